@@ -1,0 +1,27 @@
+#pragma once
+// Model set-up: derived scalars, grid counts, the nineteen fields and the
+// material fill by stratum.
+
+#include "model/run.h"
+
+#include <cstdint>
+
+namespace zapata {
+
+// trunc of a single to a 32-bit integer, dropping the fraction. A NaN or a value
+// outside the 32-bit range gives -2147483648, as the processor's truncating
+// conversion does.
+std::int32_t truncToInt(float x);
+
+// Lx, Lz and the Lame constants of both strata (after the twelfth answer).
+void computeDerivedConstants(Run &run);
+
+// nB, nx, nz, ntRamp and nD (after the thirteenth answer).
+void computeGridCounts(Run &run);
+
+// Grid counts, the refusal of grids the solver cannot index (FatalError 1), the
+// nineteen fields in their order (FatalError 179 or 41), the material fill and
+// the loop-start values.
+void setUpModel(Run &run);
+
+} // namespace zapata

@@ -1,0 +1,64 @@
+#pragma once
+// The record of one analysis: the thirteen inputs, the derived scalars, the
+// nineteen fields and the response data. Created once by the driver and passed
+// by reference to every part of the run.
+
+#include "model/field.h"
+
+#include <cstdint>
+
+namespace zapata {
+
+// Constants of the system.
+inline constexpr int ntTotal = 100001;    // number of time steps
+inline constexpr float dt = 1.0e-5f;      // time step, s (the single nearest to 1e-5)
+inline constexpr int historyRow = 41;     // row of the progress line and the history
+inline constexpr int minColumns = 26;     // smallest grid the damping bands fit
+inline constexpr int minRows = 41;        // smallest grid that has row 41
+
+struct Run {
+  // The thirteen inputs, in the order they are asked for. Each starts at 0.0,
+  // so that a null answer leaves 0.0.
+  float B = 0.0f;    // width of the loaded strip, m
+  float H_1 = 0.0f;  // thickness of stratum 1, m
+  float dx = 0.0f;   // horizontal grid spacing, m
+  float dz = 0.0f;   // vertical grid spacing, m
+  float ro_1 = 0.0f; // density of stratum 1, kg/m3
+  float E_1 = 0.0f;  // elastic modulus of stratum 1, N/m2
+  float v_1 = 0.0f;  // Poisson's ratio of stratum 1
+  float ro_2 = 0.0f; // density of stratum 2
+  float E_2 = 0.0f;  // elastic modulus of stratum 2
+  float v_2 = 0.0f;  // Poisson's ratio of stratum 2
+  float Qe = 0.0f;   // amplitude of the oscillating force, N
+  float fr = 0.0f;   // frequency of the load, Hz
+  float Q0 = 0.0f;   // dead load of machine and foundation, N
+
+  // Derived scalars.
+  float Lx = 0.0f, Lz = 0.0f; // domain width and depth, m
+  float lambda_1 = 0.0f, mu_1 = 0.0f, lambda_2 = 0.0f, mu_2 = 0.0f;
+  int nB = 0;     // half width of the loaded strip, columns
+  int nx = 0;     // grid columns
+  int nz = 0;     // grid rows
+  int ntRamp = 0; // length of the dead-load ramp, steps
+  int nD = 0;     // centre column
+
+  // The nineteen fields, in the order the set-up creates them. Grid fields are
+  // indexed (i, j): column i = 1..nx, row j = 1..nz, row 1 at the surface.
+  Field Vx, VxN, Vz, VzN, Sx, SxN, Sz, SzN, Sxz, SxzN, SzD;
+  Field Hist;     // ntTotal x 6, one row per step
+  Field Pts;      // (nx - 2) * (nz - 2) x 3, filled in the last step
+  Field AsentCol; // nx x 2, per-column settlement
+  Field ro, lambda, mu, v, E;
+
+  // Loop state and response data.
+  int nt = 1;
+  float qRef = 0.0f;
+  int nPts = 1;
+  float AsentTotal = 0.0f;
+  float maxVsig = 0.0f;
+  int iVsig = 0, jVsig = 0;
+  float maxSzsig = 0.0f;
+  int iSzsig = 0, jSzsig = 0;
+};
+
+} // namespace zapata

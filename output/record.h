@@ -1,0 +1,72 @@
+#pragma once
+// The record writer. Every line the program writes, to the console or to the
+// open result file, is laid out here: one output statement is one record of
+// text, integer and real items, broken into lines of at most 80 characters,
+// each ending in CR LF.
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zapata {
+
+enum class ItemKind : unsigned char { Text, Integer, Real };
+
+struct Item {
+  ItemKind kind = ItemKind::Text;
+  std::string_view text;  // Text: the bytes, written at full length
+  std::int32_t integer = 0; // Integer: 12-character field
+  float real = 0.0f;        // Real: 15-character field
+
+  static constexpr Item txt(std::string_view s) { return Item{ItemKind::Text, s, 0, 0.0f}; }
+  static constexpr Item num(std::int32_t n) { return Item{ItemKind::Integer, {}, n, 0.0f}; }
+  static constexpr Item num(float x) { return Item{ItemKind::Real, {}, 0, x}; }
+};
+
+enum class Destination : unsigned char { Console, ResultFile };
+
+inline constexpr int lineLimit = 80;
+inline constexpr int integerWidth = 12;
+inline constexpr int realWidth = 15;
+inline constexpr int resultUnit = 1;   // unit number of the result file
+inline constexpr int consoleInputUnit = -4;
+
+// Writes the 12-character integer field of n into out[0..11].
+void formatInteger(char *out, std::int32_t n);
+
+// Writes the 15-character real field of x into out[0..14]: exact decimal digits
+// of the stored single, rounded to nearest with ties to even; fixed form for
+// 0.1 <= |x| < 10000000 after rounding to 7 digits, exponent form otherwise.
+void formatReal(char *out, float x);
+
+// Lays out one record by the line rules and appends its lines, each followed by
+// CR LF, to out.
+void layoutRecord(std::string &out, std::span<const Item> items);
+
+// Writes one record to the console (handed to the OS when the record is
+// complete) or to the open result file (buffered until it is closed).
+// Throws FatalError 38 when a result-file line cannot be written.
+void writeRecord(Destination dest, std::span<const Item> items);
+inline void writeRecord(Destination dest, std::initializer_list<Item> items) {
+  writeRecord(dest, std::span<const Item>(items.begin(), items.size()));
+}
+
+// Opens the named result file on unit 1 in the working directory, creating it
+// or discarding its old content. Throws FatalError 9, 29, 30, 42 or 43.
+void openResultFile(const char *name);
+
+// Completes and closes the result file on unit 1. Throws FatalError 38 when the
+// buffered lines cannot be written or the close fails.
+void closeResultFile();
+
+// Closes the result file, if one is open, without reporting errors: used on the
+// way out of a fatal error.
+void abandonResultFile();
+
+// Test hook: while buffer is non-null, console records are appended to it
+// instead of being written to standard output.
+void captureConsole(std::string *buffer);
+
+} // namespace zapata

@@ -1,0 +1,15 @@
+#pragma once
+// The parameter echo and the three result files.
+
+#include "model/run.h"
+
+namespace zapata {
+
+// The sixteen parameter records that close every result file.
+void writeParameterEcho(const Run &run);
+
+void writeSettlementFile(const Run &run); // asentamientosDominio.txt
+void writeHistoryFile(const Run &run);    // acelero2.txt
+void writePointsFile(const Run &run);     // puntosModelar.txt
+
+} // namespace zapata
