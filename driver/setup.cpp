@@ -1,0 +1,113 @@
+#include "driver/setup.h"
+
+#include "model/error.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace zapata {
+
+std::int32_t truncToInt(float x) {
+  // The processor's truncating conversion yields the "integer indefinite"
+  // value for a NaN or an out-of-range single; the C++ conversion would be
+  // undefined there, so those cases are answered here.
+  if (!(x >= -2147483648.0f && x < 2147483648.0f)) {
+    return INT32_MIN;
+  }
+  return static_cast<std::int32_t>(x);
+}
+
+void computeDerivedConstants(Run &run) {
+  run.Lx = 10.0f * run.B;
+  run.Lz = 7.0f * run.B;
+  run.lambda_1 = (run.E_1 * run.v_1) / (((1.0f - run.v_1) - run.v_1) * (run.v_1 + 1.0f));
+  run.mu_1 = run.E_1 / ((run.v_1 + 1.0f) * 2.0f);
+  run.lambda_2 = (run.E_2 * run.v_2) / (((1.0f - run.v_2) - run.v_2) * (run.v_2 + 1.0f));
+  run.mu_2 = run.E_2 / ((run.v_2 + 1.0f) * 2.0f);
+}
+
+void computeGridCounts(Run &run) {
+  run.nB = truncToInt((run.B / run.dx) * 0.5f);
+  run.nx = truncToInt((run.Lx / run.dx) + 1.0f);
+  run.nz = truncToInt((run.Lz / run.dz) + 1.0f);
+  // 0.3 s / dt in single precision is 30000.001953125.
+  run.ntRamp = truncToInt(30000.001953125f);
+  run.nD = truncToInt(static_cast<float>(run.nx) * 0.5f);
+}
+
+namespace {
+
+// Every field the solver indexes must exist: the damping bands reach 25
+// columns in from either side, and the progress record and the history read
+// row 41.
+void refuseSmallGrid(const Run &run) {
+  if (run.nx < minColumns || run.nz < minRows) {
+    throw FatalError{1, "grid of " + std::to_string(run.nx) + " columns and " +
+                            std::to_string(run.nz) + " rows is too small: the model needs at least " +
+                            std::to_string(minColumns) + " columns and " +
+                            std::to_string(minRows) + " rows"};
+  }
+}
+
+void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, float E) {
+  for (int i = 1; i <= run.nx; ++i) {
+    run.ro(i, j) = ro;
+    run.lambda(i, j) = lambda;
+    run.mu(i, j) = mu;
+    run.v(i, j) = v;
+    run.E(i, j) = E;
+  }
+}
+
+} // namespace
+
+void setUpModel(Run &run) {
+  computeGridCounts(run);
+  refuseSmallGrid(run);
+
+  const int nx = run.nx;
+  const int nz = run.nz;
+  // The points table holds every interior point of the grid.
+  const std::int64_t interior = static_cast<std::int64_t>(nx - 2) * (nz - 2);
+
+  // Created in this order, zeroed; a failure leaves the earlier ones created.
+  createField(run.Vx, nx, nz);
+  createField(run.VxN, nx, nz);
+  createField(run.Vz, nx, nz);
+  createField(run.VzN, nx, nz);
+  createField(run.Sx, nx, nz);
+  createField(run.SxN, nx, nz);
+  createField(run.Sz, nx, nz);
+  createField(run.SzN, nx, nz);
+  createField(run.Sxz, nx, nz);
+  createField(run.SxzN, nx, nz);
+  createField(run.SzD, nx, nz);
+  createField(run.Hist, ntTotal, 6);
+  createField(run.Pts, interior, 3);
+  createField(run.AsentCol, nx, 2);
+  createField(run.ro, nx, nz);
+  createField(run.lambda, nx, nz);
+  createField(run.mu, nx, nz);
+  createField(run.v, nx, nz);
+  createField(run.E, nx, nz);
+
+  // Row j lies in stratum 1 when its depth (j - 1) * dz is above H_1, tested
+  // as float(j) < H_1 / dz + 1; a NaN boundary puts every row in stratum 1.
+  const float t = (run.H_1 / run.dz) + 1.0f;
+  for (int j = 1; j <= nz; ++j) {
+    if (static_cast<float>(j) < t || std::isnan(t)) {
+      fillStratum(run, j, run.ro_1, run.lambda_1, run.mu_1, run.v_1, run.E_1);
+    } else {
+      fillStratum(run, j, run.ro_2, run.lambda_2, run.mu_2, run.v_2, run.E_2);
+    }
+  }
+
+  run.nt = 1;
+  run.maxVsig = 0.0f;
+  run.iVsig = run.jVsig = 0;
+  run.maxSzsig = 0.0f;
+  run.iSzsig = run.jSzsig = 0;
+}
+
+} // namespace zapata

@@ -1,0 +1,96 @@
+#include "solver/postrun.h"
+
+#include "output/record.h"
+
+namespace zapata {
+
+namespace {
+
+// Settlement contribution of grid point (i, k). qRef cancels in exact
+// arithmetic but stays in the computation, so a zero qRef gives NaN.
+float settlementTerm(const Run &run, int i, int k) {
+  const float v = run.v(i, k);
+  const float a = (1.0f - v) * (run.B * run.qRef);
+  const float b = ((1.0f + v) * (1.0f - (v * 2.0f))) * (run.E(i, k) * 4.0f);
+  return ((a / b) * run.dz) * (run.SzN(i, k) / run.qRef);
+}
+
+// Settlement of column i: the contributions of rows 2..nz, summed downward.
+float columnSettlement(const Run &run, int i) {
+  float S = 0.0f;
+  for (int k = 2; k <= run.nz; ++k) {
+    S = S + settlementTerm(run, i, k);
+  }
+  return S;
+}
+
+// Percentage vertical stress of every interior point, column by column.
+void runPointsPass(Run &run) {
+  run.qRef = run.Hist(ntTotal, 2);
+  run.nPts = 1;
+  for (int i = 2; i <= run.nx - 1; ++i) {
+    for (int k = 2; k <= run.nz - 1; ++k) {
+      const float value = (run.SzN(i, k) / run.qRef) * -100.0f;
+      writeRecord(Destination::Console, {Item::num(i), Item::num(k), Item::num(value)});
+      run.Pts(run.nPts, 1) = static_cast<float>(i - 1) * run.dx;
+      run.Pts(run.nPts, 2) = static_cast<float>(k - 1) * run.dz;
+      run.Pts(run.nPts, 3) = value;
+      run.nPts = run.nPts + 1;
+    }
+  }
+}
+
+// Column settlements of the left half, each column summed before its scan for
+// the largest VzN and SzN; a strict comparison keeps the first maximum and
+// never takes a NaN.
+void runColumnPass(Run &run) {
+  run.maxVsig = 0.0f;
+  run.iVsig = run.jVsig = 0;
+  run.maxSzsig = 0.0f;
+  run.iSzsig = run.jSzsig = 0;
+  for (int i = 2; i <= run.nD; ++i) {
+    const float S = columnSettlement(run, i);
+    run.AsentCol(i, 1) = static_cast<float>(i);
+    run.AsentCol(i, 2) = S;
+    for (int j = 1; j <= run.nz - 1; ++j) {
+      const float Vsig = run.VzN(i, j);
+      if (Vsig > run.maxVsig) {
+        run.maxVsig = Vsig;
+        run.iVsig = i;
+        run.jVsig = j;
+      }
+      const float Szsig = run.SzN(i, j);
+      if (Szsig > run.maxSzsig) {
+        run.maxSzsig = Szsig;
+        run.iSzsig = i;
+        run.jSzsig = j;
+      }
+      writeRecord(Destination::Console,
+                  {Item::txt("Coordenada actual ("), Item::num(i), Item::txt(","), Item::num(j),
+                   Item::txt(") Vsig "), Item::num(Vsig), Item::txt(" max Vsig "),
+                   Item::num(run.maxVsig), Item::txt(" Coord "), Item::num(run.iVsig),
+                   Item::txt(","), Item::num(run.jVsig), Item::txt(" Szsig "), Item::num(Szsig),
+                   Item::txt(" max Szsig "), Item::num(run.maxSzsig), Item::txt(" Coord "),
+                   Item::num(run.iSzsig), Item::txt(","), Item::num(run.jSzsig)});
+    }
+  }
+}
+
+// The right half of the profile mirrors the left about the centre column.
+void runMirrorPass(Run &run) {
+  for (int i = run.nD + 1; i <= run.nx - 2; ++i) {
+    run.AsentCol(i, 1) = static_cast<float>(i);
+    run.AsentCol(i, 2) = run.AsentCol(2 * run.nD - i, 2);
+  }
+}
+
+} // namespace
+
+void runPostRunReductions(Run &run) {
+  runPointsPass(run);
+  runColumnPass(run);
+  runMirrorPass(run);
+  run.AsentTotal = columnSettlement(run, run.nD);
+}
+
+} // namespace zapata
