@@ -1,0 +1,126 @@
+#pragma once
+// Runs the built zapata as a process in a directory of its own, with the
+// given bytes on standard input, and collects what it leaves.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zapata::testing_support {
+
+namespace fs = std::filesystem;
+
+inline std::string readFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const fs::path &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A fresh empty directory under the system's temporary directory, removed
+// when the object goes out of scope.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zapata-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "mkdtemp failed";
+    }
+    path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  rlim_t addressSpaceLimit = 0; // bytes; 0 leaves the limit alone
+  uid_t asUser = 0;             // run under this user id and group id when non-zero
+};
+
+// Runs zapata in dir with input on standard input.
+inline Outcome runZapata(const fs::path &dir, const std::string &input,
+                         const RunOptions &options = {}) {
+  const fs::path inPath = dir.parent_path() / (dir.filename().string() + ".in");
+  const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".out");
+  const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".err");
+  writeFile(inPath, input);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open(inPath.c_str(), O_RDONLY);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0) {
+      ::_exit(125);
+    }
+    if (options.addressSpaceLimit != 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.asUser != 0 && (::setgid(options.asUser) != 0 || ::setuid(options.asUser) != 0)) {
+      ::_exit(126);
+    }
+    ::execl(ZAPATA_EXE, ZAPATA_EXE, static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+  Outcome outcome;
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  outcome.out = readFile(outPath);
+  outcome.err = readFile(errPath);
+  std::error_code ec;
+  fs::remove(inPath, ec);
+  fs::remove(outPath, ec);
+  fs::remove(errPath, ec);
+  return outcome;
+}
+
+// The lines of a CR LF text, without their line ends; fails the test when a
+// line end is a lone LF or CR or the text does not end in CR LF.
+inline std::vector<std::string> crlfLines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "text does not end in CR LF";
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  for (const std::string &line : lines) {
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "stray line end in: " << line;
+    EXPECT_LE(line.size(), 80u) << "line over 80 bytes: " << line;
+  }
+  return lines;
+}
+
+inline fs::path sourceDir() { return fs::path(ZAPATA_SOURCE_DIR); }
+
+} // namespace zapata::testing_support

@@ -1,0 +1,181 @@
+// zapata as a process: the dialogue's fatal errors, the refused grid, complete
+// analyses and their result files, and result files that cannot be written.
+
+#include "process_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zapata::testing_support {
+namespace {
+
+const std::string banner =
+    std::string(72, ' ').insert(0, " ") + "\r\n" +
+    " Tessaryne" + std::string(63, ' ') + "\r\n" +
+    " Trabajo de grado para optar titulo de maestr\xED" "a Ingenieria Civil" +
+    std::string(9, ' ') + "\r\n" + " Quorvane" + std::string(64, ' ') + "\r\n" +
+    " " + std::string(72, ' ') + "\r\n" + " " + std::string(72, ' ') + "\r\n";
+
+const char *const prompts[13] = {
+    " Escriba el ancho de faja de carga (m):",
+    " Escriba el espesor del estrato 1 (m):",
+    " Escriba el delta en la direcci\xF3n x(m):",
+    " Escriba el delta en la direcci\xF3n z(m):",
+    " Escriba la densidad del estrato 1 (kg/m3):",
+    " Escriba m\xF3" "dulo de elasticidad del estrato 1 (N/m2):",
+    " Escriba m\xF3" "dulo de Poisson del estrato 1:",
+    " Escriba la densidad del estrato 2 (kg/m3):",
+    "  Escriba m\xF3" "dulo de elasticidad del estrato 2 (N/m2):",
+    "  Escriba m\xF3" "dulo de Poisson del estrato 2:",
+    " Escriba la fuerza excentrica u oscilante (N):",
+    " Escriba la frecuencia de carga (revoluciones por segundo - Hz):",
+    " Escriba la carga muerta, corresponde a la m\xE1quina y la cimentaci\xF3n(N):",
+};
+
+// The console up to and including prompt number `count`.
+std::string dialogueUpTo(int count) {
+  std::string text = banner;
+  for (int k = 0; k < count; ++k) {
+    text += std::string(prompts[k]) + "\r\n";
+  }
+  return text;
+}
+
+const char *const resultFiles[3] = {"asentamientosDominio.txt", "acelero2.txt",
+                                    "puntosModelar.txt"};
+
+std::vector<std::string> filesIn(const fs::path &dir) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Fatal errors of the dialogue and the set-up: exact bytes, status, no files.
+
+struct FatalCase {
+  const char *name;
+  std::string input;
+  int promptsShown;
+  int status;
+  const char *message;
+};
+
+TEST(Process, FatalErrorsOfTheDialogueAndTheSetUp) {
+  const std::string answers12 = "2\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n";
+  const FatalCase cases[] = {
+      {"end of input at the first prompt", "", 1, 24,
+       "zapata: severe (24): end-of-file during read, unit -4, file CONIN$\n"},
+      {"end of input at the seventh prompt", "2\n3\n0.1\n0.1\n1800\n5e7\n   \n", 7, 24,
+       "zapata: severe (24): end-of-file during read, unit -4, file CONIN$\n"},
+      {"end of input at the thirteenth prompt", answers12, 13, 24,
+       "zapata: severe (24): end-of-file during read, unit -4, file CONIN$\n"},
+      {"syntax error", "2\nabc\n", 2, 59,
+       "zapata: severe (59): list-directed I/O syntax error, unit -4, file CONIN$\n"},
+      {"value beyond single precision", "1e39\n", 1, 64,
+       "zapata: severe (64): input conversion error, unit -4, file CONIN$\n"},
+      {"logical value", "2\n3\n.TRUE.\n", 3, 64,
+       "zapata: severe (64): input conversion error, unit -4, file CONIN$\n"},
+      {"zero spacing", "2\n3\n0\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13, 1,
+       "zapata: severe (1): grid of -2147483648 columns and 141 rows is too small: the model "
+       "needs at least 26 columns and 41 rows\n"},
+      {"zero strip width", "0\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n",
+       13, 1,
+       "zapata: severe (1): grid of 1 columns and 1 rows is too small: the model needs at "
+       "least 26 columns and 41 rows\n"},
+      {"field byte size beyond 32 bits",
+       "1000\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13, 179,
+       "zapata: severe (179): Cannot allocate array - overflow on array size calculation.\n"},
+  };
+  for (const FatalCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Outcome outcome = runZapata(dir.path, c.input);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, dialogueUpTo(c.promptsShown));
+    EXPECT_EQ(outcome.err, c.message);
+    EXPECT_TRUE(filesIn(dir.path).empty());
+  }
+}
+
+TEST(Process, InsufficientMemoryIsError41) {
+  // 4001 x 2801 points: sixteen fields of 45 MB each cannot all be had in
+  // 300 MB of address space.
+  TempDir dir;
+  RunOptions options;
+  options.addressSpaceLimit = 300u << 20;
+  const Outcome outcome = runZapata(
+      dir.path, "2\n3\n0.005\n0.005\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", options);
+  EXPECT_EQ(outcome.status, 41);
+  EXPECT_EQ(outcome.err, "zapata: severe (41): insufficient virtual memory\n");
+  EXPECT_EQ(outcome.out, dialogueUpTo(13));
+  EXPECT_TRUE(filesIn(dir.path).empty());
+}
+
+// ---------------------------------------------------------------------------
+// The expected runs kept with the tests (computed by an independent
+// implementation): every byte of the console, the status and the files.
+
+fs::path goldenDir(const std::string &name) {
+  return sourceDir() / "tests" / "fixtures" / "golden" / name;
+}
+
+TEST(Process, GoldenErrorRuns) {
+  for (const char *name : {"bad-answer", "grid-refused", "input-ends"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const Outcome outcome = runZapata(dir.path, readFile(goldenDir(name) / "input.txt"));
+    EXPECT_EQ(std::to_string(outcome.status) + "\n", readFile(goldenDir(name) / "status.txt"));
+    EXPECT_EQ(outcome.out, readFile(goldenDir(name) / "stdout.txt"));
+    EXPECT_EQ(outcome.err, readFile(goldenDir(name) / "stderr.txt"));
+    EXPECT_TRUE(filesIn(dir.path).empty());
+  }
+}
+
+std::string sha256(const fs::path &file) {
+  const std::string command = "sha256sum '" + file.string() + "'";
+  std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::array<char, 65> digest{};
+  if (!pipe || std::fread(digest.data(), 1, 64, pipe.get()) != 64) {
+    ADD_FAILURE() << "sha256sum failed on " << file;
+    return {};
+  }
+  return std::string(digest.data(), 64);
+}
+
+TEST(Process, GoldenCompleteRunIsByteIdentical) {
+  const fs::path golden = goldenDir("complete-run");
+  TempDir dir;
+  const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  writeFile(dir.path / "stdout.txt", outcome.out);
+  // The expected files themselves live beside the repository when they are
+  // there; the digests kept with the tests say the same everywhere.
+  const fs::path shared = sourceDir().parent_path() / "shared" / "golden" / "complete-run";
+  std::istringstream sums(readFile(golden / "sha256sums"));
+  std::string digest, name;
+  int checked = 0;
+  while (sums >> digest >> name) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(dir.path / name));
+    EXPECT_EQ(sha256(dir.path / name), digest);
+    if (fs::exists(shared / name) && readFile(dir.path / name) != readFile(shared / name)) {
+      ADD_FAILURE() << name << " differs from " << (shared / name);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
+}
+
+} // namespace
+} // namespace zapata::testing_support

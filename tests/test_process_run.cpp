@@ -1,0 +1,151 @@
+// Complete analyses as processes on the smallest accepted grid (26 x 41):
+// console and file layouts, counts and values the layout rules fix, the
+// parameter echo, and result files that cannot be written.
+
+#include "process_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace zapata::testing_support {
+namespace {
+
+// B = 2.5, dx = 1, dz = 0.4375: nx = 26, nz = 41, nD = 13, nB = 1.
+std::string smallestGridInput() { return readFile(sourceDir() / "examples" / "malla-minima.txt"); }
+constexpr int nx = 26, nz = 41, nD = 13;
+
+std::vector<std::string> lastLines(const std::vector<std::string> &lines, std::size_t count) {
+  return std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(count), lines.end());
+}
+
+TEST(CompleteRun, SmallestGridConsoleFilesAndEcho) {
+  TempDir dir;
+  // A file that existed before with longer content ends up with only this
+  // run's lines.
+  writeFile(dir.path / "acelero2.txt", std::string(2000000, 'x'));
+  const Outcome outcome = runZapata(dir.path, smallestGridInput());
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+
+  const std::vector<std::string> console = crlfLines(outcome.out);
+  const std::size_t points = (nx - 2) * (nz - 2);
+  const std::size_t scanned = (nD - 1) * (nz - 1);
+  ASSERT_EQ(console.size(), 6 + 13 + 2 * 100001 + points + 3 * scanned);
+  // Step 1: q(1) = 50000 / -30000 and the state before any step.
+  EXPECT_EQ(console[19], "           1  -1.666667      0.0000000E+00  0.0000000E+00  0.0000000E+00");
+  EXPECT_EQ(console[20], "  0.0000000E+00");
+  // Step 2 prints q(2), exactly twice q(1).
+  EXPECT_EQ(console[21].substr(0, 27), "           2  -3.333333    ");
+  EXPECT_EQ(console[19 + 2 * 100000].substr(0, 12), "      100001");
+  // The point lines start at (2, 2) and end at (25, 40); the scan at (2, 1).
+  const std::size_t firstPoint = 19 + 2 * 100001;
+  EXPECT_EQ(console[firstPoint].substr(0, 24), "           2           2");
+  EXPECT_EQ(console[firstPoint + points - 1].substr(0, 24), "          25          40");
+  EXPECT_EQ(console[firstPoint + points].substr(0, 32), " Coordenada actual (           2");
+  EXPECT_EQ(console[firstPoint + points].size(), 80u);
+  EXPECT_EQ(console[firstPoint + points + 1].size(), 73u);
+  EXPECT_EQ(console[firstPoint + points + 2].size(), 61u);
+
+  std::vector<std::vector<std::string>> files;
+  for (const char *name : {"asentamientosDominio.txt", "acelero2.txt", "puntosModelar.txt"}) {
+    SCOPED_TRACE(name);
+    files.push_back(crlfLines(readFile(dir.path / name)));
+  }
+  const auto &settlement = files[0], &history = files[1], &pointsFile = files[2];
+  ASSERT_EQ(settlement.size(), 1u + (nx - 4) + 16u);
+  ASSERT_EQ(history.size(), 10023u);
+  ASSERT_EQ(pointsFile.size(), 1u + points + 1u + 16u);
+
+  // The sixteen echo lines are the same in the three files.
+  const std::vector<std::string> echo = lastLines(settlement, 16);
+  EXPECT_EQ(lastLines(history, 16), echo);
+  EXPECT_EQ(lastLines(pointsFile, 16), echo);
+  EXPECT_EQ(echo[0], " Ancho faja de carga (m) =    2.500000    ");
+  EXPECT_EQ(echo[1], " Ancho dominio de suelo (m) =    25.00000    ");
+  EXPECT_EQ(echo[2], " Profundidad dominio de suelo (m) =    17.50000    ");
+  EXPECT_EQ(echo[5], " Incrementos en Z, dz (m) =   0.4375000    ");
+  EXPECT_EQ(echo[6], " Incrementos en el tiempo, dt (m) =   9.9999997E-06");
+  EXPECT_EQ(echo[8], " M\xF3" "dulo elasticidad estrato 1, E_1 (N/m3) =   5.0000000E+07");
+  EXPECT_EQ(echo[15],
+            " Carga muerta,peso m\xE1quina y cimentaci\xF3n, Q0 (N) =    50000.00    ");
+
+  EXPECT_EQ(settlement[0], "         #columna        SumaAsentamientoColumna");
+  EXPECT_EQ(settlement[1].substr(0, 15), "   2.000000    ");
+  EXPECT_EQ(settlement[nx - 4].substr(0, 15), "   23.00000    ");
+  // Columns right of the centre print the mirrored sums: 14 takes 12.
+  EXPECT_EQ(settlement[13].substr(15), settlement[11].substr(15));
+
+  EXPECT_EQ(history[0].size(), 80u);
+  EXPECT_EQ(history[1], "        Asentamiento(nD,41)");
+  // Row 1 of the history is all zeros, the step number included.
+  const std::string zero = "  0.0000000E+00";
+  EXPECT_EQ(history[2], zero + zero + zero + zero + zero);
+  EXPECT_EQ(history[3], zero);
+  EXPECT_EQ(history[4].substr(0, 15), "   21.00000    ");
+  EXPECT_EQ(history[2 + 2 * 5000].substr(0, 15), "   100001.0    ");
+  EXPECT_EQ(history[10004].substr(0, 26), " Asentamiento total (m) = ");
+  EXPECT_EQ(history[10005].substr(0, 18), " M\xE1ximo de Szsig  ");
+  EXPECT_EQ(history[10005].size(), 70u);
+  EXPECT_EQ(history[10006].substr(0, 17), " M\xE1ximo de Vsig  ");
+  EXPECT_EQ(history[10006].size(), 68u);
+
+  EXPECT_EQ(pointsFile[0], "         X        Z       Sz");
+  // First point (2, 2) at X = dx, Z = dz; last (25, 40) at 24 dx, 39 dz.
+  EXPECT_EQ(pointsFile[1].substr(0, 30), "   1.000000      0.4375000    ");
+  EXPECT_EQ(pointsFile[points].substr(0, 30), "   24.00000       17.06250    ");
+  EXPECT_EQ(pointsFile[points + 1], history[10004]);
+}
+
+TEST(CompleteRun, ResultFileThatIsADirectoryIsAnOpenFailure) {
+  TempDir dir;
+  fs::create_directory(dir.path / "acelero2.txt");
+  const Outcome outcome = runZapata(dir.path, smallestGridInput());
+  EXPECT_EQ(outcome.status, 30);
+  EXPECT_EQ(outcome.err, "zapata: severe (30): open failure, unit 1, file acelero2.txt\n");
+  // The first file was closed before and stays complete; the third is never
+  // opened; nothing is printed after the scan.
+  EXPECT_EQ(crlfLines(readFile(dir.path / "asentamientosDominio.txt")).size(), 1u + 22u + 16u);
+  EXPECT_FALSE(fs::exists(dir.path / "puntosModelar.txt"));
+  EXPECT_TRUE(fs::is_directory(dir.path / "acelero2.txt"));
+  EXPECT_EQ(crlfLines(outcome.out).size(), 6u + 13u + 2u * 100001u + 24u * 39u + 3u * 12u * 40u);
+}
+
+TEST(CompleteRun, FullDeviceIsAWriteError) {
+  TempDir dir;
+  fs::create_symlink("/dev/full", dir.path / "asentamientosDominio.txt");
+  const Outcome outcome = runZapata(dir.path, smallestGridInput());
+  EXPECT_EQ(outcome.status, 38);
+  EXPECT_EQ(outcome.err,
+            "zapata: severe (38): error during write, unit 1, file asentamientosDominio.txt\n");
+  EXPECT_FALSE(fs::exists(dir.path / "acelero2.txt"));
+  EXPECT_FALSE(fs::exists(dir.path / "puntosModelar.txt"));
+}
+
+TEST(CompleteRun, ReadOnlyDirectoryIsPermissionDenied) {
+  // Permissions do not bind root: run as the unprivileged user nobody.
+  constexpr uid_t nobody = 65534;
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  }
+  TempDir dir;
+  // The input and the working directory are opened before the switch.
+  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec |
+                                fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  RunOptions options;
+  options.asUser = nobody;
+  const Outcome outcome = runZapata(dir.path, smallestGridInput(), options);
+  if (outcome.status == 126 || outcome.status == 127 || outcome.status == 125) {
+    GTEST_SKIP() << "cannot run as an unprivileged user here";
+  }
+  EXPECT_EQ(outcome.status, 9);
+  EXPECT_EQ(outcome.err, "zapata: severe (9): permission to access file denied, unit 1, file "
+                         "asentamientosDominio.txt\n");
+  EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+} // namespace
+} // namespace zapata::testing_support
