@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds zapata and runs every test: the optimised build, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of
+# the answer reader. Usage: tools/check.sh [--quick]  (--quick: optimised build only)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./tools/install-deps.sh
+
+cmake --preset release
+cmake --build --preset release
+ctest --preset release
+
+if [ "${1:-}" = "--quick" ]; then
+  exit 0
+fi
+
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan
+
+if [ -x tools/fuzz.sh ]; then
+  tools/fuzz.sh "${ZAPATA_FUZZ_SECONDS:-60}"
+fi
