@@ -108,6 +108,9 @@ TEST(Process, FatalErrorsOfTheDialogueAndTheSetUp) {
 }
 
 TEST(Process, InsufficientMemoryIsError41) {
+#ifdef ZAPATA_SANITIZED
+  GTEST_SKIP() << "an address-space limit cannot be combined with the sanitizers";
+#endif
   // 4001 x 2801 points: sixteen fields of 45 MB each cannot all be had in
   // 300 MB of address space.
   TempDir dir;
