@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -145,6 +146,65 @@ TEST(CompleteRun, ReadOnlyDirectoryIsPermissionDenied) {
   EXPECT_EQ(outcome.err, "zapata: severe (9): permission to access file denied, unit 1, file "
                          "asentamientosDominio.txt\n");
   EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+// Answers that make the arithmetic leave the real numbers are not errors: the
+// run goes to the end and prints the NaN and Infinity forms.
+std::string smallestGridWith(int answer, const std::string &value) {
+  std::istringstream in(smallestGridInput());
+  std::string line, text;
+  for (int k = 1; std::getline(in, line); ++k) {
+    text += (k == answer ? value : line) + "\n";
+  }
+  return text;
+}
+
+std::size_t count(const std::string &text, const std::string &what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+TEST(CompleteRun, NonFiniteArithmeticRunsToTheEnd) {
+  const std::string nanField = " NaN           ";
+  {
+    SCOPED_TRACE("fr = 0: the amplitude is 0 / 0 once the oscillation starts");
+    TempDir dir;
+    const Outcome outcome = runZapata(dir.path, smallestGridWith(12, "0"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> console = crlfLines(outcome.out);
+    EXPECT_EQ(console[19 + 2 * 29999].substr(12, 15), "  -50000.00    ");
+    EXPECT_EQ(console[19 + 2 * 30000].substr(0, 27), "       30001" + nanField);
+    EXPECT_EQ(crlfLines(readFile(dir.path / "acelero2.txt"))[10004],
+              " Asentamiento total (m) = " + nanField);
+  }
+  {
+    SCOPED_TRACE("no load at all: qRef = 0 makes every percentage NaN");
+    TempDir dir;
+    std::string input = smallestGridWith(11, "0");
+    const Outcome outcome = runZapata(dir.path, input.substr(0, input.rfind("50000")) + "0\n");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> points = crlfLines(readFile(dir.path / "puntosModelar.txt"));
+    EXPECT_EQ(points[1], "   1.000000      0.4375000    " + nanField);
+    EXPECT_EQ(count(readFile(dir.path / "puntosModelar.txt"), "NaN"), 24u * 39u + 1u);
+  }
+  {
+    SCOPED_TRACE("Poisson's ratio 0.5: an infinite Lame constant");
+    TempDir dir;
+    const Outcome outcome = runZapata(dir.path, smallestGridWith(7, "0.5"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_GT(count(readFile(dir.path / "acelero2.txt"), "NaN"), 0u);
+  }
+  {
+    SCOPED_TRACE("an infinite density typed as Inf");
+    TempDir dir;
+    const Outcome outcome = runZapata(dir.path, smallestGridWith(5, "Inf"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> echo = crlfLines(readFile(dir.path / "puntosModelar.txt"));
+    EXPECT_EQ(echo[echo.size() - 16 + 7], " Densidad estrato 1, ro_1 (kg/cm3) =  Infinity      ");
+  }
 }
 
 } // namespace
