@@ -1,0 +1,332 @@
+"""Readers for the three result files of a zapata run.
+
+Each file is Latin-1 text of at most 80 columns per line, lines ended by
+CR LF, reals in 15-character fields (NaN, Infinity and -Infinity included),
+and closes with the same sixteen-line parameter echo. The readers split the
+fields by column rather than by blanks, so a field that runs into its
+neighbour cannot shift the others, and they refuse a file that stops before
+its echo is complete: such a file comes from a run that did not finish.
+
+    read_settlement(path)  -> Settlement   (asentamientosDominio.txt)
+    read_history(path)     -> History      (acelero2.txt)
+    read_points(path)      -> Points       (puntosModelar.txt)
+
+Every reader raises ResultFileError, whose text names the file and the line.
+"""
+
+import dataclasses
+import math
+
+import numpy as np
+
+SETTLEMENT_FILE = "asentamientosDominio.txt"
+HISTORY_FILE = "acelero2.txt"
+POINTS_FILE = "puntosModelar.txt"
+
+REAL_WIDTH = 15
+INT_WIDTH = 12
+
+# The echo's labels in the order the program writes them, each with the short
+# name the dictionaries are keyed by.
+ECHO_LABELS = (
+    ("B", "Ancho faja de carga (m) = "),
+    ("Lx", "Ancho dominio de suelo (m) = "),
+    ("Lz", "Profundidad dominio de suelo (m) = "),
+    ("H_1", "Espesor estrato 1 (m) = "),
+    ("dx", "Incrementos en X, dx (m) = "),
+    ("dz", "Incrementos en Z, dz (m) = "),
+    ("dt", "Incrementos en el tiempo, dt (m) = "),
+    ("ro_1", "Densidad estrato 1, ro_1 (kg/cm3) = "),
+    ("E_1", "M\xf3dulo elasticidad estrato 1, E_1 (N/m3) = "),
+    ("v_1", "Coeficiente de Poisson estrato 1, v_1 = "),
+    ("ro_2", "Densidad estrato 2, ro_2 (kg/cm3) = "),
+    ("E_2", "M\xf3dulo elasticidad estrato 2, E_2 (N/m3) = "),
+    ("v_2", "Coeficiente de Poisson estrato 2, v_2 = "),
+    ("Qe", "Carga exc\xe9ntrica u oscilante, Qe (N) = "),
+    ("fr", "Frecuencia de oscilaci\xf3n, fr (rev/s \xf3 Hz) = "),
+    ("Q0", "Carga muerta,peso m\xe1quina y cimentaci\xf3n, Q0 (N) = "),
+)
+ECHO_LINES = len(ECHO_LABELS)
+SHORT_NAME = {label: short for short, label in ECHO_LABELS}
+
+SETTLEMENT_HEADER = "        #columna        SumaAsentamientoColumna"
+HISTORY_HEADER = (
+    "        nt        Sz(nD,1)       Vx(nD,1)         Vz(nD,1)"
+    "           Sz(nD,41)        Asentamiento(nD,41)"
+)
+POINTS_HEADER = "        X        Z       Sz"
+TOTAL_LABEL = "Asentamiento total (m) = "
+MAX_SZ_LABEL, MAX_SZ_AT = "M\xe1ximo de Szsig  ", " Szsig ("
+MAX_V_LABEL, MAX_V_AT = "M\xe1ximo de Vsig  ", " Vsig ("
+
+# Steps of the history sampled into acelero2.txt: 1, 21, 41, ...
+SAMPLE_STRIDE = 20
+# The oscillating force reaches its full amplitude after this step.
+STEADY_AFTER_STEP = 60000
+
+
+class ResultFileError(Exception):
+    """A result file that is missing, unreadable or not laid out as written."""
+
+
+@dataclasses.dataclass
+class Settlement:
+    column: np.ndarray  # grid column i (2 .. nx-3)
+    settlement: np.ndarray  # settlement sum of the column, m
+    params: dict
+
+
+@dataclasses.dataclass
+class History:
+    nt: np.ndarray  # step of each sample: 1, 21, ..., as sampled
+    Sz1: np.ndarray  # surface vertical stress under the centre, sign reversed
+    Vx1: np.ndarray  # surface horizontal velocity, m/s
+    Vz1: np.ndarray  # surface vertical velocity, m/s
+    Sz41: np.ndarray  # vertical stress at row 41, sign reversed
+    dS: np.ndarray  # settlement increment of (nD, 41), m
+    total_settlement: float
+    max_Sz: float
+    max_Sz_at: tuple  # (column, row)
+    max_V: float
+    max_V_at: tuple
+    params: dict
+
+    @property
+    def t(self):
+        """Time of each sample, s: (nt - 1) * dt."""
+        return (self.nt - 1) * self.params["dt"]
+
+
+@dataclasses.dataclass
+class Points:
+    X: np.ndarray  # horizontal position, m
+    Z: np.ndarray  # depth, m
+    Sz: np.ndarray  # vertical stress, percent of the surface load
+    total_settlement: float
+    params: dict
+
+
+class _Lines:
+    """The lines of one result file, with positions for error texts."""
+
+    def __init__(self, path):
+        self.path = str(path)
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            raise ResultFileError(f"{self.path}: file not found") from None
+        except OSError as e:
+            raise ResultFileError(f"{self.path}: {e.strerror}") from None
+        if not data:
+            raise ResultFileError(f"{self.path}: file is empty")
+        if not data.endswith(b"\n"):
+            raise ResultFileError(f"{self.path}: truncated (last line is not ended)")
+        # Split on bytes: decoded Latin-1 holds U+0085, which str.splitlines
+        # would take for a line end.
+        self.lines = [
+            (raw[:-1] if raw.endswith(b"\r") else raw).decode("latin-1")
+            for raw in data[:-1].split(b"\n")
+        ]
+
+    def __len__(self):
+        return len(self.lines)
+
+    def fail(self, number, what):
+        raise ResultFileError(f"{self.path}, line {number}: {what}")
+
+    def line(self, number):
+        if number > len(self.lines):
+            raise ResultFileError(
+                f"{self.path}: truncated (ends after line {len(self.lines)})"
+            )
+        return self.lines[number - 1]
+
+    def text(self, number, expected):
+        """Checks that line `number` is the record of one text item."""
+        if self.line(number) != " " + expected:
+            self.fail(number, f"expected {expected.strip()!r}")
+
+    def reals(self, number, count, start=0):
+        """The `count` real fields of line `number` from column `start`."""
+        line = self.line(number)
+        end = start + count * REAL_WIDTH
+        if len(line) != end:
+            self.fail(number, f"expected {count} real field(s), found {line!r}")
+        return [
+            self._real(number, line[k : k + REAL_WIDTH])
+            for k in range(start, end, REAL_WIDTH)
+        ]
+
+    def _real(self, number, field):
+        # float() reads the program's NaN, Infinity and -Infinity as they are.
+        try:
+            return float(field)
+        except ValueError:
+            self.fail(number, f"not a real: {field!r}")
+
+    def integer(self, number, field):
+        try:
+            return int(field)
+        except ValueError:
+            self.fail(number, f"not an integer: {field!r}")
+
+
+def _read_echo(lines, first):
+    """The sixteen parameter records from line `first` on, keyed by short name."""
+    if len(lines) < first + ECHO_LINES - 1:
+        raise ResultFileError(
+            f"{lines.path}: truncated (parameter echo incomplete, "
+            f"{len(lines)} lines)"
+        )
+    if len(lines) > first + ECHO_LINES - 1:
+        lines.fail(first + ECHO_LINES, "unexpected line after the parameter echo")
+    if not lines.line(len(lines)).startswith(" " + ECHO_LABELS[-1][1]):
+        raise ResultFileError(
+            f"{lines.path}: truncated (the parameter echo that ends the file "
+            "is missing)"
+        )
+    params = {}
+    for k, (short, label) in enumerate(ECHO_LABELS):
+        number = first + k
+        if not lines.line(number).startswith(" " + label):
+            lines.fail(number, f"expected the echo label {label.strip()!r}")
+        (params[short],) = lines.reals(number, 1, start=1 + len(label))
+    return params
+
+
+def _echo_start(lines):
+    return len(lines) - ECHO_LINES + 1
+
+
+def read_settlement(path):
+    """Reads asentamientosDominio.txt: column number and settlement sum."""
+    lines = _Lines(path)
+    lines.text(1, SETTLEMENT_HEADER)
+    echo = max(_echo_start(lines), 2)
+    params = _read_echo(lines, echo)
+    rows = [lines.reals(n, 2) for n in range(2, echo)]
+    table = np.array(rows, dtype=float).reshape(-1, 2)
+    return Settlement(table[:, 0], table[:, 1], params)
+
+
+def read_history(path):
+    """Reads acelero2.txt: the sampled history (two lines a sample), the
+    total settlement and the two maxima with their grid points."""
+    lines = _Lines(path)
+    # The 105-character header is split after its 79th character.
+    head = " " + HISTORY_HEADER
+    if lines.line(1) != head[:80] or lines.line(2) != " " + head[80:]:
+        lines.fail(1, "expected the header of the time-history file")
+    echo = max(_echo_start(lines), 6)
+    params = _read_echo(lines, echo)
+    total_line, sz_line, v_line = echo - 3, echo - 2, echo - 1
+    samples_end = total_line
+    if (samples_end - 3) % 2:
+        lines.fail(samples_end - 1, "a sample record is cut after its first line")
+    rows = []
+    for n in range(3, samples_end, 2):
+        rows.append(lines.reals(n, 5) + lines.reals(n + 1, 1))
+    table = np.array(rows, dtype=float).reshape(-1, 6)
+    # Row 1 of the history is all zeros, its step number included, so the
+    # steps are counted from the position of the sample.
+    nt = 1 + SAMPLE_STRIDE * np.arange(len(table))
+    total = _read_total(lines, total_line)
+    max_Sz, max_Sz_at = _read_maximum(lines, sz_line, MAX_SZ_LABEL, MAX_SZ_AT)
+    max_V, max_V_at = _read_maximum(lines, v_line, MAX_V_LABEL, MAX_V_AT)
+    return History(
+        nt,
+        table[:, 1],
+        table[:, 2],
+        table[:, 3],
+        table[:, 4],
+        table[:, 5],
+        total,
+        max_Sz,
+        max_Sz_at,
+        max_V,
+        max_V_at,
+        params,
+    )
+
+
+def read_points(path):
+    """Reads puntosModelar.txt: position and percentage stress of every
+    interior grid point, column by column, and the total settlement."""
+    lines = _Lines(path)
+    lines.text(1, POINTS_HEADER)
+    echo = max(_echo_start(lines), 3)
+    params = _read_echo(lines, echo)
+    total = _read_total(lines, echo - 1)
+    rows = [lines.reals(n, 3) for n in range(2, echo - 1)]
+    table = np.array(rows, dtype=float).reshape(-1, 3)
+    return Points(table[:, 0], table[:, 1], table[:, 2], total, params)
+
+
+def _read_total(lines, number):
+    line = lines.line(number)
+    if not line.startswith(" " + TOTAL_LABEL):
+        lines.fail(number, f"expected {TOTAL_LABEL.strip()!r}")
+    return lines.reals(number, 1, start=1 + len(TOTAL_LABEL))[0]
+
+
+def _read_maximum(lines, number, label, at):
+    # A blank, the label, the real, then each text after a number gets one
+    # separator blank: " (" i " ," j " )".
+    line = lines.line(number)
+    real_at = 1 + len(label)
+    i_at = real_at + REAL_WIDTH + 1 + len(at)
+    j_at = i_at + INT_WIDTH + 2
+    expected_length = j_at + INT_WIDTH + 2
+    if (
+        not line.startswith(" " + label)
+        or len(line) != expected_length
+        or line[real_at + REAL_WIDTH : i_at] != " " + at
+        or line[i_at + INT_WIDTH : j_at] != " ,"
+        or line[j_at + INT_WIDTH :] != " )"
+    ):
+        lines.fail(number, f"expected the record {label.strip()!r}")
+    value = lines._real(number, line[real_at : real_at + REAL_WIDTH])
+    i = lines.integer(number, line[i_at : i_at + INT_WIDTH])
+    j = lines.integer(number, line[j_at : j_at + INT_WIDTH])
+    return value, (i, j)
+
+
+@dataclasses.dataclass
+class Grid:
+    nx: int
+    nz: int
+    nB: int
+    nD: int
+
+    def footing(self, dx):
+        """x of the first and the last loaded column (nD-nB .. nD+nB-1), m;
+        None when no column is loaded."""
+        if self.nB < 1:
+            return None
+        return ((self.nD - self.nB - 1) * dx, (self.nD + self.nB - 2) * dx)
+
+
+def grid_of(params):
+    """The grid counts the program derives from the echoed parameters, in
+    single precision as the program computes them; None when a count is not
+    a finite number."""
+    f = np.float32
+    B, Lx, Lz, dx, dz = (f(params[k]) for k in ("B", "Lx", "Lz", "dx", "dz"))
+    with np.errstate(all="ignore"):
+        reals = ((B / dx) * f(0.5), (Lx / dx) + f(1.0), (Lz / dz) + f(1.0))
+    if not all(math.isfinite(r) and abs(r) < 2.0**31 for r in reals):
+        return None
+    nB, nx, nz = (int(r) for r in reals)
+    nD = int(f(nx) * f(0.5))
+    return Grid(nx, nz, nB, nD)
+
+
+def steady_amplitude(nt, values, after_step=STEADY_AFTER_STEP):
+    """Half the peak-to-peak of `values` over the samples with step beyond
+    `after_step` (the oscillating force at full amplitude); NaN when no
+    sample lies there or one of them is not finite."""
+    tail = np.asarray(values, dtype=float)[np.asarray(nt) > after_step]
+    if tail.size == 0 or not np.all(np.isfinite(tail)):
+        return math.nan
+    return (tail.max() - tail.min()) / 2.0
