@@ -1,0 +1,347 @@
+// The record writer: number fields, the line rules of a record, the console
+// and the result file on unit 1.
+
+#include "output/record.h"
+
+#include "model/error.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace zapata {
+
+// ---------------------------------------------------------------------------
+// Number fields
+// ---------------------------------------------------------------------------
+
+void formatInteger(char *out, std::int32_t n) {
+  // The magnitude is taken in 32 unsigned bits, so INT_MIN needs no negation
+  // of a signed value.
+  std::uint32_t m = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+  int pos = integerWidth;
+  do {
+    out[--pos] = static_cast<char>('0' + m % 10u);
+    m /= 10u;
+  } while (m != 0u);
+  if (n < 0) {
+    out[--pos] = '-';
+  }
+  while (pos > 0) {
+    out[--pos] = ' ';
+  }
+}
+
+namespace {
+
+// Copies the left-aligned text of a non-finite value and pads the field.
+void formatSpecial(char *out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  std::memset(out + text.size(), ' ', realWidth - text.size());
+}
+
+// Exponent of the text "d.ddd...e+XX" that std::to_chars writes in scientific form.
+int decimalExponent(const char *ePos, const char *end) {
+  int e = 0;
+  for (const char *p = ePos + 2; p < end; ++p) {
+    e = e * 10 + (*p - '0');
+  }
+  return ePos[1] == '-' ? -e : e;
+}
+
+} // namespace
+
+void formatReal(char *out, float x) {
+  if (std::isnan(x)) {
+    formatSpecial(out, " NaN");
+    return;
+  }
+  if (std::isinf(x)) {
+    formatSpecial(out, x > 0.0f ? " Infinity" : " -Infinity");
+    return;
+  }
+  if (x == 0.0f) {
+    formatSpecial(out, "  0.0000000E+00");
+    return;
+  }
+  const bool negative = std::signbit(x);
+  // The double holds the single exactly; to_chars with a precision prints the
+  // exact binary value rounded to nearest, ties to even.
+  const double magnitude = std::fabs(static_cast<double>(x));
+
+  // r: the magnitude rounded to 7 significant digits, as "d.dddddde+XX".
+  char r[32];
+  const char *rEnd =
+      std::to_chars(r, r + sizeof r, magnitude, std::chars_format::scientific, 6).ptr;
+  const int e7 = decimalExponent(r + 8, rEnd);
+
+  if (e7 >= -1 && e7 <= 6) {
+    // Fixed form. Rounding to 7 - n decimals rounds at the same digit as r
+    // (and when r carried into a new digit, the coarser rounding ends on the
+    // same power of ten), so the digits of r are the digits of the field.
+    const char digits[7] = {r[0], r[2], r[3], r[4], r[5], r[6], r[7]};
+    char text[11];
+    int len = 0;
+    if (negative) {
+      text[len++] = '-';
+    }
+    if (e7 < 0) {
+      text[len++] = '0';
+      text[len++] = '.';
+      for (char d : digits) {
+        text[len++] = d;
+      }
+    } else {
+      const int n = e7 + 1;
+      for (int k = 0; k < n; ++k) {
+        text[len++] = digits[k];
+      }
+      text[len++] = '.';
+      for (int k = n; k < 7; ++k) {
+        text[len++] = digits[k];
+      }
+    }
+    std::memset(out, ' ', 11 - len);
+    std::memcpy(out + (11 - len), text, len);
+    std::memset(out + 11, ' ', 4);
+    return;
+  }
+
+  // Exponent form: 8 significant digits, "d.dddddddE+XX".
+  char text[32];
+  char *p = text;
+  if (negative) {
+    *p++ = '-';
+  }
+  char *end = std::to_chars(p, text + sizeof text, magnitude, std::chars_format::scientific, 7).ptr;
+  p[9] = 'E';
+  const int len = static_cast<int>(end - text);
+  std::memset(out, ' ', realWidth - len);
+  std::memcpy(out + (realWidth - len), text, len);
+}
+
+// ---------------------------------------------------------------------------
+// Record layout
+// ---------------------------------------------------------------------------
+
+void layoutRecord(std::string &out, std::span<const Item> items) {
+  enum class Previous : unsigned char { None, Text, Number };
+
+  std::size_t lineStart = out.size();
+  bool recordStart = true;
+  Previous previous = Previous::None;
+  auto length = [&] { return static_cast<int>(out.size() - lineStart); };
+  auto emitLine = [&] {
+    out.append("\r\n", 2);
+    lineStart = out.size();
+  };
+
+  if (items.empty()) {
+    out.push_back(' ');
+  }
+  for (const Item &item : items) {
+    if (item.kind != ItemKind::Text) {
+      const int width = item.kind == ItemKind::Integer ? integerWidth : realWidth;
+      if (lineLimit - length() < width) {
+        emitLine();
+        recordStart = true;
+        previous = Previous::None;
+      }
+      const std::size_t at = out.size();
+      out.resize(at + width);
+      if (item.kind == ItemKind::Integer) {
+        formatInteger(out.data() + at, item.integer);
+      } else {
+        formatReal(out.data() + at, item.real);
+      }
+      recordStart = false;
+      previous = Previous::Number;
+      continue;
+    }
+
+    std::string_view rest = item.text;
+    const int roomBefore = lineLimit - length();
+    if (previous == Previous::Number && roomBefore != 0) {
+      out.push_back(' ');
+    }
+    // A text longer than the room measured before its separator starts a new
+    // line; one that fits there but not after the separator is split instead.
+    if (static_cast<int>(rest.size()) > roomBefore && length() != 0) {
+      emitLine();
+      recordStart = true;
+    }
+    for (;;) {
+      if (recordStart) {
+        out.push_back(' ');
+        recordStart = false;
+      }
+      const std::size_t room = static_cast<std::size_t>(lineLimit - length());
+      if (rest.size() <= room) {
+        out.append(rest);
+        break;
+      }
+      out.append(rest.substr(0, room));
+      rest.remove_prefix(room);
+      emitLine();
+      recordStart = true;
+    }
+    previous = Previous::Text;
+  }
+  emitLine();
+}
+
+// ---------------------------------------------------------------------------
+// Destinations
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string *consoleCapture = nullptr;
+
+// The result file on unit 1: its descriptor (-1 while the unit is free), the
+// name it was opened with and the lines not yet handed to the OS.
+struct ResultFile {
+  int fd = -1;
+  std::string name;
+  std::string pending;
+};
+ResultFile resultFile;
+
+constexpr std::size_t flushThreshold = 64 * 1024;
+
+std::string unitText(const char *what, const std::string &name) {
+  return std::string(what) + ", unit " + std::to_string(resultUnit) + ", file " + name;
+}
+
+// Hands all of data to the descriptor; false when the OS refuses part of it.
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    if (n == 0) {
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Frees unit 1 without reporting anything.
+void releaseUnit() {
+  if (resultFile.fd >= 0) {
+    ::close(resultFile.fd);
+  }
+  resultFile.fd = -1;
+  resultFile.pending.clear();
+}
+
+// A write fault ends the file: the unit is freed before the error is raised.
+[[noreturn]] void failWrite() {
+  std::string text = unitText("error during write", resultFile.name);
+  releaseUnit();
+  throw FatalError{38, std::move(text)};
+}
+
+void flushResultFile() {
+  if (!writeAll(resultFile.fd, resultFile.pending)) {
+    failWrite();
+  }
+  resultFile.pending.clear();
+}
+
+} // namespace
+
+void writeRecord(Destination dest, std::span<const Item> items) {
+  if (dest == Destination::Console) {
+    if (consoleCapture != nullptr) {
+      layoutRecord(*consoleCapture, items);
+      return;
+    }
+    // Reused across records: the progress record of every step allocates nothing.
+    static std::string line;
+    line.clear();
+    layoutRecord(line, items);
+    // Standard output has no error of its own in this system: a console that
+    // refuses the bytes does not stop the analysis.
+    writeAll(1, line);
+    return;
+  }
+  if (resultFile.fd < 0) {
+    throw FatalError{38, unitText("error during write", resultFile.name)};
+  }
+  layoutRecord(resultFile.pending, items);
+  if (resultFile.pending.size() >= flushThreshold) {
+    flushResultFile();
+  }
+}
+
+void openResultFile(const char *name) {
+  if (resultFile.fd >= 0) {
+    closeResultFile();
+  }
+  int fd;
+  do {
+    fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int cause = errno;
+    const std::string fileName = name;
+    switch (cause) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      throw FatalError{9, unitText("permission to access file denied", fileName)};
+    case ENOENT:
+    case ENOTDIR:
+      throw FatalError{29, unitText("file not found", fileName)};
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      throw FatalError{43, unitText("file name specification error", fileName)};
+    case ENODEV:
+    case ENXIO:
+      throw FatalError{42, unitText("no such device", fileName)};
+    default:
+      throw FatalError{30, unitText("open failure", fileName)};
+    }
+  }
+  resultFile.fd = fd;
+  resultFile.name = name;
+  resultFile.pending.clear();
+  resultFile.pending.reserve(flushThreshold + 4096);
+}
+
+void closeResultFile() {
+  if (resultFile.fd < 0) {
+    return;
+  }
+  flushResultFile();
+  const int fd = resultFile.fd;
+  resultFile.fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) {
+    throw FatalError{38, unitText("error during write", resultFile.name)};
+  }
+}
+
+void abandonResultFile() {
+  if (resultFile.fd < 0) {
+    return;
+  }
+  // What was written so far is kept, as far as the OS takes it.
+  writeAll(resultFile.fd, resultFile.pending);
+  releaseUnit();
+}
+
+void captureConsole(std::string *buffer) { consoleCapture = buffer; }
+
+} // namespace zapata
