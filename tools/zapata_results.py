@@ -176,8 +176,8 @@ def _read_echo(lines, first):
     """The sixteen parameter records from line `first` on, keyed by short name."""
     if len(lines) < first + ECHO_LINES - 1:
         raise ResultFileError(
-            f"{lines.path}: truncated (parameter echo incomplete, "
-            f"{len(lines)} lines)"
+            f"{lines.path}: truncated (ends after line {len(lines)}, "
+            "the parameter echo is incomplete)"
         )
     if len(lines) > first + ECHO_LINES - 1:
         lines.fail(first + ECHO_LINES, "unexpected line after the parameter echo")

@@ -1,0 +1,118 @@
+"""Small result files written by hand from the layout rules of the program:
+Latin-1, CR LF, a blank before every text, reals in 15-character fields
+(fixed form right-aligned in 11 characters with 4 blanks behind, exponent
+form right-aligned in 15, NaN and Infinity left-aligned after one blank),
+integers in 12-character fields."""
+
+import os
+
+CRLF = b"\r\n"
+
+
+def fixed(digits):
+    return digits.rjust(11) + "    "
+
+
+def expo(digits):
+    return digits.rjust(15)
+
+
+ZERO = expo("0.0000000E+00")
+NAN = " NaN" + " " * 11
+INF = " Infinity" + " " * 6
+NINF = " -Infinity" + " " * 5
+
+
+def integer(value):
+    return str(value).rjust(12)
+
+
+def text(s):
+    """A record holding only the text `s`."""
+    return " " + s
+
+
+# The parameters of the hand-made run and the echo line of each, typed out
+# label by label (the accented letters as Latin-1 escapes).
+PARAMS = {
+    "B": 2.0, "Lx": 20.0, "Lz": 14.0, "H_1": 1.5, "dx": 0.5, "dz": 0.5,
+    "dt": 9.9999997e-06, "ro_1": 1800.0, "E_1": 5.0e7, "v_1": 0.3,
+    "ro_2": 2000.0, "E_2": 1.0e8, "v_2": 0.25, "Qe": 5000.0, "fr": 10.0,
+    "Q0": 50000.0,
+}
+ECHO = [
+    " Ancho faja de carga (m) = " + fixed("2.000000"),
+    " Ancho dominio de suelo (m) = " + fixed("20.00000"),
+    " Profundidad dominio de suelo (m) = " + fixed("14.00000"),
+    " Espesor estrato 1 (m) = " + fixed("1.500000"),
+    " Incrementos en X, dx (m) = " + fixed("0.5000000"),
+    " Incrementos en Z, dz (m) = " + fixed("0.5000000"),
+    " Incrementos en el tiempo, dt (m) = " + expo("9.9999997E-06"),
+    " Densidad estrato 1, ro_1 (kg/cm3) = " + fixed("1800.000"),
+    " M\xf3dulo elasticidad estrato 1, E_1 (N/m3) = " + expo("5.0000000E+07"),
+    " Coeficiente de Poisson estrato 1, v_1 = " + fixed("0.3000000"),
+    " Densidad estrato 2, ro_2 (kg/cm3) = " + fixed("2000.000"),
+    " M\xf3dulo elasticidad estrato 2, E_2 (N/m3) = " + expo("1.0000000E+08"),
+    " Coeficiente de Poisson estrato 2, v_2 = " + fixed("0.2500000"),
+    " Carga exc\xe9ntrica u oscilante, Qe (N) = " + fixed("5000.000"),
+    " Frecuencia de oscilaci\xf3n, fr (rev/s \xf3 Hz) = " + fixed("10.00000"),
+    " Carga muerta,peso m\xe1quina y cimentaci\xf3n, Q0 (N) = " + fixed("50000.00"),
+]
+
+SETTLEMENT_LINES = [
+    text("        #columna        SumaAsentamientoColumna"),
+    fixed("2.000000") + expo("-2.2849083E-09"),
+    fixed("3.000000") + NAN,
+    fixed("4.000000") + fixed("-0.5000000"),
+] + ECHO
+
+HISTORY_HEADER = [
+    " " + "        nt        Sz(nD,1)       Vx(nD,1)         Vz(nD,1)"
+    "           Sz(nD,41) ",
+    " " + "       Asentamiento(nD,41)",
+]
+TOTAL = text("Asentamiento total (m) = ") + expo("-6.5766950E-03")
+# Three samples, steps 1, 21 and 41; the first is the all-zero row.
+HISTORY_SAMPLES = [
+    ZERO * 5, ZERO,
+    fixed("21.00000") + fixed("12.50000") + expo("-1.0000000E-03")
+    + expo("2.4999999E-03") + fixed("-3.750000"), expo("1.5000001E-07"),
+    fixed("41.00000") + INF + NAN + NINF + fixed("9999999."), NAN,
+]
+HISTORY_TAIL = [
+    TOTAL,
+    text("M\xe1ximo de Szsig  ") + fixed("9560.897") + "  Szsig ("
+    + integer(28) + " ," + integer(10) + " )",
+    text("M\xe1ximo de Vsig  ") + expo("7.1927585E-02") + "  Vsig ("
+    + integer(50) + " ," + integer(2) + " )",
+]
+HISTORY_LINES = HISTORY_HEADER + HISTORY_SAMPLES + HISTORY_TAIL + ECHO
+
+# A 3 x 2 section of interior points, column by column.
+POINTS_LINES = [
+    text("        X        Z       Sz"),
+    fixed("0.5000000") + fixed("0.5000000") + fixed("95.00000"),
+    fixed("0.5000000") + fixed("1.000000") + fixed("45.00000"),
+    fixed("1.000000") + fixed("0.5000000") + NAN,
+    fixed("1.000000") + fixed("1.000000") + INF,
+    fixed("1.500000") + fixed("0.5000000") + expo("5.0000001E-02"),
+    fixed("1.500000") + fixed("1.000000") + fixed("-3.000000"),
+    TOTAL,
+] + ECHO
+
+
+def encode(lines):
+    return b"".join(line.encode("latin-1") + CRLF for line in lines)
+
+
+def write(path, lines):
+    with open(path, "wb") as f:
+        f.write(encode(lines))
+    return path
+
+
+def write_run(run_dir):
+    """The three result files of a hand-made run in `run_dir`."""
+    write(os.path.join(run_dir, "asentamientosDominio.txt"), SETTLEMENT_LINES)
+    write(os.path.join(run_dir, "acelero2.txt"), HISTORY_LINES)
+    write(os.path.join(run_dir, "puntosModelar.txt"), POINTS_LINES)
