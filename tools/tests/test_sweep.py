@@ -168,6 +168,26 @@ class StandInSweepTest(unittest.TestCase):
         if HAVE_MATPLOTLIB:
             self.assertTrue(os.path.isfile(os.path.join(out, "sweep.png")))
 
+    def test_prepared_here_run_elsewhere_collected_here(self):
+        out = os.path.join(self.dir, "out")
+        common = [self.input, "--fr", "2,3", "--out", out]
+        done = run_sweep(*common, "--prepare-only", "--zapata", "/nonexistent")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(os.path.join(out, "runs.txt")) as f:
+            self.assertEqual(f.read(), "fr_2\nfr_3\n")
+        self.assertFalse(os.path.exists(os.path.join(out, "fr_2", "acelero2.txt")))
+        # What the two runs leave on the other host.
+        shutil.copy(self.history, os.path.join(out, "fr_2", "acelero2.txt"))
+        with open(os.path.join(out, "fr_3", "stderr.txt"), "w") as f:
+            f.write("zapata: severe (41): insufficient virtual memory\n")
+        done = run_sweep(*common, "--collect-only")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("fr = 3: zapata: severe (41): insufficient virtual memory",
+                      done.stderr)
+        with open(os.path.join(out, "sweep.csv"), newline="") as f:
+            rows = list(csv.reader(f))
+        self.assertEqual(rows[1:], [["2", "0.5", "1000", f"{0.5 / (4 * math.pi):.8g}"]])
+
     @unittest.skipUnless(shutil.which("parallel"), "GNU parallel not installed")
     def test_with_gnu_parallel(self):
         self.check_sweep(env=None)
