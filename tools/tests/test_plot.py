@@ -37,16 +37,31 @@ class PlotTest(unittest.TestCase):
                          "matplotlib is not installed for this Python "
                          "(Debian: python3-matplotlib); figures not drawn")
     def test_writes_the_three_figures(self):
-        # The hand-made section holds NaN and Infinity points: they are left
-        # blank, not a reason to fail.
-        done = run_plot(self.dir)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        for name in FIGURES:
+        # NaN and Infinity are left blank, not a reason to fail: the hand-made
+        # section holds a few, a run gone unstable nothing else.
+        def diverge():
+            lines = handmade.POINTS_LINES
+            handmade.write(os.path.join(self.dir, "puntosModelar.txt"),
+                           lines[:1] + [ln[:30] + handmade.NAN for ln in lines[1:7]]
+                           + lines[7:])
+            lines = handmade.SETTLEMENT_LINES
+            handmade.write(os.path.join(self.dir, "asentamientosDominio.txt"),
+                           lines[:1] + [ln[:15] + handmade.INF for ln in lines[1:4]]
+                           + lines[4:])
+
+        for name, damage in [("hand-made run", lambda: None),
+                             ("unstable run", diverge)]:
             with self.subTest(name):
-                path = os.path.join(self.dir, name)
-                self.assertIn(path, done.stdout)
-                with open(path, "rb") as f:
-                    self.assertEqual(f.read(8), PNG_SIGNATURE)
+                handmade.write_run(self.dir)
+                damage()
+                done = run_plot(self.dir)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                for figure in FIGURES:
+                    path = os.path.join(self.dir, figure)
+                    self.assertIn(path, done.stdout)
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(8), PNG_SIGNATURE)
+                    os.remove(path)
 
     def test_broken_runs_give_one_line_and_no_figure(self):
         def remove(name):
