@@ -74,13 +74,23 @@ void formatReal(char *out, float x) {
   // exact binary value rounded to nearest, ties to even.
   const double magnitude = std::fabs(static_cast<double>(x));
 
-  // r: the magnitude rounded to 7 significant digits, as "d.dddddde+XX".
-  char r[32];
-  const char *rEnd =
-      std::to_chars(r, r + sizeof r, magnitude, std::chars_format::scientific, 6).ptr;
-  const int e7 = decimalExponent(r + 8, rEnd);
+  // r, the magnitude rounded to 7 significant digits, reaches 0.1 exactly
+  // from 0.099999995 up and stays below 10000000 exactly up to 9999999.5 (both
+  // ties round to the even digit, upwards). No single lies near enough to
+  // 0.099999995 for its double to mislead the comparison, so the form is known
+  // before any digit is made and each form costs one conversion.
+  const bool fixedForm = magnitude >= 0.099999995 && magnitude < 9999999.5;
 
-  if (e7 >= -1 && e7 <= 6) {
+  // r as "d.dddddde+XX"; its exponent gives n - 1.
+  char r[32];
+  int e7 = 0;
+  if (fixedForm) {
+    const char *rEnd =
+        std::to_chars(r, r + sizeof r, magnitude, std::chars_format::scientific, 6).ptr;
+    e7 = decimalExponent(r + 8, rEnd);
+  }
+
+  if (fixedForm && e7 >= -1 && e7 <= 6) {
     // Fixed form. Rounding to 7 - n decimals rounds at the same digit as r
     // (and when r carried into a new digit, the coarser rounding ends on the
     // same power of ten), so the digits of r are the digits of the field.

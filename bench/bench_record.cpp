@@ -1,0 +1,71 @@
+// Record writer: the real field alone, and the progress record every time step
+// writes (an integer and five reals, two lines).
+
+#include "output/record.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace {
+
+// Singles of every form: fixed, exponent, the zeros, small and huge exponents.
+std::array<float, 1024> variedFloats() {
+  std::array<float, 1024> values{};
+  std::mt19937 bits(12345u);
+  std::uniform_real_distribution<float> fixedRange(0.1f, 9999999.0f);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    switch (k % 4) {
+    case 0:
+      values[k] = fixedRange(bits);
+      break;
+    case 1:
+      values[k] = -fixedRange(bits) * 1.0e-6f;
+      break;
+    case 2:
+      values[k] = k % 64 == 2 ? 0.0f : std::bit_cast<float>(static_cast<std::uint32_t>(bits()));
+      break;
+    default:
+      values[k] = static_cast<float>(k) * 1.0e-5f;
+      break;
+    }
+  }
+  return values;
+}
+
+void BM_FormatReal(benchmark::State &state) {
+  const std::array<float, 1024> values = variedFloats();
+  char out[zapata::realWidth];
+  for (auto _ : state) {
+    for (float x : values) {
+      zapata::formatReal(out, x);
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_FormatReal);
+
+void BM_ProgressRecord(benchmark::State &state) {
+  std::string line;
+  line.reserve(256);
+  std::int32_t nt = 1;
+  for (auto _ : state) {
+    const float q = 1.0e-6f * static_cast<float>(nt % 1000 + 1);
+    const zapata::Item items[] = {zapata::Item::num(nt),       zapata::Item::num(q),
+                                  zapata::Item::num(-q),       zapata::Item::num(q * 3.0f),
+                                  zapata::Item::num(q * 7.0f), zapata::Item::num(2.5e3f * q)};
+    line.clear();
+    zapata::layoutRecord(line, items);
+    benchmark::DoNotOptimize(line.data());
+    ++nt;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ProgressRecord);
+
+} // namespace
