@@ -256,7 +256,7 @@ TEST(RecordLayout, LongTexts) {
     const std::string t = letters(c.length);
     std::string expected;
     for (auto [start, count] : c.pieces) {
-      expected += " " + t.substr(start, count) + "\r\n";
+      expected.append(" ").append(t, start, count).append("\r\n");
     }
     EXPECT_EQ(layout({Item::txt(t)}), expected) << "text of " << c.length;
   }
