@@ -43,10 +43,10 @@ namespace {
 // row 41.
 void refuseSmallGrid(const Run &run) {
   if (run.nx < minColumns || run.nz < minRows) {
-    throw FatalError{1, "grid of " + std::to_string(run.nx) + " columns and " +
-                            std::to_string(run.nz) + " rows is too small: the model needs at least " +
-                            std::to_string(minColumns) + " columns and " +
-                            std::to_string(minRows) + " rows"};
+    throw FatalError{
+        1, "grid of " + std::to_string(run.nx) + " columns and " + std::to_string(run.nz) +
+               " rows is too small: the model needs at least " + std::to_string(minColumns) +
+               " columns and " + std::to_string(minRows) + " rows"};
   }
 }
 

@@ -32,9 +32,7 @@ struct Field {
   }
   // Start of row j of a grid field (element (1, j)); columns are contiguous.
   float *row(int j) { return storage.get() + static_cast<std::ptrdiff_t>(j - 1) * n1; }
-  const float *row(int j) const {
-    return storage.get() + static_cast<std::ptrdiff_t>(j - 1) * n1;
-  }
+  const float *row(int j) const { return storage.get() + static_cast<std::ptrdiff_t>(j - 1) * n1; }
 };
 
 // Creates a zeroed field of extents n1 x n2 (a non-positive extent counts as 0;

@@ -10,11 +10,11 @@
 namespace zapata {
 
 // Constants of the system.
-inline constexpr int ntTotal = 100001;    // number of time steps
-inline constexpr float dt = 1.0e-5f;      // time step, s (the single nearest to 1e-5)
-inline constexpr int historyRow = 41;     // row of the progress line and the history
-inline constexpr int minColumns = 26;     // smallest grid the damping bands fit
-inline constexpr int minRows = 41;        // smallest grid that has row 41
+inline constexpr int ntTotal = 100001; // number of time steps
+inline constexpr float dt = 1.0e-5f;   // time step, s (the single nearest to 1e-5)
+inline constexpr int historyRow = 41;  // row of the progress line and the history
+inline constexpr int minColumns = 26;  // smallest grid the damping bands fit
+inline constexpr int minRows = 41;     // smallest grid that has row 41
 
 struct Run {
   // The thirteen inputs, in the order they are asked for. Each starts at 0.0,

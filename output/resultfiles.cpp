@@ -25,10 +25,14 @@ void writeParameterEcho(const Run &run) {
   writeLabelled("Incrementos en Z, dz (m) = ", run.dz);
   writeLabelled("Incrementos en el tiempo, dt (m) = ", dt);
   writeLabelled("Densidad estrato 1, ro_1 (kg/cm3) = ", run.ro_1);
-  writeLabelled("M\xF3" "dulo elasticidad estrato 1, E_1 (N/m3) = ", run.E_1);
+  writeLabelled("M\xF3"
+                "dulo elasticidad estrato 1, E_1 (N/m3) = ",
+                run.E_1);
   writeLabelled("Coeficiente de Poisson estrato 1, v_1 = ", run.v_1);
   writeLabelled("Densidad estrato 2, ro_2 (kg/cm3) = ", run.ro_2);
-  writeLabelled("M\xF3" "dulo elasticidad estrato 2, E_2 (N/m3) = ", run.E_2);
+  writeLabelled("M\xF3"
+                "dulo elasticidad estrato 2, E_2 (N/m3) = ",
+                run.E_2);
   writeLabelled("Coeficiente de Poisson estrato 2, v_2 = ", run.v_2);
   writeLabelled("Carga exc\xE9ntrica u oscilante, Qe (N) = ", run.Qe);
   writeLabelled("Frecuencia de oscilaci\xF3n, fr (rev/s \xF3 Hz) = ", run.fr);
@@ -58,8 +62,7 @@ void writeHistoryFile(const Run &run) {
   for (int n = 1; n <= last; n += 20) {
     writeRecord(Destination::ResultFile,
                 {Item::num(run.Hist(n, 1)), Item::num(run.Hist(n, 2)), Item::num(run.Hist(n, 3)),
-                 Item::num(run.Hist(n, 4)), Item::num(run.Hist(n, 5)),
-                 Item::num(run.Hist(n, 6))});
+                 Item::num(run.Hist(n, 4)), Item::num(run.Hist(n, 5)), Item::num(run.Hist(n, 6))});
   }
   writeLabelled(totalSettlementLabel, run.AsentTotal);
   writeRecord(Destination::ResultFile,

@@ -65,13 +65,26 @@ void runColumnPass(Run &run) {
         run.iSzsig = i;
         run.jSzsig = j;
       }
-      writeRecord(Destination::Console,
-                  {Item::txt("Coordenada actual ("), Item::num(i), Item::txt(","), Item::num(j),
-                   Item::txt(") Vsig "), Item::num(Vsig), Item::txt(" max Vsig "),
-                   Item::num(run.maxVsig), Item::txt(" Coord "), Item::num(run.iVsig),
-                   Item::txt(","), Item::num(run.jVsig), Item::txt(" Szsig "), Item::num(Szsig),
-                   Item::txt(" max Szsig "), Item::num(run.maxSzsig), Item::txt(" Coord "),
-                   Item::num(run.iSzsig), Item::txt(","), Item::num(run.jSzsig)});
+      writeRecord(Destination::Console, {Item::txt("Coordenada actual ("),
+                                         Item::num(i),
+                                         Item::txt(","),
+                                         Item::num(j),
+                                         Item::txt(") Vsig "),
+                                         Item::num(Vsig),
+                                         Item::txt(" max Vsig "),
+                                         Item::num(run.maxVsig),
+                                         Item::txt(" Coord "),
+                                         Item::num(run.iVsig),
+                                         Item::txt(","),
+                                         Item::num(run.jVsig),
+                                         Item::txt(" Szsig "),
+                                         Item::num(Szsig),
+                                         Item::txt(" max Szsig "),
+                                         Item::num(run.maxSzsig),
+                                         Item::txt(" Coord "),
+                                         Item::num(run.iSzsig),
+                                         Item::txt(","),
+                                         Item::num(run.jSzsig)});
     }
   }
 }

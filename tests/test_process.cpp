@@ -16,11 +16,11 @@ namespace zapata::testing_support {
 namespace {
 
 const std::string banner =
-    std::string(72, ' ').insert(0, " ") + "\r\n" +
-    " Tessaryne" + std::string(63, ' ') + "\r\n" +
-    " Trabajo de grado para optar titulo de maestr\xED" "a Ingenieria Civil" +
-    std::string(9, ' ') + "\r\n" + " Quorvane" + std::string(64, ' ') + "\r\n" +
-    " " + std::string(72, ' ') + "\r\n" + " " + std::string(72, ' ') + "\r\n";
+    std::string(72, ' ').insert(0, " ") + "\r\n" + " Tessaryne" + std::string(63, ' ') + "\r\n" +
+    " Trabajo de grado para optar titulo de maestr\xED"
+    "a Ingenieria Civil" +
+    std::string(9, ' ') + "\r\n" + " Quorvane" + std::string(64, ' ') + "\r\n" + " " +
+    std::string(72, ' ') + "\r\n" + " " + std::string(72, ' ') + "\r\n";
 
 const char *const prompts[13] = {
     " Escriba el ancho de faja de carga (m):",
@@ -28,11 +28,15 @@ const char *const prompts[13] = {
     " Escriba el delta en la direcci\xF3n x(m):",
     " Escriba el delta en la direcci\xF3n z(m):",
     " Escriba la densidad del estrato 1 (kg/m3):",
-    " Escriba m\xF3" "dulo de elasticidad del estrato 1 (N/m2):",
-    " Escriba m\xF3" "dulo de Poisson del estrato 1:",
+    " Escriba m\xF3"
+    "dulo de elasticidad del estrato 1 (N/m2):",
+    " Escriba m\xF3"
+    "dulo de Poisson del estrato 1:",
     " Escriba la densidad del estrato 2 (kg/m3):",
-    "  Escriba m\xF3" "dulo de elasticidad del estrato 2 (N/m2):",
-    "  Escriba m\xF3" "dulo de Poisson del estrato 2:",
+    "  Escriba m\xF3"
+    "dulo de elasticidad del estrato 2 (N/m2):",
+    "  Escriba m\xF3"
+    "dulo de Poisson del estrato 2:",
     " Escriba la fuerza excentrica u oscilante (N):",
     " Escriba la frecuencia de carga (revoluciones por segundo - Hz):",
     " Escriba la carga muerta, corresponde a la m\xE1quina y la cimentaci\xF3n(N):",
@@ -88,8 +92,8 @@ TEST(Process, FatalErrorsOfTheDialogueAndTheSetUp) {
       {"zero spacing", "2\n3\n0\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13, 1,
        "zapata: severe (1): grid of -2147483648 columns and 141 rows is too small: the model "
        "needs at least 26 columns and 41 rows\n"},
-      {"zero strip width", "0\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n",
-       13, 1,
+      {"zero strip width", "0\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13,
+       1,
        "zapata: severe (1): grid of 1 columns and 1 rows is too small: the model needs at "
        "least 26 columns and 41 rows\n"},
       {"field byte size beyond 32 bits",

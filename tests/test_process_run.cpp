@@ -36,7 +36,8 @@ TEST(CompleteRun, SmallestGridConsoleFilesAndEcho) {
   const std::size_t scanned = (nD - 1) * (nz - 1);
   ASSERT_EQ(console.size(), 6 + 13 + 2 * 100001 + points + 3 * scanned);
   // Step 1: q(1) = 50000 / -30000 and the state before any step.
-  EXPECT_EQ(console[19], "           1  -1.666667      0.0000000E+00  0.0000000E+00  0.0000000E+00");
+  EXPECT_EQ(console[19],
+            "           1  -1.666667      0.0000000E+00  0.0000000E+00  0.0000000E+00");
   EXPECT_EQ(console[20], "  0.0000000E+00");
   // Step 2 prints q(2), exactly twice q(1).
   EXPECT_EQ(console[21].substr(0, 27), "           2  -3.333333    ");
@@ -69,9 +70,9 @@ TEST(CompleteRun, SmallestGridConsoleFilesAndEcho) {
   EXPECT_EQ(echo[2], " Profundidad dominio de suelo (m) =    17.50000    ");
   EXPECT_EQ(echo[5], " Incrementos en Z, dz (m) =   0.4375000    ");
   EXPECT_EQ(echo[6], " Incrementos en el tiempo, dt (m) =   9.9999997E-06");
-  EXPECT_EQ(echo[8], " M\xF3" "dulo elasticidad estrato 1, E_1 (N/m3) =   5.0000000E+07");
-  EXPECT_EQ(echo[15],
-            " Carga muerta,peso m\xE1quina y cimentaci\xF3n, Q0 (N) =    50000.00    ");
+  EXPECT_EQ(echo[8], " M\xF3"
+                     "dulo elasticidad estrato 1, E_1 (N/m3) =   5.0000000E+07");
+  EXPECT_EQ(echo[15], " Carga muerta,peso m\xE1quina y cimentaci\xF3n, Q0 (N) =    50000.00    ");
 
   EXPECT_EQ(settlement[0], "         #columna        SumaAsentamientoColumna");
   EXPECT_EQ(settlement[1].substr(0, 15), "   2.000000    ");
@@ -133,9 +134,9 @@ TEST(CompleteRun, ReadOnlyDirectoryIsPermissionDenied) {
   }
   TempDir dir;
   // The input and the working directory are opened before the switch.
-  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec |
-                                fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
   RunOptions options;
   options.asUser = nobody;
   const Outcome outcome = runZapata(dir.path, smallestGridInput(), options);

@@ -14,8 +14,8 @@
 namespace zapata {
 namespace {
 
-Run runWith(float B, float dx, float dz) {
-  Run run;
+zapata::Run runWith(float B, float dx, float dz) {
+  zapata::Run run;
   run.B = B;
   run.dx = dx;
   run.dz = dz;
@@ -44,20 +44,20 @@ TEST(GridCounts, SinglePrecisionTruncation) {
   };
   for (const GridCase &c : cases) {
     SCOPED_TRACE(testing::Message() << "B=" << c.B << " dx=" << c.dx << " dz=" << c.dz);
-    const Run run = runWith(c.B, c.dx, c.dz);
+    const zapata::Run run = runWith(c.B, c.dx, c.dz);
     EXPECT_EQ(run.nx, c.nx);
     EXPECT_EQ(run.nz, c.nz);
     EXPECT_EQ(run.nB, c.nB);
     EXPECT_EQ(run.nD, c.nD);
     EXPECT_EQ(run.ntRamp, 30000);
   }
-  const Run run = runWith(2.0f, 0.1f, 0.1f);
+  const zapata::Run run = runWith(2.0f, 0.1f, 0.1f);
   EXPECT_EQ(run.Lx, 20.0f);
   EXPECT_EQ(run.Lz, 14.0f);
 }
 
 TEST(DerivedConstants, LameConstantsAsWritten) {
-  Run run;
+  zapata::Run run;
   run.E_1 = 1.0e8f;
   run.v_1 = 0.25f;
   run.E_2 = 3.0e7f;
@@ -83,7 +83,7 @@ TEST(TruncToInt, NaNAndOutOfRangeGiveTheIndefiniteInteger) {
 }
 
 int refusalOf(float B, float dx, float dz, std::string *text = nullptr) {
-  Run run;
+  zapata::Run run;
   run.B = B;
   run.dx = dx;
   run.dz = dz;
@@ -108,9 +108,9 @@ TEST(SetUp, RefusesGridsTheSolverCannotIndex) {
   const struct {
     float B, dx, dz;
   } refused[] = {
-      {2.0f, 0.0f, 0.1f},   {2.0f, -0.1f, 0.1f}, {2.0f, 0.1f, 0.0f}, {2.0f, std::nanf(""), 0.1f},
-      {2.0f, inf, 0.1f},    {0.0f, 0.1f, 0.1f},  {-2.0f, 0.1f, 0.1f}, {2.4f, 1.0f, 0.4375f},
-      {2.5f, 1.0f, 0.44f},
+      {2.0f, 0.0f, 0.1f},          {2.0f, -0.1f, 0.1f},   {2.0f, 0.1f, 0.0f},
+      {2.0f, std::nanf(""), 0.1f}, {2.0f, inf, 0.1f},     {0.0f, 0.1f, 0.1f},
+      {-2.0f, 0.1f, 0.1f},         {2.4f, 1.0f, 0.4375f}, {2.5f, 1.0f, 0.44f},
   };
   for (const auto &c : refused) {
     SCOPED_TRACE(testing::Message() << "B=" << c.B << " dx=" << c.dx << " dz=" << c.dz);
@@ -154,8 +154,8 @@ TEST(CreateField, ExtentsAndLimits) {
   EXPECT_EQ(f.row(3)[1], 7.0f);
 }
 
-Run setUpStrata(float H_1, float dz) {
-  Run run;
+zapata::Run setUpStrata(float H_1, float dz) {
+  zapata::Run run;
   run.B = 2.5f;
   run.dx = 1.0f;
   run.dz = dz;
@@ -171,7 +171,7 @@ Run setUpStrata(float H_1, float dz) {
   return run;
 }
 
-int firstStratum2Row(const Run &run) {
+int firstStratum2Row(const zapata::Run &run) {
   for (int j = 1; j <= run.nz; ++j) {
     if (run.ro(1, j) == run.ro_2) {
       return j;
@@ -181,7 +181,7 @@ int firstStratum2Row(const Run &run) {
 }
 
 TEST(SetUp, MaterialFillByStratum) {
-  Run run = setUpStrata(1.75f, 0.4375f);
+  zapata::Run run = setUpStrata(1.75f, 0.4375f);
   // t = 1.75 / 0.4375 + 1 = 5: rows 1-4 stratum 1, row 5 (depth exactly H_1)
   // stratum 2.
   EXPECT_EQ(firstStratum2Row(run), 5);
@@ -204,7 +204,7 @@ TEST(SetUp, MaterialFillByStratum) {
 }
 
 TEST(SetUp, FieldsAndLoopStart) {
-  const Run run = setUpStrata(1.75f, 0.4375f);
+  const zapata::Run run = setUpStrata(1.75f, 0.4375f);
   EXPECT_EQ(run.Hist.n1, ntTotal);
   EXPECT_EQ(run.Hist.n2, 6);
   EXPECT_EQ(run.Pts.n1, 24 * 39);
