@@ -1,0 +1,183 @@
+#include "solver/timeloop.h"
+
+#include "driver/analysis.h"
+#include "output/record.h"
+#include "output/resultfiles.h"
+#include "solver/postrun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <omp.h>
+#include <utility>
+
+namespace zapata {
+
+float loadValue(int n, float Q0, float Qe, float fr) {
+  const float fn = static_cast<float>(n);
+  if (n <= 30000) {
+    // Dead-load ramp.
+    return (fn * Q0) / (0.0f - 30000.0f);
+  }
+  // The phase runs at the full frequency; the ramped frequency only scales the
+  // amplitude, which reaches Qe at step 60000.
+  const float fe = std::min(fr, ((0.5f * fn) * fr) / 30000.0f);
+  const float A = (fe / fr) * Qe;
+  const float c = std::cos((fn * 6.2831852e-5f) * fr);
+  return -((A * c) + Q0);
+}
+
+float settlementIncrement(const Run &run, float SzN_nD_41) {
+  const float v = run.v(run.nD, historyRow);
+  const float p = 1.0f + v;
+  const float r = 1.0f - (2.0f * v);
+  const float num = (p * r) * SzN_nD_41;
+  const float den = (1.0f - v) * run.E(run.nD, historyRow);
+  return (num / den) * run.dz;
+}
+
+int solverThreads() { return std::max(1, omp_get_max_threads()); }
+
+namespace {
+
+// What the progress record of a step shows, taken before its sweeps.
+struct StepStart {
+  float Sz1 = 0.0f, Vx1 = 0.0f, Vz1 = 0.0f, SzN41 = 0.0f, dS = 0.0f;
+};
+
+// Load of step nt into the strip of the surface row and the surface record.
+StepStart beginStep(Run &run, int nt) {
+  run.nt = nt;
+  const float q = loadValue(nt, run.Q0, run.Qe, run.fr);
+  float *surface = run.Sz.row(1);
+  for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
+    surface[i - 1] = q;
+  }
+  run.SzD(run.nD, 1) = run.Sz(run.nD, 1);
+  // SzN(nD, 41) of the previous step: after the rotation it is in Sz, and
+  // row 41 never receives the load.
+  StepStart s;
+  s.Sz1 = run.Sz(run.nD, 1);
+  s.Vx1 = run.Vx(run.nD, 1);
+  s.Vz1 = run.Vz(run.nD, 1);
+  s.SzN41 = run.Sz(run.nD, historyRow);
+  s.dS = settlementIncrement(run, s.SzN41);
+  return s;
+}
+
+void writeProgressRecord(int nt, const StepStart &s) {
+  writeRecord(Destination::Console, {Item::num(nt), Item::num(s.Sz1), Item::num(s.Vx1),
+                                     Item::num(s.Vz1), Item::num(s.SzN41), Item::num(s.dS)});
+}
+
+// History row of step nt; step 1 clears the table and stores nothing.
+void recordHistoryRow(Run &run, int nt, float dS) {
+  if (nt == 1) {
+    float *h = run.Hist.data();
+    for (std::ptrdiff_t k = 0; k < run.Hist.size(); ++k) {
+      h[k] = 0.0f;
+    }
+    return;
+  }
+  const int nD = run.nD;
+  run.Hist(nt, 1) = static_cast<float>(nt);
+  // Sign reversal as a subtraction from zero: a zero stress is stored as +0.0.
+  run.Hist(nt, 2) = 0.0f - run.SzD(nD, 1);
+  run.Hist(nt, 3) = run.VxN(nD, 1);
+  run.Hist(nt, 4) = run.VzN(nD, 1);
+  run.Hist(nt, 5) = 0.0f - run.SzN(nD, historyRow);
+  run.Hist(nt, 6) = dS;
+}
+
+// The sweeps of one step, shared among the threads of the enclosing region.
+void sweepStep(Run &run, const SolverPlan &plan) {
+  const int bands = static_cast<int>(plan.bandFirst.size());
+#pragma omp for schedule(dynamic, 1)
+  for (int b = 0; b < bands; ++b) {
+    sweepBand(run, plan, plan.bandFirst[b], plan.bandLast[b]);
+  }
+}
+
+} // namespace
+
+void advanceStep(Run &run, const SolverPlan &plan, int nt) {
+  const StepStart s = beginStep(run, nt);
+  for (std::size_t b = 0; b < plan.bandFirst.size(); ++b) {
+    sweepBand(run, plan, plan.bandFirst[b], plan.bandLast[b]);
+  }
+  recordHistoryRow(run, nt, s.dS);
+}
+
+void exchangeTimeLevels(Run &run) {
+  float *surface = run.Sz.row(1);
+  for (int i = 0; i < run.nx; ++i) {
+    surface[i] = 0.0f;
+  }
+  std::swap(run.Vx.storage, run.VxN.storage);
+  std::swap(run.Vz.storage, run.VzN.storage);
+  std::swap(run.Sx.storage, run.SxN.storage);
+  std::swap(run.Sz.storage, run.SzN.storage);
+  std::swap(run.Sxz.storage, run.SxzN.storage);
+}
+
+void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads) {
+  StepStart start;
+#pragma omp parallel num_threads(threads)
+  {
+    setFloatingPointEnvironment();
+    for (int nt = first; nt <= last; ++nt) {
+#pragma omp single
+      start = beginStep(run, nt);
+      sweepStep(run, plan);
+#pragma omp single
+      {
+        recordHistoryRow(run, nt, start.dS);
+        exchangeTimeLevels(run);
+      }
+    }
+  }
+}
+
+void runTimeLoop(Run &run) {
+  const int threads = solverThreads();
+  const SolverPlan plan = prepareSolver(run, threads);
+  StepStart start;
+  std::exception_ptr failure;
+  // One region around the whole loop. Nothing in it may throw out of it: the
+  // work of the last step, which can fail, runs after it.
+#pragma omp parallel num_threads(threads)
+  {
+    setFloatingPointEnvironment();
+    for (int nt = 1; nt <= ntTotal; ++nt) {
+#pragma omp single
+      start = beginStep(run, nt);
+      // One thread writes the record while the others begin the sweeps.
+#pragma omp single nowait
+      {
+        try {
+          writeProgressRecord(nt, start);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      sweepStep(run, plan);
+#pragma omp single
+      {
+        recordHistoryRow(run, nt, start.dS);
+        if (nt < ntTotal) {
+          exchangeTimeLevels(run);
+        }
+      }
+    }
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+  runPostRunReductions(run);
+  writeSettlementFile(run);
+  writeHistoryFile(run);
+  writePointsFile(run);
+  exchangeTimeLevels(run);
+}
+
+} // namespace zapata

@@ -1,0 +1,165 @@
+#pragma once
+// The straightforward solver step, kept for tests and benchmarks only: every
+// coefficient is divided out at every point, every damping factor is evaluated
+// with exp for every cell, and the time levels are exchanged by copying. The
+// product solver must reproduce it bit for bit.
+
+#include "model/run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zapata::reference {
+
+inline float loadValue(int n, float Q0, float Qe, float fr) {
+  const float fn = static_cast<float>(n);
+  if (n <= 30000) {
+    return (fn * Q0) / (0.0f - 30000.0f);
+  }
+  const float fe = std::min(fr, ((0.5f * fn) * fr) / 30000.0f);
+  const float A = (fe / fr) * Qe;
+  const float c = std::cos((fn * 6.2831852e-5f) * fr);
+  return -((A * c) + Q0);
+}
+
+// The damping factor of a cell m cells outward from the inner side of its band.
+inline float dampingFactor(int m) {
+  static volatile float cv = 0.007397101f;
+  const float c = cv;
+  return std::exp(-(c * static_cast<float>(m * m)));
+}
+
+inline float settlementIncrement(const Run &run, float SzN_nD_41) {
+  const float v = run.v(run.nD, 41);
+  const float p = 1.0f + v;
+  const float r = 1.0f - (2.0f * v);
+  const float num = (p * r) * SzN_nD_41;
+  const float den = (1.0f - v) * run.E(run.nD, 41);
+  return (num / den) * run.dz;
+}
+
+inline void updateVelocity(Run &r) {
+  const int nx = r.nx, nz = r.nz;
+  for (int j = 2; j <= nz; ++j) {
+    for (int i = 2; i <= nx; ++i) {
+      const float a = dt / r.ro(i, j), ax = a / r.dx, az = a / r.dz;
+      r.VxN(i, j) =
+          (ax * (r.Sx(i, j) - r.Sx(i - 1, j)) + r.Vx(i, j)) + az * (r.Sxz(i, j) - r.Sxz(i, j - 1));
+    }
+  }
+  for (int i = 2; i <= nx - 1; ++i) {
+    const float a = dt / r.ro(i, 1), ax = a / r.dx, az = a / r.dz;
+    r.VxN(i, 1) = (ax * (r.Sx(i, 1) - r.Sx(i - 1, 1)) + r.Vx(i, 1)) + az * (r.Sxz(i, 1) * 2.0f);
+  }
+  for (int j = 1; j <= nz - 1; ++j) {
+    for (int i = 1; i <= nx - 1; ++i) {
+      const float a = dt / r.ro(i, j), ax = a / r.dx, az = a / r.dz;
+      r.VzN(i, j) =
+          (ax * (r.Sxz(i + 1, j) - r.Sxz(i, j)) + r.Vz(i, j)) + az * (r.Sz(i, j + 1) - r.Sz(i, j));
+    }
+  }
+}
+
+inline void updateStress(Run &r) {
+  const int nx = r.nx, nz = r.nz;
+  for (int j = 2; j <= nz; ++j) {
+    for (int i = 1; i <= nx - 1; ++i) {
+      const float k = ((r.mu(i, j) * 2.0f + r.lambda(i, j)) * dt) / r.dx;
+      const float l = (r.lambda(i, j) * dt) / r.dz;
+      r.SxN(i, j) =
+          (k * (r.VxN(i + 1, j) - r.VxN(i, j)) + r.Sx(i, j)) + l * (r.VzN(i, j) - r.VzN(i, j - 1));
+    }
+  }
+  for (int j = 2; j <= nz; ++j) {
+    for (int i = 1; i <= nx - 1; ++i) {
+      const float k = ((r.mu(i, j) * 2.0f + r.lambda(i, j)) * dt) / r.dz;
+      const float l = (r.lambda(i, j) * dt) / r.dx;
+      r.SzN(i, j) =
+          (k * (r.VzN(i, j) - r.VzN(i, j - 1)) + r.Sz(i, j)) + l * (r.VxN(i + 1, j) - r.VxN(i, j));
+    }
+  }
+  for (int j = 1; j <= nz - 1; ++j) {
+    for (int i = 2; i <= nx; ++i) {
+      const float k = (r.mu(i, j) * dt) / r.dz;
+      const float l = (r.mu(i, j) * dt) / r.dx;
+      r.SxzN(i, j) =
+          (k * (r.VxN(i, j + 1) - r.VxN(i, j)) + r.Sxz(i, j)) + l * (r.VzN(i, j) - r.VzN(i - 1, j));
+    }
+  }
+  for (int i = 1; i <= nx - 1; ++i) {
+    const float d = r.VxN(i + 1, 1) - r.VxN(i, 1);
+    const float m = r.mu(i, 1) * 2.0f + r.lambda(i, 1);
+    const float k = (dt * m) / r.dx;
+    const float l = (dt * r.lambda(i, 1)) / r.dz;
+    r.SxN(i, 1) = (k * d + r.Sx(i, 1)) - l * ((r.lambda(i, 1) * d) / m);
+  }
+}
+
+inline void applyBoundaryDamping(Run &r) {
+  const int nx = r.nx, nz = r.nz;
+  for (int i = 1; i <= 25; ++i) {
+    for (int j = 1; j <= nz; ++j) {
+      const float g = reference::dampingFactor(25 - i);
+      r.VxN(i, j) = r.VxN(i, j) * g;
+      r.VzN(i, j) = r.VzN(i, j) * g;
+    }
+  }
+  for (int i = nx - 25; i <= nx; ++i) {
+    for (int j = 1; j <= nz; ++j) {
+      const float g = reference::dampingFactor(i - nx + 25);
+      r.VxN(i, j) = r.VxN(i, j) * g;
+      r.VzN(i, j) = r.VzN(i, j) * g;
+    }
+  }
+  for (int i = 1; i <= nx; ++i) {
+    for (int j = nz - 25; j <= nz; ++j) {
+      const float g = reference::dampingFactor(j - nz + 25);
+      r.VxN(i, j) = r.VxN(i, j) * g;
+      r.VzN(i, j) = r.VzN(i, j) * g;
+    }
+  }
+}
+
+// One step from the load to the history row, without the progress record and
+// without the work of the last step.
+inline void advanceStep(Run &r, int nt) {
+  r.nt = nt;
+  const float q = reference::loadValue(nt, r.Q0, r.Qe, r.fr);
+  for (int i = r.nD - r.nB; i <= r.nD + r.nB - 1; ++i) {
+    r.Sz(i, 1) = q;
+  }
+  r.SzD(r.nD, 1) = r.Sz(r.nD, 1);
+  const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
+  reference::updateVelocity(r);
+  reference::updateStress(r);
+  reference::applyBoundaryDamping(r);
+  if (nt == 1) {
+    for (int c = 1; c <= 6; ++c) {
+      for (int n = 1; n <= ntTotal; ++n) {
+        r.Hist(n, c) = 0.0f;
+      }
+    }
+  } else {
+    r.Hist(nt, 1) = static_cast<float>(nt);
+    r.Hist(nt, 2) = 0.0f - r.SzD(r.nD, 1);
+    r.Hist(nt, 3) = r.VxN(r.nD, 1);
+    r.Hist(nt, 4) = r.VzN(r.nD, 1);
+    r.Hist(nt, 5) = 0.0f - r.SzN(r.nD, 41);
+    r.Hist(nt, 6) = dS;
+  }
+}
+
+inline void copyField(Field &to, const Field &from) {
+  std::memcpy(to.data(), from.data(), static_cast<std::size_t>(from.size()) * sizeof(float));
+}
+
+inline void exchangeTimeLevels(Run &r) {
+  reference::copyField(r.Vx, r.VxN);
+  reference::copyField(r.Vz, r.VzN);
+  reference::copyField(r.Sx, r.SxN);
+  reference::copyField(r.Sz, r.SzN);
+  reference::copyField(r.Sxz, r.SxzN);
+}
+
+} // namespace zapata::reference

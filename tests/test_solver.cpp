@@ -1,0 +1,400 @@
+// The solver: load value, first-step predictions of the updates, damping
+// factors and bands, history rules, and the product step against the
+// straightforward reference step, bit for bit.
+
+#include "driver/analysis.h"
+#include "model/run.h"
+#include "solver/kernels.h"
+#include "solver/timeloop.h"
+#include "tests/reference_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zapata {
+namespace {
+
+// A hand-built run: two strata (rows below `interfaceRow` in stratum 2), the
+// strip of 2 * nB columns left of and at the centre column, every field of the
+// solver created and zeroed.
+struct GridSpec {
+  int nx, nz, nD, nB;
+  float dx, dz;
+  int interfaceRow;
+  float Q0, Qe, fr;
+};
+
+void fillRow(Run &run, int j, float ro, float E, float v) {
+  const float lambda = (E * v) / (((1.0f - v) - v) * (v + 1.0f));
+  const float mu = E / ((v + 1.0f) * 2.0f);
+  for (int i = 1; i <= run.nx; ++i) {
+    run.ro(i, j) = ro;
+    run.lambda(i, j) = lambda;
+    run.mu(i, j) = mu;
+    run.v(i, j) = v;
+    run.E(i, j) = E;
+  }
+}
+
+void buildRun(Run &run, const GridSpec &g) {
+  run.nx = g.nx;
+  run.nz = g.nz;
+  run.nD = g.nD;
+  run.nB = g.nB;
+  run.dx = g.dx;
+  run.dz = g.dz;
+  run.Q0 = g.Q0;
+  run.Qe = g.Qe;
+  run.fr = g.fr;
+  run.ntRamp = 30000;
+  for (Field *f : {&run.Vx, &run.VxN, &run.Vz, &run.VzN, &run.Sx, &run.SxN, &run.Sz, &run.SzN,
+                   &run.Sxz, &run.SxzN, &run.SzD, &run.ro, &run.lambda, &run.mu, &run.v, &run.E}) {
+    createField(*f, g.nx, g.nz);
+  }
+  createField(run.Hist, ntTotal, 6);
+  for (int j = 1; j <= g.nz; ++j) {
+    if (j < g.interfaceRow) {
+      fillRow(run, j, 2000.0f, 2.0e9f, 0.3f);
+    } else {
+      fillRow(run, j, 2200.0f, 4.0e9f, 0.25f);
+    }
+  }
+}
+
+int countNonZero(const Field &f) {
+  int n = 0;
+  for (std::ptrdiff_t k = 0; k < f.size(); ++k) {
+    n += f.data()[k] != 0.0f ? 1 : 0;
+  }
+  return n;
+}
+
+bool sameBits(const Field &a, const Field &b) {
+  return a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size()) * sizeof(float)) == 0;
+}
+
+// Every field the solver writes or reads, by name, for the messages.
+struct NamedField {
+  const char *name;
+  Field Run::*field;
+};
+constexpr NamedField solverFields[] = {
+    {"Vx", &Run::Vx},   {"VxN", &Run::VxN},   {"Vz", &Run::Vz},   {"VzN", &Run::VzN},
+    {"Sx", &Run::Sx},   {"SxN", &Run::SxN},   {"Sz", &Run::Sz},   {"SzN", &Run::SzN},
+    {"Sxz", &Run::Sxz}, {"SxzN", &Run::SxzN}, {"SzD", &Run::SzD}, {"Hist", &Run::Hist}};
+constexpr NamedField oldLevelFields[] = {
+    {"Vx", &Run::Vx},   {"Vz", &Run::Vz},   {"Sx", &Run::Sx},    {"Sz", &Run::Sz},
+    {"Sxz", &Run::Sxz}, {"SzD", &Run::SzD}, {"Hist", &Run::Hist}};
+
+// Every test steps under the run's floating-point environment (flush-to-zero).
+class Solver : public testing::Test {
+protected:
+  void SetUp() override { setFloatingPointEnvironment(); }
+};
+
+// ---- Load value ----
+
+TEST_F(Solver, LoadRampIsLinearFromZeroToMinusQ0) {
+  // Q0 = 30000 makes every ramp value an exact integer.
+  EXPECT_EQ(loadValue(1, 30000.0f, 1000.0f, 1.0f), -1.0f);
+  EXPECT_EQ(loadValue(2, 30000.0f, 1000.0f, 1.0f), -2.0f);
+  EXPECT_EQ(loadValue(2, 7.0f, 0.0f, 1.0f), 2.0f * loadValue(1, 7.0f, 0.0f, 1.0f));
+  EXPECT_EQ(loadValue(30000, 30000.0f, 1000.0f, 1.0f), -30000.0f);
+  EXPECT_EQ(loadValue(30000, 123.5f, 1000.0f, 1.0f), -123.5f);
+}
+
+TEST_F(Solver, LoadAfterRampAddsHalfAmplitudeThenFull) {
+  struct Case {
+    int n;
+    double amplitudeShare; // fe / fr
+  };
+  const float Q0 = 30000.0f, Qe = 1000.0f, fr = 3.0f;
+  for (const Case c :
+       {Case{30001, 30001.0 / 60000.0}, Case{45000, 0.75}, Case{60001, 1.0}, Case{100001, 1.0}}) {
+    const double expected =
+        -(Qe * c.amplitudeShare * std::cos(2.0 * M_PI * 1.0e-5 * c.n * fr) + Q0);
+    EXPECT_NEAR(loadValue(c.n, Q0, Qe, fr), expected, 0.02) << "step " << c.n;
+  }
+}
+
+TEST_F(Solver, AmplitudeIsExactlyQeBeyondStep60000) {
+  // A power-of-two Qe makes A * c exact: q = -(Qe * cos(phase)) bit for bit.
+  const float fr = 7.5f;
+  for (int n : {60001, 77777, 100001}) {
+    const float c = std::cos((static_cast<float>(n) * 6.2831852e-5f) * fr);
+    EXPECT_EQ(loadValue(n, 0.0f, 1024.0f, fr), -(1024.0f * c)) << "step " << n;
+  }
+}
+
+// ---- First step ----
+
+const GridSpec firstStepGrid{81, 57, 40, 5, 0.1f, 0.1f, 1000, 3.0e6f, 0.0f, 10.0f};
+
+TEST_F(Solver, FirstStepLoadsTheStripAndDrivesOnlyItsSurfaceVelocity) {
+  zapata::Run run;
+  buildRun(run, firstStepGrid);
+  const SolverPlan plan = prepareSolver(run, 1);
+  advanceStep(run, plan, 1);
+
+  const float q1 = 3.0e6f / (0.0f - 30000.0f);
+  const float az = (dt / 2000.0f) / 0.1f;
+  EXPECT_EQ(run.SzD(40, 1), q1);
+  EXPECT_EQ(countNonZero(run.VxN), 0);
+  EXPECT_EQ(countNonZero(run.VzN), 10);
+  for (int i = 35; i <= 44; ++i) {
+    EXPECT_EQ(run.VzN(i, 1), az * (0.0f - q1)) << "column " << i;
+  }
+
+  // Stresses: SxN and SzN in row 2 under the strip, SxzN at the two strip
+  // edges in row 1; the surface SxN stays zero (no horizontal velocity).
+  EXPECT_EQ(countNonZero(run.SxN), 10);
+  EXPECT_EQ(countNonZero(run.SzN), 10);
+  EXPECT_EQ(countNonZero(run.SxzN), 2);
+  const float lambda = run.lambda(1, 2), mu = run.mu(1, 2);
+  const float kz = ((mu * 2.0f + lambda) * dt) / 0.1f;
+  for (int i = 35; i <= 44; ++i) {
+    EXPECT_NE(run.SxN(i, 2), 0.0f);
+    EXPECT_EQ(run.SzN(i, 2), kz * (0.0f - run.VzN(i, 1))) << "column " << i;
+    EXPECT_EQ(run.SxN(i, 1), 0.0f);
+  }
+  EXPECT_NE(run.SxzN(35, 1), 0.0f);
+  EXPECT_NE(run.SxzN(45, 1), 0.0f);
+  // Step 1 clears the history and stores no row.
+  EXPECT_EQ(countNonZero(run.Hist), 0);
+}
+
+TEST_F(Solver, SurfaceRowOfSzNAndTheUnwrittenEdgesStayZero) {
+  zapata::Run run;
+  buildRun(run, {61, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f});
+  const SolverPlan plan = prepareSolver(run, 3);
+  for (int nt = 1; nt <= 200; ++nt) {
+    advanceStep(run, plan, nt);
+    exchangeTimeLevels(run);
+  }
+  advanceStep(run, plan, 201);
+  const int nx = run.nx, nz = run.nz;
+  ASSERT_NE(countNonZero(run.VxN), 0);
+  for (int i = 1; i <= nx; ++i) {
+    EXPECT_EQ(run.SzN(i, 1), 0.0f) << i;
+    EXPECT_EQ(run.SxzN(i, nz), 0.0f) << i;
+    EXPECT_EQ(run.VzN(i, nz), 0.0f) << i;
+  }
+  EXPECT_EQ(run.VxN(nx, 1), 0.0f);
+  EXPECT_NE(run.VxN(nx, 2), 0.0f);
+  for (int j = 1; j <= nz; ++j) {
+    EXPECT_EQ(run.SxN(nx, j), 0.0f) << j;
+    EXPECT_EQ(run.SzN(nx, j), 0.0f) << j;
+    EXPECT_EQ(run.SxzN(1, j), 0.0f) << j;
+    EXPECT_EQ(run.VxN(1, j), 0.0f) << j;
+    EXPECT_EQ(run.VzN(nx, j), 0.0f) << j;
+  }
+}
+
+// ---- Damping ----
+
+TEST_F(Solver, DampingFactorsHaveTheirTellingValues) {
+  const auto G = dampingFactors();
+  EXPECT_EQ(G[0], 1.0f);
+  EXPECT_NEAR(G[1], 0.9926302f, 6e-8);
+  EXPECT_NEAR(G[12], 0.3446649f, 3e-8);
+  EXPECT_NEAR(G[24], 0.01411199f, 5e-9);
+  // G(25) is where c = 0.007397101 and c = 0.0073971 part: seven units apart.
+  EXPECT_NEAR(G[25], 0.009821435f, 2e-9);
+  for (int m = 1; m < dampingWidth; ++m) {
+    EXPECT_LT(G[m], G[m - 1]) << m;
+    EXPECT_EQ(G[m], reference::dampingFactor(m)) << m;
+  }
+}
+
+struct DampedGrid {
+  zapata::Run run;
+  SolverPlan plan;
+  DampedGrid(int nx, int nz, float value) {
+    buildRun(run, {nx, nz, nx / 2, 0, 0.1f, 0.1f, 1000, 0.0f, 0.0f, 1.0f});
+    plan = prepareSolver(run, 1);
+    for (std::ptrdiff_t k = 0; k < run.VxN.size(); ++k) {
+      run.VxN.data()[k] = value;
+      run.VzN.data()[k] = value;
+    }
+    applyBoundaryDamping(run, plan);
+  }
+};
+
+TEST_F(Solver, DampingBandsOfAn81By57Grid) {
+  DampedGrid d(81, 57, 1.0f);
+  const zapata::Run &run = d.run;
+  const auto &G = d.plan.G;
+  struct Cell {
+    int i, j;
+    float expected;
+  };
+  std::vector<Cell> cells;
+  for (int j = 1; j <= 31; ++j) {
+    cells.push_back({25, j, 1.0f});
+    cells.push_back({56, j, 1.0f});
+    cells.push_back({1, j, G[24]});
+    cells.push_back({81, j, G[25]});
+    for (int i = 26; i <= 55; ++i) {
+      cells.push_back({i, j, 1.0f});
+    }
+  }
+  for (int i = 26; i <= 55; ++i) {
+    cells.push_back({i, 57, G[25]});
+    cells.push_back({i, 32, 1.0f});
+  }
+  cells.push_back({1, 57, G[24] * G[25]});
+  cells.push_back({81, 57, G[25] * G[25]});
+  cells.push_back({24, 40, G[1] * G[8]});
+  for (const Cell &c : cells) {
+    EXPECT_EQ(run.VxN(c.i, c.j), c.expected) << "VxN(" << c.i << "," << c.j << ")";
+    EXPECT_EQ(run.VzN(c.i, c.j), c.expected) << "VzN(" << c.i << "," << c.j << ")";
+  }
+  EXPECT_NEAR(run.VxN(1, 57), 0.0001386f, 5e-8);
+  EXPECT_NEAR(run.VxN(81, 57), 0.00009646f, 5e-9);
+  // Nothing else is touched: no stress field.
+  EXPECT_EQ(countNonZero(run.SxN) + countNonZero(run.SzN) + countNonZero(run.SxzN), 0);
+}
+
+TEST_F(Solver, DampingKeepsSignsAndOrdersSharedColumnsLeftThenRight) {
+  // nx = 40: columns 15..25 lie in both side bands.
+  DampedGrid d(40, 45, -1.0f);
+  const auto &G = d.plan.G;
+  EXPECT_EQ(d.run.VxN(20, 1), -1.0f * G[5] * G[5]);
+  EXPECT_EQ(d.run.VzN(15, 10), -1.0f * G[10] * G[0]);
+  EXPECT_EQ(d.run.VxN(1, 45), -1.0f * G[24] * G[25]);
+  EXPECT_EQ(d.run.VxN(40, 45), -1.0f * G[25] * G[25]);
+  DampedGrid zero(40, 45, 0.0f);
+  EXPECT_EQ(countNonZero(zero.run.VxN), 0);
+  EXPECT_FALSE(std::signbit(zero.run.VxN(1, 1)));
+}
+
+// ---- History ----
+
+TEST_F(Solver, HistoryRowsFollowTheirRules) {
+  zapata::Run run;
+  buildRun(run, {61, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f});
+  const SolverPlan plan = prepareSolver(run, 1);
+  // Leave stale values in Hist: step 1 clears them.
+  run.Hist(1, 1) = 9.0f;
+  run.Hist(500, 3) = 9.0f;
+  const int steps = 300;
+  for (int nt = 1; nt <= steps; ++nt) {
+    advanceStep(run, plan, nt);
+    exchangeTimeLevels(run);
+  }
+  for (int c = 1; c <= 6; ++c) {
+    EXPECT_EQ(run.Hist(1, c), 0.0f);
+    EXPECT_FALSE(std::signbit(run.Hist(1, c)));
+  }
+  EXPECT_EQ(run.Hist(500, 3), 0.0f);
+  EXPECT_EQ(run.Hist(2, 1), 2.0f);
+  bool reached41 = false;
+  for (int n = 2; n <= steps; ++n) {
+    EXPECT_EQ(run.Hist(n, 1), static_cast<float>(n));
+    EXPECT_EQ(run.Hist(n, 2), 0.0f - loadValue(n, run.Q0, run.Qe, run.fr)) << n;
+    // Column 6 comes from the SzN(nD, 41) of the step before, with its sign.
+    const float previous = n == 2 ? 0.0f : 0.0f - run.Hist(n - 1, 5);
+    EXPECT_EQ(run.Hist(n, 6), settlementIncrement(run, previous)) << n;
+    if (run.Hist(n, 5) == 0.0f) {
+      EXPECT_FALSE(std::signbit(run.Hist(n, 5))) << n;
+    } else if (n < steps) {
+      reached41 = true;
+      EXPECT_NE(std::signbit(run.Hist(n, 5)), std::signbit(run.Hist(n + 1, 6))) << n;
+    }
+  }
+  EXPECT_TRUE(reached41) << "the wave never reached row 41: the lag is untested";
+  // Columns 3 and 4 are the damped velocities of the last step stored.
+  EXPECT_EQ(run.Hist(steps, 3), run.Vx(run.nD, 1));
+  EXPECT_EQ(run.Hist(steps, 4), run.Vz(run.nD, 1));
+}
+
+// ---- Product step against the reference step ----
+
+// The steps run: the ramp from step 1, then across step 60000 where the
+// oscillating force reaches its full amplitude.
+std::vector<int> identitySteps() {
+  std::vector<int> steps;
+  for (int n = 1; n <= 150; ++n) {
+    steps.push_back(n);
+  }
+  for (int n = 59901; n <= 60050; ++n) {
+    steps.push_back(n);
+  }
+  return steps;
+}
+
+struct IdentityCase {
+  const char *name;
+  GridSpec grid;
+  int bands;
+};
+
+// Loaded strip, two strata, dx != dz, waves in every damping band after a few
+// dozen steps; a narrow grid where the side bands overlap; bands of one row.
+const IdentityCase identityCases[] = {
+    {"grid60x50", {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f}, 1},
+    {"grid60x50bands", {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f}, 7},
+    {"narrow43x45", {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f}, 45},
+};
+
+void PrintTo(const IdentityCase &c, std::ostream *os) { *os << c.name; }
+
+class StepIdentity : public testing::TestWithParam<IdentityCase> {
+protected:
+  void SetUp() override { setFloatingPointEnvironment(); }
+};
+
+TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
+  const IdentityCase &c = GetParam();
+  zapata::Run product, ref;
+  buildRun(product, c.grid);
+  buildRun(ref, c.grid);
+  const SolverPlan plan = prepareSolver(product, c.bands);
+  for (int nt : identitySteps()) {
+    advanceStep(product, plan, nt);
+    reference::advanceStep(ref, nt);
+    for (const NamedField &f : solverFields) {
+      ASSERT_TRUE(sameBits(product.*f.field, ref.*f.field)) << f.name << " differs in step " << nt;
+    }
+    exchangeTimeLevels(product);
+    reference::exchangeTimeLevels(ref);
+  }
+  EXPECT_NE(countNonZero(ref.Vx), 0);
+  EXPECT_NE(ref.Vz(1, 10), 0.0f) << "no wave in the left band";
+  EXPECT_NE(ref.Vz(c.grid.nx - 1, 10), 0.0f) << "no wave in the right band";
+  EXPECT_NE(ref.Vz(c.grid.nD, c.grid.nz - 1), 0.0f) << "no wave in the bottom band";
+}
+
+TEST_P(StepIdentity, ThreadedStepsBitForBit) {
+  const IdentityCase &c = GetParam();
+  for (int threads : {1, 4}) {
+    zapata::Run product, ref;
+    buildRun(product, c.grid);
+    buildRun(ref, c.grid);
+    const SolverPlan plan = prepareSolver(product, threads * c.bands);
+    advanceSteps(product, plan, 1, 150, threads);
+    advanceSteps(product, plan, 59901, 60050, threads);
+    for (int nt : identitySteps()) {
+      reference::advanceStep(ref, nt);
+      reference::exchangeTimeLevels(ref);
+    }
+    for (const NamedField &f : oldLevelFields) {
+      EXPECT_TRUE(sameBits(product.*f.field, ref.*f.field))
+          << f.name << " differs with " << threads << " threads";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Solver, StepIdentity, testing::ValuesIn(identityCases),
+                         [](const testing::TestParamInfo<IdentityCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace zapata
