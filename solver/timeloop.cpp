@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <omp.h>
 #include <utility>
@@ -36,7 +38,19 @@ float settlementIncrement(const Run &run, float SzN_nD_41) {
   return (num / den) * run.dz;
 }
 
-int solverThreads() { return std::max(1, omp_get_max_threads()); }
+int solverThreads(const Run &run) {
+  // A thread needs a share of the grid large enough to outweigh the two
+  // barriers of every step; below that, extra threads only slow the run down.
+  constexpr std::int64_t pointsPerThread = 8192;
+  const std::int64_t points = static_cast<std::int64_t>(run.nx) * run.nz;
+  std::int64_t threads = omp_get_max_threads();
+  if (std::getenv("OMP_NUM_THREADS") == nullptr) {
+    threads = std::min(threads, points / pointsPerThread);
+  }
+  // Every thread sweeps at least one row.
+  threads = std::min<std::int64_t>(threads, run.nz);
+  return static_cast<int>(std::max<std::int64_t>(1, threads));
+}
 
 namespace {
 
@@ -139,7 +153,7 @@ void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int thr
 }
 
 void runTimeLoop(Run &run) {
-  const int threads = solverThreads();
+  const int threads = solverThreads(run);
   const SolverPlan plan = prepareSolver(run, threads);
   StepStart start;
   std::exception_ptr failure;

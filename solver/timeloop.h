@@ -16,8 +16,9 @@ float loadValue(int n, float Q0, float Qe, float fr);
 // and stored in the history, from the given SzN(nD, 41).
 float settlementIncrement(const Run &run, float SzN_nD_41);
 
-// Number of threads the solver runs on: OMP_NUM_THREADS, by default every core.
-int solverThreads();
+// Number of threads the solver runs on: OMP_NUM_THREADS when it is set, by
+// default every core, but no more than the grid keeps busy.
+int solverThreads(const Run &run);
 
 // One step from the load to the history row (load, velocity and stress
 // updates, damping, history), without the progress record and without the work

@@ -1,0 +1,98 @@
+// One whole time step (load, velocity and stress updates, damping, history
+// row, exchange) of the product solver and of the straightforward reference,
+// as point-steps per second (items_per_second = grid points x steps / s).
+
+#include "driver/analysis.h"
+#include "driver/setup.h"
+#include "model/run.h"
+#include "solver/timeloop.h"
+#include "tests/reference_solver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <omp.h>
+
+namespace {
+
+// Steps of one timed iteration of the product, in one parallel region.
+constexpr int stepsPerIteration = 200;
+// Steps run before timing, so that the waves fill the grid.
+constexpr int warmUpSteps = 600;
+
+// B = 2 m gives 201 x 141 points, B = 4 m gives 401 x 281 (dx = dz = 0.1 m).
+std::unique_ptr<zapata::Run> makeRun(float B) {
+  auto run = std::make_unique<zapata::Run>();
+  run->B = B;
+  run->H_1 = 3.0f;
+  run->dx = 0.1f;
+  run->dz = 0.1f;
+  run->ro_1 = 1800.0f;
+  run->E_1 = 5.0e7f;
+  run->v_1 = 0.3f;
+  run->ro_2 = 2000.0f;
+  run->E_2 = 1.0e8f;
+  run->v_2 = 0.25f;
+  run->Qe = 5000.0f;
+  run->fr = 10.0f;
+  run->Q0 = 50000.0f;
+  zapata::computeDerivedConstants(*run);
+  zapata::setUpModel(*run);
+  return run;
+}
+
+// The step number cycles through the ramp and the oscillating load.
+int nextStep(int nt) { return nt + 1 > zapata::ntTotal ? 2 : nt + 1; }
+
+void BM_ProductStep(benchmark::State &state) {
+  zapata::setFloatingPointEnvironment();
+  const float B = static_cast<float>(state.range(0));
+  int threads = static_cast<int>(state.range(1));
+  if (threads == 0) {
+    threads = omp_get_num_procs();
+  }
+  auto run = makeRun(B);
+  const zapata::SolverPlan plan = zapata::prepareSolver(*run, threads);
+  zapata::advanceSteps(*run, plan, 1, warmUpSteps, threads);
+  int nt = warmUpSteps + 1;
+  for (auto _ : state) {
+    if (nt + stepsPerIteration - 1 > zapata::ntTotal) {
+      nt = 2;
+    }
+    zapata::advanceSteps(*run, plan, nt, nt + stepsPerIteration - 1, threads);
+    nt += stepsPerIteration;
+  }
+  const std::int64_t points = static_cast<std::int64_t>(run->nx) * run->nz;
+  state.SetItemsProcessed(state.iterations() * stepsPerIteration * points);
+  state.counters["threads"] = threads;
+  state.SetLabel(std::to_string(run->nx) + "x" + std::to_string(run->nz));
+}
+BENCHMARK(BM_ProductStep)
+    ->ArgNames({"B", "threads"})
+    ->ArgsProduct({{2, 4}, {1, 2, 4, 8, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceStep(benchmark::State &state) {
+  zapata::setFloatingPointEnvironment();
+  auto run = makeRun(static_cast<float>(state.range(0)));
+  int nt = 1;
+  for (; nt <= warmUpSteps; ++nt) {
+    zapata::reference::advanceStep(*run, nt);
+    zapata::reference::exchangeTimeLevels(*run);
+  }
+  for (auto _ : state) {
+    zapata::reference::advanceStep(*run, nt);
+    zapata::reference::exchangeTimeLevels(*run);
+    nt = nextStep(nt);
+  }
+  const std::int64_t points = static_cast<std::int64_t>(run->nx) * run->nz;
+  state.SetItemsProcessed(state.iterations() * points);
+  state.SetLabel(std::to_string(run->nx) + "x" + std::to_string(run->nz));
+}
+BENCHMARK(BM_ReferenceStep)->ArgNames({"B"})->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
