@@ -120,7 +120,7 @@ std::array<float, dampingWidth> dampingFactors() {
   return G;
 }
 
-SolverPlan prepareSolver(const Run &run, int threads) {
+SolverPlan prepareSolver(const Run &run, int bands) {
   SolverPlan plan;
   const int nz = run.nz;
   const auto rows = static_cast<std::size_t>(nz + 1);
@@ -154,10 +154,10 @@ SolverPlan prepareSolver(const Run &run, int threads) {
   plan.l1 = (dt * plan.lambda1) / run.dz;
   plan.G = dampingFactors();
 
-  const int bands = std::clamp(threads, 1, nz);
-  for (int b = 0; b < bands; ++b) {
-    plan.bandFirst.push_back(1 + (b * nz) / bands);
-    plan.bandLast.push_back(((b + 1) * nz) / bands);
+  const int n = std::clamp(bands, 1, nz);
+  for (int b = 0; b < n; ++b) {
+    plan.bandFirst.push_back(1 + (b * nz) / n);
+    plan.bandLast.push_back(((b + 1) * nz) / n);
   }
   return plan;
 }

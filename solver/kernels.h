@@ -41,9 +41,9 @@ struct SolverPlan {
 // time with the platform's single-precision exponential.
 std::array<float, dampingWidth> dampingFactors();
 
-// Coefficients and damping table of the run, and its rows split into bands
-// for the given number of threads.
-SolverPlan prepareSolver(const Run &run, int threads);
+// Coefficients and damping table of the run, and its rows split into the
+// given number of bands (at most one per row).
+SolverPlan prepareSolver(const Run &run, int bands);
 
 // Velocity update, stress update and damping of the rows of one band. Bands
 // are independent of each other: the one velocity row above and below a band

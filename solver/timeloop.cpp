@@ -103,12 +103,46 @@ void recordHistoryRow(Run &run, int nt, float dS) {
   run.Hist(nt, 6) = dS;
 }
 
-// The sweeps of one step, shared among the threads of the enclosing region.
-void sweepStep(Run &run, const SolverPlan &plan) {
+// Steps first..last in one parallel region: two barriers a step, one after
+// the sweeps and one after the serial work between two steps (history row,
+// exchange, load of the next step). With `print`, one thread writes the
+// progress record of the step while the others begin its sweeps. The exchange
+// after `last` is left to the caller when `exchangeLast` is false.
+void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads, bool print,
+              bool exchangeLast, std::exception_ptr &failure) {
   const int bands = static_cast<int>(plan.bandFirst.size());
+  StepStart start;
+#pragma omp parallel num_threads(threads)
+  {
+    setFloatingPointEnvironment();
+#pragma omp single
+    start = beginStep(run, first);
+    for (int nt = first; nt <= last; ++nt) {
+      if (print) {
+#pragma omp single nowait
+        {
+          try {
+            writeProgressRecord(nt, start);
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        }
+      }
 #pragma omp for schedule(dynamic, 1)
-  for (int b = 0; b < bands; ++b) {
-    sweepBand(run, plan, plan.bandFirst[b], plan.bandLast[b]);
+      for (int b = 0; b < bands; ++b) {
+        sweepBand(run, plan, plan.bandFirst[b], plan.bandLast[b]);
+      }
+#pragma omp single
+      {
+        recordHistoryRow(run, nt, start.dS);
+        if (nt < last || exchangeLast) {
+          exchangeTimeLevels(run);
+        }
+        if (nt < last) {
+          start = beginStep(run, nt + 1);
+        }
+      }
+    }
   }
 }
 
@@ -135,55 +169,19 @@ void exchangeTimeLevels(Run &run) {
 }
 
 void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads) {
-  StepStart start;
-#pragma omp parallel num_threads(threads)
-  {
-    setFloatingPointEnvironment();
-    for (int nt = first; nt <= last; ++nt) {
-#pragma omp single
-      start = beginStep(run, nt);
-      sweepStep(run, plan);
-#pragma omp single
-      {
-        recordHistoryRow(run, nt, start.dS);
-        exchangeTimeLevels(run);
-      }
-    }
-  }
+  std::exception_ptr failure;
+  runSteps(run, plan, first, last, threads, false, true, failure);
 }
 
 void runTimeLoop(Run &run) {
   const int threads = solverThreads(run);
-  const SolverPlan plan = prepareSolver(run, threads);
-  StepStart start;
+  // More bands than threads, so that the others share out the rows of the
+  // thread that writes the progress record.
+  const SolverPlan plan = prepareSolver(run, threads == 1 ? 1 : 2 * threads);
   std::exception_ptr failure;
-  // One region around the whole loop. Nothing in it may throw out of it: the
-  // work of the last step, which can fail, runs after it.
-#pragma omp parallel num_threads(threads)
-  {
-    setFloatingPointEnvironment();
-    for (int nt = 1; nt <= ntTotal; ++nt) {
-#pragma omp single
-      start = beginStep(run, nt);
-      // One thread writes the record while the others begin the sweeps.
-#pragma omp single nowait
-      {
-        try {
-          writeProgressRecord(nt, start);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      }
-      sweepStep(run, plan);
-#pragma omp single
-      {
-        recordHistoryRow(run, nt, start.dS);
-        if (nt < ntTotal) {
-          exchangeTimeLevels(run);
-        }
-      }
-    }
-  }
+  // Nothing may throw out of the parallel region: the work of the last step,
+  // which can fail, runs after it.
+  runSteps(run, plan, 1, ntTotal, threads, true, false, failure);
   if (failure) {
     std::rethrow_exception(failure);
   }
