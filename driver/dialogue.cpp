@@ -175,7 +175,10 @@ int convertValue(std::string_view s, float &value) {
   }
 
   // The normalised text goes to the correctly rounded decimal-to-single
-  // conversion in one step; a detour through double would round twice.
+  // conversion in one step; a detour through double would round twice. The
+  // conversion composes the bits of its result, so a denormal (1e-40 gives
+  // 71362 x 2^-149) is stored as such although results of arithmetic are
+  // flushed to zero in a run.
   std::string text = negative ? "-" : "";
   text.append(digits, first, std::string::npos);
   text.push_back('e');

@@ -153,6 +153,7 @@ const std::vector<ItemCase> acceptedItems = {
     {"-3.4028235e38", stores(-FLT_MAX)},
     // The bottom: FLT_MIN, denormals, and what lies below half of 2^-149
     // (2^-150 = 7.00649232162408535...e-46) becomes a zero of the same sign.
+    // A denormal is stored as a denormal although flush-to-zero is on.
     {"1.1754943508222875e-38", stores(FLT_MIN)},
     {"1e-40", stores(nearest1em40)},
     {"1.401298464324817e-45", stores(smallestDenormal)},
