@@ -79,7 +79,7 @@ bool readLine(std::FILE *in, std::string &line) {
 }
 
 // Infinity and not-a-number words after the optional sign.
-bool convertSpecialWord(std::string_view word, bool negative, float &value) {
+bool convertInfinityOrNaN(std::string_view word, bool negative, float &value) {
   if (equalsWord(word, "INF") || equalsWord(word, "INFINITY")) {
     value =
         negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
@@ -106,7 +106,7 @@ int convertValue(std::string_view s, float &value) {
     negative = s[i] == '-';
     ++i;
   }
-  if (convertSpecialWord(s.substr(i), negative, value)) {
+  if (convertInfinityOrNaN(s.substr(i), negative, value)) {
     return 0;
   }
 
