@@ -22,7 +22,7 @@ namespace {
 // A hand-built run: two strata (rows below `interfaceRow` in stratum 2), the
 // strip of 2 * nB columns left of and at the centre column, every field of the
 // solver created and zeroed.
-struct GridSpec {
+struct GridCase {
   int nx, nz, nD, nB;
   float dx, dz;
   int interfaceRow;
@@ -41,7 +41,7 @@ void fillRow(Run &run, int j, float ro, float E, float v) {
   }
 }
 
-void buildRun(Run &run, const GridSpec &g) {
+void buildRun(Run &run, const GridCase &g) {
   run.nx = g.nx;
   run.nz = g.nz;
   run.nD = g.nD;
@@ -134,7 +134,7 @@ TEST_F(Solver, AmplitudeIsExactlyQeBeyondStep60000) {
 
 // ---- First step ----
 
-const GridSpec firstStepGrid{81, 57, 40, 5, 0.1f, 0.1f, 1000, 3.0e6f, 0.0f, 10.0f};
+const GridCase firstStepGrid{81, 57, 40, 5, 0.1f, 0.1f, 1000, 3.0e6f, 0.0f, 10.0f};
 
 TEST_F(Solver, FirstStepLoadsTheStripAndDrivesOnlyItsSurfaceVelocity) {
   zapata::Run run;
@@ -331,7 +331,7 @@ std::vector<int> identitySteps() {
 
 struct IdentityCase {
   const char *name;
-  GridSpec grid;
+  GridCase grid;
   int bands;
 };
 
