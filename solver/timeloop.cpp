@@ -110,6 +110,9 @@ void recordHistoryRow(Run &run, int nt, float dS) {
 // after `last` is left to the caller when `exchangeLast` is false.
 void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads, bool print,
               bool exchangeLast, std::exception_ptr &failure) {
+  if (first > last) {
+    return;
+  }
   const int bands = static_cast<int>(plan.bandFirst.size());
   StepStart start;
 #pragma omp parallel num_threads(threads)
