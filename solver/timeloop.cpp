@@ -41,7 +41,7 @@ float settlementIncrement(const Run &run, float SzN_nD_41) {
 int solverThreads(const Run &run) {
   // A thread needs a share of the grid large enough to outweigh the two
   // barriers of every step; below that, extra threads only slow the run down.
-  constexpr std::int64_t pointsPerThread = 8192;
+  constexpr std::int64_t pointsPerThread = 4096;
   const std::int64_t points = static_cast<std::int64_t>(run.nx) * run.nz;
   std::int64_t threads = omp_get_max_threads();
   if (std::getenv("OMP_NUM_THREADS") == nullptr) {
@@ -131,7 +131,7 @@ void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads
           }
         }
       }
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(static)
       for (int b = 0; b < bands; ++b) {
         sweepBand(run, plan, plan.bandFirst[b], plan.bandLast[b]);
       }
@@ -178,9 +178,9 @@ void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int thr
 
 void runTimeLoop(Run &run) {
   const int threads = solverThreads(run);
-  // More bands than threads, so that the others share out the rows of the
-  // thread that writes the progress record.
-  const SolverPlan plan = prepareSolver(run, threads == 1 ? 1 : 2 * threads);
+  // One band per thread, always swept by the same thread, so that its rows
+  // stay in that core's caches from step to step.
+  const SolverPlan plan = prepareSolver(run, threads);
   std::exception_ptr failure;
   // Nothing may throw out of the parallel region: the work of the last step,
   // which can fail, runs after it.
