@@ -9,68 +9,67 @@ namespace {
 
 // Row kernels. Pointers are rows of distinct fields (or a private halo row),
 // indexed by c = i - 1; the formulas keep the operation order of the physics.
+// The first pointer is the row updated in place: element c is read, as the old
+// value, only by the update of element c itself.
 #define ZAPATA_ROW_KERNEL [[gnu::always_inline]] inline
 
 // Horizontal velocity, row j >= 2, columns 2..nx.
-ZAPATA_ROW_KERNEL void updateVxRow(float *__restrict VxN, const float *__restrict Sx,
-                                   const float *__restrict Vx, const float *__restrict Sxz,
-                                   const float *__restrict SxzUp, float ax, float az, int nx) {
+ZAPATA_ROW_KERNEL void updateVxRow(float *__restrict Vx, const float *__restrict Sx,
+                                   const float *__restrict Sxz, const float *__restrict SxzUp,
+                                   float ax, float az, int nx) {
   for (int c = 1; c < nx; ++c) {
-    VxN[c] = (ax * (Sx[c] - Sx[c - 1]) + Vx[c]) + az * (Sxz[c] - SxzUp[c]);
+    Vx[c] = (ax * (Sx[c] - Sx[c - 1]) + Vx[c]) + az * (Sxz[c] - SxzUp[c]);
   }
 }
 
 // Horizontal velocity of the surface row, columns 2..nx-1: the shear stress is
 // mirrored half a row above the surface, so that it vanishes there.
-ZAPATA_ROW_KERNEL void updateVxSurface(float *__restrict VxN, const float *__restrict Sx,
-                                       const float *__restrict Vx, const float *__restrict Sxz,
-                                       float ax, float az, int nx) {
+ZAPATA_ROW_KERNEL void updateVxSurface(float *__restrict Vx, const float *__restrict Sx,
+                                       const float *__restrict Sxz, float ax, float az, int nx) {
   for (int c = 1; c < nx - 1; ++c) {
-    VxN[c] = (ax * (Sx[c] - Sx[c - 1]) + Vx[c]) + az * (Sxz[c] * 2.0f);
+    Vx[c] = (ax * (Sx[c] - Sx[c - 1]) + Vx[c]) + az * (Sxz[c] * 2.0f);
   }
 }
 
 // Vertical velocity, row j <= nz-1, columns 1..nx-1. In row 1 the difference
 // of Sz carries the surface load into the model.
-ZAPATA_ROW_KERNEL void updateVzRow(float *__restrict VzN, const float *__restrict Sxz,
-                                   const float *__restrict Vz, const float *__restrict Sz,
-                                   const float *__restrict SzDown, float ax, float az, int nx) {
+ZAPATA_ROW_KERNEL void updateVzRow(float *__restrict Vz, const float *__restrict Sxz,
+                                   const float *__restrict Sz, const float *__restrict SzDown,
+                                   float ax, float az, int nx) {
   for (int c = 0; c < nx - 1; ++c) {
-    VzN[c] = (ax * (Sxz[c + 1] - Sxz[c]) + Vz[c]) + az * (SzDown[c] - Sz[c]);
+    Vz[c] = (ax * (Sxz[c + 1] - Sxz[c]) + Vz[c]) + az * (SzDown[c] - Sz[c]);
   }
 }
 
-// Normal stresses, row j >= 2, columns 1..nx-1.
-ZAPATA_ROW_KERNEL void updateNormalRow(float *__restrict SxN, float *__restrict SzN,
-                                       const float *__restrict Sx, const float *__restrict Sz,
+// Normal stresses, row j >= 2, columns 1..nx-1, from the new velocities.
+ZAPATA_ROW_KERNEL void updateNormalRow(float *__restrict Sx, float *__restrict Sz,
                                        const float *__restrict VxN, const float *__restrict VzN,
                                        const float *__restrict VzNUp, float kx, float lx, float kz,
                                        float lz, int nx) {
   for (int c = 0; c < nx - 1; ++c) {
     const float dVx = VxN[c + 1] - VxN[c];
     const float dVz = VzN[c] - VzNUp[c];
-    SxN[c] = (kx * dVx + Sx[c]) + lx * dVz;
-    SzN[c] = (kz * dVz + Sz[c]) + lz * dVx;
+    Sx[c] = (kx * dVx + Sx[c]) + lx * dVz;
+    Sz[c] = (kz * dVz + Sz[c]) + lz * dVx;
   }
 }
 
 // Horizontal normal stress of the surface row, columns 1..nx-1: Sz vanishes at
 // the free surface, which leaves the vertical strain as -(lambda * d) / m.
-ZAPATA_ROW_KERNEL void updateSxSurface(float *__restrict SxN, const float *__restrict Sx,
-                                       const float *__restrict VxN, float m, float k, float l,
-                                       float lambda, int nx) {
+ZAPATA_ROW_KERNEL void updateSxSurface(float *__restrict Sx, const float *__restrict VxN, float m,
+                                       float k, float l, float lambda, int nx) {
   for (int c = 0; c < nx - 1; ++c) {
     const float d = VxN[c + 1] - VxN[c];
-    SxN[c] = (k * d + Sx[c]) - l * ((lambda * d) / m);
+    Sx[c] = (k * d + Sx[c]) - l * ((lambda * d) / m);
   }
 }
 
-// Shear stress, row j <= nz-1, columns 2..nx.
-ZAPATA_ROW_KERNEL void updateShearRow(float *__restrict SxzN, const float *__restrict Sxz,
-                                      const float *__restrict VxN, const float *__restrict VxNDown,
-                                      const float *__restrict VzN, float ks, float ls, int nx) {
+// Shear stress, row j <= nz-1, columns 2..nx, from the new velocities.
+ZAPATA_ROW_KERNEL void updateShearRow(float *__restrict Sxz, const float *__restrict VxN,
+                                      const float *__restrict VxNDown, const float *__restrict VzN,
+                                      float ks, float ls, int nx) {
   for (int c = 1; c < nx; ++c) {
-    SxzN[c] = (ks * (VxNDown[c] - VxN[c]) + Sxz[c]) + ls * (VzN[c] - VzN[c - 1]);
+    Sxz[c] = (ks * (VxNDown[c] - VxN[c]) + Sxz[c]) + ls * (VzN[c] - VzN[c - 1]);
   }
 }
 
@@ -98,12 +97,77 @@ ZAPATA_ROW_KERNEL void dampRow(float *__restrict VxN, float *__restrict VzN, con
   }
 }
 
-// Private halo rows of the calling thread.
-float *haloRow(std::vector<float> &buffer, int nx) {
-  if (buffer.size() < static_cast<std::size_t>(nx)) {
-    buffer.assign(static_cast<std::size_t>(nx), 0.0f);
-  }
+// A private halo row of the calling thread holding a copy of `from`, which
+// the halo's update then advances in place.
+float *haloRow(std::vector<float> &buffer, const std::vector<float> &from) {
+  buffer.assign(from.begin(), from.end());
   return buffer.data();
+}
+
+void copyRow(std::vector<float> &to, const float *from, int nx) { to.assign(from, from + nx); }
+
+// Row steps of a band sweep. A row is updated in place, so each of them must
+// run after every other step that reads the old values it overwrites.
+
+// Velocities of row j from the old stresses; SxzUp is the old Sxz of row j-1
+// and SzDown the old Sz of row j+1.
+ZAPATA_ROW_KERNEL void updateVelocities(Run &run, const SolverPlan &plan, int j, const float *SxzUp,
+                                        const float *SzDown) {
+  const int nx = run.nx;
+  if (j == 1) {
+    updateVxSurface(run.Vx.row(1), run.Sx.row(1), run.Sxz.row(1), plan.ax[1], plan.az[1], nx);
+  } else {
+    updateVxRow(run.Vx.row(j), run.Sx.row(j), run.Sxz.row(j), SxzUp, plan.ax[j], plan.az[j], nx);
+  }
+  if (j <= run.nz - 1) {
+    updateVzRow(run.Vz.row(j), run.Sxz.row(j), run.Sz.row(j), SzDown, plan.ax[j], plan.az[j], nx);
+  }
+}
+
+// Normal stresses of row j from the new velocities, undamped; VzNUp is the
+// new Vz of row j-1.
+ZAPATA_ROW_KERNEL void updateNormals(Run &run, const SolverPlan &plan, int j, const float *VzNUp) {
+  if (j == 1) {
+    updateSxSurface(run.Sx.row(1), run.Vx.row(1), plan.m1, plan.k1, plan.l1, plan.lambda1, run.nx);
+  } else {
+    updateNormalRow(run.Sx.row(j), run.Sz.row(j), run.Vx.row(j), run.Vz.row(j), VzNUp, plan.kx[j],
+                    plan.lx[j], plan.kz[j], plan.lz[j], run.nx);
+  }
+}
+
+// Shear stress of row j from the new velocities, undamped; VxNDown is the new
+// Vx of row j+1. The last row has none.
+ZAPATA_ROW_KERNEL void updateShear(Run &run, const SolverPlan &plan, int j, const float *VxNDown) {
+  if (j <= run.nz - 1) {
+    updateShearRow(run.Sxz.row(j), run.Vx.row(j), VxNDown, run.Vz.row(j), plan.ks[j], plan.ls[j],
+                   run.nx);
+  }
+}
+
+// The new Vz, undamped, of the row above a band (firstRow >= 2), from the old
+// values that row had when the band above stored it, and the old Sz of the
+// band's first row.
+ZAPATA_ROW_KERNEL const float *haloAbove(Run &run, const SolverPlan &plan,
+                                         const BandEdges::LastRow &above, int firstRow,
+                                         std::vector<float> &halo) {
+  const int j = firstRow - 1;
+  // Row 1 of Sz holds the load of this step, and no sweep writes it.
+  const float *Sz = j == 1 ? run.Sz.row(1) : above.Sz.data();
+  float *h = haloRow(halo, above.Vz);
+  updateVzRow(h, above.Sxz.data(), Sz, run.Sz.row(firstRow), plan.ax[j], plan.az[j], run.nx);
+  return h;
+}
+
+// The new Vx, undamped, of the row below a band (lastRow <= nz-1), from the
+// old values of that row and the old Sxz of the band's last row.
+ZAPATA_ROW_KERNEL const float *haloBelow(Run &run, const SolverPlan &plan,
+                                         const BandEdges::FirstRow &below, int lastRow,
+                                         std::vector<float> &halo) {
+  const int j = lastRow + 1;
+  float *h = haloRow(halo, below.Vx);
+  updateVxRow(h, below.Sx.data(), below.Sxz.data(), run.Sxz.row(lastRow), plan.ax[j], plan.az[j],
+              run.nx);
+  return h;
 }
 
 } // namespace
@@ -162,74 +226,77 @@ SolverPlan prepareSolver(const Run &run, int bands) {
   return plan;
 }
 
+BandEdges prepareEdges(const SolverPlan &plan, int nx) {
+  const auto bands = plan.bandFirst.size();
+  const std::vector<float> row(static_cast<std::size_t>(nx), 0.0f);
+  BandEdges edges;
+  for (int p = 0; p < 2; ++p) {
+    edges.first[p].assign(bands, {row, row, row, row});
+    edges.last[p].assign(bands, {row, row, row});
+  }
+  return edges;
+}
+
+void saveBandEdges(const Run &run, const SolverPlan &plan, BandEdges &edges, int band, int parity) {
+  const int nx = run.nx;
+  // Only the rows that a neighbouring band reads.
+  if (band > 0) {
+    BandEdges::FirstRow &first = edges.first[parity][band];
+    const int f = plan.bandFirst[band];
+    copyRow(first.Sx, run.Sx.row(f), nx);
+    copyRow(first.Vx, run.Vx.row(f), nx);
+    copyRow(first.Sxz, run.Sxz.row(f), nx);
+    copyRow(first.Sz, run.Sz.row(f), nx);
+  }
+  if (band + 1 < static_cast<int>(plan.bandLast.size())) {
+    BandEdges::LastRow &last = edges.last[parity][band];
+    const int l = plan.bandLast[band];
+    copyRow(last.Vz, run.Vz.row(l), nx);
+    copyRow(last.Sxz, run.Sxz.row(l), nx);
+    copyRow(last.Sz, run.Sz.row(l), nx);
+  }
+}
+
 // Row j of a band: its velocities, its normal stresses, then the shear stress
-// and the damping of row j-1, whose velocities no later stress reads.
-__attribute__((target_clones("avx2", "default"))) void sweepBand(Run &run, const SolverPlan &plan,
-                                                                 int firstRow, int lastRow) {
+// and the damping of row j-1. In place, this order keeps every read of an old
+// value before its overwrite: the velocities of row j read the old Sxz of row
+// j-1 and the old Sz of row j+1, so those are overwritten after them; the
+// normal stresses of row j read the undamped new Vz of row j-1 and the shear
+// of row j-1 the undamped new Vx of row j, so row j-1 is damped after both.
+__attribute__((target_clones("avx2", "default"))) void
+sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt) {
   const int nx = run.nx;
   const int nz = run.nz;
-  thread_local std::vector<float> haloAbove, haloBelow;
+  const int f = plan.bandFirst[band];
+  const int l = plan.bandLast[band];
+  const float *G = plan.G.data();
+  thread_local std::vector<float> haloUp, haloDown;
 
-  // VzN of the row above the band, undamped, for the normal stresses of the
-  // first row.
-  const float *VzNAbove = nullptr;
-  if (firstRow >= 2) {
-    const int j = firstRow - 1;
-    float *h = haloRow(haloAbove, nx);
-    updateVzRow(h, run.Sxz.row(j), run.Vz.row(j), run.Sz.row(j), run.Sz.row(j + 1), plan.ax[j],
-                plan.az[j], nx);
-    VzNAbove = h;
-  }
+  // The edge rows of the neighbouring bands as the previous step left them.
+  const int previous = (nt - 1) & 1;
+  const BandEdges::LastRow *above = f >= 2 ? &edges.last[previous][band - 1] : nullptr;
+  const BandEdges::FirstRow *below = l <= nz - 1 ? &edges.first[previous][band + 1] : nullptr;
 
-  for (int j = firstRow; j <= lastRow; ++j) {
-    float *VxN = run.VxN.row(j);
-    float *VzN = run.VzN.row(j);
-    const float ax = plan.ax[j];
-    const float az = plan.az[j];
-    if (j == 1) {
-      updateVxSurface(VxN, run.Sx.row(1), run.Vx.row(1), run.Sxz.row(1), ax, az, nx);
-    } else {
-      updateVxRow(VxN, run.Sx.row(j), run.Vx.row(j), run.Sxz.row(j), run.Sxz.row(j - 1), ax, az,
-                  nx);
-    }
-    if (j <= nz - 1) {
-      updateVzRow(VzN, run.Sxz.row(j), run.Vz.row(j), run.Sz.row(j), run.Sz.row(j + 1), ax, az, nx);
-    }
-
-    if (j == 1) {
-      updateSxSurface(run.SxN.row(1), run.Sx.row(1), VxN, plan.m1, plan.k1, plan.l1, plan.lambda1,
-                      nx);
-    } else {
-      const float *VzNUp = j - 1 >= firstRow ? run.VzN.row(j - 1) : VzNAbove;
-      updateNormalRow(run.SxN.row(j), run.SzN.row(j), run.Sx.row(j), run.Sz.row(j), VxN, VzN, VzNUp,
-                      plan.kx[j], plan.lx[j], plan.kz[j], plan.lz[j], nx);
-    }
-
-    if (j - 1 >= firstRow) {
-      const int u = j - 1;
-      updateShearRow(run.SxzN.row(u), run.Sxz.row(u), run.VxN.row(u), VxN, run.VzN.row(u),
-                     plan.ks[u], plan.ls[u], nx);
-      dampRow(run.VxN.row(u), run.VzN.row(u), plan.G.data(), u, nx, nz);
+  const float *VzNAbove = above != nullptr ? haloAbove(run, plan, *above, f, haloUp) : nullptr;
+  for (int j = f; j <= l; ++j) {
+    const float *SxzUp = j == 1 ? nullptr : j == f ? above->Sxz.data() : run.Sxz.row(j - 1);
+    const float *SzDown = j == nz ? nullptr : j == l ? below->Sz.data() : run.Sz.row(j + 1);
+    updateVelocities(run, plan, j, SxzUp, SzDown);
+    updateNormals(run, plan, j, j == f ? VzNAbove : run.Vz.row(j - 1));
+    if (j > f) {
+      updateShear(run, plan, j - 1, run.Vx.row(j));
+      dampRow(run.Vx.row(j - 1), run.Vz.row(j - 1), G, j - 1, nx, nz);
     }
   }
+  updateShear(run, plan, l, below != nullptr ? haloBelow(run, plan, *below, l, haloDown) : nullptr);
+  dampRow(run.Vx.row(l), run.Vz.row(l), G, l, nx, nz);
 
-  // The last row of the band: its shear stress needs VxN of the row below,
-  // undamped.
-  const int u = lastRow;
-  if (u <= nz - 1) {
-    const int j = u + 1;
-    float *h = haloRow(haloBelow, nx);
-    updateVxRow(h, run.Sx.row(j), run.Vx.row(j), run.Sxz.row(j), run.Sxz.row(j - 1), plan.ax[j],
-                plan.az[j], nx);
-    updateShearRow(run.SxzN.row(u), run.Sxz.row(u), run.VxN.row(u), h, run.VzN.row(u), plan.ks[u],
-                   plan.ls[u], nx);
-  }
-  dampRow(run.VxN.row(u), run.VzN.row(u), plan.G.data(), u, nx, nz);
+  saveBandEdges(run, plan, edges, band, nt & 1);
 }
 
 void applyBoundaryDamping(Run &run, const SolverPlan &plan) {
   for (int j = 1; j <= run.nz; ++j) {
-    dampRow(run.VxN.row(j), run.VzN.row(j), plan.G.data(), j, run.nx, run.nz);
+    dampRow(run.Vx.row(j), run.Vz.row(j), plan.G.data(), j, run.nx, run.nz);
   }
 }
 

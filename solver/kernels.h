@@ -13,6 +13,14 @@
 // Everything constant in time is computed once by prepareSolver: the material
 // is constant along each row, so every coefficient is one scalar per row,
 // formed with the very operations of the formula and therefore the same bits.
+//
+// The sweeps update the wave fields in place: Vx, Vz, Sx, Sz and Sxz hold the
+// old level when a step begins and its new level when it ends. That is exact
+// because every update reads its own field only at its own element (VxN(i,j)
+// reads Vx(i,j) alone of Vx, and so on), so each element is read once, as the
+// old value, right before it is overwritten; what remains is to overwrite a
+// row only after every other update that reads its old value has run, which
+// the row order of sweepBand ensures.
 
 #include "model/run.h"
 
@@ -45,12 +53,39 @@ std::array<float, dampingWidth> dampingFactors();
 // given number of bands (at most one per row).
 SolverPlan prepareSolver(const Run &run, int bands);
 
-// Velocity update, stress update and damping of the rows of one band. Bands
-// are independent of each other: the one velocity row above and below a band
-// that its stresses need is computed privately, undamped.
-void sweepBand(Run &run, const SolverPlan &plan, int firstRow, int lastRow);
+// The edge rows of every band as a step left them: the old values that the
+// neighbouring bands read in the next step while the band overwrites its rows.
+// Two sets by the parity of the step, so that a band can store the values of
+// step n while a neighbour still reads those of step n - 1.
+struct BandEdges {
+  // The first row of a band, read by the band above.
+  struct FirstRow {
+    std::vector<float> Sx, Vx, Sxz, Sz;
+  };
+  // The last row of a band, read by the band below.
+  struct LastRow {
+    std::vector<float> Vz, Sxz, Sz;
+  };
+  // By parity of the step, then by band.
+  std::array<std::vector<FirstRow>, 2> first;
+  std::array<std::vector<LastRow>, 2> last;
+};
 
-// The damping of the edge bands alone, over the whole of VxN and VzN.
+// Edge storage for the bands of the plan, on a grid of nx columns.
+BandEdges prepareEdges(const SolverPlan &plan, int nx);
+
+// Stores the current edge rows of one band into the edge set `parity`.
+void saveBandEdges(const Run &run, const SolverPlan &plan, BandEdges &edges, int band, int parity);
+
+// Velocity update, stress update and damping of the rows of one band, in
+// place, in step nt. The band reads the old edge rows of its neighbours from
+// the edge set of step nt - 1, computes privately and undamped the one
+// velocity row above and below it that its stresses need, and at the end
+// stores its own edge rows as the set of step nt.
+void sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt);
+
+// The damping of the edge bands alone, over the whole of Vx and Vz (which hold
+// the new velocities at the end of a sweep).
 void applyBoundaryDamping(Run &run, const SolverPlan &plan);
 
 } // namespace zapata

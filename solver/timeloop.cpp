@@ -68,7 +68,7 @@ StepStart beginStep(Run &run, int nt) {
     surface[i - 1] = q;
   }
   run.SzD(run.nD, 1) = run.Sz(run.nD, 1);
-  // SzN(nD, 41) of the previous step: after the rotation it is in Sz, and
+  // SzN(nD, 41) of the previous step: updated in place, it is in Sz, and
   // row 41 never receives the load.
   StepStart s;
   s.Sz1 = run.Sz(run.nD, 1);
@@ -79,12 +79,23 @@ StepStart beginStep(Run &run, int nt) {
   return s;
 }
 
+// Edge rows of every band as they stand before step nt, the set that step nt
+// reads.
+BandEdges startEdges(const Run &run, const SolverPlan &plan, int nt) {
+  BandEdges edges = prepareEdges(plan, run.nx);
+  for (int b = 0; b < static_cast<int>(plan.bandFirst.size()); ++b) {
+    saveBandEdges(run, plan, edges, b, (nt - 1) & 1);
+  }
+  return edges;
+}
+
 void writeProgressRecord(int nt, const StepStart &s) {
   writeRecord(Destination::Console, {Item::num(nt), Item::num(s.Sz1), Item::num(s.Vx1),
                                      Item::num(s.Vz1), Item::num(s.SzN41), Item::num(s.dS)});
 }
 
-// History row of step nt; step 1 clears the table and stores nothing.
+// History row of step nt; step 1 clears the table and stores nothing. The
+// sweeps have left the new level of the step, damped, in Vx, Vz and Sz.
 void recordHistoryRow(Run &run, int nt, float dS) {
   if (nt == 1) {
     float *h = run.Hist.data();
@@ -97,23 +108,23 @@ void recordHistoryRow(Run &run, int nt, float dS) {
   run.Hist(nt, 1) = static_cast<float>(nt);
   // Sign reversal as a subtraction from zero: a zero stress is stored as +0.0.
   run.Hist(nt, 2) = 0.0f - run.SzD(nD, 1);
-  run.Hist(nt, 3) = run.VxN(nD, 1);
-  run.Hist(nt, 4) = run.VzN(nD, 1);
-  run.Hist(nt, 5) = 0.0f - run.SzN(nD, historyRow);
+  run.Hist(nt, 3) = run.Vx(nD, 1);
+  run.Hist(nt, 4) = run.Vz(nD, 1);
+  run.Hist(nt, 5) = 0.0f - run.Sz(nD, historyRow);
   run.Hist(nt, 6) = dS;
 }
 
 // Steps first..last in one parallel region: two barriers a step, one after
 // the sweeps and one after the serial work between two steps (history row,
 // exchange, load of the next step). With `print`, one thread writes the
-// progress record of the step while the others begin its sweeps. The exchange
-// after `last` is left to the caller when `exchangeLast` is false.
+// progress record of the step while the others begin its sweeps.
 void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads, bool print,
-              bool exchangeLast, std::exception_ptr &failure) {
+              std::exception_ptr &failure) {
   if (first > last) {
     return;
   }
   const int bands = static_cast<int>(plan.bandFirst.size());
+  BandEdges edges = startEdges(run, plan, first);
   StepStart start;
 #pragma omp parallel num_threads(threads)
   {
@@ -133,14 +144,12 @@ void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads
       }
 #pragma omp for schedule(static)
       for (int b = 0; b < bands; ++b) {
-        sweepBand(run, plan, plan.bandFirst[b], plan.bandLast[b]);
+        sweepBand(run, plan, edges, b, nt);
       }
 #pragma omp single
       {
         recordHistoryRow(run, nt, start.dS);
-        if (nt < last || exchangeLast) {
-          exchangeTimeLevels(run);
-        }
+        exchangeTimeLevels(run);
         if (nt < last) {
           start = beginStep(run, nt + 1);
         }
@@ -153,8 +162,9 @@ void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads
 
 void advanceStep(Run &run, const SolverPlan &plan, int nt) {
   const StepStart s = beginStep(run, nt);
-  for (std::size_t b = 0; b < plan.bandFirst.size(); ++b) {
-    sweepBand(run, plan, plan.bandFirst[b], plan.bandLast[b]);
+  BandEdges edges = startEdges(run, plan, nt);
+  for (int b = 0; b < static_cast<int>(plan.bandFirst.size()); ++b) {
+    sweepBand(run, plan, edges, b, nt);
   }
   recordHistoryRow(run, nt, s.dS);
 }
@@ -164,16 +174,19 @@ void exchangeTimeLevels(Run &run) {
   for (int i = 0; i < run.nx; ++i) {
     surface[i] = 0.0f;
   }
-  std::swap(run.Vx.storage, run.VxN.storage);
-  std::swap(run.Vz.storage, run.VzN.storage);
-  std::swap(run.Sx.storage, run.SxN.storage);
-  std::swap(run.Sz.storage, run.SzN.storage);
-  std::swap(run.Sxz.storage, run.SxzN.storage);
+}
+
+void copyToNewLevel(Run &run) {
+  for (auto [to, from] :
+       {std::pair{&run.VxN, &run.Vx}, std::pair{&run.VzN, &run.Vz}, std::pair{&run.SxN, &run.Sx},
+        std::pair{&run.SzN, &run.Sz}, std::pair{&run.SxzN, &run.Sxz}}) {
+    std::copy(from->data(), from->data() + from->size(), to->data());
+  }
 }
 
 void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads) {
   std::exception_ptr failure;
-  runSteps(run, plan, first, last, threads, false, true, failure);
+  runSteps(run, plan, first, last, threads, false, failure);
 }
 
 void runTimeLoop(Run &run) {
@@ -183,16 +196,18 @@ void runTimeLoop(Run &run) {
   const SolverPlan plan = prepareSolver(run, threads);
   std::exception_ptr failure;
   // Nothing may throw out of the parallel region: the work of the last step,
-  // which can fail, runs after it.
-  runSteps(run, plan, 1, ntTotal, threads, true, false, failure);
+  // which can fail, runs after it. Its exchange, which only clears the load
+  // from row 1 of Sz, comes first, so that the new level this work reads has
+  // the zero surface row of SzN.
+  runSteps(run, plan, 1, ntTotal, threads, true, failure);
   if (failure) {
     std::rethrow_exception(failure);
   }
+  copyToNewLevel(run);
   runPostRunReductions(run);
   writeSettlementFile(run);
   writeHistoryFile(run);
   writePointsFile(run);
-  exchangeTimeLevels(run);
 }
 
 } // namespace zapata

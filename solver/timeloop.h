@@ -1,7 +1,7 @@
 #pragma once
 // The time loop: load, progress record, velocity and stress updates, boundary
-// damping, history row and exchange of time levels, 100001 steps; in the last
-// step the post-run reductions and the three result files.
+// damping, history row and exchange of time levels, 100001 steps; after the
+// last step the post-run reductions and the three result files.
 
 #include "model/run.h"
 #include "solver/kernels.h"
@@ -22,16 +22,21 @@ int solverThreads(const Run &run);
 
 // One step from the load to the history row (load, velocity and stress
 // updates, damping, history), without the progress record and without the work
-// of the last step. Called outside a parallel region it runs on one thread;
-// called by every thread of a region it shares the rows among them.
+// of the last step, on the calling thread. The wave fields are updated in
+// place: Vx, Vz, Sx, Sz, Sxz hold the new level afterwards, with the load
+// still in row 1 of Sz until the exchange.
 void advanceStep(Run &run, const SolverPlan &plan, int nt);
 
-// The exchange of time levels, as a rotation of the storage: every old level
-// takes the values of its new level. The new levels then hold the old values,
-// which every sweep overwrites before reading, except the elements that no
-// sweep writes: those are zero in both levels, the load in row 1 of Sz
-// included, which is cleared before the rotation.
+// The exchange of time levels. The sweeps update the fields in place, so the
+// old level already holds the new values; only row 1 of Sz still holds the
+// load, where the new level is zero (its surface row is never computed), and
+// is cleared.
 void exchangeTimeLevels(Run &run);
+
+// Copies the level that the fields hold into the new-level fields VxN, VzN,
+// SxN, SzN, SxzN, read after the run by the post-run reductions and the result
+// files. Called after the exchange, so that row 1 of SzN is zero.
+void copyToNewLevel(Run &run);
 
 // Steps first..last, each followed by the exchange, in one parallel region of
 // the given number of threads; no progress record, no last-step work.

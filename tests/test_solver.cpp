@@ -1,6 +1,9 @@
 // The solver: load value, first-step predictions of the updates, damping
 // factors and bands, history rules, and the product step against the
-// straightforward reference step, bit for bit.
+// straightforward reference step, bit for bit. The product updates the wave
+// fields in place: after a step Vx, Vz, Sx, Sz, Sxz hold its new level (with
+// the load in row 1 of Sz until the exchange), and copyToNewLevel puts that
+// level into VxN..SxzN for the work after the run.
 
 #include "driver/analysis.h"
 #include "model/run.h"
@@ -91,6 +94,17 @@ constexpr NamedField solverFields[] = {
 constexpr NamedField oldLevelFields[] = {
     {"Vx", &Run::Vx},   {"Vz", &Run::Vz},   {"Sx", &Run::Sx},    {"Sz", &Run::Sz},
     {"Sxz", &Run::Sxz}, {"SzD", &Run::SzD}, {"Hist", &Run::Hist}};
+// A wave field of the product, updated in place, and the reference field that
+// holds the same level after a step.
+struct InPlacePair {
+  const char *name;
+  Field Run::*product;
+  Field Run::*reference;
+};
+constexpr InPlacePair newLevelPairs[] = {
+    {"Vx", &Run::Vx, &Run::VxN},     {"Vz", &Run::Vz, &Run::VzN},    {"Sx", &Run::Sx, &Run::SxN},
+    {"Sz", &Run::Sz, &Run::SzN},     {"Sxz", &Run::Sxz, &Run::SxzN}, {"SzD", &Run::SzD, &Run::SzD},
+    {"Hist", &Run::Hist, &Run::Hist}};
 
 // Every test steps under the run's floating-point environment (flush-to-zero).
 class Solver : public testing::Test {
@@ -145,6 +159,12 @@ TEST_F(Solver, FirstStepLoadsTheStripAndDrivesOnlyItsSurfaceVelocity) {
   const float q1 = 3.0e6f / (0.0f - 30000.0f);
   const float az = (dt / 2000.0f) / 0.1f;
   EXPECT_EQ(run.SzD(40, 1), q1);
+  // The load stays in row 1 of Sz until the exchange clears it.
+  for (int i = 1; i <= 81; ++i) {
+    EXPECT_EQ(run.Sz(i, 1), i >= 35 && i <= 44 ? q1 : 0.0f) << "column " << i;
+  }
+  exchangeTimeLevels(run);
+  copyToNewLevel(run);
   EXPECT_EQ(countNonZero(run.VxN), 0);
   EXPECT_EQ(countNonZero(run.VzN), 10);
   for (int i = 35; i <= 44; ++i) {
@@ -178,6 +198,8 @@ TEST_F(Solver, SurfaceRowOfSzNAndTheUnwrittenEdgesStayZero) {
     exchangeTimeLevels(run);
   }
   advanceStep(run, plan, 201);
+  exchangeTimeLevels(run);
+  copyToNewLevel(run);
   const int nx = run.nx, nz = run.nz;
   ASSERT_NE(countNonZero(run.VxN), 0);
   for (int i = 1; i <= nx; ++i) {
@@ -218,9 +240,9 @@ struct DampedGrid {
   DampedGrid(int nx, int nz, float value) {
     buildRun(run, {nx, nz, nx / 2, 0, 0.1f, 0.1f, 1000, 0.0f, 0.0f, 1.0f});
     plan = prepareSolver(run, 1);
-    for (std::ptrdiff_t k = 0; k < run.VxN.size(); ++k) {
-      run.VxN.data()[k] = value;
-      run.VzN.data()[k] = value;
+    for (std::ptrdiff_t k = 0; k < run.Vx.size(); ++k) {
+      run.Vx.data()[k] = value;
+      run.Vz.data()[k] = value;
     }
     applyBoundaryDamping(run, plan);
   }
@@ -252,26 +274,26 @@ TEST_F(Solver, DampingBandsOfAn81By57Grid) {
   cells.push_back({81, 57, G[25] * G[25]});
   cells.push_back({24, 40, G[1] * G[8]});
   for (const Cell &c : cells) {
-    EXPECT_EQ(run.VxN(c.i, c.j), c.expected) << "VxN(" << c.i << "," << c.j << ")";
-    EXPECT_EQ(run.VzN(c.i, c.j), c.expected) << "VzN(" << c.i << "," << c.j << ")";
+    EXPECT_EQ(run.Vx(c.i, c.j), c.expected) << "Vx(" << c.i << "," << c.j << ")";
+    EXPECT_EQ(run.Vz(c.i, c.j), c.expected) << "Vz(" << c.i << "," << c.j << ")";
   }
-  EXPECT_NEAR(run.VxN(1, 57), 0.0001386f, 5e-8);
-  EXPECT_NEAR(run.VxN(81, 57), 0.00009646f, 5e-9);
+  EXPECT_NEAR(run.Vx(1, 57), 0.0001386f, 5e-8);
+  EXPECT_NEAR(run.Vx(81, 57), 0.00009646f, 5e-9);
   // Nothing else is touched: no stress field.
-  EXPECT_EQ(countNonZero(run.SxN) + countNonZero(run.SzN) + countNonZero(run.SxzN), 0);
+  EXPECT_EQ(countNonZero(run.Sx) + countNonZero(run.Sz) + countNonZero(run.Sxz), 0);
 }
 
 TEST_F(Solver, DampingKeepsSignsAndOrdersSharedColumnsLeftThenRight) {
   // nx = 40: columns 15..25 lie in both side bands.
   DampedGrid d(40, 45, -1.0f);
   const auto &G = d.plan.G;
-  EXPECT_EQ(d.run.VxN(20, 1), -1.0f * G[5] * G[5]);
-  EXPECT_EQ(d.run.VzN(15, 10), -1.0f * G[10] * G[0]);
-  EXPECT_EQ(d.run.VxN(1, 45), -1.0f * G[24] * G[25]);
-  EXPECT_EQ(d.run.VxN(40, 45), -1.0f * G[25] * G[25]);
+  EXPECT_EQ(d.run.Vx(20, 1), -1.0f * G[5] * G[5]);
+  EXPECT_EQ(d.run.Vz(15, 10), -1.0f * G[10] * G[0]);
+  EXPECT_EQ(d.run.Vx(1, 45), -1.0f * G[24] * G[25]);
+  EXPECT_EQ(d.run.Vx(40, 45), -1.0f * G[25] * G[25]);
   DampedGrid zero(40, 45, 0.0f);
-  EXPECT_EQ(countNonZero(zero.run.VxN), 0);
-  EXPECT_FALSE(std::signbit(zero.run.VxN(1, 1)));
+  EXPECT_EQ(countNonZero(zero.run.Vx), 0);
+  EXPECT_FALSE(std::signbit(zero.run.Vx(1, 1)));
 }
 
 // ---- History ----
@@ -359,11 +381,20 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
   for (int nt : identitySteps()) {
     advanceStep(product, plan, nt);
     reference::advanceStep(ref, nt);
-    for (const NamedField &f : solverFields) {
-      ASSERT_TRUE(sameBits(product.*f.field, ref.*f.field)) << f.name << " differs in step " << nt;
-    }
+    // During the step, before the exchange, row 1 of Sz holds the load.
+    ASSERT_EQ(std::memcmp(product.Sz.row(1), ref.Sz.row(1), sizeof(float) * c.grid.nx), 0)
+        << "the load in step " << nt;
     exchangeTimeLevels(product);
+    for (const InPlacePair &f : newLevelPairs) {
+      ASSERT_TRUE(sameBits(product.*f.product, ref.*f.reference))
+          << f.name << " differs in step " << nt;
+    }
     reference::exchangeTimeLevels(ref);
+  }
+  // What the work after the run reads: the new level of every wave field.
+  copyToNewLevel(product);
+  for (const NamedField &f : solverFields) {
+    EXPECT_TRUE(sameBits(product.*f.field, ref.*f.field)) << f.name << " differs after the run";
   }
   EXPECT_NE(countNonZero(ref.Vx), 0);
   EXPECT_NE(ref.Vz(1, 10), 0.0f) << "no wave in the left band";
@@ -373,7 +404,7 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
 
 TEST_P(StepIdentity, ThreadedStepsBitForBit) {
   const IdentityCase &c = GetParam();
-  for (int threads : {1, 4}) {
+  for (int threads : {1, 3, 4}) {
     zapata::Run product, ref;
     buildRun(product, c.grid);
     buildRun(ref, c.grid);
