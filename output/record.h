@@ -16,7 +16,7 @@ enum class ItemKind : unsigned char { Text, Integer, Real };
 
 struct Item {
   ItemKind kind = ItemKind::Text;
-  std::string_view text;  // Text: the bytes, written at full length
+  std::string_view text;    // Text: the bytes, written at full length
   std::int32_t integer = 0; // Integer: 12-character field
   float real = 0.0f;        // Real: 15-character field
 
@@ -30,7 +30,7 @@ enum class Destination : unsigned char { Console, ResultFile };
 inline constexpr int lineLimit = 80;
 inline constexpr int integerWidth = 12;
 inline constexpr int realWidth = 15;
-inline constexpr int resultUnit = 1;   // unit number of the result file
+inline constexpr int resultUnit = 1; // unit number of the result file
 inline constexpr int consoleInputUnit = -4;
 
 // Writes the 12-character integer field of n into out[0..11].
