@@ -77,9 +77,11 @@ inline Outcome runZapata(const fs::path &dir, const std::string &input,
         ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0) {
       ::_exit(125);
     }
-    // The suite runs many of these at once: two threads each keep the machine
-    // from being oversubscribed and still take the threaded path.
+    // The suite runs many of these at once: two threads each, sleeping rather
+    // than spinning at the barriers, keep a small machine from being
+    // oversubscribed, and the runs still take the threaded path.
     ::setenv("OMP_NUM_THREADS", "2", 0);
+    ::setenv("OMP_WAIT_POLICY", "passive", 0);
     if (options.addressSpaceLimit != 0) {
       const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
       ::setrlimit(RLIMIT_AS, &limit);
