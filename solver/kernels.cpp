@@ -41,6 +41,21 @@ ZAPATA_ROW_KERNEL void updateVzRow(float *__restrict Vz, const float *__restrict
   }
 }
 
+// Both velocities of row j, 2 <= j <= nz-1, in one pass: both read Sxz of
+// row j. Each element is computed exactly as by updateVxRow and updateVzRow;
+// the Vx element c + 1 goes with the Vz element c, which covers the columns of
+// both.
+ZAPATA_ROW_KERNEL void updateVelocityRow(float *__restrict Vx, float *__restrict Vz,
+                                         const float *__restrict Sx, const float *__restrict Sxz,
+                                         const float *__restrict Sz, const float *__restrict SxzUp,
+                                         const float *__restrict SzDown, float ax, float az,
+                                         int nx) {
+  for (int c = 0; c < nx - 1; ++c) {
+    Vx[c + 1] = (ax * (Sx[c + 1] - Sx[c]) + Vx[c + 1]) + az * (Sxz[c + 1] - SxzUp[c + 1]);
+    Vz[c] = (ax * (Sxz[c + 1] - Sxz[c]) + Vz[c]) + az * (SzDown[c] - Sz[c]);
+  }
+}
+
 // Normal stresses, row j >= 2, columns 1..nx-1, from the new velocities.
 ZAPATA_ROW_KERNEL void updateNormalRow(float *__restrict Sx, float *__restrict Sz,
                                        const float *__restrict VxN, const float *__restrict VzN,
@@ -132,6 +147,11 @@ void copyRow(std::vector<float> &to, const float *from, int nx) { to.assign(from
 ZAPATA_ROW_KERNEL void updateVelocities(Run &run, const SolverPlan &plan, int j, const float *SxzUp,
                                         const float *SzDown) {
   const int nx = run.nx;
+  if (j >= 2 && j <= run.nz - 1) {
+    updateVelocityRow(run.Vx.row(j), run.Vz.row(j), run.Sx.row(j), run.Sxz.row(j), run.Sz.row(j),
+                      SxzUp, SzDown, plan.ax[j], plan.az[j], nx);
+    return;
+  }
   if (j == 1) {
     updateVxSurface(run.Vx.row(1), run.Sx.row(1), run.Sxz.row(1), plan.ax[1], plan.az[1], nx);
   } else {
