@@ -41,6 +41,21 @@ ZAPATA_ROW_KERNEL void updateVzRow(float *__restrict Vz, const float *__restrict
   }
 }
 
+// Both velocities of row j, 2 <= j <= nz-1, in one pass: both read Sxz of
+// row j. Each element is computed exactly as by updateVxRow and updateVzRow;
+// the Vx element c + 1 goes with the Vz element c, which covers the columns of
+// both.
+ZAPATA_ROW_KERNEL void updateVelocityRow(float *__restrict Vx, float *__restrict Vz,
+                                         const float *__restrict Sx, const float *__restrict Sxz,
+                                         const float *__restrict Sz, const float *__restrict SxzUp,
+                                         const float *__restrict SzDown, float ax, float az,
+                                         int nx) {
+  for (int c = 0; c < nx - 1; ++c) {
+    Vx[c + 1] = (ax * (Sx[c + 1] - Sx[c]) + Vx[c + 1]) + az * (Sxz[c + 1] - SxzUp[c + 1]);
+    Vz[c] = (ax * (Sxz[c + 1] - Sxz[c]) + Vz[c]) + az * (SzDown[c] - Sz[c]);
+  }
+}
+
 // Normal stresses, row j >= 2, columns 1..nx-1, from the new velocities.
 ZAPATA_ROW_KERNEL void updateNormalRow(float *__restrict Sx, float *__restrict Sz,
                                        const float *__restrict VxN, const float *__restrict VzN,
@@ -51,6 +66,24 @@ ZAPATA_ROW_KERNEL void updateNormalRow(float *__restrict Sx, float *__restrict S
     const float dVz = VzN[c] - VzNUp[c];
     Sx[c] = (kx * dVx + Sx[c]) + lx * dVz;
     Sz[c] = (kz * dVz + Sz[c]) + lz * dVx;
+  }
+}
+
+// Normal and shear stresses of row j, 2 <= j <= nz-1, in one pass: both read
+// the new Vx and Vz of row j. Each element is computed exactly as by
+// updateNormalRow and updateShearRow; the shear element c + 1 goes with the
+// normal element c, which covers the columns of both.
+ZAPATA_ROW_KERNEL void updateStressRow(float *__restrict Sx, float *__restrict Sz,
+                                       float *__restrict Sxz, const float *__restrict VxN,
+                                       const float *__restrict VzN, const float *__restrict VzNUp,
+                                       const float *__restrict VxNDown, float kx, float lx,
+                                       float kz, float lz, float ks, float ls, int nx) {
+  for (int c = 0; c < nx - 1; ++c) {
+    const float dVx = VxN[c + 1] - VxN[c];
+    const float dVz = VzN[c] - VzNUp[c];
+    Sx[c] = (kx * dVx + Sx[c]) + lx * dVz;
+    Sz[c] = (kz * dVz + Sz[c]) + lz * dVx;
+    Sxz[c + 1] = (ks * (VxNDown[c + 1] - VxN[c + 1]) + Sxz[c + 1]) + ls * (VzN[c + 1] - VzN[c]);
   }
 }
 
@@ -114,6 +147,11 @@ void copyRow(std::vector<float> &to, const float *from, int nx) { to.assign(from
 ZAPATA_ROW_KERNEL void updateVelocities(Run &run, const SolverPlan &plan, int j, const float *SxzUp,
                                         const float *SzDown) {
   const int nx = run.nx;
+  if (j >= 2 && j <= run.nz - 1) {
+    updateVelocityRow(run.Vx.row(j), run.Vz.row(j), run.Sx.row(j), run.Sxz.row(j), run.Sz.row(j),
+                      SxzUp, SzDown, plan.ax[j], plan.az[j], nx);
+    return;
+  }
   if (j == 1) {
     updateVxSurface(run.Vx.row(1), run.Sx.row(1), run.Sxz.row(1), plan.ax[1], plan.az[1], nx);
   } else {
@@ -141,6 +179,20 @@ ZAPATA_ROW_KERNEL void updateShear(Run &run, const SolverPlan &plan, int j, cons
   if (j <= run.nz - 1) {
     updateShearRow(run.Sxz.row(j), run.Vx.row(j), VxNDown, run.Vz.row(j), plan.ks[j], plan.ls[j],
                    run.nx);
+  }
+}
+
+// Normal and shear stresses of row j from the new velocities, undamped;
+// VzNUp is the new Vz of row j-1 and VxNDown the new Vx of row j+1.
+ZAPATA_ROW_KERNEL void updateStresses(Run &run, const SolverPlan &plan, int j, const float *VzNUp,
+                                      const float *VxNDown) {
+  if (j == 1 || j == run.nz) {
+    updateNormals(run, plan, j, VzNUp);
+    updateShear(run, plan, j, VxNDown);
+  } else {
+    updateStressRow(run.Sx.row(j), run.Sz.row(j), run.Sxz.row(j), run.Vx.row(j), run.Vz.row(j),
+                    VzNUp, VxNDown, plan.kx[j], plan.lx[j], plan.kz[j], plan.lz[j], plan.ks[j],
+                    plan.ls[j], run.nx);
   }
 }
 
@@ -257,12 +309,15 @@ void saveBandEdges(const Run &run, const SolverPlan &plan, BandEdges &edges, int
   }
 }
 
-// Row j of a band: its velocities, its normal stresses, then the shear stress
-// and the damping of row j-1. In place, this order keeps every read of an old
-// value before its overwrite: the velocities of row j read the old Sxz of row
-// j-1 and the old Sz of row j+1, so those are overwritten after them; the
-// normal stresses of row j read the undamped new Vz of row j-1 and the shear
-// of row j-1 the undamped new Vx of row j, so row j-1 is damped after both.
+// Row j of a band: its velocities, the stresses of row j-1, then the damping
+// of row j-2. In place, this order keeps every read of an old value before its
+// overwrite: the velocities of row j read the old Sxz of row j-1 and the old
+// Sz of row j+1, so those are overwritten after them; the stresses of row j-1
+// read the undamped new Vz of row j-2 and the undamped new Vx of row j, so row
+// j-2 is damped after them, and row j only once the stresses of row j+1 have
+// run. Lagging the stresses a row behind the velocities means that the
+// velocity row just stored is read only at the columns it was stored at, which
+// the stores can hand straight to the loads.
 __attribute__((target_clones("avx2", "default"))) void
 sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt) {
   const int nx = run.nx;
@@ -282,13 +337,18 @@ sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt) 
     const float *SxzUp = j == 1 ? nullptr : j == f ? above->Sxz.data() : run.Sxz.row(j - 1);
     const float *SzDown = j == nz ? nullptr : j == l ? below->Sz.data() : run.Sz.row(j + 1);
     updateVelocities(run, plan, j, SxzUp, SzDown);
-    updateNormals(run, plan, j, j == f ? VzNAbove : run.Vz.row(j - 1));
     if (j > f) {
-      updateShear(run, plan, j - 1, run.Vx.row(j));
-      dampRow(run.Vx.row(j - 1), run.Vz.row(j - 1), G, j - 1, nx, nz);
+      updateStresses(run, plan, j - 1, j - 1 == f ? VzNAbove : run.Vz.row(j - 2), run.Vx.row(j));
+    }
+    if (j > f + 1) {
+      dampRow(run.Vx.row(j - 2), run.Vz.row(j - 2), G, j - 2, nx, nz);
     }
   }
-  updateShear(run, plan, l, below != nullptr ? haloBelow(run, plan, *below, l, haloDown) : nullptr);
+  const float *VxNBelow = below != nullptr ? haloBelow(run, plan, *below, l, haloDown) : nullptr;
+  updateStresses(run, plan, l, l == f ? VzNAbove : run.Vz.row(l - 1), VxNBelow);
+  if (l > f) {
+    dampRow(run.Vx.row(l - 1), run.Vz.row(l - 1), G, l - 1, nx, nz);
+  }
   dampRow(run.Vx.row(l), run.Vz.row(l), G, l, nx, nz);
 
   saveBandEdges(run, plan, edges, band, nt & 1);
