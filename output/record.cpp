@@ -5,13 +5,18 @@
 
 #include "model/error.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace zapata {
@@ -271,6 +276,116 @@ void flushResultFile() {
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Console writer thread
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Records queued for the writer thread: one producer (the thread that writes
+// console records) and one consumer (the writer). A slot holds one laid-out
+// record; a progress record takes 91 bytes.
+struct ConsoleQueue {
+  static constexpr std::size_t slots = 256;
+  static constexpr std::size_t slotBytes = 128;
+  struct Slot {
+    std::size_t size = 0;
+    std::array<char, slotBytes> bytes{};
+  };
+  std::array<Slot, slots> ring;
+  // Records queued and records written so far; the ring index is the count
+  // modulo `slots`.
+  std::atomic<std::size_t> queued{0}, written{0};
+  std::atomic<bool> closing{false};
+  std::thread writer;
+  bool running = false;
+};
+ConsoleQueue *consoleQueue = nullptr;
+
+// How long the writer sleeps when it finds the queue empty, and the producer
+// when it finds it full: a few steps of the time loop, so records still go out
+// as they come, and long enough that an idle writer costs next to nothing.
+constexpr auto consolePoll = std::chrono::microseconds(100);
+
+void runConsoleWriter(ConsoleQueue &q) {
+  std::size_t next = q.written.load(std::memory_order_relaxed);
+  for (;;) {
+    if (next == q.queued.load(std::memory_order_acquire)) {
+      // `closing` is set after the last record was queued, so a queue still
+      // empty when it is seen is empty for good.
+      if (q.closing.load(std::memory_order_acquire) &&
+          next == q.queued.load(std::memory_order_acquire)) {
+        return;
+      }
+      std::this_thread::sleep_for(consolePoll);
+      continue;
+    }
+    const ConsoleQueue::Slot &slot = q.ring[next % ConsoleQueue::slots];
+    // Standard output has no error of its own in this system: a console that
+    // refuses the bytes does not stop the analysis.
+    writeAll(1, std::string_view(slot.bytes.data(), slot.size));
+    q.written.store(++next, std::memory_order_release);
+  }
+}
+
+// Hands a record to the writer thread; false when the caller must write it
+// itself, which it may then do at once: a record too long for a slot first
+// waits until everything queued before it has been written.
+bool queueConsoleRecord(std::string_view record) {
+  ConsoleQueue *q = consoleQueue;
+  if (q == nullptr || !q->running) {
+    return false;
+  }
+  const std::size_t n = q->queued.load(std::memory_order_relaxed);
+  const bool fits = record.size() <= ConsoleQueue::slotBytes;
+  // Records that may still be waiting: with room for this one, or none.
+  const std::size_t pending = fits ? ConsoleQueue::slots - 1 : 0;
+  while (n - q->written.load(std::memory_order_acquire) > pending) {
+    std::this_thread::sleep_for(consolePoll);
+  }
+  if (!fits) {
+    return false;
+  }
+  ConsoleQueue::Slot &slot = q->ring[n % ConsoleQueue::slots];
+  std::memcpy(slot.bytes.data(), record.data(), record.size());
+  slot.size = record.size();
+  q->queued.store(n + 1, std::memory_order_release);
+  return true;
+}
+
+} // namespace
+
+ConsoleWriter::ConsoleWriter() {
+  if (consoleQueue != nullptr) {
+    return;
+  }
+  auto *q = new (std::nothrow) ConsoleQueue;
+  if (q == nullptr) {
+    return;
+  }
+  try {
+    q->writer = std::thread(runConsoleWriter, std::ref(*q));
+    q->running = true;
+  } catch (const std::system_error &) {
+    // No thread: the records are written by their caller, as without a writer.
+  }
+  consoleQueue = q;
+  owner = true;
+}
+
+ConsoleWriter::~ConsoleWriter() {
+  ConsoleQueue *q = consoleQueue;
+  if (!owner || q == nullptr) {
+    return;
+  }
+  if (q->running) {
+    q->closing.store(true, std::memory_order_release);
+    q->writer.join();
+  }
+  consoleQueue = nullptr;
+  delete q;
+}
+
 void writeRecord(Destination dest, std::span<const Item> items) {
   if (dest == Destination::Console) {
     if (consoleCapture != nullptr) {
@@ -281,9 +396,11 @@ void writeRecord(Destination dest, std::span<const Item> items) {
     static std::string line;
     line.clear();
     layoutRecord(line, items);
-    // Standard output has no error of its own in this system: a console that
-    // refuses the bytes does not stop the analysis.
-    writeAll(1, line);
+    if (!queueConsoleRecord(line)) {
+      // Standard output has no error of its own in this system: a console
+      // that refuses the bytes does not stop the analysis.
+      writeAll(1, line);
+    }
     return;
   }
   if (resultFile.fd < 0) {

@@ -65,6 +65,23 @@ void closeResultFile();
 // way out of a fatal error.
 void abandonResultFile();
 
+// While one of these exists, console records are laid out by the caller and
+// handed to the OS by a writer thread of their own, still one write per record
+// and in order, so that the time loop does not wait for the console. Its end
+// waits until every queued record has been written. Where no thread can be
+// started, records are written as before. Records must come from one thread
+// at a time; a writer made while another exists does nothing.
+class ConsoleWriter {
+public:
+  ConsoleWriter();
+  ~ConsoleWriter();
+  ConsoleWriter(const ConsoleWriter &) = delete;
+  ConsoleWriter &operator=(const ConsoleWriter &) = delete;
+
+private:
+  bool owner = false;
+};
+
 // Test hook: while buffer is non-null, console records are appended to it
 // instead of being written to standard output.
 void captureConsole(std::string *buffer);

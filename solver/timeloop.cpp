@@ -199,7 +199,12 @@ void runTimeLoop(Run &run) {
   // which can fail, runs after it. Its exchange, which only clears the load
   // from row 1 of Sz, comes first, so that the new level this work reads has
   // the zero surface row of SzN.
-  runSteps(run, plan, 1, ntTotal, threads, true, failure);
+  {
+    // The progress records go out from a thread of their own, so that the
+    // sweeps never wait for the console.
+    const ConsoleWriter console;
+    runSteps(run, plan, 1, ntTotal, threads, true, failure);
+  }
   if (failure) {
     std::rethrow_exception(failure);
   }

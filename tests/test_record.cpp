@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -21,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -378,6 +380,98 @@ TEST(Console, RecordReachesStandardOutput) {
   }
   ::close(pipeFds[0]);
   EXPECT_EQ(got, lines({" Dato" + integerField(-41)}));
+}
+
+// Standard output on a datagram socket for the duration of a test, so that
+// every write(2) arrives as one packet; a reader thread collects them.
+struct PacketConsole : ::testing::Test {
+  int saved = -1;
+  int ends[2] = {-1, -1};
+  std::thread reader;
+  std::vector<std::string> packets;
+
+  void SetUp() override {
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+    std::fflush(stdout);
+    saved = ::dup(1);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::dup2(ends[1], 1), 1);
+    ::close(ends[1]);
+    reader = std::thread([this] {
+      char buf[4096];
+      for (ssize_t n; (n = ::recv(ends[0], buf, sizeof buf, 0)) > 0;) {
+        packets.emplace_back(buf, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  // Restores standard output, which closes the socket's last writing end.
+  void collect() {
+    ::dup2(saved, 1);
+    ::close(saved);
+    saved = -1;
+    reader.join();
+  }
+  void TearDown() override {
+    if (saved >= 0) {
+      collect();
+    }
+    ::close(ends[0]);
+  }
+};
+
+TEST_F(PacketConsole, WriterThreadWritesEveryRecordWholeAndInOrder) {
+  // More records than the writer's queue holds, and among them records too
+  // long for a queue slot, which must still keep their place.
+  std::vector<std::string> expected;
+  {
+    const ConsoleWriter writer;
+    for (std::int32_t n = 1; n <= 1000; ++n) {
+      const std::array<Item, 6> progress = {
+          Item::num(n),       Item::num(-1.5f * static_cast<float>(n)),
+          Item::num(1.0e-9f), Item::num(0.0f),
+          Item::num(2.5f),    Item::num(-7.0e-12f)};
+      writeRecord(Destination::Console, progress);
+      std::string line;
+      layoutRecord(line, progress);
+      expected.push_back(line);
+      if (n % 300 == 0) {
+        const std::string text = letters(200);
+        writeRecord(Destination::Console, {Item::txt(text)});
+        std::string longRecord;
+        layoutRecord(longRecord, std::array{Item::txt(text)});
+        expected.push_back(longRecord);
+      }
+    }
+  }
+  // Everything is out once the writer has ended, before standard output goes.
+  collect();
+  EXPECT_EQ(packets, expected);
+}
+
+TEST_F(PacketConsole, RecordsWithoutAWriterAreWrittenByTheCaller) {
+  writeRecord(Destination::Console, {Item::txt("uno")});
+  { const ConsoleWriter writer; }
+  writeRecord(Destination::Console, {Item::txt("dos")});
+  collect();
+  EXPECT_EQ(packets, (std::vector<std::string>{lines({" uno"}), lines({" dos"})}));
+}
+
+TEST(Console, WriterEndsWhenTheConsoleRefusesTheBytes) {
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  ASSERT_GE(saved, 0);
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  ASSERT_EQ(::dup2(full, 1), 1);
+  ::close(full);
+  {
+    const ConsoleWriter writer;
+    for (std::int32_t n = 0; n < 2000; ++n) {
+      writeRecord(Destination::Console, {Item::num(n)});
+    }
+  }
+  ::dup2(saved, 1);
+  ::close(saved);
 }
 
 // ---------------------------------------------------------------------------
