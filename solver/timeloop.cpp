@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <omp.h>
+#include <optional>
 #include <utility>
 
 namespace zapata {
@@ -200,9 +201,13 @@ void runTimeLoop(Run &run) {
   // from row 1 of Sz, comes first, so that the new level this work reads has
   // the zero surface row of SzN.
   {
-    // The progress records go out from a thread of their own, so that the
-    // sweeps never wait for the console.
-    const ConsoleWriter console;
+    // Where a core is left over, the progress records go out from a thread of
+    // their own, so that the sweeps do not wait for the console; on a machine
+    // the sweeps fill, that thread would only take turns with one of them.
+    std::optional<ConsoleWriter> console;
+    if (threads < omp_get_num_procs()) {
+      console.emplace();
+    }
     runSteps(run, plan, 1, ntTotal, threads, true, failure);
   }
   if (failure) {
