@@ -48,11 +48,14 @@ int nextStep(int nt) { return nt + 1 > zapata::ntTotal ? 2 : nt + 1; }
 void BM_ProductStep(benchmark::State &state) {
   zapata::setFloatingPointEnvironment();
   const float B = static_cast<float>(state.range(0));
+  auto run = makeRun(B);
+  // 0: every core; -1: as many as the program itself takes for this grid.
   int threads = static_cast<int>(state.range(1));
   if (threads == 0) {
     threads = omp_get_num_procs();
+  } else if (threads < 0) {
+    threads = zapata::solverThreads(*run);
   }
-  auto run = makeRun(B);
   const zapata::SolverPlan plan = zapata::prepareSolver(*run, threads);
   zapata::advanceSteps(*run, plan, 1, warmUpSteps, threads);
   int nt = warmUpSteps + 1;
@@ -70,7 +73,7 @@ void BM_ProductStep(benchmark::State &state) {
 }
 BENCHMARK(BM_ProductStep)
     ->ArgNames({"B", "threads"})
-    ->ArgsProduct({{2, 4}, {1, 2, 4, 8, 0}})
+    ->ArgsProduct({{2, 4}, {1, 2, 4, 8, 0, -1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
