@@ -2,10 +2,16 @@
 
 #include "model/error.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace zapata {
+
+namespace {
+constexpr std::uintptr_t pageBytes = 4096;
+} // namespace
 
 void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   const std::uint64_t e1 = n1 > 0 ? static_cast<std::uint64_t>(n1) : 0;
@@ -18,14 +24,26 @@ void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   field.storage.reset();
   field.n1 = static_cast<int>(e1);
   field.n2 = static_cast<int>(e2);
+  // Each field starts at its own offset within a page: the wave fields are
+  // read and written side by side at the same columns, and blocks at the same
+  // page offset (as large blocks from mmap all are) make the processor take
+  // loads of one field for loads of what was just stored to another.
+  // Successive fields step by five cache lines (any step of a few lines that
+  // is not a large power of two measured the same).
+  static std::atomic<unsigned> placed{0};
+  const std::uintptr_t target = (placed.fetch_add(1, std::memory_order_relaxed) * 320u) % pageBytes;
   // calloc zeroes the block; ask for at least one element so that an empty
-  // field still has a valid pointer.
-  float *p = static_cast<float *>(std::calloc(elements > 0 ? elements : 1, sizeof(float)));
-  if (p == nullptr) {
+  // field still has a valid pointer. The page more leaves room to move the
+  // field's start to `target`.
+  const std::size_t bytes = (elements > 0 ? elements : 1) * sizeof(float);
+  char *raw = static_cast<char *>(std::calloc(bytes + pageBytes, 1));
+  if (raw == nullptr) {
     field.n1 = field.n2 = 0;
     throw FatalError{41, "insufficient virtual memory"};
   }
-  field.storage.reset(p);
+  const std::size_t offset = (target - reinterpret_cast<std::uintptr_t>(raw)) % pageBytes;
+  field.storage = std::unique_ptr<float[], FreeDeleter>(reinterpret_cast<float *>(raw + offset),
+                                                        FreeDeleter{offset});
 }
 
 } // namespace zapata

@@ -11,8 +11,10 @@
 
 namespace zapata {
 
+// Frees a block that starts `offset` bytes before the field's first element.
 struct FreeDeleter {
-  void operator()(float *p) const noexcept { std::free(p); }
+  std::size_t offset = 0;
+  void operator()(float *p) const noexcept { std::free(reinterpret_cast<char *>(p) - offset); }
 };
 
 struct Field {

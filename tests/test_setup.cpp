@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
 
 namespace zapata {
 namespace {
@@ -152,6 +154,22 @@ TEST(CreateField, ExtentsAndLimits) {
   f(2, 3) = 7.0f;
   EXPECT_EQ(f.data()[1 + 2 * 4], 7.0f);
   EXPECT_EQ(f.row(3)[1], 7.0f);
+}
+
+TEST(CreateField, SuccessiveFieldsStartAtDifferentPageOffsets) {
+  // Large enough for blocks of their own from the OS, which all start at the
+  // same offset within a page unless the fields are placed apart.
+  std::array<Field, 5> fields;
+  std::set<std::uintptr_t> offsets;
+  for (Field &f : fields) {
+    createField(f, 401, 281);
+    offsets.insert(reinterpret_cast<std::uintptr_t>(f.data()) % 4096);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.data()) % 64, 0u);
+    EXPECT_EQ(f(1, 1), 0.0f);
+    EXPECT_EQ(f(401, 281), 0.0f);
+    f(401, 281) = 1.0f;
+  }
+  EXPECT_EQ(offsets.size(), fields.size());
 }
 
 zapata::Run setUpStrata(float H_1, float dz) {
