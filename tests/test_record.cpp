@@ -420,26 +420,37 @@ struct PacketConsole : ::testing::Test {
 };
 
 TEST_F(PacketConsole, WriterThreadWritesEveryRecordWholeAndInOrder) {
-  // More records than the writer's queue holds, and among them records too
-  // long for a queue slot, which must still keep their place.
+  // More records than the writer's queue holds, and among them records of
+  // other shapes (a text, whose bytes the caller reuses at once, and one too
+  // long for a queue slot), which must still keep their place.
   std::vector<std::string> expected;
+  const auto expect = [&](std::span<const Item> items) {
+    std::string record;
+    layoutRecord(record, items);
+    expected.push_back(record);
+  };
   {
     const ConsoleWriter writer;
+    std::string text;
     for (std::int32_t n = 1; n <= 1000; ++n) {
       const std::array<Item, 6> progress = {
           Item::num(n),       Item::num(-1.5f * static_cast<float>(n)),
           Item::num(1.0e-9f), Item::num(0.0f),
           Item::num(2.5f),    Item::num(-7.0e-12f)};
       writeRecord(Destination::Console, progress);
-      std::string line;
-      layoutRecord(line, progress);
-      expected.push_back(line);
+      expect(progress);
       if (n % 300 == 0) {
-        const std::string text = letters(200);
-        writeRecord(Destination::Console, {Item::txt(text)});
-        std::string longRecord;
-        layoutRecord(longRecord, std::array{Item::txt(text)});
-        expected.push_back(longRecord);
+        text = letters(200); // two lines and more: longer than a queue slot
+        const std::array<Item, 2> withText = {Item::num(n), Item::txt(text)};
+        writeRecord(Destination::Console, withText);
+        expect(withText);
+        text.assign(200, '?');
+      }
+      if (n % 450 == 0) {
+        std::array<Item, 7> seven;
+        seven.fill(Item::num(n));
+        writeRecord(Destination::Console, seven);
+        expect(seven);
       }
     }
   }
