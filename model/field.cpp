@@ -30,8 +30,8 @@ void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   // loads of one field for loads of what was just stored to another.
   // Successive fields step by five cache lines (any step of a few lines that
   // is not a large power of two measured the same).
-  static std::atomic<unsigned> placed{0};
-  const std::uintptr_t target = (placed.fetch_add(1, std::memory_order_relaxed) * 320u) % pageBytes;
+  static std::atomic<std::uintptr_t> placed{0};
+  const std::uintptr_t target = placed.fetch_add(1, std::memory_order_relaxed) * 320 % pageBytes;
   // calloc zeroes the block; ask for at least one element so that an empty
   // field still has a valid pointer. The page more leaves room to move the
   // field's start to `target`.
