@@ -204,8 +204,10 @@ void runTimeLoop(Run &run) {
     // Where a core is left over, the progress records go out from a thread of
     // their own, so that the sweeps do not wait for the console; on a machine
     // the sweeps fill, that thread would only take turns with one of them.
+    // A run on one thread is how many analyses share a machine, one per core,
+    // so it writes its records itself.
     std::optional<ConsoleWriter> console;
-    if (threads < omp_get_num_procs()) {
+    if (threads > 1 && threads < omp_get_num_procs()) {
       console.emplace();
     }
     runSteps(run, plan, 1, ntTotal, threads, true, failure);
