@@ -50,6 +50,8 @@ void refuseSmallGrid(const Run &run) {
   }
 }
 
+} // namespace
+
 void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, float E) {
   for (int i = 1; i <= run.nx; ++i) {
     run.ro(i, j) = ro;
@@ -59,8 +61,6 @@ void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, flo
     run.E(i, j) = E;
   }
 }
-
-} // namespace
 
 void setUpModel(Run &run) {
   computeGridCounts(run);

@@ -19,6 +19,10 @@ void computeDerivedConstants(Run &run);
 // nB, nx, nz, ntRamp and nD (after the thirteenth answer).
 void computeGridCounts(Run &run);
 
+// The material of row j, the same in every column: density, Lame constants,
+// Poisson's ratio and modulus of elasticity.
+void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, float E);
+
 // Grid counts, the refusal of grids the solver cannot index (FatalError 1), the
 // nineteen fields in their order (FatalError 179 or 41), the material fill and
 // the loop-start values.

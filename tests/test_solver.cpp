@@ -6,6 +6,7 @@
 // level into VxN..SxzN for the work after the run.
 
 #include "driver/analysis.h"
+#include "driver/setup.h"
 #include "model/run.h"
 #include "solver/kernels.h"
 #include "solver/timeloop.h"
@@ -35,13 +36,7 @@ struct GridCase {
 void fillRow(Run &run, int j, float ro, float E, float v) {
   const float lambda = (E * v) / (((1.0f - v) - v) * (v + 1.0f));
   const float mu = E / ((v + 1.0f) * 2.0f);
-  for (int i = 1; i <= run.nx; ++i) {
-    run.ro(i, j) = ro;
-    run.lambda(i, j) = lambda;
-    run.mu(i, j) = mu;
-    run.v(i, j) = v;
-    run.E(i, j) = E;
-  }
+  fillStratum(run, j, ro, lambda, mu, v, E);
 }
 
 void buildRun(Run &run, const GridCase &g) {
