@@ -69,7 +69,8 @@ void reportFatal(const FatalError &error) {
 
 } // namespace
 
-int runAnalysis(std::FILE *in) {
+int runAnalysis(std::FILE *in, const Options &options) {
+  (void)options; // no option changes the analysis yet
   setFloatingPointEnvironment();
   // The fields of a fine grid run to gigabytes: the record lives on the heap.
   auto run = std::make_unique<Run>();

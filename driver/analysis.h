@@ -1,6 +1,8 @@
 #pragma once
 // The run sequence of one analysis.
 
+#include "driver/options.h"
+
 #include <cstdio>
 
 namespace zapata {
@@ -11,8 +13,8 @@ namespace zapata {
 void setFloatingPointEnvironment();
 
 // One complete analysis: banner, dialogue from in, set-up, time loop, result
-// files. Returns the exit status: 0, or the number of the fatal error after its
-// message has been written to standard error.
-int runAnalysis(std::FILE *in);
+// files, as the options given change them. Returns the exit status: 0, or the number of the fatal
+// error after its message has been written to standard error.
+int runAnalysis(std::FILE *in, const Options &options);
 
 } // namespace zapata

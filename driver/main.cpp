@@ -1,8 +1,19 @@
 // zapata: dynamic analysis of a strip footing on two elastic strata.
-// The program takes no arguments; the thirteen answers come from standard input.
+// With no arguments the thirteen answers come from standard input; the
+// options are listed by --help.
 
 #include "driver/analysis.h"
+#include "driver/options.h"
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
-int main() { return zapata::runAnalysis(stdin); }
+int main(int argc, char **argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const zapata::CommandLine commandLine = zapata::parseCommandLine(arguments);
+  if (commandLine.command != zapata::Command::Analyse) {
+    return zapata::runCommand(commandLine);
+  }
+  return zapata::runAnalysis(stdin, commandLine.options);
+}

@@ -57,8 +57,9 @@ struct Outcome {
 };
 
 struct RunOptions {
-  rlim_t addressSpaceLimit = 0; // bytes; 0 leaves the limit alone
-  uid_t asUser = 0;             // run under this user id and group id when non-zero
+  rlim_t addressSpaceLimit = 0;       // bytes; 0 leaves the limit alone
+  uid_t asUser = 0;                   // run under this user id and group id when non-zero
+  std::vector<std::string> arguments; // after the program name
 };
 
 // Runs zapata in dir with input on standard input.
@@ -89,7 +90,12 @@ inline Outcome runZapata(const fs::path &dir, const std::string &input,
     if (options.asUser != 0 && (::setgid(options.asUser) != 0 || ::setuid(options.asUser) != 0)) {
       ::_exit(126);
     }
-    ::execl(ZAPATA_EXE, ZAPATA_EXE, static_cast<char *>(nullptr));
+    std::vector<char *> argv{const_cast<char *>(ZAPATA_EXE)};
+    for (const std::string &argument : options.arguments) {
+      argv.push_back(const_cast<char *>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(ZAPATA_EXE, argv.data());
     ::_exit(127);
   }
   Outcome outcome;

@@ -1,0 +1,228 @@
+// The command line. Each option is one row of the table below: its names, the
+// name of its value (empty for a flag), its lines in --help and the function
+// that applies it. Adding an option is a member of Options, a function and a
+// row; the parser and --help take it from there.
+
+#include "driver/options.h"
+
+#include "driver/quote.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#ifndef ZAPATA_VERSION
+#error "ZAPATA_VERSION is set by the build from the project version"
+#endif
+
+namespace zapata {
+namespace {
+
+// The command line while it is read.
+struct Parsed {
+  Options options;
+  bool help = false;
+  bool version = false;
+};
+
+struct OptionRow {
+  std::string_view name;      // "--version"
+  std::string_view shortName; // "-h", or empty
+  std::string_view valueName; // "N" for --name=N; empty for a flag, which takes no value
+  std::string_view help;      // its text in --help; further lines begin with '\n'
+  // Applies the option with its value (empty for a flag). Returns an empty
+  // string, or why the value is refused (no line end).
+  std::string (*apply)(Parsed &parsed, std::string_view value);
+};
+
+std::string askForHelp(Parsed &parsed, std::string_view) {
+  parsed.help = true;
+  return {};
+}
+
+std::string askForVersion(Parsed &parsed, std::string_view) {
+  parsed.version = true;
+  return {};
+}
+
+constexpr OptionRow optionRows[] = {
+    {"--help", "-h", "", "show this text and exit", askForHelp},
+    {"--version", "", "", "show the version and exit", askForVersion},
+    // The options of a run come here, in the order --help lists them.
+};
+
+const OptionRow *findOption(std::string_view name) {
+  for (const OptionRow &row : optionRows) {
+    if (name == row.name || (!row.shortName.empty() && name == row.shortName)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+std::string refusalOf(std::string_view argument, const std::string &why) {
+  return "zapata: " + why + " (argument " + quoteText(argument) +
+         "); 'zapata --help' lists the options";
+}
+
+std::string optionsHelp() {
+  std::string text;
+  for (const OptionRow &row : optionRows) {
+    std::string line = "  ";
+    line.append(row.shortName.empty() ? "    " : row.shortName);
+    line.append(row.shortName.empty() ? "" : ", ");
+    line.append(row.name);
+    if (!row.valueName.empty()) {
+      line.append("=").append(row.valueName);
+    }
+    std::string_view help = row.help;
+    for (bool first = true; first || !help.empty(); first = false) {
+      const std::size_t end = help.find('\n');
+      line.resize(std::max<std::size_t>(line.size() + 2, 26), ' ');
+      text += line + std::string(help.substr(0, end)) + "\n";
+      line.clear();
+      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+    }
+  }
+  return text;
+}
+
+constexpr std::string_view helpBefore = R"(Usage: zapata [OPTION]... < ANSWERS
+
+Dynamic analysis of a machine foundation: a strip footing of width B on two
+horizontal elastic soil strata, under a dead load Q0 and an oscillating load of
+amplitude Qe and frequency fr. zapata models a vertical section of the soil
+10 B wide and 7 B deep on a staggered grid of spacings dx by dz and advances
+the particle velocities and stresses through 100001 time steps of 1e-5 s
+(1 s of response), damping the waves that reach the sides and the bottom.
+
+Options:
+)";
+
+constexpr std::string_view helpAfter = R"(
+With no arguments, zapata asks thirteen questions (in Spanish) on standard
+output and reads one answer per line from standard input:
+
+   1  B      width of the loaded strip, m
+   2  H_1    thickness of stratum 1, m
+   3  dx     horizontal grid spacing, m
+   4  dz     vertical grid spacing, m
+   5  ro_1   density of stratum 1, kg/m3
+   6  E_1    elastic modulus of stratum 1, N/m2 (Pa, not MPa)
+   7  v_1    Poisson's ratio of stratum 1, between -1 and 0.5
+   8  ro_2   density of stratum 2, kg/m3
+   9  E_2    elastic modulus of stratum 2, N/m2
+  10  v_2    Poisson's ratio of stratum 2
+  11  Qe     amplitude of the oscillating load, N/m2
+  12  fr     frequency of the oscillating load, Hz
+  13  Q0     dead load of machine and foundation, N/m2
+
+Qe and Q0 are applied as a vertical stress, in N/m2, on the loaded strip of
+2 nB columns (nB = B / dx / 2, whole part), whatever the prompts say: the force
+per metre of footing length is that stress times the loaded width 2 nB dx.
+The dead load is ramped in over the first 0.3 s; the oscillating load then
+ramps up to its full amplitude Qe at 0.6 s. An answer is a number such as 30,
+-2, .5, 2.1E+10 or 7d-3; the decimal point is a period, and a comma ends the
+number (0,35 is read as 0).
+
+Signs: depth grows downwards, and a settlement is negative when the ground
+moves down. A compressive stress is negative in the console's progress lines
+(the surface load of the step and the stress at row 41) and in the settlement
+increments; acelero2.txt reverses the sign of its two stress columns
+(compression positive), and the percentages of puntosModelar.txt are positive
+in compression under a downward load.
+
+Result files, written to the working directory (Latin-1 text, CR LF):
+  asentamientosDominio.txt  settlement of each grid column
+  acelero2.txt              the response under the centre of the footing
+                            every twentieth step, the total settlement and the
+                            largest vertical velocity and stress with their
+                            grid points
+  puntosModelar.txt         position and vertical stress (percent of the
+                            surface load) of every interior grid point
+
+Exit status:
+  0    the analysis ran to its end
+  1    the grid is too small (at least 26 columns and 41 rows)
+  2    a command-line argument was not understood
+  24   the input ended before the thirteenth answer
+  59   an answer is not a number
+  64   an answer is beyond single precision, or a logical value
+  41   there is not enough memory for the fields
+  179  a field would be larger than 4 GB
+  9, 29, 30, 42, 43  a result file could not be created or written (the
+       message names the file)
+
+Environment:
+  OMP_NUM_THREADS  number of solver threads (default: one per 4096 grid points,
+                   at most one per core)
+)";
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n <= 0) {
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
+  Parsed parsed;
+  CommandLine result;
+  for (std::string_view argument : arguments) {
+    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
+    const std::string_view name = argument.substr(0, equals);
+    const OptionRow *row = findOption(name);
+    std::string why;
+    if (row == nullptr) {
+      why = "unknown argument";
+    } else if (row->valueName.empty() && equals != argument.npos) {
+      why = "option " + std::string(row->name) + " takes no value";
+    } else if (!row->valueName.empty() && equals == argument.npos) {
+      why = "option " + std::string(row->name) + " needs a value: " + std::string(row->name) + "=" +
+            std::string(row->valueName);
+    } else {
+      const std::string_view value =
+          equals == argument.npos ? std::string_view() : argument.substr(equals + 1);
+      why = row->apply(parsed, value);
+    }
+    if (!why.empty()) {
+      result.command = Command::Refuse;
+      result.refusal = refusalOf(argument, why);
+      return result;
+    }
+  }
+  result.options = parsed.options;
+  result.command = parsed.help      ? Command::ShowHelp
+                   : parsed.version ? Command::ShowVersion
+                                    : Command::Analyse;
+  return result;
+}
+
+std::string helpText() { return std::string(helpBefore) + optionsHelp() + std::string(helpAfter); }
+
+std::string versionText() { return std::string("zapata ") + ZAPATA_VERSION + "\n"; }
+
+int runCommand(const CommandLine &commandLine) {
+  switch (commandLine.command) {
+  case Command::ShowHelp:
+    writeAll(1, helpText());
+    return 0;
+  case Command::ShowVersion:
+    writeAll(1, versionText());
+    return 0;
+  case Command::Refuse:
+    writeAll(2, commandLine.refusal + "\n");
+    return 2;
+  case Command::Analyse:
+    break;
+  }
+  return 0;
+}
+
+} // namespace zapata

@@ -1,0 +1,42 @@
+#pragma once
+// The command line: options parsed once, before anything else, into a small
+// record that the run sequence hands on. With no arguments the run is the
+// interactive analysis and nothing else.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zapata {
+
+// What the options given change in a run. Every member's default is the
+// behaviour with no arguments.
+struct Options {};
+
+// What the command line asks for.
+enum class Command { Analyse, ShowHelp, ShowVersion, Refuse };
+
+struct CommandLine {
+  Command command = Command::Analyse;
+  Options options;
+  std::string refusal; // one line (no line end) saying why, for Command::Refuse
+};
+
+// Parses the arguments after the program name. A malformed or unknown
+// argument refuses the whole command line; otherwise --help wins over
+// --version, which wins over an analysis.
+CommandLine parseCommandLine(const std::vector<std::string_view> &arguments);
+
+// The text of --help: what the program does, its options, the answers with
+// their units, the result files and the exit statuses. Lines end in LF.
+std::string helpText();
+
+// "zapata X.Y.Z" and LF.
+std::string versionText();
+
+// Carries out a command other than Command::Analyse: writes the help or the
+// version on standard output (status 0), or the refusal on standard error
+// (status 2). Returns the exit status.
+int runCommand(const CommandLine &commandLine);
+
+} // namespace zapata

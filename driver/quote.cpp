@@ -1,0 +1,36 @@
+#include "driver/quote.h"
+
+namespace zapata {
+
+std::string quoteText(std::string_view text, std::size_t maxBytes) {
+  const bool cut = text.size() > maxBytes;
+  if (cut) {
+    text = text.substr(0, maxBytes);
+  }
+  std::string quoted = "'";
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else if (c == '\\' || c == '\'') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char hex[] = "0123456789abcdef";
+      quoted += "\\x";
+      quoted += hex[byte >> 4];
+      quoted += hex[byte & 0xF];
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  if (cut) {
+    quoted += "...";
+  }
+  return quoted;
+}
+
+} // namespace zapata

@@ -1,0 +1,125 @@
+// The command line: the parser on its own, and --help, --version and a refused
+// argument as the process shows them.
+
+#include "driver/options.h"
+#include "driver/quote.h"
+#include "process_util.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zapata::testing_support {
+namespace {
+
+struct ParseCase {
+  const char *name;
+  std::vector<std::string_view> arguments;
+  Command command;
+};
+
+TEST(CommandLine, ParsesWhatIsGivenAndRefusesTheRest) {
+  const ParseCase cases[] = {
+      {"no arguments", {}, Command::Analyse},
+      {"long help", {"--help"}, Command::ShowHelp},
+      {"short help", {"-h"}, Command::ShowHelp},
+      {"version", {"--version"}, Command::ShowVersion},
+      {"help wins over version", {"--version", "--help"}, Command::ShowHelp},
+      {"unknown option", {"--frobnicate"}, Command::Refuse},
+      {"an unknown argument after help", {"--help", "input.txt"}, Command::Refuse},
+      {"a value for a flag", {"--help=yes"}, Command::Refuse},
+      {"a single dash", {"-"}, Command::Refuse},
+      {"an empty argument", {""}, Command::Refuse},
+      {"a short name written long", {"--h"}, Command::Refuse},
+  };
+  for (const ParseCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.command, c.command);
+    EXPECT_EQ(line.refusal.empty(), c.command != Command::Refuse) << line.refusal;
+  }
+}
+
+TEST(CommandLine, RefusalNamesTheArgumentOnOneLine) {
+  const CommandLine line = parseCommandLine({"--colour\n\x1b[31m"});
+  EXPECT_EQ(line.refusal, "zapata: unknown argument (argument '--colour\\x0a\\x1b[31m'); "
+                          "'zapata --help' lists the options");
+}
+
+TEST(CommandLine, QuotedTextIsCutAndEscaped) {
+  EXPECT_EQ(quoteText("0,35"), "'0,35'");
+  EXPECT_EQ(quoteText("a\tb\rc\\d'e\x7F"), "'a\\tb\\rc\\\\d\\'e\\x7f'");
+  EXPECT_EQ(quoteText(std::string(41, '7')), "'" + std::string(40, '7') + "'...");
+  EXPECT_EQ(quoteText(std::string(40, '7')), "'" + std::string(40, '7') + "'");
+  EXPECT_EQ(quoteText("m\xF3"
+                      "dulo"),
+            "'m\xF3"
+            "dulo'"); // Latin-1 letters stay as they are
+}
+
+// The project version as the top-level CMakeLists.txt declares it.
+std::string projectVersion() {
+  const std::string cmake = readFile(sourceDir() / "CMakeLists.txt");
+  std::smatch match;
+  if (!std::regex_search(cmake, match,
+                         std::regex(R"(project\(zapata VERSION ([0-9]+\.[0-9]+\.[0-9]+))"))) {
+    ADD_FAILURE() << "no project version in CMakeLists.txt";
+    return {};
+  }
+  return match[1];
+}
+
+// Runs zapata with arguments and a complete analysis waiting on standard
+// input, which none of these commands may read.
+Outcome runWith(const TempDir &dir, std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  return runZapata(dir.path, readFile(sourceDir() / "examples" / "malla-minima.txt"), options);
+}
+
+TEST(CommandLineProcess, HelpDescribesTheRunAndExitsZero) {
+  for (const char *flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    TempDir dir;
+    const Outcome outcome = runWith(dir, {flag});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(fs::is_empty(dir.path));
+    EXPECT_TRUE(outcome.out.starts_with("Usage: zapata [OPTION]... < ANSWERS\n"));
+    for (const char *needle : {"--version", "N/m2", "13  Q0", "acelero2.txt", "Exit status",
+                               "OMP_NUM_THREADS", "2 nB dx"}) {
+      EXPECT_NE(outcome.out.find(needle), std::string::npos) << needle;
+    }
+    std::size_t start = 0;
+    for (std::size_t end; (end = outcome.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      EXPECT_LE(end - start, 79u) << outcome.out.substr(start, end - start);
+    }
+    EXPECT_EQ(start, outcome.out.size()) << "the text ends in a line end";
+  }
+}
+
+TEST(CommandLineProcess, VersionIsTheProjectVersion) {
+  TempDir dir;
+  const Outcome outcome = runWith(dir, {"--version"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "zapata " + projectVersion() + "\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+TEST(CommandLineProcess, UnknownArgumentIsOneLineAndStatusTwo) {
+  TempDir dir;
+  const Outcome outcome = runWith(dir, {"input.txt"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "zapata: unknown argument (argument 'input.txt'); 'zapata --help' "
+                         "lists the options\n");
+  EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+} // namespace
+} // namespace zapata::testing_support
