@@ -320,13 +320,3 @@ def grid_of(params):
     nB, nx, nz = (int(r) for r in reals)
     nD = int(f(nx) * f(0.5))
     return Grid(nx, nz, nB, nD)
-
-
-def steady_amplitude(nt, values, after_step=STEADY_AFTER_STEP):
-    """Half the peak-to-peak of `values` over the samples with step beyond
-    `after_step` (the oscillating force at full amplitude); NaN when no
-    sample lies there or one of them is not finite."""
-    tail = np.asarray(values, dtype=float)[np.asarray(nt) > after_step]
-    if tail.size == 0 or not np.all(np.isfinite(tail)):
-        return math.nan
-    return (tail.max() - tail.min()) / 2.0

@@ -116,3 +116,42 @@ def write_run(run_dir):
     write(os.path.join(run_dir, "asentamientosDominio.txt"), SETTLEMENT_LINES)
     write(os.path.join(run_dir, "acelero2.txt"), HISTORY_LINES)
     write(os.path.join(run_dir, "puntosModelar.txt"), POINTS_LINES)
+
+
+def real(value):
+    """A real field as the program writes one in exponent form."""
+    if value != value:
+        return NAN
+    return expo(f"{value:.7E}")
+
+
+def echo(**changes):
+    """The echo of PARAMS with some values changed, in exponent form."""
+    lines = list(ECHO)
+    for k, short in enumerate(PARAMS):
+        if short in changes:
+            label = lines[k][: len(lines[k]) - 15]
+            lines[k] = label + real(changes[short])
+    return lines
+
+
+def synthetic_history(vz, sz41=None, fr=10.0, steps=100001, qe=5000.0, q0=50000.0):
+    """The lines of a complete acelero2.txt of `steps` steps, sampled every
+    20, whose load is the program's (dead-load ramp to step 30000, the
+    oscillating amplitude ramped to Qe by step 60000) and whose Vz(nD,1)
+    and Sz(nD,41) are vz(t) and sz41(t), t = step x 1e-5 s (both 0 before
+    step 30000). The echo holds fr and Qe."""
+    import math
+
+    samples = [ZERO * 5, ZERO]
+    for n in range(21, steps + 1, 20):
+        t = n * 1.0e-5
+        if n <= 30000:
+            load, v, s = n * q0 / 30000.0, 0.0, 0.0
+        else:
+            ramp = min(1.0, 0.5 * n / 30000.0)
+            load = ramp * qe * math.cos(2.0 * math.pi * fr * t) + q0
+            v, s = vz(t), (sz41(t) if sz41 else 0.0)
+        samples += [real(float(n)) + real(load) + ZERO + real(v) + real(s), ZERO]
+    return (HISTORY_HEADER + samples + HISTORY_TAIL
+            + echo(fr=fr, Qe=qe, Q0=q0))

@@ -1,5 +1,4 @@
-"""The result-file readers on hand-made files, and the steady-state
-amplitude on synthetic histories of known amplitude."""
+"""The result-file readers on hand-made files, and the grid counts."""
 
 import math
 import os
@@ -223,32 +222,6 @@ class GridTest(unittest.TestCase):
     def test_no_footing_and_no_grid(self):
         self.assertIsNone(self.grid(1.9, 1.0, 1.0).footing(1.0))  # nB = 0
         self.assertIsNone(self.grid(2.0, 0.0, 0.1))
-
-
-class SteadyAmplitudeTest(unittest.TestCase):
-    def test_sampled_cosine_of_known_amplitude(self):
-        # 12.5 Hz sampled every 20 steps of 1e-5 s: 400 samples a period, so
-        # the samples hit both peaks and half the peak-to-peak is exact.
-        nt = 1 + 20 * np.arange(5001)
-        t = (nt - 1) * 1.0e-5
-        values = 300.0 + 2.5 * np.cos(2.0 * np.pi * 12.5 * t)
-        values[nt <= 60000] += 1000.0 * np.sin(40.0 * t[nt <= 60000])
-        self.assertAlmostEqual(zr.steady_amplitude(nt, values), 2.5, places=9)
-
-    def test_window_starts_after_step_60000(self):
-        nt = np.array([59981, 60000, 60001, 60021])
-        values = np.array([50.0, -50.0, 1.0, -1.0])
-        self.assertEqual(zr.steady_amplitude(nt, values), 1.0)
-
-    def test_no_steady_sample_or_non_finite_gives_nan(self):
-        cases = [
-            ("no sample after 60000", [1, 21, 60000], [0.0, 1.0, 2.0]),
-            ("NaN in the window", [60001, 60021], [1.0, math.nan]),
-            ("Infinity in the window", [60001, 60021], [1.0, math.inf]),
-        ]
-        for name, nt, values in cases:
-            with self.subTest(name):
-                self.assertTrue(math.isnan(zr.steady_amplitude(np.array(nt), values)))
 
 
 if __name__ == "__main__":

@@ -92,32 +92,37 @@ class FindZapataTest(unittest.TestCase):
         self.assertEqual(sweep.find_zapata("/bin/sh"), "/bin/sh")
 
 
-def history_lines(vz_tail, sz_tail):
-    """A complete acelero2.txt whose Vz(nD,1) and Sz(nD,41) alternate between
-    the two texts of `vz_tail` and `sz_tail` after step 60000, with a larger
-    swing before it that the amplitude must not see."""
-    samples = []
-    for k in range(5001):
-        nt = 1 + 20 * k
-        late = nt > zr.STEADY_AFTER_STEP
-        vz = vz_tail[k % 2] if late else ("9.000000", "-9.000000")[k % 2]
-        sz = sz_tail[k % 2] if late else ("9000.000", "-9000.000")[k % 2]
-        samples += [handmade.ZERO * 3 + handmade.fixed(vz) + handmade.fixed(sz),
-                    handmade.ZERO]
-    return (handmade.HISTORY_HEADER + samples + handmade.HISTORY_TAIL
-            + handmade.ECHO)
+W_OF = {fr: 2.0 * math.pi * fr for fr in (2.0, 4.0, 5.0, 10.0)}
+
+
+def standin_history(fr, U=1.0e-5):
+    """The history of a run at `fr` whose displacement under the centre is
+    U cos(w t - 45 deg) and whose row-41 stress is 800 cos(w t)."""
+    w = 2.0 * math.pi * fr
+    return handmade.synthetic_history(
+        lambda t: -w * U * math.sin(w * t - math.pi / 4),
+        lambda t: 800.0 * math.cos(w * t), fr=fr)
+
+
+def read_table(path):
+    """(comment lines, rows as dictionaries) of a sweep.csv."""
+    with open(path, newline="") as f:
+        text = f.read().splitlines()
+    comments = [ln for ln in text if ln.startswith("#")]
+    rows = list(csv.DictReader(ln for ln in text if not ln.startswith("#")))
+    return comments, rows
 
 
 class StandInSweepTest(unittest.TestCase):
     """The runner with a stand-in program: fr = 3 fails with an error line,
-    the others leave a time history of known amplitude."""
+    the others leave a time history of known response at their frequency."""
 
     def setUp(self):
         self._tmp = tempfile.TemporaryDirectory()
         self.dir = self._tmp.name
-        self.history = handmade.write(
-            os.path.join(self.dir, "history.txt"),
-            history_lines(("0.5000000", "-0.5000000"), ("1000.000", "3000.000")))
+        for fr in (2, 4, 5, 10):
+            handmade.write(os.path.join(self.dir, f"history-{fr}.txt"),
+                           standin_history(float(fr)))
         self.fake = os.path.join(self.dir, "fake-zapata")
         with open(self.fake, "w") as f:
             f.write("#!/bin/sh\n"
@@ -127,11 +132,12 @@ class StandInSweepTest(unittest.TestCase):
                     "unit -4, file CONIN$' >&2\n"
                     "  exit 24\n"
                     "fi\n"
-                    f"cp '{self.history}' acelero2.txt\n")
+                    f"cp '{self.dir}'/history-$fr.txt acelero2.txt\n")
         os.chmod(self.fake, 0o755)
         self.input = os.path.join(self.dir, "input.txt")
         with open(self.input, "wb") as f:
             f.write(b"".join(a + b"\n" for a in ANSWERS))
+        self.out = os.path.join(self.dir, "out")
 
     def tearDown(self):
         self._tmp.cleanup()
@@ -145,48 +151,24 @@ class StandInSweepTest(unittest.TestCase):
         return bin_dir
 
     def check_sweep(self, env):
-        out = os.path.join(self.dir, "out")
         done = run_sweep(self.input, "--fr", "2,3,4", "--jobs", "3",
-                         "--out", out, "--zapata", self.fake, env=env)
+                         "--out", self.out, "--zapata", self.fake, env=env)
         self.assertEqual(done.returncode, 1, done.stderr)
         progress = [ln.split(" ")[0] for ln in done.stdout.splitlines()
                     if " done " in ln]
         self.assertEqual(progress, ["1/3", "2/3", "3/3"])
         self.assertIn("zapata-sweep: fr = 3: zapata: severe (24): end-of-file "
                       "during read, unit -4, file CONIN$", done.stderr)
-        with open(os.path.join(out, "sweep.csv"), newline="") as f:
-            rows = list(csv.reader(f))
-        self.assertEqual(rows[0], ["fr", "Vz_amp", "Sz41_amp", "uz_amp"])
-        self.assertEqual([r[0] for r in rows[1:]], ["2", "4"])
-        for fr, vz, sz, uz in rows[1:]:
-            self.assertEqual(float(vz), 0.5)
-            self.assertEqual(float(sz), 1000.0)
-            self.assertAlmostEqual(float(uz) / (0.5 / (2.0 * math.pi * float(fr))),
-                                   1.0, places=7)
-        with open(os.path.join(out, "fr_4", "input.txt"), "rb") as f:
+        comments, rows = read_table(os.path.join(self.out, "sweep.csv"))
+        self.assertEqual([r["fr[Hz]"] for r in rows], ["2", "4"])
+        for row in rows:
+            # 2 Hz holds 0.8 periods after the ramp, 4 Hz 1.6: neither steady.
+            self.assertEqual(row["steady[0/1]"], "0")
+            self.assertAlmostEqual(float(row["uz_amp[mm]"]), 0.01, places=6)
+        with open(os.path.join(self.out, "fr_4", "input.txt"), "rb") as f:
             self.assertEqual(f.read().split(b"\n")[11], b"4")
         if HAVE_MATPLOTLIB:
-            self.assertTrue(os.path.isfile(os.path.join(out, "sweep.png")))
-
-    def test_prepared_here_run_elsewhere_collected_here(self):
-        out = os.path.join(self.dir, "out")
-        common = [self.input, "--fr", "2,3", "--out", out]
-        done = run_sweep(*common, "--prepare-only", "--zapata", "/nonexistent")
-        self.assertEqual(done.returncode, 0, done.stderr)
-        with open(os.path.join(out, "runs.txt")) as f:
-            self.assertEqual(f.read(), "fr_2\nfr_3\n")
-        self.assertFalse(os.path.exists(os.path.join(out, "fr_2", "acelero2.txt")))
-        # What the two runs leave on the other host.
-        shutil.copy(self.history, os.path.join(out, "fr_2", "acelero2.txt"))
-        with open(os.path.join(out, "fr_3", "stderr.txt"), "w") as f:
-            f.write("zapata: severe (41): insufficient virtual memory\n")
-        done = run_sweep(*common, "--collect-only")
-        self.assertEqual(done.returncode, 1)
-        self.assertIn("fr = 3: zapata: severe (41): insufficient virtual memory",
-                      done.stderr)
-        with open(os.path.join(out, "sweep.csv"), newline="") as f:
-            rows = list(csv.reader(f))
-        self.assertEqual(rows[1:], [["2", "0.5", "1000", f"{0.5 / (4 * math.pi):.8g}"]])
+            self.assertTrue(os.path.isfile(os.path.join(self.out, "sweep.png")))
 
     @unittest.skipUnless(shutil.which("parallel"), "GNU parallel not installed")
     def test_with_gnu_parallel(self):
@@ -194,6 +176,111 @@ class StandInSweepTest(unittest.TestCase):
 
     def test_with_xargs(self):
         self.check_sweep(env=dict(os.environ, PATH=self.path_without_parallel()))
+
+    def test_table_its_units_comments_and_summary(self):
+        done = run_sweep(self.input, "--fr", "5,10", "--out", self.out,
+                         "--zapata", self.fake, "--operating", "7.5")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        comments, rows = read_table(os.path.join(self.out, "sweep.csv"))
+        self.assertIn("# B = 2 m", comments)
+        self.assertIn("# E_1 = 50000000 N/m2", comments)
+        self.assertIn("# fr = 5 Hz (this run's; each row has its own)", comments)
+        self.assertTrue(any("loaded width 2 nB dx = 2 m" in c and
+                            "row 41 at depth 40 dz = 20 m" in c for c in comments))
+        self.assertTrue(any("reflects waves" in c for c in comments))
+        self.assertEqual(len([c for c in comments if " = " in c
+                              and c.split()[1] in handmade.PARAMS]), 16)
+        for name in ("fr[Hz]", "uz_amp[mm]", "vz_amp[mm/s]", "uz_phase[deg]",
+                     "Sz41_amp[N/m2]", "K_re[N/m per m]", "c[N s/m per m]",
+                     "loss_angle[deg]", "steady[0/1]"):
+            self.assertIn(name, rows[0])
+        five, ten = rows
+        # 5 Hz: 2 periods in the window, not steady; 10 Hz: 4 periods, steady.
+        self.assertEqual((five["steady[0/1]"], ten["steady[0/1]"]), ("0", "1"))
+        w = 2.0 * math.pi * 10.0
+        self.assertAlmostEqual(float(ten["uz_amp[mm]"]), 0.01, places=7)
+        self.assertAlmostEqual(float(ten["vz_amp[mm/s]"]), 0.01 * w, places=5)
+        self.assertAlmostEqual(float(ten["uz_phase[deg]"]), -45.0, places=1)
+        self.assertAlmostEqual(float(ten["Sz41_amp[N/m2]"]), 800.0, places=1)
+        # F = 5000 N/m2 over 2 m, u = 1e-5 m lagging 45 deg.
+        K = 1.0e4 / 1.0e-5
+        self.assertAlmostEqual(float(ten["K_re[N/m per m]"]) / (K / math.sqrt(2)),
+                               1.0, places=4)
+        self.assertAlmostEqual(float(ten["c[N s/m per m]"]) / (K / math.sqrt(2) / w),
+                               1.0, places=4)
+        self.assertAlmostEqual(float(ten["loss_angle[deg]"]), 45.0, places=1)
+        summary = done.stdout
+        self.assertIn("fr = 5 Hz not steady: the window holds 2.0 periods", summary)
+        self.assertNotIn("fr = 10 Hz not steady", summary)
+        self.assertIn("operating frequency 7.5 Hz (interpolated between 5 and "
+                      "10 Hz): uz = 0.01 mm", summary)
+
+    def test_non_finite_run_is_a_failure(self):
+        lines = standin_history(10.0)
+        at = lines.index(next(ln for ln in lines[3:] if ln.startswith(
+            handmade.real(70001.0))))
+        lines[at] = lines[at][:45] + handmade.NAN + lines[at][60:]
+        handmade.write(os.path.join(self.dir, "history-10.txt"), lines)
+        done = run_sweep(self.input, "--fr", "5,10", "--out", self.out,
+                         "--zapata", self.fake)
+        self.assertEqual(done.returncode, 1)
+        self.assertRegex(done.stderr, r"fr = 10: .*acelero2.txt: not finite "
+                                      r"from step 70001 on \(Vz\(nD,1\) = nan\)")
+        _, rows = read_table(os.path.join(self.out, "sweep.csv"))
+        self.assertEqual([r["fr[Hz]"] for r in rows], ["5"])
+
+    def test_rotating_machine_load_grows_with_the_square_of_fr(self):
+        done = run_sweep(self.input, "--fr", "5,4", "--out", self.out,
+                         "--prepare-only", "--rotating")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # Qe = 5000 at the input's fr = 10: 1250 at 5 Hz, 800 at 4 Hz.
+        for fr, qe in (("5", b"1250"), ("4", b"800")):
+            with open(os.path.join(self.out, f"fr_{fr}", "input.txt"), "rb") as f:
+                answers = f.read().split(b"\n")
+            self.assertEqual((answers[10], answers[11]), (qe, fr.encode()))
+
+    def test_prepared_here_run_elsewhere_collected_here(self):
+        common = [self.input, "--fr", "2,3", "--out", self.out]
+        done = run_sweep(*common, "--prepare-only", "--zapata", "/nonexistent")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(os.path.join(self.out, "runs.txt")) as f:
+            self.assertEqual(f.read(), "fr_2\nfr_3\n")
+        self.assertFalse(os.path.exists(os.path.join(self.out, "fr_2", "acelero2.txt")))
+        # What the two runs leave on the other host.
+        shutil.copy(os.path.join(self.dir, "history-2.txt"),
+                    os.path.join(self.out, "fr_2", "acelero2.txt"))
+        with open(os.path.join(self.out, "fr_3", "stderr.txt"), "w") as f:
+            f.write("zapata: severe (41): insufficient virtual memory\n")
+        done = run_sweep(*common, "--collect-only")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("fr = 3: zapata: severe (41): insufficient virtual memory",
+                      done.stderr)
+        _, rows = read_table(os.path.join(self.out, "sweep.csv"))
+        self.assertEqual([r["fr[Hz]"] for r in rows], ["2"])
+
+    def test_collect_refuses_directories_of_another_input(self):
+        common = ["--fr", "2,4", "--out", self.out]
+        run_sweep(self.input, *common, "--prepare-only")
+        for fr in ("2", "4"):
+            shutil.copy(os.path.join(self.dir, f"history-{fr}.txt"),
+                        os.path.join(self.out, f"fr_{fr}", "acelero2.txt"))
+        other = os.path.join(self.dir, "other.txt")
+        with open(other, "wb") as f:
+            f.write(b"".join(a + b"\n" for a in [b"3"] + ANSWERS[1:]))
+        cases = [
+            ("another input", [other, *common], "fr_2/input.txt differs"),
+            ("the same input as a rotating machine",
+             [self.input, *common, "--rotating"], "fr_2/input.txt differs"),
+            ("a frequency never prepared", [self.input, "--fr", "2,6", "--out",
+                                            self.out], "fr_6/input.txt: not prepared"),
+        ]
+        for name, args, fragment in cases:
+            with self.subTest(name):
+                done = run_sweep(*args, "--collect-only")
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(fragment, done.stderr)
+                self.assertIn("nothing collected", done.stderr)
+                self.assertFalse(os.path.exists(os.path.join(self.out, "sweep.csv")))
 
 
 def built_zapata():
@@ -207,35 +294,56 @@ def built_zapata():
 
 @unittest.skipUnless(built_zapata(),
                      "zapata is not built: set ZAPATA_EXE or build "
-                     "build/release/zapata to run the real two-frequency sweep")
+                     "build/release/zapata to run the real sweep")
 class RealSweepTest(unittest.TestCase):
-    def test_two_frequencies_on_the_smallest_grid(self):
+    def test_four_frequencies_on_the_smallest_grid(self):
         with tempfile.TemporaryDirectory() as tmp:
             source = os.path.join(REPO, "examples", "malla-minima.txt")
             params = {"B": 2.5, "Lx": 25.0, "Lz": 17.5, "dx": 1.0, "dz": 0.4375}
             grid = zr.grid_of(params)
-            self.assertEqual((grid.nx, grid.nz), (26, 41))
+            self.assertEqual((grid.nx, grid.nz, grid.nB), (26, 41, 1))
             out = os.path.join(tmp, "out")
-            done = run_sweep(source, "--fr", "5,10", "--jobs", "2", "--out", out,
+            done = run_sweep(source, "--fr", "5,10,20,40", "--jobs", "4",
+                             "--out", out, "--zapata", built_zapata(), "--rotating")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            _, rows = read_table(os.path.join(out, "sweep.csv"))
+            self.assertEqual([r["fr[Hz]"] for r in rows], ["5", "10", "20", "40"])
+            self.assertIn("operating frequency 10 Hz: uz = ", done.stdout)
+            for row in rows:
+                fr = float(row["fr[Hz]"])
+                history = zr.read_history(
+                    os.path.join(out, f"fr_{row['fr[Hz]']}", zr.HISTORY_FILE))
+                # The program saw the frequency and, as a rotating machine,
+                # the load 5000 (f / 10)^2 the sweep gave it.
+                self.assertEqual(history.params["fr"], fr)
+                self.assertEqual(history.params["Qe"], 5000.0 * (fr / 10.0) ** 2)
+                self.assertEqual(float(row["Qe[N/m2]"]), history.params["Qe"])
+                # Two loaded columns of 1 m carry the force per metre.
+                self.assertAlmostEqual(float(row["F[N/m]"]) / (2.0 * history.params["Qe"]),
+                                       1.0, places=5)
+                self.assertEqual(row["steady[0/1]"], "0" if fr < 10.0 else "1")
+                self.assertAlmostEqual(
+                    float(row["uz_amp[mm]"]) / (float(row["vz_amp[mm/s]"]) / (2 * math.pi * fr)),
+                    1.0, places=6)
+            # The soil is linear: at 40 Hz, under the load of the rotating
+            # machine (16 times Qe) and under Qe itself, the stiffness and the
+            # damping come out the same although the dead load's settlement
+            # drifts through both windows.
+            plain = os.path.join(tmp, "plain")
+            done = run_sweep(source, "--fr", "40", "--out", plain,
                              "--zapata", built_zapata())
             self.assertEqual(done.returncode, 0, done.stderr)
-            with open(os.path.join(out, "sweep.csv"), newline="") as f:
-                rows = list(csv.DictReader(f))
-            self.assertEqual([r["fr"] for r in rows], ["5", "10"])
-            for row in rows:
-                fr = float(row["fr"])
-                history = zr.read_history(
-                    os.path.join(out, f"fr_{row['fr']}", zr.HISTORY_FILE))
-                # The program saw the frequency the sweep gave it.
-                self.assertEqual(history.params["fr"], fr)
-                late = history.nt > 60000
-                vz = (history.Vz1[late].max() - history.Vz1[late].min()) / 2.0
-                sz = (history.Sz41[late].max() - history.Sz41[late].min()) / 2.0
-                self.assertGreater(vz, 0.0)
-                self.assertAlmostEqual(float(row["Vz_amp"]) / vz, 1.0, places=7)
-                self.assertAlmostEqual(float(row["Sz41_amp"]) / sz, 1.0, places=7)
-                self.assertAlmostEqual(
-                    float(row["uz_amp"]) / (vz / (2.0 * math.pi * fr)), 1.0, places=7)
+            _, (single,) = read_table(os.path.join(plain, "sweep.csv"))
+            self.assertEqual(float(single["Qe[N/m2]"]) * 16, float(rows[-1]["Qe[N/m2]"]))
+            w = 2 * math.pi * 40.0
+
+            def K(row):
+                return complex(float(row["K_re[N/m per m]"]),
+                               float(row["c[N s/m per m]"]) * w)
+
+            self.assertGreater(K(single).real, 0.0)
+            self.assertGreater(K(single).imag, 0.0)
+            self.assertLess(abs(K(rows[-1]) - K(single)) / abs(K(single)), 0.01)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,230 @@
+"""What a foundation engineer reads off a zapata run: the steady response at
+the load frequency, the dynamic stiffness, the vibration-severity zone, the
+peaks of a response curve and the first non-finite sample of a history.
+
+Pure numbers in, numbers out: nothing here reads a file or draws.
+
+    harmonic_fit(nt, values, fr)        -> complex amplitude and mean
+    steady_response(history)            -> SteadyResponse, or None
+    dynamic_stiffness(force, uz, fr)    -> Stiffness
+    severity_zone(peak_velocity)        -> name of the chart's zone
+    local_maxima(fr, values)            -> indices of the peaks
+    non_finite(history)                 -> text naming the first bad sample
+
+Sign convention: z grows downward, so a compressive load and a downward
+velocity are both positive (the history file reverses the sign of the
+stresses to that end); a phase is that of the response relative to the
+force, negative when the response lags.
+"""
+
+import dataclasses
+import math
+
+import numpy as np
+
+import zapata_results as zr
+
+# The phase of the load at step n is 2 pi fr n dt with dt = 1e-5 s.
+STEP_SECONDS = 1.0e-5
+# A window is steady when it holds this many periods at least and the fits
+# of the surface velocity over its two halves agree in amplitude to within
+# this fraction. The stress of row 41 is fitted by halves as well, but does
+# not decide: on the smallest grids row 41 is the bottom row, where the
+# stress stays at rounding noise.
+MIN_PERIODS = 4.0
+HALVES_TOLERANCE = 0.10
+
+IN_PER_S = 0.0254  # m/s
+# Lines of constant peak velocity (in/s) of the general-machinery
+# vibration-severity chart, and the names of the zones between them.
+SEVERITY_LINES_IN_S = (0.005, 0.01, 0.02, 0.04, 0.08, 0.16, 0.315, 0.63)
+SEVERITY_ZONES = ("extremely smooth", "very smooth", "smooth", "very good",
+                  "good", "fair", "slightly rough", "rough", "very rough")
+
+
+def harmonic_fit(nt, values, fr):
+    """Least-squares fit of values ~ a cos(w t) + b sin(w t) + c + d s at the
+    load frequency fr, t = nt dt, s the time from the middle of the samples.
+    Returns (X, c) with the complex amplitude X = a - i b, so that the fitted
+    oscillation is Re(X exp(i w t)), and the mean c.
+
+    The drift term d s is there because the settlement under the dead load
+    is still creeping after the amplitude ramp: on the smallest grid the
+    surface moves down at 4e-5 m/s on average while it oscillates at 9e-6
+    m/s, and a fit with a constant alone puts part of that drift into a and
+    b (a stiffness of the wrong sign, and one that changes with Qe)."""
+    nt = np.asarray(nt, dtype=float)
+    theta = (2.0 * math.pi * fr * STEP_SECONDS) * nt
+    span = max(nt[-1] - nt[0], 1.0) if nt.size else 1.0
+    drift = (nt - 0.5 * (nt[0] + nt[-1])) / span if nt.size else nt
+    basis = np.column_stack((np.cos(theta), np.sin(theta), np.ones_like(theta),
+                             drift))
+    (a, b, c, _), *_ = np.linalg.lstsq(basis, np.asarray(values, dtype=float),
+                                       rcond=None)
+    return complex(a, -b), float(c)
+
+
+def relative_change(first, second):
+    """|first - second| over the larger of the two (0 when both are 0)."""
+    larger = max(first, second)
+    return abs(first - second) / larger if larger > 0.0 else 0.0
+
+
+def phase_deg(response, reference):
+    """Phase of `response` relative to `reference`, degrees in (-180, 180]."""
+    angle = math.degrees(np.angle(response / reference)) if reference else math.nan
+    return 180.0 if angle == -180.0 else angle
+
+
+@dataclasses.dataclass
+class SteadyResponse:
+    fr: float  # load frequency of the run, Hz
+    first_step: int  # first and last step of the window
+    last_step: int
+    periods: float  # load periods the window spans
+    force: complex  # Sz(nD,1): the load stress, compression positive
+    Vz: complex  # surface vertical velocity under the centre, m/s
+    Sz41: complex  # vertical stress of row 41, compression positive
+    Vz_halves: float  # relative change of the |Vz| fits of the two halves
+    Sz41_halves: float
+
+    @property
+    def omega(self):
+        return 2.0 * math.pi * self.fr
+
+    @property
+    def uz(self):
+        """Complex displacement amplitude under the centre, m: Vz / (i w)."""
+        return self.Vz / (1j * self.omega)
+
+    @property
+    def steady(self):
+        return self.periods >= MIN_PERIODS and self.Vz_halves <= HALVES_TOLERANCE
+
+    def unsteadiness(self):
+        """Why the window is not steady, or None when it is."""
+        if self.periods < MIN_PERIODS:
+            return (f"the window holds {self.periods:.1f} periods, "
+                    f"fewer than {MIN_PERIODS:g}")
+        if self.Vz_halves > HALVES_TOLERANCE:
+            return (f"the fits of Vz over the two halves of the window differ "
+                    f"by {100 * self.Vz_halves:.0f} % in amplitude")
+        return None
+
+
+def steady_response(history, fr=None, after_step=zr.STEADY_AFTER_STEP):
+    """The response at the load frequency over the samples after the
+    amplitude ramp (steps beyond `after_step` to the end of the file),
+    fitted whole and by halves. None when fewer than four samples lie there
+    or the frequency is not a positive finite number."""
+    fr = history.params["fr"] if fr is None else fr
+    late = np.asarray(history.nt) > after_step
+    nt = np.asarray(history.nt)[late]
+    if nt.size < 4 or not (math.isfinite(fr) and fr > 0.0):
+        return None
+    columns = {name: np.asarray(getattr(history, name))[late]
+               for name in ("Sz1", "Vz1", "Sz41")}
+    whole = {name: harmonic_fit(nt, v, fr)[0] for name, v in columns.items()}
+    half = nt.size // 2
+
+    def halves(name):
+        v = columns[name]
+        first = abs(harmonic_fit(nt[:half], v[:half], fr)[0])
+        second = abs(harmonic_fit(nt[half:], v[half:], fr)[0])
+        return relative_change(first, second)
+
+    return SteadyResponse(
+        fr=fr, first_step=int(nt[0]), last_step=int(nt[-1]),
+        periods=(nt[-1] - nt[0]) * STEP_SECONDS * fr,
+        force=whole["Sz1"], Vz=whole["Vz1"], Sz41=whole["Sz41"],
+        Vz_halves=halves("Vz1"), Sz41_halves=halves("Sz41"))
+
+
+def loaded_width(params):
+    """Width of the loaded columns, 2 nB dx (m); None without a grid."""
+    grid = zr.grid_of(params)
+    return None if grid is None else 2 * grid.nB * params["dx"]
+
+
+@dataclasses.dataclass
+class Stiffness:
+    K: complex  # force per metre over displacement, N/m per m of footing
+    omega: float
+
+    @property
+    def stiffness(self):
+        """Re K, N/m per m."""
+        return self.K.real
+
+    @property
+    def damping(self):
+        """Im K / omega, N s/m per m."""
+        return self.K.imag / self.omega
+
+    @property
+    def loss_angle_deg(self):
+        return math.degrees(math.atan2(self.K.imag, self.K.real))
+
+
+def dynamic_stiffness(force_per_metre, uz, fr):
+    """K = F / u of complex amplitudes, F in N per m of footing, u in m."""
+    omega = 2.0 * math.pi * fr
+    K = force_per_metre / uz if uz else complex(math.nan, math.nan)
+    return Stiffness(K, omega)
+
+
+def severity_zone(peak_velocity):
+    """The zone of the vibration-severity chart of a peak velocity (m/s);
+    a velocity on a line belongs to the zone above it."""
+    if not math.isfinite(peak_velocity):
+        return None
+    in_s = abs(peak_velocity) / IN_PER_S
+    return SEVERITY_ZONES[sum(1 for line in SEVERITY_LINES_IN_S if in_s >= line)]
+
+
+def local_maxima(values):
+    """Indices of the interior local maxima of a curve: higher than the
+    point before, and not lower than the one after (the first point of a
+    flat top). The ends are not peaks: the curve may rise beyond them."""
+    v = [float(x) for x in values]
+    peaks = []
+    for k in range(1, len(v) - 1):
+        if not v[k] > v[k - 1]:
+            continue
+        j = k
+        while j + 1 < len(v) and v[j + 1] == v[k]:
+            j += 1
+        if j + 1 < len(v) and v[j + 1] < v[k]:
+            peaks.append(k)
+    return peaks
+
+
+def interpolate(x, xs, ys):
+    """Linear interpolation of the curve (xs increasing) at x; None outside."""
+    if not xs or x < xs[0] or x > xs[-1]:
+        return None
+    return float(np.interp(x, xs, ys))
+
+
+HISTORY_COLUMNS = (("Sz1", "Sz(nD,1)"), ("Vx1", "Vx(nD,1)"), ("Vz1", "Vz(nD,1)"),
+                   ("Sz41", "Sz(nD,41)"), ("dS", "Asentamiento(nD,41)"))
+
+
+def non_finite(history):
+    """Text naming the first sample of the history with a value that is not
+    finite (and the column), or the total or maximum that is not; None when
+    everything is finite."""
+    table = np.column_stack([getattr(history, name) for name, _ in HISTORY_COLUMNS])
+    bad = ~np.isfinite(table)
+    if bad.any():
+        row = int(np.argmax(bad.any(axis=1)))
+        column = int(np.argmax(bad[row]))
+        value = table[row, column]
+        return (f"not finite from step {int(history.nt[row])} on "
+                f"({HISTORY_COLUMNS[column][1]} = {value})")
+    for what, value in (("the total settlement", history.total_settlement),
+                        ("the maximum of Sz", history.max_Sz),
+                        ("the maximum of V", history.max_V)):
+        if not math.isfinite(value):
+            return f"{what} is not finite ({value})"
+    return None
