@@ -43,7 +43,7 @@ std::unique_ptr<zapata::Run> makeRun(float B) {
 }
 
 // The step number cycles through the ramp and the oscillating load.
-int nextStep(int nt) { return nt + 1 > zapata::ntTotal ? 2 : nt + 1; }
+int nextStep(int nt) { return nt + 1 > zapata::ntDefault ? 2 : nt + 1; }
 
 void BM_ProductStep(benchmark::State &state) {
   zapata::setFloatingPointEnvironment();
@@ -60,7 +60,7 @@ void BM_ProductStep(benchmark::State &state) {
   zapata::advanceSteps(*run, plan, 1, warmUpSteps, threads);
   int nt = warmUpSteps + 1;
   for (auto _ : state) {
-    if (nt + stepsPerIteration - 1 > zapata::ntTotal) {
+    if (nt + stepsPerIteration - 1 > zapata::ntDefault) {
       nt = 2;
     }
     zapata::advanceSteps(*run, plan, nt, nt + stepsPerIteration - 1, threads);

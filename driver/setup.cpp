@@ -1,6 +1,7 @@
 #include "driver/setup.h"
 
 #include "model/error.h"
+#include "solver/pml.h"
 
 #include <cmath>
 #include <cstdint>
@@ -40,13 +41,18 @@ namespace {
 
 // Every field the solver indexes must exist: the damping bands reach 25
 // columns in from either side, and the progress record and the history read
-// row 41.
+// row 41; an absorbing layer must leave interior columns and rows.
 void refuseSmallGrid(const Run &run) {
   if (run.nx < minColumns || run.nz < minRows) {
     throw FatalError{
         1, "grid of " + std::to_string(run.nx) + " columns and " + std::to_string(run.nz) +
                " rows is too small: the model needs at least " + std::to_string(minColumns) +
                " columns and " + std::to_string(minRows) + " rows"};
+  }
+  if (run.boundary == Boundary::Pml && !pmlFits(run.nx, run.nz, run.pmlCells)) {
+    throw FatalError{1, "grid of " + std::to_string(run.nx) + " columns and " +
+                            std::to_string(run.nz) + " rows is too small for an absorbing layer of " +
+                            std::to_string(run.pmlCells) + " cells"};
   }
 }
 
@@ -83,7 +89,7 @@ void setUpModel(Run &run) {
   createField(run.Sxz, nx, nz);
   createField(run.SxzN, nx, nz);
   createField(run.SzD, nx, nz);
-  createField(run.Hist, ntTotal, 6);
+  createField(run.Hist, run.ntTotal, 6);
   createField(run.Pts, interior, 3);
   createField(run.AsentCol, nx, 2);
   createField(run.ro, nx, nz);

@@ -6,15 +6,35 @@
 #include "model/field.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zapata {
 
 // Constants of the system.
-inline constexpr int ntTotal = 100001; // number of time steps
+inline constexpr int ntDefault = 100001; // time steps of a run (ntTotal) unless told otherwise
+inline constexpr int ntLimit = 1000000000; // most time steps a run may be told to take
 inline constexpr float dt = 1.0e-5f;   // time step, s (the single nearest to 1e-5)
 inline constexpr int historyRow = 41;  // row of the progress line and the history
 inline constexpr int minColumns = 26;  // smallest grid the damping bands fit
 inline constexpr int minRows = 41;     // smallest grid that has row 41
+
+// The treatment of waves at the left, right and bottom edges: the exponential
+// damping bands, or an absorbing layer (a convolutional perfectly matched
+// layer, solver/pml.h) of pmlCells cells.
+enum class Boundary { Damping, Pml };
+inline constexpr int pmlCellsDefault = 10;
+
+// The memory variables of the absorbing layer, one per derivative that the
+// layer stretches and per cell of the layer (solver/pml.h); empty with the
+// damping bands.
+struct PmlMemory {
+  // Side layers, along x: row j holds the layer columns of the left layer,
+  // then those of the right one, at (j - 1) * 2 * pmlCells.
+  std::vector<float> VxX, VzX, SX, SxzX;
+  // Bottom layer, along z: row j of the layer holds every column, at
+  // (j - (nz - pmlCells + 1)) * nx.
+  std::vector<float> VxZ, VzZ, SZ, SxzZ;
+};
 
 struct Run {
   // The thirteen inputs, in the order they are asked for. Each starts at 0.0,
@@ -41,6 +61,9 @@ struct Run {
   int nz = 0;     // grid rows
   int ntRamp = 0; // length of the dead-load ramp, steps
   int nD = 0;     // centre column
+  int ntTotal = ntDefault; // number of time steps, ntDefault..ntLimit
+  Boundary boundary = Boundary::Damping;
+  int pmlCells = pmlCellsDefault; // width of the absorbing layer, cells
 
   // The nineteen fields, in the order the set-up creates them. Grid fields are
   // indexed (i, j): column i = 1..nx, row j = 1..nz, row 1 at the surface.
@@ -59,6 +82,8 @@ struct Run {
   int iVsig = 0, jVsig = 0;
   float maxSzsig = 0.0f;
   int iSzsig = 0, jSzsig = 0;
+
+  PmlMemory pml;
 };
 
 } // namespace zapata

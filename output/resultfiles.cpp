@@ -58,7 +58,7 @@ void writeHistoryFile(const Run &run) {
               {Item::txt("        nt        Sz(nD,1)       Vx(nD,1)         Vz(nD,1)           "
                          "Sz(nD,41)        Asentamiento(nD,41)")});
   // Every twentieth step, from row 1 (all zeros) to the step being run.
-  const int last = run.nt < ntTotal ? run.nt : ntTotal;
+  const int last = run.nt < run.ntTotal ? run.nt : run.ntTotal;
   for (int n = 1; n <= last; n += 20) {
     writeRecord(Destination::ResultFile,
                 {Item::num(run.Hist(n, 1)), Item::num(run.Hist(n, 2)), Item::num(run.Hist(n, 3)),

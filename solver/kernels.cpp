@@ -269,6 +269,9 @@ SolverPlan prepareSolver(const Run &run, int bands) {
   plan.k1 = (dt * plan.m1) / run.dx;
   plan.l1 = (dt * plan.lambda1) / run.dz;
   plan.G = dampingFactors();
+  if (run.boundary == Boundary::Pml) {
+    plan.pml = preparePml(run);
+  }
 
   const int n = std::clamp(bands, 1, nz);
   for (int b = 0; b < n; ++b) {
@@ -352,6 +355,29 @@ sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt) 
   dampRow(run.Vx.row(l), run.Vz.row(l), G, l, nx, nz);
 
   saveBandEdges(run, plan, edges, band, nt & 1);
+}
+
+// The neighbour rows are read from the fields themselves: in this mode no
+// stress row changes before every velocity row is done, and the other way
+// round.
+__attribute__((target_clones("avx2", "default"))) void
+sweepBandVelocities(Run &run, const SolverPlan &plan, int band) {
+  const int nz = run.nz;
+  for (int j = plan.bandFirst[band]; j <= plan.bandLast[band]; ++j) {
+    updateVelocities(run, plan, j, j == 1 ? nullptr : run.Sxz.row(j - 1),
+                     j == nz ? nullptr : run.Sz.row(j + 1));
+    absorbVelocityRow(run, plan, j);
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void
+sweepBandStresses(Run &run, const SolverPlan &plan, int band) {
+  const int nz = run.nz;
+  for (int j = plan.bandFirst[band]; j <= plan.bandLast[band]; ++j) {
+    updateStresses(run, plan, j, j == 1 ? nullptr : run.Vz.row(j - 1),
+                   j == nz ? nullptr : run.Vx.row(j + 1));
+    absorbStressRow(run, plan, j);
+  }
 }
 
 void applyBoundaryDamping(Run &run, const SolverPlan &plan) {

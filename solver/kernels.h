@@ -23,6 +23,7 @@
 // the row order of sweepBand ensures.
 
 #include "model/run.h"
+#include "solver/pml.h"
 
 #include <array>
 #include <vector>
@@ -43,14 +44,17 @@ struct SolverPlan {
   std::array<float, dampingWidth> G{};
   // Rows 1..nz split into bands that one thread sweeps at a time.
   std::vector<int> bandFirst, bandLast;
+  // The absorbing layer in place of the damping bands, when pml.cells > 0.
+  PmlPlan pml;
 };
 
 // The damping factor table G(m) = exp(-(c * m^2)), m = 0..25, evaluated at run
 // time with the platform's single-precision exponential.
 std::array<float, dampingWidth> dampingFactors();
 
-// Coefficients and damping table of the run, and its rows split into the
-// given number of bands (at most one per row).
+// Coefficients and damping table of the run (or its absorbing layer, with
+// run.boundary == Boundary::Pml), and its rows split into the given number of
+// bands (at most one per row).
 SolverPlan prepareSolver(const Run &run, int bands);
 
 // The edge rows of every band as a step left them: the old values that the
@@ -83,6 +87,13 @@ void saveBandEdges(const Run &run, const SolverPlan &plan, BandEdges &edges, int
 // velocity row above and below it that its stresses need, and at the end
 // stores its own edge rows as the set of step nt.
 void sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt);
+
+// With the absorbing layer, a step in two sweeps with all bands between them:
+// the velocities of the rows of one band, then, once every band has its
+// velocities, the stresses. Each row runs the interior kernels and then the
+// layer's stretch terms (solver/pml.h). Nothing is damped.
+void sweepBandVelocities(Run &run, const SolverPlan &plan, int band);
+void sweepBandStresses(Run &run, const SolverPlan &plan, int band);
 
 // The damping of the edge bands alone, over the whole of Vx and Vz (which hold
 // the new velocities at the end of a sweep).

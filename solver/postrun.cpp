@@ -26,7 +26,7 @@ float columnSettlement(const Run &run, int i) {
 
 // Percentage vertical stress of every interior point, column by column.
 void runPointsPass(Run &run) {
-  run.qRef = run.Hist(ntTotal, 2);
+  run.qRef = run.Hist(run.ntTotal, 2);
   run.nPts = 1;
   for (int i = 2; i <= run.nx - 1; ++i) {
     for (int k = 2; k <= run.nz - 1; ++k) {

@@ -90,6 +90,28 @@ BandEdges startEdges(const Run &run, const SolverPlan &plan, int nt) {
   return edges;
 }
 
+// The sweeps of step nt over every band, shared among the threads of the
+// enclosing parallel region (all on the calling thread outside one). With the
+// absorbing layer, all velocities first and then all stresses.
+void sweepStep(Run &run, const SolverPlan &plan, BandEdges &edges, int nt) {
+  const int bands = static_cast<int>(plan.bandFirst.size());
+  if (plan.pml.cells > 0) {
+#pragma omp for schedule(static)
+    for (int b = 0; b < bands; ++b) {
+      sweepBandVelocities(run, plan, b);
+    }
+#pragma omp for schedule(static)
+    for (int b = 0; b < bands; ++b) {
+      sweepBandStresses(run, plan, b);
+    }
+    return;
+  }
+#pragma omp for schedule(static)
+  for (int b = 0; b < bands; ++b) {
+    sweepBand(run, plan, edges, b, nt);
+  }
+}
+
 void writeProgressRecord(int nt, const StepStart &s) {
   writeRecord(Destination::Console, {Item::num(nt), Item::num(s.Sz1), Item::num(s.Vx1),
                                      Item::num(s.Vz1), Item::num(s.SzN41), Item::num(s.dS)});
@@ -124,7 +146,6 @@ void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads
   if (first > last) {
     return;
   }
-  const int bands = static_cast<int>(plan.bandFirst.size());
   BandEdges edges = startEdges(run, plan, first);
   StepStart start;
 #pragma omp parallel num_threads(threads)
@@ -143,10 +164,7 @@ void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads
           }
         }
       }
-#pragma omp for schedule(static)
-      for (int b = 0; b < bands; ++b) {
-        sweepBand(run, plan, edges, b, nt);
-      }
+      sweepStep(run, plan, edges, nt);
 #pragma omp single
       {
         recordHistoryRow(run, nt, start.dS);
@@ -164,9 +182,7 @@ void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads
 void advanceStep(Run &run, const SolverPlan &plan, int nt) {
   const StepStart s = beginStep(run, nt);
   BandEdges edges = startEdges(run, plan, nt);
-  for (int b = 0; b < static_cast<int>(plan.bandFirst.size()); ++b) {
-    sweepBand(run, plan, edges, b, nt);
-  }
+  sweepStep(run, plan, edges, nt);
   recordHistoryRow(run, nt, s.dS);
 }
 
@@ -195,6 +211,9 @@ void runTimeLoop(Run &run) {
   // One band per thread, always swept by the same thread, so that its rows
   // stay in that core's caches from step to step.
   const SolverPlan plan = prepareSolver(run, threads);
+  if (plan.pml.cells > 0) {
+    createPmlMemory(run, plan.pml);
+  }
   std::exception_ptr failure;
   // Nothing may throw out of the parallel region: the work of the last step,
   // which can fail, runs after it. Its exchange, which only clears the load
@@ -210,7 +229,7 @@ void runTimeLoop(Run &run) {
     if (threads > 1 && threads < omp_get_num_procs()) {
       console.emplace();
     }
-    runSteps(run, plan, 1, ntTotal, threads, true, failure);
+    runSteps(run, plan, 1, run.ntTotal, threads, true, failure);
   }
   if (failure) {
     std::rethrow_exception(failure);

@@ -42,7 +42,7 @@ void copyToNewLevel(Run &run);
 // the given number of threads; no progress record, no last-step work.
 void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads);
 
-// Runs steps 1..ntTotal. Throws FatalError from the result files.
+// Runs steps 1..run.ntTotal. Throws FatalError from the result files.
 void runTimeLoop(Run &run);
 
 } // namespace zapata

@@ -136,7 +136,7 @@ inline void advanceStep(Run &r, int nt) {
   reference::applyBoundaryDamping(r);
   if (nt == 1) {
     for (int c = 1; c <= 6; ++c) {
-      for (int n = 1; n <= ntTotal; ++n) {
+      for (int n = 1; n <= r.ntTotal; ++n) {
         r.Hist(n, c) = 0.0f;
       }
     }

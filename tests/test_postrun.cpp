@@ -32,7 +32,7 @@ struct SmallGrid : testing::Test {
     for (Field *f : {&run.SzN, &run.VzN, &run.v, &run.E}) {
       createField(*f, run.nx, run.nz);
     }
-    createField(run.Hist, ntTotal, 6);
+    createField(run.Hist, run.ntTotal, 6);
     createField(run.Pts, (run.nx - 2) * (run.nz - 2), 3);
     createField(run.AsentCol, run.nx, 2);
     for (int j = 1; j <= run.nz; ++j) {
@@ -40,7 +40,7 @@ struct SmallGrid : testing::Test {
         run.E(i, j) = 1.0f;
       }
     }
-    run.Hist(ntTotal, 2) = 4.0f;
+    run.Hist(run.ntTotal, 2) = 4.0f;
     captureConsole(&console);
   }
   void TearDown() override { captureConsole(nullptr); }
@@ -152,7 +152,7 @@ TEST_F(SmallGrid, MaximaTakeTheFirstStrictlyGreaterAndNeverNaN) {
 }
 
 TEST_F(SmallGrid, ZeroReferenceStressGivesNaN) {
-  run.Hist(ntTotal, 2) = 0.0f;
+  run.Hist(run.ntTotal, 2) = 0.0f;
   run.SzN(2, 3) = -1.0f;
   runPostRunReductions(run);
   EXPECT_TRUE(std::isnan(run.Pts(1, 3))); // 0 / 0

@@ -54,7 +54,7 @@ void buildRun(Run &run, const GridCase &g) {
                    &run.Sxz, &run.SxzN, &run.SzD, &run.ro, &run.lambda, &run.mu, &run.v, &run.E}) {
     createField(*f, g.nx, g.nz);
   }
-  createField(run.Hist, ntTotal, 6);
+  createField(run.Hist, run.ntTotal, 6);
   for (int j = 1; j <= g.nz; ++j) {
     if (j < g.interfaceRow) {
       fillRow(run, j, 2000.0f, 2.0e9f, 0.3f);

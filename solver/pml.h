@@ -1,0 +1,84 @@
+#pragma once
+// The absorbing layer: a convolutional perfectly matched layer (C-PML, with
+// the recursive convolution of Komatitsch and Martin, Geophysics 72(5), 2007)
+// along the left, right and bottom edges, in place of the damping bands.
+//
+// Inside the layer every derivative across it, d/dx in the side layers and
+// d/dz in the bottom one, is stretched: each difference D that an update uses
+// gains a memory variable psi, advanced once per step as
+//
+//   psi := b * psi + a * D,   b = exp(-(d + alpha) * dt),   a = d / (d + alpha) * (b - 1),
+//
+// and the update adds coefficient * psi to what the interior formula gives
+// (coefficient * D). The damping profile d grows with the square of the depth
+// into the layer, d = d0 * s^2 (s from 0 at the inner side to 1 at the outer
+// edge), d0 = 3 * Vp * ln(1 / R) / (2 * L) for a layer of thickness L and a
+// theoretical reflection R at normal incidence; Vp is that of the row, so the
+// soft and the stiff stratum see the same attenuation per cell. alpha falls
+// from pi * fr at the inner side to 0 at the edge (the complex frequency
+// shift, which takes out the near field and the late slow growth a plain PML
+// can show). No stretch factor (kappa = 1).
+//
+// Why it is stable where the interior is: psi is a first-order recursive
+// filter of a difference the interior scheme already forms, with 0 < b < 1
+// and -1 < a <= 0, so it adds a bounded, decaying memory and no new time
+// step limit; the outer edge is the fixed wall of the grid (the points no
+// sweep writes), reached by waves already attenuated by R.
+//
+// Layer cells: the N columns at each side (0-based columns 0..N-1 and
+// nx-N..nx-1) and the N bottom rows (nz-N+1..nz), for every field; depths are
+// measured from inner sides N - 1/2 cells in from the wall at the left
+// (Vx(1) at x = -dx/2), N cells in from the right wall (Sx(nx), Vz(nx)) and N
+// cells up from the bottom wall (Vz(i, nz) at z = (nz - 1/2) dz).
+//
+// The interior kernels run unchanged over every row; the layer's row
+// functions then add the stretch terms to the layer cells. In this mode a
+// step updates every velocity row before any stress row (no halo rows), so
+// that each memory variable is advanced by exactly one thread exactly once.
+
+#include <vector>
+
+namespace zapata {
+
+struct Run;
+struct SolverPlan;
+
+// Recursive-convolution coefficients of one row or column of layer cells.
+struct PmlCoefficients {
+  std::vector<float> a, b;
+};
+
+struct PmlPlan {
+  int cells = 0; // layer width N; 0 when the damping bands are used
+  // Side layers: a profile for each row material, at the 2N layer columns
+  // (left then right), at the normal-stress points (Sx, Sz, Vz) and half a
+  // column before them (Vx, Sxz). rowProfile[j] names the profile of row j.
+  std::vector<PmlCoefficients> xWhole, xHalf;
+  std::vector<int> rowProfile;
+  // Bottom layer, per layer row: at the row (Sx, Sz, Vx) and half a row below
+  // it (Vz, Sxz).
+  PmlCoefficients zWhole, zHalf;
+};
+
+// Theoretical reflection at normal incidence that sets the profile.
+inline constexpr float pmlReflection = 1.0e-3f;
+
+// Whether the layer of run.pmlCells cells fits the grid: both side layers
+// leave at least two interior columns and the bottom layer two rows above it.
+bool pmlFits(int nx, int nz, int cells);
+
+// The coefficients of the layer of the run (run.pmlCells wide).
+PmlPlan preparePml(const Run &run);
+
+// Memory variables of the layer of the plan, created and zeroed.
+void createPmlMemory(Run &run, const PmlPlan &pml);
+
+// The stretch terms of the velocities of row j, after the interior kernel has
+// updated the row; reads the old stresses of rows j-1..j+1.
+void absorbVelocityRow(Run &run, const SolverPlan &plan, int j);
+
+// The stretch terms of the stresses of row j, after the interior kernel has
+// updated the row; reads the new velocities of rows j-1..j+1.
+void absorbStressRow(Run &run, const SolverPlan &plan, int j);
+
+} // namespace zapata
