@@ -70,10 +70,12 @@ void reportFatal(const FatalError &error) {
 } // namespace
 
 int runAnalysis(std::FILE *in, const Options &options) {
-  (void)options; // no option changes the analysis yet
   setFloatingPointEnvironment();
   // The fields of a fine grid run to gigabytes: the record lives on the heap.
   auto run = std::make_unique<Run>();
+  run->ntTotal = options.steps;
+  run->boundary = options.boundary;
+  run->pmlCells = options.pmlCells;
   try {
     writeBanner();
     runDialogue(*run, in);

@@ -46,10 +46,63 @@ std::string askForVersion(Parsed &parsed, std::string_view) {
   return {};
 }
 
+// A count written in decimal digits alone, from least to most; otherwise why
+// it is refused.
+std::string parseCount(std::string_view value, std::string_view option, int least, int most,
+                       int &count) {
+  // Ten digits at most, so that the value cannot overflow while it is read.
+  bool digits = !value.empty() && value.size() <= 10;
+  long long n = 0;
+  for (char ch : value) {
+    digits = digits && ch >= '0' && ch <= '9';
+    n = digits ? n * 10 + (ch - '0') : n;
+  }
+  if (!digits || n < least || n > most) {
+    return "option " + std::string(option) + " takes a whole number from " + std::to_string(least) +
+           " to " + std::to_string(most);
+  }
+  count = static_cast<int>(n);
+  return {};
+}
+
+std::string setSteps(Parsed &parsed, std::string_view value) {
+  return parseCount(value, "--steps", ntDefault, ntLimit, parsed.options.steps);
+}
+
+std::string setBoundary(Parsed &parsed, std::string_view value) {
+  if (value == "pml") {
+    parsed.options.boundary = Boundary::Pml;
+  } else if (value == "damping") {
+    parsed.options.boundary = Boundary::Damping;
+  } else {
+    return "option --boundary takes pml or damping";
+  }
+  return {};
+}
+
+std::string setPmlCells(Parsed &parsed, std::string_view value) {
+  // The grid decides at set-up whether the layer fits; this bounds the number.
+  return parseCount(value, "--pml-cells", 1, 100000, parsed.options.pmlCells);
+}
+
 constexpr OptionRow optionRows[] = {
     {"--help", "-h", "", "show this text and exit", askForHelp},
     {"--version", "", "", "show the version and exit", askForVersion},
     // The options of a run come here, in the order --help lists them.
+    {"--steps", "", "N",
+     "run N time steps (at least and by default 100001)\n"
+     "with the same load ramps; acelero2.txt then holds\n"
+     "every twentieth step up to N",
+     setSteps},
+    {"--boundary", "", "KIND",
+     "what meets the waves at the sides and the bottom:\n"
+     "damping, the exponential bands of 25 cells (the\n"
+     "default), or pml, an absorbing layer (convolutional\n"
+     "perfectly matched layer) that sends back less than\n"
+     "1 % of a wave; the ground surface stays free",
+     setBoundary},
+    {"--pml-cells", "", "N",
+     "width of the absorbing layer of --boundary=pml,\nin cells (default 10)", setPmlCells},
 };
 
 const OptionRow *findOption(std::string_view name) {
@@ -95,7 +148,8 @@ horizontal elastic soil strata, under a dead load Q0 and an oscillating load of
 amplitude Qe and frequency fr. zapata models a vertical section of the soil
 10 B wide and 7 B deep on a staggered grid of spacings dx by dz and advances
 the particle velocities and stresses through 100001 time steps of 1e-5 s
-(1 s of response), damping the waves that reach the sides and the bottom.
+(1 s of response; --steps for more), damping the waves that reach the sides
+and the bottom (or absorbing them, --boundary=pml).
 
 Options:
 )";
@@ -144,7 +198,8 @@ Result files, written to the working directory (Latin-1 text, CR LF):
 
 Exit status:
   0    the analysis ran to its end
-  1    the grid is too small (at least 26 columns and 41 rows)
+  1    the grid is too small (at least 26 columns and 41 rows, and room for
+       two interior columns and rows beside the absorbing layer)
   2    a command-line argument was not understood
   24   the input ended before the thirteenth answer
   59   an answer is not a number

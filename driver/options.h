@@ -3,6 +3,8 @@
 // record that the run sequence hands on. With no arguments the run is the
 // interactive analysis and nothing else.
 
+#include "model/run.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +13,11 @@ namespace zapata {
 
 // What the options given change in a run. Every member's default is the
 // behaviour with no arguments.
-struct Options {};
+struct Options {
+  int steps = ntDefault;                 // --steps=N: time steps of the run
+  Boundary boundary = Boundary::Damping; // --boundary=pml|damping
+  int pmlCells = pmlCellsDefault;        // --pml-cells=N: width of the absorbing layer
+};
 
 // What the command line asks for.
 enum class Command { Analyse, ShowHelp, ShowVersion, Refuse };

@@ -51,7 +51,8 @@ void refuseSmallGrid(const Run &run) {
   }
   if (run.boundary == Boundary::Pml && !pmlFits(run.nx, run.nz, run.pmlCells)) {
     throw FatalError{1, "grid of " + std::to_string(run.nx) + " columns and " +
-                            std::to_string(run.nz) + " rows is too small for an absorbing layer of " +
+                            std::to_string(run.nz) +
+                            " rows is too small for an absorbing layer of " +
                             std::to_string(run.pmlCells) + " cells"};
   }
 }

@@ -11,12 +11,12 @@
 namespace zapata {
 
 // Constants of the system.
-inline constexpr int ntDefault = 100001; // time steps of a run (ntTotal) unless told otherwise
+inline constexpr int ntDefault = 100001;   // time steps of a run (ntTotal) unless told otherwise
 inline constexpr int ntLimit = 1000000000; // most time steps a run may be told to take
-inline constexpr float dt = 1.0e-5f;   // time step, s (the single nearest to 1e-5)
-inline constexpr int historyRow = 41;  // row of the progress line and the history
-inline constexpr int minColumns = 26;  // smallest grid the damping bands fit
-inline constexpr int minRows = 41;     // smallest grid that has row 41
+inline constexpr float dt = 1.0e-5f;       // time step, s (the single nearest to 1e-5)
+inline constexpr int historyRow = 41;      // row of the progress line and the history
+inline constexpr int minColumns = 26;      // smallest grid the damping bands fit
+inline constexpr int minRows = 41;         // smallest grid that has row 41
 
 // The treatment of waves at the left, right and bottom edges: the exponential
 // damping bands, or an absorbing layer (a convolutional perfectly matched
@@ -56,11 +56,11 @@ struct Run {
   // Derived scalars.
   float Lx = 0.0f, Lz = 0.0f; // domain width and depth, m
   float lambda_1 = 0.0f, mu_1 = 0.0f, lambda_2 = 0.0f, mu_2 = 0.0f;
-  int nB = 0;     // half width of the loaded strip, columns
-  int nx = 0;     // grid columns
-  int nz = 0;     // grid rows
-  int ntRamp = 0; // length of the dead-load ramp, steps
-  int nD = 0;     // centre column
+  int nB = 0;              // half width of the loaded strip, columns
+  int nx = 0;              // grid columns
+  int nz = 0;              // grid rows
+  int ntRamp = 0;          // length of the dead-load ramp, steps
+  int nD = 0;              // centre column
   int ntTotal = ntDefault; // number of time steps, ntDefault..ntLimit
   Boundary boundary = Boundary::Damping;
   int pmlCells = pmlCellsDefault; // width of the absorbing layer, cells

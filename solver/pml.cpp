@@ -82,8 +82,7 @@ PmlPlan preparePml(const Run &run) {
         setCoefficients(half, static_cast<std::size_t>(k), (n - left) / n, d0, alphaMax);
         setCoefficients(whole, cells + static_cast<std::size_t>(k), (left + 1.0f) / n, d0,
                         alphaMax);
-        setCoefficients(half, cells + static_cast<std::size_t>(k), (left + 0.5f) / n, d0,
-                        alphaMax);
+        setCoefficients(half, cells + static_cast<std::size_t>(k), (left + 0.5f) / n, d0, alphaMax);
       }
       pml.xWhole.push_back(whole);
       pml.xHalf.push_back(half);

@@ -43,6 +43,48 @@ TEST(CommandLine, ParsesWhatIsGivenAndRefusesTheRest) {
   }
 }
 
+TEST(CommandLine, RunOptionsTakeTheirValues) {
+  struct ValueCase {
+    const char *name;
+    std::vector<std::string_view> arguments;
+    int steps;
+    Boundary boundary;
+    int pmlCells;
+  };
+  const ValueCase cases[] = {
+      {"defaults", {}, 100001, Boundary::Damping, 10},
+      {"steps", {"--steps=250000"}, 250000, Boundary::Damping, 10},
+      {"fewest steps", {"--steps=100001"}, 100001, Boundary::Damping, 10},
+      {"most steps", {"--steps=1000000000"}, 1000000000, Boundary::Damping, 10},
+      {"layer", {"--boundary=pml"}, 100001, Boundary::Pml, 10},
+      {"layer width", {"--pml-cells=24", "--boundary=pml"}, 100001, Boundary::Pml, 24},
+      {"the last given wins",
+       {"--boundary=pml", "--boundary=damping"},
+       100001,
+       Boundary::Damping,
+       10},
+  };
+  for (const ValueCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.command, Command::Analyse) << line.refusal;
+    EXPECT_EQ(line.options.steps, c.steps);
+    EXPECT_EQ(line.options.boundary, c.boundary);
+    EXPECT_EQ(line.options.pmlCells, c.pmlCells);
+  }
+  for (std::string_view refused :
+       {"--steps=100000", "--steps=1000000001", "--steps=99999999999999999999",
+        "--steps=", "--steps=+200000", "--steps=2e5", "--steps= 200000", "--steps",
+        "--boundary=PML", "--boundary=", "--boundary=absorbing", "--pml-cells=0", "--pml-cells=-3",
+        "--pml-cells=ten"}) {
+    const CommandLine line = parseCommandLine({refused});
+    EXPECT_EQ(line.command, Command::Refuse) << refused;
+  }
+  EXPECT_EQ(parseCommandLine({"--steps=5"}).refusal,
+            "zapata: option --steps takes a whole number from 100001 to 1000000000 (argument "
+            "'--steps=5'); 'zapata --help' lists the options");
+}
+
 TEST(CommandLine, RefusalNamesTheArgumentOnOneLine) {
   const CommandLine line = parseCommandLine({"--colour\n\x1b[31m"});
   EXPECT_EQ(line.refusal, "zapata: unknown argument (argument '--colour\\x0a\\x1b[31m'); "
@@ -108,6 +150,27 @@ TEST(CommandLineProcess, VersionIsTheProjectVersion) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "zapata " + projectVersion() + "\n");
   EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+TEST(CommandLineProcess, StepsLengthenTheHistory) {
+  // Every twentieth step from step 1 to the last: 100041 is the 5003rd row.
+  TempDir dir;
+  const Outcome outcome = runWith(dir, {"--steps=100041", "--boundary=pml"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string history = readFile(dir.path / "acelero2.txt");
+  EXPECT_NE(history.find("   100041.0    "), std::string::npos);
+  EXPECT_NE(history.find("   100021.0    "), std::string::npos);
+  EXPECT_EQ(history.find("   100061.0    "), std::string::npos);
+}
+
+TEST(CommandLineProcess, LayerTooWideForTheGridIsRefusedAtSetUp) {
+  // malla-minima is 26 columns wide: two layers of 13 leave no column.
+  TempDir dir;
+  const Outcome outcome = runWith(dir, {"--boundary=pml", "--pml-cells=13"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "zapata: severe (1): grid of 26 columns and 41 rows is too small for an "
+                         "absorbing layer of 13 cells\n");
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 

@@ -1,0 +1,117 @@
+#pragma once
+// The reflection of the edge treatment measured directly: a pressure pulse is
+// let go deep in a homogeneous grid of 301 x 211 points, and the velocities at
+// a receiver are compared, step by step, with those of a grid of 601 x 421
+// points (the same origin at the top left, 150 columns more at either side)
+// whose edges the wave does not reach in the time measured. The difference is
+// what the edge of the small grid sent back; its energy, summed over the
+// steps, is set against the energy of the pulse that went out, measured in the
+// large grid at the mirror image of the receiver across the edge, where the
+// wave arrives after the same path. The receiver sits on the source for normal
+// incidence and as far beside it as the source is above the edge for 45
+// degrees. The time window lasts until what went through the whole layer to
+// the grid's wall and back has passed, and closes before anything from the
+// other edges or the free surface returns.
+
+#include "driver/setup.h"
+#include "model/run.h"
+#include "solver/kernels.h"
+#include "solver/timeloop.h"
+
+#include <cmath>
+#include <memory>
+
+namespace zapata::testing_support {
+
+// A homogeneous soil (ro 1800, E 2e9, v 0.3; Vp = 1223 m/s) of strip width B
+// on dx = dz = 0.1: B = 3 gives 301 x 211 points, B = 6 gives 601 x 421. No
+// load; fr only sets the frequency shift of the absorbing layer.
+inline std::unique_ptr<Run> makePulseRun(float B, Boundary boundary, int cells) {
+  auto run = std::make_unique<Run>();
+  run->B = B;
+  run->H_1 = 0.0f;
+  run->dx = run->dz = 0.1f;
+  run->ro_1 = run->ro_2 = 1800.0f;
+  run->E_1 = run->E_2 = 2.0e9f;
+  run->v_1 = run->v_2 = 0.3f;
+  run->fr = 500.0f;
+  run->boundary = boundary;
+  run->pmlCells = cells;
+  computeDerivedConstants(*run);
+  setUpModel(*run);
+  return run;
+}
+
+// A Gaussian pressure, Sx = Sz = -exp(-r^2 / (2 sigma^2)), sigma = 3 cells,
+// centred on the normal-stress point (i, j).
+inline void releasePulse(Run &run, int i0, int j0) {
+  const double sigma = 3.0;
+  for (int j = 2; j <= run.nz; ++j) {
+    for (int i = 1; i <= run.nx; ++i) {
+      const double r2 = double(i - i0) * (i - i0) + double(j - j0) * (j - j0);
+      if (r2 < 200.0) {
+        const auto p = static_cast<float>(-std::exp(-r2 / (2.0 * sigma * sigma)));
+        run.Sx(i, j) = p;
+        run.Sz(i, j) = p;
+      }
+    }
+  }
+}
+
+struct ReflectionFigure {
+  double returned = 0.0; // energy at the receiver, small grid minus large grid
+  double sent = 0.0;     // energy at the mirror receiver in the large grid
+  double ratio() const { return returned / sent; }
+};
+
+// Where the reflecting edge lies for the mirror: the inner side of the bottom
+// layer (z = nz - 1/2 - N cells) or of the bottom damping band (row nz - 25,
+// z = nz - 26).
+inline double bottomEdge(const Run &run) {
+  return run.boundary == Boundary::Pml ? (run.nz - 0.5 - run.pmlCells) : double(run.nz - 26);
+}
+
+// The pulse from 155 rows below the surface towards the bottom edge, at
+// normal incidence (oblique false) or at 45 degrees.
+inline ReflectionFigure measureReflection(Boundary boundary, int cells, bool oblique) {
+  auto small = makePulseRun(3.0f, boundary, cells);
+  auto large = makePulseRun(6.0f, Boundary::Damping, cells);
+  const int shift = 150; // columns the large grid has more at the left
+  const int sourceRow = 156;
+  const double h = bottomEdge(*small) - (sourceRow - 1); // source above the edge, cells
+  const double wall = (small->nz - 0.5) - (sourceRow - 1);
+  const int across = oblique ? static_cast<int>(std::lround(h)) : 0;
+  const int sourceColumn = 151 - across;
+  const int receiverColumn = 151 + across;
+  const int mirrorRow = sourceRow + static_cast<int>(std::lround(2.0 * h));
+  // Path to the wall and back in cells, and the pulse's length besides it.
+  const double path = oblique ? 2.0 * std::sqrt(2.0) * wall : 2.0 * wall;
+  const double Vp = std::sqrt((small->lambda_1 + 2.0 * small->mu_1) / small->ro_1);
+  const int steps = static_cast<int>(((path + 30.0) * 0.1 / Vp) / dt);
+
+  releasePulse(*small, sourceColumn, sourceRow);
+  releasePulse(*large, sourceColumn + shift, sourceRow);
+  const SolverPlan smallPlan = prepareSolver(*small, 1);
+  const SolverPlan largePlan = prepareSolver(*large, 1);
+  if (smallPlan.pml.cells > 0) {
+    createPmlMemory(*small, smallPlan.pml);
+  }
+  ReflectionFigure figure;
+  for (int nt = 1; nt <= steps; ++nt) {
+    advanceStep(*small, smallPlan, nt);
+    exchangeTimeLevels(*small);
+    advanceStep(*large, largePlan, nt);
+    exchangeTimeLevels(*large);
+    const double dVx =
+        small->Vx(receiverColumn, sourceRow) - large->Vx(receiverColumn + shift, sourceRow);
+    const double dVz =
+        small->Vz(receiverColumn, sourceRow) - large->Vz(receiverColumn + shift, sourceRow);
+    const double sVx = large->Vx(receiverColumn + shift, mirrorRow);
+    const double sVz = large->Vz(receiverColumn + shift, mirrorRow);
+    figure.returned += dVx * dVx + dVz * dVz;
+    figure.sent += sVx * sVx + sVz * sVz;
+  }
+  return figure;
+}
+
+} // namespace zapata::testing_support

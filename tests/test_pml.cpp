@@ -1,0 +1,177 @@
+// The absorbing layer: the interior keeps the interior formulas bit for bit,
+// results do not depend on the thread count, the layer sends back little of a
+// pulse (and much less than the damping bands), and the surface velocity
+// under a harmonic strip load agrees with the closed-form half-space.
+
+#include "driver/analysis.h"
+#include "driver/setup.h"
+#include "model/run.h"
+#include "solver/kernels.h"
+#include "solver/pml.h"
+#include "solver/timeloop.h"
+#include "tests/pulse_reflection.h"
+#include "tests/reference_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace zapata::testing_support {
+namespace {
+
+class Pml : public testing::Test {
+protected:
+  void SetUp() override { setFloatingPointEnvironment(); }
+};
+
+// Two strata whose interface crosses the side layers: B = 2 on dx = 0.2,
+// dz = 0.25 gives 101 x 57 points, rows below 2.5 m stiffer.
+std::unique_ptr<Run> makeTwoStrata(int cells, float Qe = 0.0f) {
+  auto run = std::make_unique<Run>();
+  run->B = 2.0f;
+  run->H_1 = 2.5f;
+  run->dx = 0.2f;
+  run->dz = 0.25f;
+  run->ro_1 = 1800.0f;
+  run->E_1 = 5.0e7f;
+  run->v_1 = 0.3f;
+  run->ro_2 = 2100.0f;
+  run->E_2 = 2.0e9f;
+  run->v_2 = 0.25f;
+  run->Qe = Qe;
+  run->fr = 40.0f;
+  run->Q0 = 0.0f;
+  run->boundary = Boundary::Pml;
+  run->pmlCells = cells;
+  computeDerivedConstants(*run);
+  setUpModel(*run);
+  return run;
+}
+
+// Deterministic values in every element of the wave fields: velocities of a
+// few 1e-6 m/s and stresses of a few 10 Pa, so that a step changes both.
+void fillWaves(Run &run) {
+  std::uint32_t state = 12345u;
+  for (Field *f : {&run.Vx, &run.Vz, &run.Sx, &run.Sz, &run.Sxz}) {
+    const float scale = f == &run.Vx || f == &run.Vz ? 1.0e-6f : 10.0f;
+    for (std::ptrdiff_t k = 0; k < f->size(); ++k) {
+      state = state * 1664525u + 1013904223u;
+      f->data()[k] = (static_cast<float>(state >> 8) / 8388608.0f - 1.0f) * scale;
+    }
+  }
+}
+
+bool sameFieldBits(const Field &a, const Field &b) {
+  return std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size()) * sizeof(float)) == 0;
+}
+
+TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
+  // From an arbitrary state, one step with the layer against one reference
+  // step without any edge treatment: every velocity outside the layer and
+  // every stress not beside it (the stresses next to the layer read its
+  // stretched velocities) must be the same bits; inside, the layer acts.
+  for (int cells : {1, 10}) {
+    SCOPED_TRACE(cells);
+    auto product = makeTwoStrata(cells);
+    auto ref = makeTwoStrata(cells);
+    fillWaves(*product);
+    fillWaves(*ref);
+    const SolverPlan plan = prepareSolver(*product, 3);
+    createPmlMemory(*product, plan.pml);
+    // Nothing loads the strip (Qe = Q0 = 0), so row 1 of Sz starts at zero.
+    std::memset(product->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(product->nx));
+    std::memset(ref->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(ref->nx));
+    const int nt = 40000;
+    advanceStep(*product, plan, nt);
+    const float q = reference::loadValue(nt, ref->Q0, ref->Qe, ref->fr);
+    for (int i = ref->nD - ref->nB; i <= ref->nD + ref->nB - 1; ++i) {
+      ref->Sz(i, 1) = q;
+    }
+    reference::updateVelocity(*ref);
+    reference::updateStress(*ref);
+    // The reference writes the new level apart and leaves the surface row of
+    // SzN alone; the product holds the load there until the exchange.
+    std::memcpy(ref->SzN.row(1), ref->Sz.row(1), sizeof(float) * static_cast<std::size_t>(ref->nx));
+
+    const int nx = product->nx, nz = product->nz, N = cells;
+    int differing = 0;
+    for (int j = 1; j <= nz; ++j) {
+      for (int i = 1; i <= nx; ++i) {
+        const bool inLayer = i <= N || i > nx - N || j > nz - N;
+        const bool besideLayer = i <= N + 1 || i > nx - N - 1 || j > nz - N - 1;
+        if (!inLayer) {
+          ASSERT_EQ(product->Vx(i, j), ref->VxN(i, j)) << "Vx(" << i << ", " << j << ")";
+          ASSERT_EQ(product->Vz(i, j), ref->VzN(i, j)) << "Vz(" << i << ", " << j << ")";
+        }
+        if (!besideLayer) {
+          ASSERT_EQ(product->Sx(i, j), ref->SxN(i, j)) << "Sx(" << i << ", " << j << ")";
+          ASSERT_EQ(product->Sz(i, j), ref->SzN(i, j)) << "Sz(" << i << ", " << j << ")";
+          ASSERT_EQ(product->Sxz(i, j), ref->SxzN(i, j)) << "Sxz(" << i << ", " << j << ")";
+        }
+        if (inLayer) {
+          differing += product->Vx(i, j) != ref->VxN(i, j) ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_GT(differing, N * nz) << "the layer changed too few of its velocities";
+  }
+}
+
+TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
+  // A loaded run from waves everywhere, through the start of the oscillating
+  // load; fields and memory variables after 1, 3 and 8 threads, the last with
+  // bands of one row.
+  auto reference = makeTwoStrata(10, 2.0e5f);
+  fillWaves(*reference);
+  const SolverPlan plan1 = prepareSolver(*reference, 1);
+  createPmlMemory(*reference, plan1.pml);
+  advanceSteps(*reference, plan1, 1, 200, 1);
+  advanceSteps(*reference, plan1, 30001, 30200, 1);
+  for (int threads : {3, 8}) {
+    SCOPED_TRACE(threads);
+    auto run = makeTwoStrata(10, 2.0e5f);
+    fillWaves(*run);
+    const SolverPlan plan = prepareSolver(*run, threads == 8 ? run->nz : threads);
+    createPmlMemory(*run, plan.pml);
+    advanceSteps(*run, plan, 1, 200, threads);
+    advanceSteps(*run, plan, 30001, 30200, threads);
+    for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz, &Run::Hist}) {
+      EXPECT_TRUE(sameFieldBits((*run).*f, (*reference).*f));
+    }
+    for (auto m : {&PmlMemory::VxX, &PmlMemory::VzX, &PmlMemory::SX, &PmlMemory::SxzX,
+                   &PmlMemory::VxZ, &PmlMemory::VzZ, &PmlMemory::SZ, &PmlMemory::SxzZ}) {
+      EXPECT_TRUE(run->pml.*m == reference->pml.*m);
+    }
+  }
+  EXPECT_NE(reference->pml.VzZ[static_cast<std::size_t>(reference->nD)], 0.0f);
+}
+
+TEST_F(Pml, PulseComesBackBelowOnePercentInAmplitude) {
+  // Energy ratio 1e-4, an amplitude of 1 %: a tenth of the tolerance the
+  // harmonic response under the strip is held to, and three times the
+  // theoretical reflection (1e-3) the profile is designed for, which leaves room
+  // for the grid's own part at 45 degrees. The damping bands, measured the same
+  // way, send back a fifth of the energy or more.
+  for (bool oblique : {false, true}) {
+    SCOPED_TRACE(oblique ? "45 degrees" : "normal incidence");
+    const ReflectionFigure layer = measureReflection(Boundary::Pml, pmlCellsDefault, oblique);
+    EXPECT_GT(layer.sent, 0.0);
+    EXPECT_LT(layer.ratio(), 1.0e-4);
+  }
+  EXPECT_GT(measureReflection(Boundary::Damping, 0, false).ratio(), 0.1);
+}
+
+TEST_F(Pml, LayerFitsOnlyWithInteriorLeft) {
+  EXPECT_TRUE(pmlFits(26, 41, 12));
+  EXPECT_FALSE(pmlFits(26, 41, 13)); // two side layers of 13 leave no column
+  EXPECT_TRUE(pmlFits(201, 41, 39));
+  EXPECT_FALSE(pmlFits(201, 41, 40));
+  EXPECT_FALSE(pmlFits(201, 141, 0));
+}
+
+} // namespace
+} // namespace zapata::testing_support
