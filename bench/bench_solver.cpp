@@ -22,8 +22,10 @@ constexpr int stepsPerIteration = 200;
 constexpr int warmUpSteps = 600;
 
 // B = 2 m gives 201 x 141 points, B = 4 m gives 401 x 281 (dx = dz = 0.1 m).
-std::unique_ptr<zapata::Run> makeRun(float B) {
+std::unique_ptr<zapata::Run> makeRun(float B,
+                                     zapata::Boundary boundary = zapata::Boundary::Damping) {
   auto run = std::make_unique<zapata::Run>();
+  run->boundary = boundary;
   run->B = B;
   run->H_1 = 3.0f;
   run->dx = 0.1f;
@@ -45,10 +47,10 @@ std::unique_ptr<zapata::Run> makeRun(float B) {
 // The step number cycles through the ramp and the oscillating load.
 int nextStep(int nt) { return nt + 1 > zapata::ntDefault ? 2 : nt + 1; }
 
-void BM_ProductStep(benchmark::State &state) {
+void runProductSteps(benchmark::State &state, zapata::Boundary boundary) {
   zapata::setFloatingPointEnvironment();
   const float B = static_cast<float>(state.range(0));
-  auto run = makeRun(B);
+  auto run = makeRun(B, boundary);
   // 0: every core; -1: as many as the program itself takes for this grid.
   int threads = static_cast<int>(state.range(1));
   if (threads == 0) {
@@ -57,6 +59,9 @@ void BM_ProductStep(benchmark::State &state) {
     threads = zapata::solverThreads(*run);
   }
   const zapata::SolverPlan plan = zapata::prepareSolver(*run, threads);
+  if (plan.pml.cells > 0) {
+    zapata::createPmlMemory(*run, plan.pml);
+  }
   zapata::advanceSteps(*run, plan, 1, warmUpSteps, threads);
   int nt = warmUpSteps + 1;
   for (auto _ : state) {
@@ -71,7 +76,18 @@ void BM_ProductStep(benchmark::State &state) {
   state.counters["threads"] = threads;
   state.SetLabel(std::to_string(run->nx) + "x" + std::to_string(run->nz));
 }
+
+void BM_ProductStep(benchmark::State &state) { runProductSteps(state, zapata::Boundary::Damping); }
 BENCHMARK(BM_ProductStep)
+    ->ArgNames({"B", "threads"})
+    ->ArgsProduct({{2, 4}, {1, 2, 4, 8, 0, -1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same step with the absorbing layer of the default width in place of
+// the damping bands.
+void BM_AbsorbingStep(benchmark::State &state) { runProductSteps(state, zapata::Boundary::Pml); }
+BENCHMARK(BM_AbsorbingStep)
     ->ArgNames({"B", "threads"})
     ->ArgsProduct({{2, 4}, {1, 2, 4, 8, 0, -1}})
     ->UseRealTime()

@@ -3,6 +3,7 @@
 #include "model/run.h"
 #include "solver/kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -43,8 +44,54 @@ std::ptrdiff_t bottomOffset(const Run &run, int j) {
   return static_cast<std::ptrdiff_t>(j - (run.nz - run.pmlCells + 1)) * run.nx;
 }
 
-// Column of the k-th side-layer cell: left layer first, then the right one.
-int sideColumn(int k, int N, int nx) { return k < N ? k : nx - 2 * N + k; }
+// The columns first..last of the side layers as at most two runs: the left
+// layer's (memory index k = c) and the right one's (k = c - (nx - 2N)).
+struct SideRun {
+  int c, k, n; // first column (0-based), its memory index, length
+};
+int sideRuns(int N, int nx, int first, int last, SideRun runs[2]) {
+  int count = 0;
+  const int leftLast = std::min(last, N - 1);
+  if (leftLast >= first) {
+    runs[count++] = {first, first, leftLast - first + 1};
+  }
+  const int rightFirst = std::max(first, nx - N);
+  if (last >= rightFirst) {
+    runs[count++] = {rightFirst, rightFirst - (nx - 2 * N), last - rightFirst + 1};
+  }
+  return count;
+}
+
+// One coefficient for a whole run (a row of the bottom layer).
+struct Same {
+  float v;
+  float operator[](int) const { return v; }
+};
+
+#define ZAPATA_LAYER_KERNEL [[gnu::always_inline]] inline
+
+// The stretch of n cells: psi := b * psi + a * (hi - lo), then f := f + k * psi
+// and, for the two normal stresses, g := g + l * psi.
+template <class Coefficient>
+ZAPATA_LAYER_KERNEL void stretch(float *__restrict f, float *__restrict psi, Coefficient a,
+                                 Coefficient b, const float *__restrict hi,
+                                 const float *__restrict lo, float k, int n) {
+  for (int m = 0; m < n; ++m) {
+    psi[m] = b[m] * psi[m] + a[m] * (hi[m] - lo[m]);
+    f[m] = f[m] + k * psi[m];
+  }
+}
+template <class Coefficient>
+ZAPATA_LAYER_KERNEL void stretchPair(float *__restrict f, float *__restrict g,
+                                     float *__restrict psi, Coefficient a, Coefficient b,
+                                     const float *__restrict hi, const float *__restrict lo,
+                                     float k, float l, int n) {
+  for (int m = 0; m < n; ++m) {
+    psi[m] = b[m] * psi[m] + a[m] * (hi[m] - lo[m]);
+    f[m] = f[m] + k * psi[m];
+    g[m] = g[m] + l * psi[m];
+  }
+}
 
 } // namespace
 
@@ -115,7 +162,8 @@ void createPmlMemory(Run &run, const PmlPlan &pml) {
   }
 }
 
-void absorbVelocityRow(Run &run, const SolverPlan &plan, int j) {
+__attribute__((target_clones("avx2", "default"))) void
+absorbVelocityRow(Run &run, const SolverPlan &plan, int j) {
   const PmlPlan &pml = plan.pml;
   const int N = pml.cells;
   const int nx = run.nx;
@@ -128,23 +176,24 @@ void absorbVelocityRow(Run &run, const SolverPlan &plan, int j) {
   const float *Sxz = run.Sxz.row(j);
   const float *Sz = run.Sz.row(j);
 
-  // Side layers: dSx/dx at Vx, dSxz/dx at Vz. The surface row has one Vx
-  // column fewer, and the last row no Vz.
+  // Side layers: dSx/dx at Vx, dSxz/dx at Vz, over the columns the interior
+  // kernels update (the surface row has one Vx column fewer, the last row no
+  // Vz).
   const std::size_t p = static_cast<std::size_t>(pml.rowProfile[static_cast<std::size_t>(j)]);
   const PmlCoefficients &half = pml.xHalf[p];
   const PmlCoefficients &whole = pml.xWhole[p];
   float *psiVx = run.pml.VxX.data() + sideOffset(run, j);
   float *psiVz = run.pml.VzX.data() + sideOffset(run, j);
-  const int lastVx = j == 1 ? nx - 2 : nx - 1;
-  for (int k = 0; k < 2 * N; ++k) {
-    const int c = sideColumn(k, N, nx);
-    if (c >= 1 && c <= lastVx) {
-      psiVx[k] = half.b[k] * psiVx[k] + half.a[k] * (Sx[c] - Sx[c - 1]);
-      Vx[c] = Vx[c] + ax * psiVx[k];
-    }
-    if (j <= nz - 1 && c <= nx - 2) {
-      psiVz[k] = whole.b[k] * psiVz[k] + whole.a[k] * (Sxz[c + 1] - Sxz[c]);
-      Vz[c] = Vz[c] + ax * psiVz[k];
+  SideRun runs[2];
+  for (int r = 0, n = sideRuns(N, nx, 1, j == 1 ? nx - 2 : nx - 1, runs); r < n; ++r) {
+    const auto [c, k, m] = runs[r];
+    stretch(Vx + c, psiVx + k, half.a.data() + k, half.b.data() + k, Sx + c, Sx + c - 1, ax, m);
+  }
+  if (j <= nz - 1) {
+    for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
+      const auto [c, k, m] = runs[r];
+      stretch(Vz + c, psiVz + k, whole.a.data() + k, whole.b.data() + k, Sxz + c + 1, Sxz + c, ax,
+              m);
     }
   }
 
@@ -153,27 +202,19 @@ void absorbVelocityRow(Run &run, const SolverPlan &plan, int j) {
   if (r < 0) {
     return;
   }
-  float *psiVxZ = run.pml.VxZ.data() + bottomOffset(run, j);
-  const float *SxzUp = run.Sxz.row(j - 1);
-  const float bw = pml.zWhole.b[static_cast<std::size_t>(r)];
-  const float aw = pml.zWhole.a[static_cast<std::size_t>(r)];
-  for (int c = 1; c <= nx - 1; ++c) {
-    psiVxZ[c] = bw * psiVxZ[c] + aw * (Sxz[c] - SxzUp[c]);
-    Vx[c] = Vx[c] + az * psiVxZ[c];
-  }
+  const auto row = static_cast<std::size_t>(r);
+  const Same aw{pml.zWhole.a[row]}, bw{pml.zWhole.b[row]};
+  const Same ah{pml.zHalf.a[row]}, bh{pml.zHalf.b[row]};
+  stretch(Vx + 1, run.pml.VxZ.data() + bottomOffset(run, j) + 1, aw, bw, Sxz + 1,
+          run.Sxz.row(j - 1) + 1, az, nx - 1);
   if (j <= nz - 1) {
-    float *psiVzZ = run.pml.VzZ.data() + bottomOffset(run, j);
-    const float *SzDown = run.Sz.row(j + 1);
-    const float bh = pml.zHalf.b[static_cast<std::size_t>(r)];
-    const float ah = pml.zHalf.a[static_cast<std::size_t>(r)];
-    for (int c = 0; c <= nx - 2; ++c) {
-      psiVzZ[c] = bh * psiVzZ[c] + ah * (SzDown[c] - Sz[c]);
-      Vz[c] = Vz[c] + az * psiVzZ[c];
-    }
+    stretch(Vz, run.pml.VzZ.data() + bottomOffset(run, j), ah, bh, run.Sz.row(j + 1), Sz, az,
+            nx - 1);
   }
 }
 
-void absorbStressRow(Run &run, const SolverPlan &plan, int j) {
+__attribute__((target_clones("avx2", "default"))) void
+absorbStressRow(Run &run, const SolverPlan &plan, int j) {
   const PmlPlan &pml = plan.pml;
   const int N = pml.cells;
   const int nx = run.nx;
@@ -191,20 +232,25 @@ void absorbStressRow(Run &run, const SolverPlan &plan, int j) {
   const PmlCoefficients &whole = pml.xWhole[p];
   float *psiS = run.pml.SX.data() + sideOffset(run, j);
   float *psiSxz = run.pml.SxzX.data() + sideOffset(run, j);
-  for (int k = 0; k < 2 * N; ++k) {
-    const int c = sideColumn(k, N, nx);
-    if (c <= nx - 2) {
-      psiS[k] = whole.b[k] * psiS[k] + whole.a[k] * (Vx[c + 1] - Vx[c]);
-      if (j == 1) {
-        Sx[c] = Sx[c] + (plan.k1 * psiS[k] - plan.l1 * ((plan.lambda1 * psiS[k]) / plan.m1));
-      } else {
-        Sx[c] = Sx[c] + plan.kx[j] * psiS[k];
-        Sz[c] = Sz[c] + plan.lz[j] * psiS[k];
+  SideRun runs[2];
+  for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
+    const auto [c, k, m] = runs[r];
+    if (j == 1) {
+      for (int e = 0; e < m; ++e) {
+        float &psi = psiS[k + e];
+        psi = whole.b[k + e] * psi + whole.a[k + e] * (Vx[c + e + 1] - Vx[c + e]);
+        Sx[c + e] = Sx[c + e] + (plan.k1 * psi - plan.l1 * ((plan.lambda1 * psi) / plan.m1));
       }
+    } else {
+      stretchPair(Sx + c, Sz + c, psiS + k, whole.a.data() + k, whole.b.data() + k, Vx + c + 1,
+                  Vx + c, plan.kx[j], plan.lz[j], m);
     }
-    if (j <= nz - 1 && c >= 1) {
-      psiSxz[k] = half.b[k] * psiSxz[k] + half.a[k] * (Vz[c] - Vz[c - 1]);
-      Sxz[c] = Sxz[c] + plan.ls[j] * psiSxz[k];
+  }
+  if (j <= nz - 1) {
+    for (int r = 0, n = sideRuns(N, nx, 1, nx - 1, runs); r < n; ++r) {
+      const auto [c, k, m] = runs[r];
+      stretch(Sxz + c, psiSxz + k, half.a.data() + k, half.b.data() + k, Vz + c, Vz + c - 1,
+              plan.ls[j], m);
     }
   }
 
@@ -213,24 +259,14 @@ void absorbStressRow(Run &run, const SolverPlan &plan, int j) {
   if (r < 0) {
     return;
   }
-  float *psiSZ = run.pml.SZ.data() + bottomOffset(run, j);
-  const float *VzUp = run.Vz.row(j - 1);
-  const float bw = pml.zWhole.b[static_cast<std::size_t>(r)];
-  const float aw = pml.zWhole.a[static_cast<std::size_t>(r)];
-  for (int c = 0; c <= nx - 2; ++c) {
-    psiSZ[c] = bw * psiSZ[c] + aw * (Vz[c] - VzUp[c]);
-    Sx[c] = Sx[c] + plan.lx[j] * psiSZ[c];
-    Sz[c] = Sz[c] + plan.kz[j] * psiSZ[c];
-  }
+  const auto row = static_cast<std::size_t>(r);
+  const Same aw{pml.zWhole.a[row]}, bw{pml.zWhole.b[row]};
+  const Same ah{pml.zHalf.a[row]}, bh{pml.zHalf.b[row]};
+  stretchPair(Sx, Sz, run.pml.SZ.data() + bottomOffset(run, j), aw, bw, Vz, run.Vz.row(j - 1),
+              plan.lx[j], plan.kz[j], nx - 1);
   if (j <= nz - 1) {
-    float *psiSxzZ = run.pml.SxzZ.data() + bottomOffset(run, j);
-    const float *VxDown = run.Vx.row(j + 1);
-    const float bh = pml.zHalf.b[static_cast<std::size_t>(r)];
-    const float ah = pml.zHalf.a[static_cast<std::size_t>(r)];
-    for (int c = 1; c <= nx - 1; ++c) {
-      psiSxzZ[c] = bh * psiSxzZ[c] + ah * (VxDown[c] - Vx[c]);
-      Sxz[c] = Sxz[c] + plan.ks[j] * psiSxzZ[c];
-    }
+    stretch(Sxz + 1, run.pml.SxzZ.data() + bottomOffset(run, j) + 1, ah, bh, run.Vx.row(j + 1) + 1,
+            Vx + 1, plan.ks[j], nx - 1);
   }
 }
 
