@@ -34,6 +34,9 @@ STEP_SECONDS = 1.0e-5
 MIN_PERIODS = 4.0
 HALVES_TOLERANCE = 0.10
 
+BOX_NOTE = ("the edge damping of the model reflects waves, so the amplitudes "
+            "carry the resonances of the model's box (tools/README.md)")
+
 IN_PER_S = 0.0254  # m/s
 # Lines of constant peak velocity (in/s) of the general-machinery
 # vibration-severity chart, and the names of the zones between them.
@@ -108,7 +111,7 @@ class SteadyResponse:
                     f"fewer than {MIN_PERIODS:g}")
         if self.Vz_halves > HALVES_TOLERANCE:
             return (f"the fits of Vz over the two halves of the window differ "
-                    f"by {100 * self.Vz_halves:.0f} % in amplitude")
+                    f"by {100 * self.Vz_halves:.1f} % in amplitude")
         return None
 
 
@@ -228,3 +231,31 @@ def non_finite(history):
         if not math.isfinite(value):
             return f"{what} is not finite ({value})"
     return None
+
+
+# Units of the sixteen echoed parameters, in the program's own use of them:
+# the two loads are written into the surface row as stresses.
+PARAM_UNITS = {
+    "B": "m", "Lx": "m", "Lz": "m", "H_1": "m", "dx": "m", "dz": "m", "dt": "s",
+    "ro_1": "kg/m3", "E_1": "N/m2", "v_1": "", "ro_2": "kg/m3", "E_2": "N/m2",
+    "v_2": "", "Qe": "N/m2", "fr": "Hz", "Q0": "N/m2",
+}
+
+
+def parameter_lines(params, input_name=None, varying=()):
+    """The case in text lines: the sixteen parameters (those that vary from
+    row to row marked so) and the grid numbers derived from them."""
+    lines = [f"input: {input_name}"] if input_name else []
+    for short, _ in zr.ECHO_LABELS:
+        unit = PARAM_UNITS[short]
+        text = f"{short} = {params[short]:.8g}" + (f" {unit}" if unit else "")
+        if short in varying:
+            text += " (this run's; each row has its own)"
+        lines.append(text)
+    grid = zr.grid_of(params)
+    if grid:
+        width = 2 * grid.nB * params["dx"]
+        lines.append(f"grid: nx = {grid.nx}, nz = {grid.nz}, nB = {grid.nB}, "
+                     f"nD = {grid.nD}; loaded width 2 nB dx = {width:.6g} m; "
+                     f"row 41 at depth 40 dz = {40 * params['dz']:.6g} m")
+    return lines

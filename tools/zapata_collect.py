@@ -12,11 +12,11 @@ left out of the table and the figure; the exit status is then 1.
 """
 
 import dataclasses
-import math
 import os
 import sys
 
 import zapata_analysis as za
+import zapata_figures as zf
 import zapata_results as zr
 
 RUN_INPUT = "input.txt"
@@ -24,10 +24,7 @@ RUN_STDERR = "stderr.txt"
 CSV_NAME = "sweep.csv"
 PNG_NAME = "sweep.png"
 
-BOX_NOTE = ("the edge damping of the model reflects waves, so the amplitudes "
-            "carry the resonances of the model's box (tools/README.md)")
-BOX_NOTE_ES = ("Las amplitudes incluyen el error de las ondas que el "
-               "amortiguamiento de borde del modelo refleja (resonancias de la caja).")
+BOX_NOTE = za.BOX_NOTE
 
 
 @dataclasses.dataclass
@@ -92,36 +89,8 @@ COLUMNS = (
 )
 CSV_HEADER = ",".join(name for name, _ in COLUMNS)
 
-# Units of the sixteen echoed parameters, in the program's own use of them:
-# the two loads are written into the surface row as stresses.
-PARAM_UNITS = {
-    "B": "m", "Lx": "m", "Lz": "m", "H_1": "m", "dx": "m", "dz": "m", "dt": "s",
-    "ro_1": "kg/m3", "E_1": "N/m2", "v_1": "", "ro_2": "kg/m3", "E_2": "N/m2",
-    "v_2": "", "Qe": "N/m2", "fr": "Hz", "Q0": "N/m2",
-}
-
-
-def parameter_lines(params, input_name=None, varying=("fr",)):
-    """The case in text lines: the sixteen parameters (those that vary from
-    row to row marked so) and the grid numbers derived from them."""
-    lines = [f"input: {input_name}"] if input_name else []
-    for short, _ in zr.ECHO_LABELS:
-        unit = PARAM_UNITS[short]
-        text = f"{short} = {params[short]:.8g}" + (f" {unit}" if unit else "")
-        if short in varying:
-            text += " (this run's; each row has its own)"
-        lines.append(text)
-    grid = zr.grid_of(params)
-    if grid:
-        width = 2 * grid.nB * params["dx"]
-        lines.append(f"grid: nx = {grid.nx}, nz = {grid.nz}, nB = {grid.nB}, "
-                     f"nD = {grid.nD}; loaded width 2 nB dx = {width:.6g} m; "
-                     f"row 41 at depth 40 dz = {40 * params['dz']:.6g} m")
-    return lines
-
-
 def csv_comments(params, input_name, varying):
-    lines = parameter_lines(params, input_name, varying) if params else []
+    lines = za.parameter_lines(params, input_name, varying) if params else []
     lines += [
         "phases are those of the response relative to the force, negative "
         "when it lags; uz and vz under the centre of the footing",
@@ -144,13 +113,6 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",)):
         f.write(CSV_HEADER + "\n")
         for row in rows:
             f.write(",".join(value(row) for _, value in COLUMNS) + "\n")
-
-
-def read_csv_rows(path):
-    """The table of a sweep.csv as dictionaries, comment lines skipped."""
-    import csv
-    with open(path, newline="") as f:
-        return list(csv.DictReader(ln for ln in f if not ln.startswith("#")))
 
 
 def stderr_line(run_dir):
@@ -274,156 +236,6 @@ def summary_lines(rows, operating_fr):
     return lines
 
 
-def case_caption(params):
-    """One line of the case's main parameters for a figure's caption."""
-    if not params:
-        return ""
-    p = params
-    return (f"B = {p['B']:g} m, H_1 = {p['H_1']:g} m, dx = {p['dx']:g} m, "
-            f"dz = {p['dz']:g} m; estrato 1: ro = {p['ro_1']:g}, "
-            f"E = {p['E_1']:g}, v = {p['v_1']:g}; estrato 2: ro = {p['ro_2']:g}, "
-            f"E = {p['E_2']:g}, v = {p['v_2']:g}; Qe = {p['Qe']:g}, "
-            f"Q0 = {p['Q0']:g}")
-
-
-def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False):
-    """The response curves of a sweep: amplitudes, phase, stiffness and
-    damping against the frequency, and the displacement on the log-log
-    vibration-severity panel. Hollow markers: not steady."""
-    import numpy as np
-
-    fr = np.array([r.fr for r in rows])
-    steady = np.array([r.response.steady for r in rows], dtype=bool)
-    fig, axes = plt.subplots(3, 2, figsize=(13, 12))
-    (ax_u, ax_v), (ax_s, ax_ph), (ax_k, ax_lim) = axes
-
-    def curve(ax, values, label, color="tab:blue"):
-        values = np.asarray(values, dtype=float)
-        ax.plot(fr, values, "-", color=color, linewidth=1.0, label=label)
-        ax.plot(fr[steady], values[steady], "o", color=color, markersize=4)
-        ax.plot(fr[~steady], values[~steady], "o", markerfacecolor="white",
-                markeredgecolor=color, markersize=5)
-        ax.grid(True, alpha=0.3)
-        ax.set_xlabel("frecuencia de carga fr (Hz)")
-
-    uz = [r.uz_mm for r in rows]
-    curve(ax_u, uz, "uz")
-    ax_u.set_ylabel("uz (mm)")
-    ax_u.set_title("Amplitud de desplazamiento vertical bajo el centro", fontsize=10)
-    for k in za.local_maxima(uz):
-        ax_u.annotate(f"{rows[k].fr_text} Hz\n{uz[k]:.3g} mm", (fr[k], uz[k]),
-                      xytext=(0, 6), textcoords="offset points", ha="center",
-                      fontsize=7, color="tab:purple")
-    curve(ax_v, [r.vz_mm_s for r in rows], "vz")
-    ax_v.set_ylabel("vz (mm/s)")
-    ax_v.set_title("Amplitud de velocidad vertical bajo el centro", fontsize=10)
-    depth = 40 * rows[0].params["dz"]
-    curve(ax_s, [abs(r.response.Sz41) for r in rows], "Sz41")
-    ax_s.set_ylabel("Sz (N/m\u00b2)")
-    ax_s.set_title(f"Amplitud de esfuerzo vertical a z = 40 dz = {depth:g} m",
-                   fontsize=10)
-    curve(ax_ph, [za.phase_deg(r.response.uz, r.response.force) for r in rows],
-          "uz")
-    curve(ax_ph, [za.phase_deg(r.response.Sz41, r.response.force) for r in rows],
-          "Sz a 40 dz", color="tab:green")
-    ax_ph.set_ylabel("fase respecto a la fuerza (\u00b0)")
-    ax_ph.set_title("Fase (negativa: atrasada respecto a la fuerza)", fontsize=10)
-    ax_ph.legend(fontsize=8)
-    for ax in (ax_u, ax_v, ax_s):
-        ax.set_ylim(0.0, 1.15 * ax.get_ylim()[1])  # room for the peak labels
-
-    stiffness = [r.stiffness.stiffness for r in rows]
-    curve(ax_k, stiffness, "Re K")
-    clip_outliers(ax_k, stiffness, steady)
-    ax_k.set_ylabel("rigidez Re K (N/m por m)")
-    ax_k.set_title("Rigidez y amortiguamiento din\u00e1micos por metro de zapata",
-                   fontsize=10)
-    ax_c = ax_k.twinx()
-    damping = [r.stiffness.damping for r in rows]
-    ax_c.plot(fr, damping, "--", color="tab:red", linewidth=1.0,
-              label="c = Im K / \u03c9")
-    clip_outliers(ax_c, damping, steady, note=False)
-    ax_c.set_ylabel("amortiguamiento c (N s/m por m)", color="tab:red")
-    ax_c.legend(loc="upper right", fontsize=8)
-
-    severity_panel(ax_lim, rows, fr, steady)
-    if operating_fr is not None:
-        for ax in (ax_u, ax_v, ax_s, ax_ph, ax_k, ax_lim):
-            ax.axvline(operating_fr, color="tab:orange", linewidth=1.2,
-                       linestyle=":")
-        ax_u.annotate(f"operaci\u00f3n {operating_fr:g} Hz", (operating_fr, 1.0),
-                      xycoords=("data", "axes fraction"), xytext=(3, -10),
-                      textcoords="offset points", fontsize=8, color="tab:orange")
-    force = ("Qe(f) = Qe (f / fr)\u00b2 (m\u00e1quina rotatoria)" if rotating
-             else "Qe constante")
-    title = ("Respuesta estacionaria contra frecuencia (ajuste a fr despu\u00e9s "
-             f"del paso {zr.STEADY_AFTER_STEP}); {force}; "
-             "marcador hueco: no estacionaria")
-    fig.suptitle(title, fontsize=11)
-    caption = [case_caption(rows[0].params), BOX_NOTE_ES]
-    if failed:
-        caption.append("Fallaron (no dibujadas): fr = "
-                       + ", ".join(f for f, _ in failed) + " Hz")
-    fig.text(0.01, 0.005, "\n".join(caption), fontsize=7.5, va="bottom")
-    fig.tight_layout(rect=(0, 0.05, 1, 0.97))
-    return fig
-
-
-def clip_outliers(ax, values, steady, note=True):
-    """Limits the y axis to the range of the steady points (of all points
-    when none is steady), widened by a fifth, and says so when points fall
-    outside: near a zero of the displacement K = F / u runs off the scale."""
-    import numpy as np
-
-    values = np.asarray(values, dtype=float)
-    base = values[steady] if steady.any() else values
-    lo, hi = float(base.min()), float(base.max())
-    pad = 0.2 * (hi - lo) or 0.2 * abs(hi) or 1.0
-    lo, hi = lo - pad, hi + pad
-    if (values < lo).any() or (values > hi).any():
-        ax.set_ylim(lo, hi)
-        if note:
-            ax.text(0.01, 0.02, "hay puntos fuera de escala (u casi nula)",
-                    transform=ax.transAxes, fontsize=7, color="0.3")
-
-
-def severity_panel(ax, rows, fr, steady):
-    """Displacement amplitude against frequency, log-log, over the lines of
-    constant peak velocity of the general-machinery severity chart."""
-    import numpy as np
-
-    uz = np.array([r.uz_mm for r in rows])
-    lo = min(fr.min(), 1.0)
-    hi = max(fr.max(), 100.0)
-    f_line = np.geomspace(lo, hi, 50)
-    for line, zone in zip(za.SEVERITY_LINES_IN_S, za.SEVERITY_ZONES[1:]):
-        v = line * za.IN_PER_S * 1.0e3  # mm/s
-        ax.plot(f_line, v / (2.0 * math.pi * f_line), color="0.55",
-                linewidth=0.7)
-        ax.annotate(f"{line:g} in/s ({v:.3g} mm/s): {zone}",
-                    (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
-                    xytext=(-2, 1), textcoords="offset points", ha="right",
-                    fontsize=6, color="0.35")
-    v = za.SEVERITY_LINES_IN_S[0] * za.IN_PER_S * 1.0e3
-    ax.annotate(za.SEVERITY_ZONES[0], (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
-                xytext=(-2, -8), textcoords="offset points", ha="right",
-                fontsize=6, color="0.35")
-    positive = uz > 0.0
-    ax.plot(fr[positive], uz[positive], "-", color="tab:blue", linewidth=1.0)
-    ax.plot(fr[steady & positive], uz[steady & positive], "o",
-            color="tab:blue", markersize=4)
-    ax.plot(fr[~steady & positive], uz[~steady & positive], "o",
-            markerfacecolor="white", markeredgecolor="tab:blue", markersize=5)
-    ax.set_xscale("log")
-    ax.set_yscale("log")
-    ax.set_xlim(lo, hi)
-    ax.set_xlabel("frecuencia (Hz)")
-    ax.set_ylabel("uz, amplitud (mm)")
-    ax.set_title("L\u00edmites de vibraci\u00f3n: velocidad pico constante "
-                 "(carta de severidad para maquinaria general)", fontsize=9)
-    ax.grid(True, which="both", alpha=0.2)
-
-
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, prog="zapata-sweep", out=sys.stdout, err=sys.stderr):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
@@ -469,7 +281,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
                   file=err)
             return 1
         png_path = os.path.join(out_dir, PNG_NAME)
-        fig = sweep_figure(plt, rows, operating_fr, failed, rotating)
+        fig = zf.sweep_figure(plt, rows, operating_fr, failed, rotating)
         fig.savefig(png_path, dpi=110)
         plt.close(fig)
         print(png_path, file=out)

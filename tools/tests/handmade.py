@@ -155,3 +155,21 @@ def synthetic_history(vz, sz41=None, fr=10.0, steps=100001, qe=5000.0, q0=50000.
         samples += [real(float(n)) + real(load) + ZERO + real(v) + real(s), ZERO]
     return (HISTORY_HEADER + samples + HISTORY_TAIL
             + echo(fr=fr, Qe=qe, Q0=q0))
+
+
+def write_finite_run(run_dir, vz=None):
+    """A hand-made run with nothing but finite values: the settlement and
+    points files of write_run with their NaN and Infinity replaced, and a
+    synthetic history at 10 Hz (surface velocity vz(t), default a steady
+    1 mm/s cosine in phase with the force, as on a dashpot, so that the
+    displacement lags the force by 90 degrees)."""
+    import math
+
+    w = 2.0 * math.pi * 10.0
+    vz = vz or (lambda t: 1.0e-3 * math.cos(w * t))
+    settlement = [ln.replace(NAN, fixed("-1.250000")) for ln in SETTLEMENT_LINES]
+    points = [ln.replace(NAN, fixed("60.00000")).replace(INF, fixed("30.00000"))
+              for ln in POINTS_LINES]
+    write(os.path.join(run_dir, "asentamientosDominio.txt"), settlement)
+    write(os.path.join(run_dir, "acelero2.txt"), synthetic_history(vz))
+    write(os.path.join(run_dir, "puntosModelar.txt"), points)

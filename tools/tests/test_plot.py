@@ -1,7 +1,9 @@
-"""zapata-plot on a hand-made run: the three figures, and one-line errors
-for a run whose files are missing or cut short."""
+"""zapata-plot on a hand-made run: the three figures and what they say, and
+one-line errors for a run whose files are missing, cut short or not
+finite."""
 
 import importlib.util
+import math
 import os
 import subprocess
 import sys
@@ -9,14 +11,19 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 import handmade  # noqa: E402
+import zapata_results as zr  # noqa: E402
 
 TOOL = os.path.join(os.path.dirname(HERE), "zapata-plot")
 FIGURES = ("asentamientos.png", "historia.png", "bulbo-esfuerzos.png")
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 HAVE_MATPLOTLIB = importlib.util.find_spec("matplotlib") is not None
+NEEDS_MATPLOTLIB = unittest.skipUnless(
+    HAVE_MATPLOTLIB, "matplotlib is not installed for this Python "
+    "(Debian: python3-matplotlib); figures not drawn")
 
 
 def run_plot(*args):
@@ -24,44 +31,30 @@ def run_plot(*args):
                           text=True, encoding="latin-1", timeout=120)
 
 
+def texts(fig):
+    """Every text the figure shows, legends and contour labels included."""
+    import matplotlib.text
+    return [t.get_text() for t in fig.findobj(matplotlib.text.Text)]
+
+
 class PlotTest(unittest.TestCase):
     def setUp(self):
         self._tmp = tempfile.TemporaryDirectory()
         self.dir = self._tmp.name
-        handmade.write_run(self.dir)
+        handmade.write_finite_run(self.dir)
 
     def tearDown(self):
         self._tmp.cleanup()
 
-    @unittest.skipUnless(HAVE_MATPLOTLIB,
-                         "matplotlib is not installed for this Python "
-                         "(Debian: python3-matplotlib); figures not drawn")
+    @NEEDS_MATPLOTLIB
     def test_writes_the_three_figures(self):
-        # NaN and Infinity are left blank, not a reason to fail: the hand-made
-        # section holds a few, a run gone unstable nothing else.
-        def diverge():
-            lines = handmade.POINTS_LINES
-            handmade.write(os.path.join(self.dir, "puntosModelar.txt"),
-                           lines[:1] + [ln[:30] + handmade.NAN for ln in lines[1:7]]
-                           + lines[7:])
-            lines = handmade.SETTLEMENT_LINES
-            handmade.write(os.path.join(self.dir, "asentamientosDominio.txt"),
-                           lines[:1] + [ln[:15] + handmade.INF for ln in lines[1:4]]
-                           + lines[4:])
-
-        for name, damage in [("hand-made run", lambda: None),
-                             ("unstable run", diverge)]:
-            with self.subTest(name):
-                handmade.write_run(self.dir)
-                damage()
-                done = run_plot(self.dir)
-                self.assertEqual(done.returncode, 0, done.stderr)
-                for figure in FIGURES:
-                    path = os.path.join(self.dir, figure)
-                    self.assertIn(path, done.stdout)
-                    with open(path, "rb") as f:
-                        self.assertEqual(f.read(8), PNG_SIGNATURE)
-                    os.remove(path)
+        done = run_plot(self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for figure in FIGURES:
+            path = os.path.join(self.dir, figure)
+            self.assertIn(path, done.stdout)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(8), PNG_SIGNATURE)
 
     def test_broken_runs_give_one_line_and_no_figure(self):
         def remove(name):
@@ -71,20 +64,34 @@ class PlotTest(unittest.TestCase):
             handmade.write(os.path.join(self.dir, name),
                            handmade.POINTS_LINES[:-3])
 
+        def unstable_history():
+            # The history of write_run turns to Infinity and NaN at step 41.
+            handmade.write(os.path.join(self.dir, "acelero2.txt"),
+                           handmade.HISTORY_LINES)
+
+        def unstable_settlement():
+            handmade.write(os.path.join(self.dir, "asentamientosDominio.txt"),
+                           handmade.SETTLEMENT_LINES)
+
         cases = [
             ("time history missing", lambda: remove("acelero2.txt"),
              "acelero2.txt: file not found"),
             ("points file cut short", lambda: cut("puntosModelar.txt"),
              "puntosModelar.txt: truncated"),
+            ("history not finite", unstable_history,
+             "acelero2.txt: not finite from step 41 on (Sz(nD,1) = inf)"),
+            ("settlement not finite", unstable_settlement,
+             "asentamientosDominio.txt: not finite from column 3 on (nan)"),
         ]
         for name, damage, fragment in cases:
             with self.subTest(name):
-                handmade.write_run(self.dir)
+                handmade.write_finite_run(self.dir)
                 damage()
                 done = run_plot(self.dir)
-                self.assertNotEqual(done.returncode, 0)
+                self.assertEqual(done.returncode, 1)
                 self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
                 self.assertTrue(done.stderr.startswith("zapata-plot: "))
+                self.assertIn(self.dir, done.stderr)
                 self.assertIn(fragment, done.stderr)
                 for figure in FIGURES:
                     self.assertFalse(os.path.exists(os.path.join(self.dir, figure)))
@@ -93,6 +100,76 @@ class PlotTest(unittest.TestCase):
         done = run_plot(os.path.join(self.dir, "acelero2.txt"))
         self.assertNotEqual(done.returncode, 0)
         self.assertRegex(done.stderr, r"^zapata-plot: .*not a directory\n$")
+
+
+@NEEDS_MATPLOTLIB
+class FigureContentTest(unittest.TestCase):
+    """What the figures say of the hand-made run: B = 2, dx = dz = 0.5, so
+    nB = 2 and the loaded width 2 nB dx is 2 m; row 41 lies 20 m deep."""
+
+    @classmethod
+    def setUpClass(cls):
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+        import zapata_figures as zf
+
+        cls.plt, cls.zf = plt, zf
+        with tempfile.TemporaryDirectory() as tmp:
+            handmade.write_finite_run(tmp)
+            cls.settlement = zr.read_settlement(os.path.join(tmp, zr.SETTLEMENT_FILE))
+            cls.history = zr.read_history(os.path.join(tmp, zr.HISTORY_FILE))
+            cls.points = zr.read_points(os.path.join(tmp, zr.POINTS_FILE))
+
+    def figure(self, draw, *data):
+        fig = draw(self.plt, *data)
+        self.addCleanup(self.plt.close, fig)
+        return fig
+
+    def test_every_figure_names_the_case_and_the_reflecting_box(self):
+        for draw, data in ((self.zf.settlement_figure, (self.settlement, self.history)),
+                           (self.zf.history_figure, (self.history,)),
+                           (self.zf.stress_figure, (self.points, self.history))):
+            with self.subTest(draw.__name__):
+                shown = "\n".join(texts(self.figure(draw, *data)))
+                self.assertIn("B = 2 m, H_1 = 1.5 m, dx = 0.5 m", shown)
+                self.assertIn("Qe = 5000", shown)
+                self.assertIn("refleja ondas", shown)
+
+    def test_settlement_in_mm_at_the_snapshot_with_the_loaded_width(self):
+        fig = self.figure(self.zf.settlement_figure, self.settlement, self.history)
+        shown = texts(fig)
+        self.assertIn("Asentamiento por columna: instant\u00e1nea en t = 1 s "
+                      "(paso 100001)", shown)
+        self.assertIn("ancho cargado 2 nB dx = 2 m", shown)
+        self.assertTrue(any(t.startswith("B = 2 m") for t in shown))
+        self.assertTrue(any("bandas de amortiguamiento" in t for t in shown))
+        (line, *_) = fig.axes[0].get_lines()
+        self.assertEqual(list(line.get_ydata()), [-2.2849083e-06, -1250.0, -500.0])
+
+    def test_history_names_the_ramps_the_depth_and_the_steady_response(self):
+        fig = self.figure(self.zf.history_figure, self.history)
+        shown = "\n".join(texts(fig))
+        self.assertIn("fin de la rampa de amplitud de Qe (0.6 s)", shown)
+        self.assertNotIn("frecuencia (", shown)
+        self.assertIn("z = 40 dz = 20 m", shown)
+        # Vz = 1 mm/s sin(w t): u = 1 / (20 pi) mm, lagging the force by 90 deg.
+        self.assertIn(f"amplitud {1 / (20 * math.pi):.4g} mm, fase -90\u00b0", shown)
+        self.assertIn("amplitud 1 mm/s, fase 0\u00b0", shown)
+        self.assertIn("4.0 periodos; estacionaria", shown)
+        # The displacement panel holds the integral of Vz: it returns to
+        # zero after every whole period.
+        uz = fig.axes[2].get_lines()[0].get_ydata()
+        self.assertAlmostEqual(float(uz[-1] - uz[-1 - 500]), 0.0, places=9)
+
+    def test_isobar_labels_lie_below_the_surface(self):
+        fig = self.figure(self.zf.stress_figure, self.points, self.history)
+        import matplotlib.text
+        labels = [t for t in fig.axes[0].findobj(matplotlib.text.Text)
+                  if t.get_text().endswith(" %")]
+        self.assertTrue(labels)
+        for label in labels:
+            self.assertGreater(label.get_position()[1], 0.0, label.get_text())
 
 
 if __name__ == "__main__":

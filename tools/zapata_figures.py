@@ -1,0 +1,408 @@
+"""The figures of a run and of a sweep, as matplotlib figures: the tools
+save them as PNG files (zapata-plot, zapata-sweep) or as pages of a PDF
+report (zapata-report). Every function takes pyplot as its first argument,
+so that importing this module draws nothing and needs no display.
+
+    settlement_figure(plt, settlement, history)   asentamientos
+    history_figure(plt, history)                   historia
+    stress_figure(plt, points, history)            bulbo de esfuerzos
+    sweep_figure(plt, rows, ...)                   curva de respuesta
+"""
+
+import math
+import textwrap
+
+import numpy as np
+
+import zapata_analysis as za
+import zapata_results as zr
+
+# Ends of the dead-load ramp (step 30000) and of the amplitude ramp of the
+# oscillating load (step 60000); the frequency itself never ramps.
+RAMP_ENDS = ((30000, "fin de la rampa de la carga muerta"),
+             (60000, "fin de la rampa de amplitud de Qe"))
+ISOBARS = (10, 20, 50, 80)
+# Widths of the edge damping bands, in grid columns and rows.
+LEFT_BAND, RIGHT_BAND, BOTTOM_BAND = 25, 26, 26
+HISTORY_ROW = 41
+
+BOX_NOTE_ES = ("El amortiguamiento de borde del modelo refleja ondas: las "
+               "amplitudes incluyen resonancias de la caja del modelo.")
+BAND_LABEL = "bandas de amortiguamiento (valores sin sentido f\u00edsico)"
+
+
+def case_caption(params):
+    """One line of the case's main parameters for a figure's caption."""
+    if not params:
+        return ""
+    p = params
+    return (f"B = {p['B']:g} m, H_1 = {p['H_1']:g} m, dx = {p['dx']:g} m, "
+            f"dz = {p['dz']:g} m; estrato 1: ro = {p['ro_1']:g}, "
+            f"E = {p['E_1']:g}, v = {p['v_1']:g}; estrato 2: ro = {p['ro_2']:g}, "
+            f"E = {p['E_2']:g}, v = {p['v_2']:g}; Qe = {p['Qe']:g}, "
+            f"fr = {p['fr']:g} Hz, Q0 = {p['Q0']:g}")
+
+
+def add_caption(fig, lines, bottom=0.06):
+    """The caption under the axes, its lines wrapped to the figure's width."""
+    width = int(fig.get_figwidth() * 17)  # characters of 7.5 points
+    wrapped = [part for line in lines if line
+               for part in textwrap.wrap(line, width)]
+    fig.text(0.01, 0.005, "\n".join(wrapped), fontsize=7.5, va="bottom")
+    fig.tight_layout(rect=(0, bottom + 0.012 * max(len(wrapped) - 2, 0), 1, 1))
+
+
+def snapshot_time(history):
+    """Time of the last step, when the settlement and the stresses are
+    taken: (nt - 1) dt of the last sample."""
+    return float(history.t[-1]) if len(history.nt) else math.nan
+
+
+def loaded_strip(params):
+    """(first x, last x) of the loaded width 2 nB dx, each loaded column
+    standing for dx around its grid point; None when nothing is loaded."""
+    grid = zr.grid_of(params)
+    footing = grid.footing(params["dx"]) if grid else None
+    if footing is None:
+        return None
+    half = 0.5 * params["dx"]
+    return footing[0] - half, footing[1] + half
+
+
+def strip_labels(params):
+    width = za.loaded_width(params)
+    return (f"ancho cargado 2 nB dx = {width:g} m",
+            f"B = {params['B']:g} m (centrado en la franja cargada)")
+
+
+def band_spans(params):
+    """x spans of the left and right bands and the z span of the bottom band."""
+    grid = zr.grid_of(params)
+    if grid is None:
+        return None
+    dx, dz = params["dx"], params["dz"]
+    left = (0.0, (LEFT_BAND - 1) * dx)
+    right = ((grid.nx - RIGHT_BAND) * dx, (grid.nx - 1) * dx)
+    bottom = ((grid.nz - BOTTOM_BAND) * dz, (grid.nz - 1) * dz)
+    return left, right, bottom
+
+
+def settlement_figure(plt, result, history):
+    p = result.params
+    x = (result.column - 1.0) * p["dx"]
+    fig, ax = plt.subplots(figsize=(9, 5.2))
+    ax.plot(x, result.settlement * 1.0e3, "-o", markersize=2.5, color="tab:blue")
+    strip = loaded_strip(p)
+    if strip:
+        loaded, b_label = strip_labels(p)
+        ax.axvspan(*strip, color="tab:orange", alpha=0.3, label=loaded)
+        centre = 0.5 * (strip[0] + strip[1])
+        for edge in (centre - 0.5 * p["B"], centre + 0.5 * p["B"]):
+            ax.axvline(edge, color="k", linestyle="--", linewidth=0.9,
+                       label=b_label if edge < centre else None)
+    bands = band_spans(p)
+    if bands:
+        for k, span in enumerate(bands[:2]):
+            ax.axvspan(*span, facecolor="0.6", alpha=0.2, hatch="/",
+                       edgecolor="0.4", label=BAND_LABEL if k == 0 else None)
+    ax.axhline(0.0, color="0.5", linewidth=0.8)
+    ax.legend(loc="lower right", fontsize=8)
+    ax.set_xlabel("x (m)")
+    ax.set_ylabel("asentamiento de la columna (mm; negativo: hacia abajo)")
+    t = snapshot_time(history)
+    ax.set_title(f"Asentamiento por columna: instant\u00e1nea en t = {t:.3g} s "
+                 f"(paso {int(history.nt[-1])})")
+    ax.grid(True, alpha=0.3)
+    add_caption(fig, [case_caption(p), BOX_NOTE_ES])
+    return fig
+
+
+def displacement(history):
+    """Displacement under the centre, m, downward positive: the integral of
+    Vz(nD,1) over the samples (trapezoids of 20 steps)."""
+    t = history.t
+    vz = history.Vz1
+    steps = np.diff(t) * 0.5 * (vz[1:] + vz[:-1])
+    return np.concatenate(([0.0], np.cumsum(steps)))
+
+
+def history_figure(plt, history):
+    p = history.params
+    t = history.t
+    depth = 40 * p["dz"]
+    response = za.steady_response(history)
+    panels = (
+        (history.Sz1, "Sz(nD,1) (N/m\u00b2)",
+         "Esfuerzo vertical aplicado en la superficie (compresi\u00f3n positiva)", None),
+        (history.Vz1 * 1.0e3, "Vz(nD,1) (mm/s)",
+         "Velocidad vertical en la superficie bajo el centro (hacia abajo positiva)",
+         "Vz"),
+        (displacement(history) * 1.0e3, "uz (mm)",
+         "Desplazamiento vertical bajo el centro (integral de Vz, hacia abajo positivo)",
+         "uz"),
+        (history.Sz41, "Sz(nD,41) (N/m\u00b2)",
+         f"Esfuerzo vertical a z = 40 dz = {depth:g} m bajo el centro (fila 41)",
+         "Sz41"),
+    )
+    fig, axes = plt.subplots(4, 1, figsize=(10, 11), sharex=True)
+    dt = p["dt"]
+    for ax, (values, label, title, fitted) in zip(axes, panels):
+        ax.plot(t, values, linewidth=0.6, color="tab:blue")
+        for step, _ in RAMP_ENDS:
+            ax.axvline(step * dt, color="tab:red", linestyle="--", linewidth=0.9)
+        if response is not None and fitted:
+            ax.axvspan(response.first_step * dt, response.last_step * dt,
+                       color="tab:green", alpha=0.06)
+            ax.text(0.005, 0.97, steady_text(response, fitted), transform=ax.transAxes,
+                    va="top", fontsize=7.5, color="tab:green",
+                    bbox=dict(facecolor="white", alpha=0.8, edgecolor="none"))
+        ax.set_ylabel(label)
+        ax.set_title(title, fontsize=10)
+        ax.grid(True, alpha=0.3)
+    for step, text in RAMP_ENDS:
+        axes[0].annotate(f"{text} ({step * dt:.2g} s)", xy=(step * dt, 0.0),
+                         xycoords=("data", "axes fraction"), xytext=(3, 3),
+                         textcoords="offset points", va="bottom", fontsize=8,
+                         color="tab:red")
+    axes[-1].set_xlabel("t (s)")
+    fig.suptitle("Respuesta bajo el centro de la zapata (columna nD)")
+    window = ("sin ventana estacionaria (no hay muestras tras el paso 60000)"
+              if response is None else
+              f"ajuste a fr = {response.fr:g} Hz (coseno, seno, constante y deriva) "
+              f"entre los pasos {response.first_step} y {response.last_step}: "
+              f"{response.periods:.1f} periodos; "
+              + ("estacionaria" if response.steady else
+                 "NO estacionaria: " + unsteady_es(response)))
+    add_caption(fig, [case_caption(p), window, BOX_NOTE_ES], bottom=0.05)
+    return fig
+
+
+def unsteady_es(response):
+    if response.periods < za.MIN_PERIODS:
+        return f"menos de {za.MIN_PERIODS:g} periodos en la ventana"
+    return (f"los ajustes de Vz en las dos mitades de la ventana difieren en "
+            f"{100 * response.Vz_halves:.1f} % de amplitud (m\u00e1s de "
+            f"{100 * za.HALVES_TOLERANCE:g} %)")
+
+
+def steady_text(response, which):
+    """The fitted amplitude and phase of one quantity, for its panel."""
+    value, amplitude = {
+        "Vz": (response.Vz, f"{abs(response.Vz) * 1e3:.4g} mm/s"),
+        "uz": (response.uz, f"{abs(response.uz) * 1e3:.4g} mm"),
+        "Sz41": (response.Sz41, f"{abs(response.Sz41):.4g} N/m\u00b2"),
+    }[which]
+    if not value:
+        return f"amplitud {amplitude}"
+    phase = round(za.phase_deg(value, response.force)) + 0  # no "-0"
+    return f"amplitud {amplitude}, fase {phase}\u00b0 respecto a la fuerza"
+
+
+def section_grid(result):
+    """X, Z and Sz as (columns, rows) arrays: the points run column by
+    column, rows downward within each column."""
+    n = len(result.X)
+    if n == 0:
+        raise zr.ResultFileError("puntosModelar.txt holds no grid point")
+    changes = (result.X[1:] != result.X[0]).nonzero()[0]
+    rows = int(changes[0]) + 1 if changes.size else n
+    if rows < 2 or n % rows or n // rows < 2:
+        raise zr.ResultFileError(
+            "puntosModelar.txt: the points do not form a grid of at least 2 x 2"
+        )
+    shape = (n // rows, rows)
+    return (a.reshape(shape) for a in (result.X, result.Z, result.Sz))
+
+
+def deepest_points(contours):
+    """For each isobar, the deepest point of its line: under the footing,
+    where a label does not cover the load."""
+    points = []
+    for level_paths in contours.allsegs:
+        vertices = [v for seg in level_paths for v in seg]
+        if vertices:
+            points.append(max(vertices, key=lambda v: v[1]))
+    return points
+
+
+def stress_figure(plt, result, history):
+    p = result.params
+    X, Z, Sz = section_grid(result)
+    fig, ax = plt.subplots(figsize=(10, 8.2))
+    filled = ax.contourf(X, Z, Sz, levels=np.linspace(0.0, 100.0, 21),
+                         cmap="YlOrRd", extend="both")
+    fig.colorbar(filled, ax=ax, shrink=0.8,
+                 label="esfuerzo vertical (% de la carga en superficie)")
+    isobars = [v for v in ISOBARS if Sz.min() < v < Sz.max()]
+    if isobars:
+        lines = ax.contour(X, Z, Sz, levels=isobars, colors="k", linewidths=0.9)
+        ax.clabel(lines, fmt="%d %%", fontsize=8, manual=deepest_points(lines))
+
+    z_max = float(Z.max())
+    z_top = -0.04 * z_max
+    strip = loaded_strip(p)
+    if strip:
+        loaded, b_label = strip_labels(p)
+        ax.fill_between(strip, z_top, 0.0, color="0.25", label=loaded)
+        centre = 0.5 * (strip[0] + strip[1])
+        ax.plot([centre - 0.5 * p["B"], centre + 0.5 * p["B"]], [z_top * 1.6] * 2,
+                color="k", linewidth=1.0, marker="|", label=b_label)
+    bands = band_spans(p)
+    if bands:
+        (l0, l1), (r0, r1), (b0, b1) = bands
+        style = dict(facecolor="0.6", alpha=0.2, edgecolor="0.4", hatch="/",
+                     linewidth=0)
+        ax.add_patch(plt.Rectangle((l0, 0.0), l1 - l0, z_max, label=BAND_LABEL, **style))
+        ax.add_patch(plt.Rectangle((r0, 0.0), r1 - r0, z_max, **style))
+        ax.add_patch(plt.Rectangle((l0, b0), r1 - l0, b1 - b0, **style))
+    if 0.0 < p["H_1"] < z_max:
+        ax.axhline(p["H_1"], color="tab:blue", linestyle="--", linewidth=1.2,
+                   label=f"contacto estrato 1 / estrato 2 (H_1 = {p['H_1']:g} m)")
+    depth = 40 * p["dz"]
+    if depth <= z_max:
+        ax.axhline(depth, color="tab:green", linestyle=":", linewidth=1.0,
+                   label=f"z = 40 dz = {depth:g} m (fila 41 del historial)")
+    ax.set_xlim(0.0, float(X.max()) + p["dx"])
+    ax.set_ylim(z_max, z_top * 2.2)  # depth downward
+    ax.set_aspect("equal")
+    ax.set_xlabel("x (m)")
+    ax.set_ylabel("profundidad z (m)")
+    t = snapshot_time(history)
+    ax.set_title(f"Bulbo de esfuerzos: Sz en % de la carga en superficie, "
+                 f"instant\u00e1nea en t = {t:.3g} s\nisobaras de 10, 20, 50 y 80 %")
+    ax.legend(loc="lower right", fontsize=7.5)
+    add_caption(fig, [case_caption(p), BOX_NOTE_ES])
+    return fig
+
+
+def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False):
+    """The response curves of a sweep: amplitudes, phase, stiffness and
+    damping against the frequency, and the displacement on the log-log
+    vibration-severity panel. Hollow markers: not steady."""
+    fr = np.array([r.fr for r in rows])
+    steady = np.array([r.response.steady for r in rows], dtype=bool)
+    fig, axes = plt.subplots(3, 2, figsize=(13, 12))
+    (ax_u, ax_v), (ax_s, ax_ph), (ax_k, ax_lim) = axes
+
+    def curve(ax, values, label, color="tab:blue"):
+        values = np.asarray(values, dtype=float)
+        ax.plot(fr, values, "-", color=color, linewidth=1.0, label=label)
+        ax.plot(fr[steady], values[steady], "o", color=color, markersize=4)
+        ax.plot(fr[~steady], values[~steady], "o", markerfacecolor="white",
+                markeredgecolor=color, markersize=5)
+        ax.grid(True, alpha=0.3)
+        ax.set_xlabel("frecuencia de carga fr (Hz)")
+
+    uz = [r.uz_mm for r in rows]
+    curve(ax_u, uz, "uz")
+    ax_u.set_ylabel("uz (mm)")
+    ax_u.set_title("Amplitud de desplazamiento vertical bajo el centro", fontsize=10)
+    for k in za.local_maxima(uz):
+        ax_u.annotate(f"{rows[k].fr_text} Hz\n{uz[k]:.3g} mm", (fr[k], uz[k]),
+                      xytext=(0, 6), textcoords="offset points", ha="center",
+                      fontsize=7, color="tab:purple")
+    curve(ax_v, [r.vz_mm_s for r in rows], "vz")
+    ax_v.set_ylabel("vz (mm/s)")
+    ax_v.set_title("Amplitud de velocidad vertical bajo el centro", fontsize=10)
+    depth = 40 * rows[0].params["dz"]
+    curve(ax_s, [abs(r.response.Sz41) for r in rows], "Sz41")
+    ax_s.set_ylabel("Sz (N/m\u00b2)")
+    ax_s.set_title(f"Amplitud de esfuerzo vertical a z = 40 dz = {depth:g} m",
+                   fontsize=10)
+    curve(ax_ph, [za.phase_deg(r.response.uz, r.response.force) for r in rows],
+          "uz")
+    curve(ax_ph, [za.phase_deg(r.response.Sz41, r.response.force) for r in rows],
+          "Sz a 40 dz", color="tab:green")
+    ax_ph.set_ylabel("fase respecto a la fuerza (\u00b0)")
+    ax_ph.set_title("Fase (negativa: atrasada respecto a la fuerza)", fontsize=10)
+    ax_ph.legend(fontsize=8)
+    for ax in (ax_u, ax_v, ax_s):
+        ax.set_ylim(0.0, 1.15 * ax.get_ylim()[1])  # room for the peak labels
+
+    stiffness = [r.stiffness.stiffness for r in rows]
+    curve(ax_k, stiffness, "Re K")
+    clip_outliers(ax_k, stiffness, steady)
+    ax_k.set_ylabel("rigidez Re K (N/m por m)")
+    ax_k.set_title("Rigidez y amortiguamiento din\u00e1micos por metro de zapata",
+                   fontsize=10)
+    ax_c = ax_k.twinx()
+    damping = [r.stiffness.damping for r in rows]
+    ax_c.plot(fr, damping, "--", color="tab:red", linewidth=1.0,
+              label="c = Im K / \u03c9")
+    clip_outliers(ax_c, damping, steady, note=False)
+    ax_c.set_ylabel("amortiguamiento c (N s/m por m)", color="tab:red")
+    ax_c.legend(loc="upper right", fontsize=8)
+
+    severity_panel(ax_lim, rows, fr, steady)
+    if operating_fr is not None:
+        for ax in (ax_u, ax_v, ax_s, ax_ph, ax_k, ax_lim):
+            ax.axvline(operating_fr, color="tab:orange", linewidth=1.2,
+                       linestyle=":")
+        ax_u.annotate(f"operaci\u00f3n {operating_fr:g} Hz", (operating_fr, 1.0),
+                      xycoords=("data", "axes fraction"), xytext=(3, -10),
+                      textcoords="offset points", fontsize=8, color="tab:orange")
+    force = ("Qe(f) = Qe (f / fr)\u00b2 (m\u00e1quina rotatoria)" if rotating
+             else "Qe constante")
+    title = ("Respuesta estacionaria contra frecuencia (ajuste a fr despu\u00e9s "
+             f"del paso {zr.STEADY_AFTER_STEP}); {force}; "
+             "marcador hueco: no estacionaria")
+    fig.suptitle(title, fontsize=11)
+    caption = [case_caption(rows[0].params), BOX_NOTE_ES]
+    if failed:
+        caption.append("Fallaron (no dibujadas): fr = "
+                       + ", ".join(f for f, _ in failed) + " Hz")
+    add_caption(fig, caption, bottom=0.05)
+    return fig
+
+
+def clip_outliers(ax, values, steady, note=True):
+    """Limits the y axis to the range of the steady points (of all points
+    when none is steady), widened by a fifth, and says so when points fall
+    outside: near a zero of the displacement K = F / u runs off the scale."""
+    values = np.asarray(values, dtype=float)
+    base = values[steady] if steady.any() else values
+    lo, hi = float(base.min()), float(base.max())
+    pad = 0.2 * (hi - lo) or 0.2 * abs(hi) or 1.0
+    lo, hi = lo - pad, hi + pad
+    if (values < lo).any() or (values > hi).any():
+        ax.set_ylim(lo, hi)
+        if note:
+            ax.text(0.01, 0.02, "hay puntos fuera de escala (u casi nula)",
+                    transform=ax.transAxes, fontsize=7, color="0.3")
+
+
+def severity_panel(ax, rows, fr, steady):
+    """Displacement amplitude against frequency, log-log, over the lines of
+    constant peak velocity of the general-machinery severity chart."""
+    uz = np.array([r.uz_mm for r in rows])
+    lo = min(fr.min(), 1.0)
+    hi = max(fr.max(), 100.0)
+    f_line = np.geomspace(lo, hi, 50)
+    for line, zone in zip(za.SEVERITY_LINES_IN_S, za.SEVERITY_ZONES[1:]):
+        v = line * za.IN_PER_S * 1.0e3  # mm/s
+        ax.plot(f_line, v / (2.0 * math.pi * f_line), color="0.55",
+                linewidth=0.7)
+        ax.annotate(f"{line:g} in/s ({v:.3g} mm/s): {zone}",
+                    (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
+                    xytext=(-2, 1), textcoords="offset points", ha="right",
+                    fontsize=6, color="0.35")
+    v = za.SEVERITY_LINES_IN_S[0] * za.IN_PER_S * 1.0e3
+    ax.annotate(za.SEVERITY_ZONES[0], (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
+                xytext=(-2, -8), textcoords="offset points", ha="right",
+                fontsize=6, color="0.35")
+    positive = uz > 0.0
+    ax.plot(fr[positive], uz[positive], "-", color="tab:blue", linewidth=1.0)
+    ax.plot(fr[steady & positive], uz[steady & positive], "o",
+            color="tab:blue", markersize=4)
+    ax.plot(fr[~steady & positive], uz[~steady & positive], "o",
+            markerfacecolor="white", markeredgecolor="tab:blue", markersize=5)
+    ax.set_xscale("log")
+    ax.set_yscale("log")
+    ax.set_xlim(lo, hi)
+    ax.set_xlabel("frecuencia (Hz)")
+    ax.set_ylabel("uz, amplitud (mm)")
+    ax.set_title("L\u00edmites de vibraci\u00f3n: velocidad pico constante "
+                 "(carta de severidad para maquinaria general)", fontsize=9)
+    ax.grid(True, which="both", alpha=0.2)
+
+
