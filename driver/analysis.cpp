@@ -1,5 +1,7 @@
 #include "driver/analysis.h"
 
+#include "driver/checks.h"
+#include "driver/diagnostics.h"
 #include "driver/dialogue.h"
 #include "driver/setup.h"
 #include "model/error.h"
@@ -10,7 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unistd.h>
+#include <vector>
 #include <xmmintrin.h>
 
 namespace zapata {
@@ -56,14 +58,15 @@ void writeBanner() {
 
 void reportFatal(const FatalError &error) {
   abandonResultFile();
-  std::string line = "zapata: severe (" + std::to_string(error.number) + "): " + error.text + "\n";
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(2, rest.data(), rest.size());
-    if (n <= 0) {
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
+  writeAll(2, "zapata: severe (" + std::to_string(error.number) + "): " + error.text + "\n");
+  if (!error.detail.empty()) {
+    writeAll(2, "zapata: " + error.detail + "\n");
+  }
+}
+
+void reportFindings(const std::vector<Finding> &findings) {
+  for (const Finding &finding : findings) {
+    writeWarning(finding.topic + ": " + finding.text);
   }
 }
 
@@ -80,7 +83,9 @@ int runAnalysis(std::FILE *in, const Options &options) {
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
+    reportFindings(checkSetUp(*run));
     runTimeLoop(*run);
+    reportFindings(checkResults(*run));
   } catch (const FatalError &error) {
     reportFatal(error);
     return error.number;

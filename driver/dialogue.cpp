@@ -234,6 +234,23 @@ int convertValueItem(std::string_view item, float &value) {
 
 int readReal(std::FILE *in, float &value) {
   std::string line;
+  return readReal(in, value, line);
+}
+
+bool hasDecimalComma(std::string_view line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string_view::npos) {
+    return false;
+  }
+  i += isSign(line[i]) ? 1 : 0;
+  const std::size_t digits = i;
+  while (i < line.size() && isDigit(line[i])) {
+    ++i;
+  }
+  return i > digits && i + 1 < line.size() && line[i] == ',' && isDigit(line[i + 1]);
+}
+
+int readReal(std::FILE *in, float &value, std::string &line) {
   for (;;) {
     if (!readLine(in, line)) {
       return endOfInput;

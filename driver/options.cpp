@@ -5,12 +5,12 @@
 
 #include "driver/options.h"
 
-#include "driver/quote.h"
+#include "driver/answers.h"
+#include "driver/diagnostics.h"
 
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #ifndef ZAPATA_VERSION
 #error "ZAPATA_VERSION is set by the build from the project version"
@@ -158,27 +158,17 @@ constexpr std::string_view helpAfter = R"(
 With no arguments, zapata asks thirteen questions (in Spanish) on standard
 output and reads one answer per line from standard input:
 
-   1  B      width of the loaded strip, m
-   2  H_1    thickness of stratum 1, m
-   3  dx     horizontal grid spacing, m
-   4  dz     vertical grid spacing, m
-   5  ro_1   density of stratum 1, kg/m3
-   6  E_1    elastic modulus of stratum 1, N/m2 (Pa, not MPa)
-   7  v_1    Poisson's ratio of stratum 1, between -1 and 0.5
-   8  ro_2   density of stratum 2, kg/m3
-   9  E_2    elastic modulus of stratum 2, N/m2
-  10  v_2    Poisson's ratio of stratum 2
-  11  Qe     amplitude of the oscillating load, N/m2
-  12  fr     frequency of the oscillating load, Hz
-  13  Q0     dead load of machine and foundation, N/m2
+)";
 
+constexpr std::string_view helpAfterAnswers = R"(
 Qe and Q0 are applied as a vertical stress, in N/m2, on the loaded strip of
 2 nB columns (nB = B / dx / 2, whole part), whatever the prompts say: the force
 per metre of footing length is that stress times the loaded width 2 nB dx.
-The dead load is ramped in over the first 0.3 s; the oscillating load then
-ramps up to its full amplitude Qe at 0.6 s. An answer is a number such as 30,
--2, .5, 2.1E+10 or 7d-3; the decimal point is a period, and a comma ends the
-number (0,35 is read as 0).
+E is in N/m2 (Pa, not MPa); Poisson's ratio lies between -1 and 0.5 (a nearly
+incompressible soil is 0.49). The dead load is ramped in over the first 0.3 s;
+the oscillating load then ramps up to its full amplitude Qe at 0.6 s. An answer
+is a number such as 30, -2, .5, 2.1E+10 or 7d-3; the decimal point is a period,
+and a comma ends the number (0,35 is read as 0).
 
 Signs: depth grows downwards, and a settlement is negative when the ground
 moves down. A compressive stress is negative in the console's progress lines
@@ -213,16 +203,6 @@ Environment:
   OMP_NUM_THREADS  number of solver threads (default: one per 4096 grid points,
                    at most one per core)
 )";
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n <= 0) {
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 } // namespace
 
@@ -259,7 +239,23 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
   return result;
 }
 
-std::string helpText() { return std::string(helpBefore) + optionsHelp() + std::string(helpAfter); }
+std::string answersHelp() {
+  std::string text;
+  for (int k = 0; k < 13; ++k) {
+    const AnswerName &a = answerNames[k];
+    std::string line =
+        (k < 9 ? "   " : "  ") + std::to_string(k + 1) + "  " + std::string(a.symbol);
+    line.resize(13, ' ');
+    text +=
+        line + std::string(a.meaning) + (a.unit.empty() ? "" : ", " + std::string(a.unit)) + "\n";
+  }
+  return text;
+}
+
+std::string helpText() {
+  return std::string(helpBefore) + optionsHelp() + std::string(helpAfter) + answersHelp() +
+         std::string(helpAfterAnswers);
+}
 
 std::string versionText() { return std::string("zapata ") + ZAPATA_VERSION + "\n"; }
 

@@ -2,6 +2,8 @@
 // Kept apart from the answer reader so that the reader can be built and fuzzed
 // without the record writer and the set-up.
 
+#include "driver/answers.h"
+#include "driver/diagnostics.h"
 #include "driver/dialogue.h"
 #include "driver/setup.h"
 #include "model/error.h"
@@ -10,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace zapata {
 namespace {
@@ -40,21 +43,60 @@ constexpr std::string_view prompts[13] = {
     "n(N):",
 };
 
-// The console input is unit -4, the console device CONIN$.
-[[noreturn]] void failRead(int number) {
-  const char *what = number == 24   ? "end-of-file during read"
-                     : number == 59 ? "list-directed I/O syntax error"
-                                    : "input conversion error";
-  throw FatalError{number, std::string(what) + ", unit " + std::to_string(consoleInputUnit) +
-                               ", file CONIN$"};
+constexpr int endOfInput = 24;
+
+// What a malformed answer line is, in the user's terms.
+std::string whatIsWrong(int number, const std::string &line) {
+  if (number == endOfInput) {
+    return "the input ended before it was answered";
+  }
+  return "the text read, " + quoteText(line) +
+         (number == 59 ? ", is not a number"
+                       : ", is beyond single precision (about 3.4e38) or a logical value");
 }
 
-// One prompt, then its answer line.
-void ask(std::string_view prompt, float &value, std::FILE *in) {
-  writeRecord(Destination::Console, {Item::txt(prompt)});
-  const int outcome = readReal(in, value);
-  if (outcome != 0) {
-    failRead(outcome);
+// The console input is unit -4, the console device CONIN$.
+[[noreturn]] void failRead(int number, int answer, const std::string &line) {
+  const char *what = number == endOfInput ? "end-of-file during read"
+                     : number == 59       ? "list-directed I/O syntax error"
+                                          : "input conversion error";
+  throw FatalError{
+      number, std::string(what) + ", unit " + std::to_string(consoleInputUnit) + ", file CONIN$",
+      describeAnswer(answer) + ": " + whatIsWrong(number, line)};
+}
+
+// "0,35" is read as 0 by the answer rules; say so while the user can still
+// see the answer.
+void warnDecimalComma(int answer, const std::string &line, float value) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  const std::string item = line.substr(start, line.find_first_of(" \t/", start) - start);
+  // The number meant: the digits either side of the first comma.
+  const std::size_t comma = item.find(',');
+  const std::size_t end = item.find_first_not_of("0123456789", comma + 1);
+  const std::string meant = item.substr(0, comma) + "." + item.substr(comma + 1, end - comma - 1);
+  writeWarning("decimal comma: " + describeAnswer(answer) + ": " + quoteText(item) +
+               " was read as " + formatNumber(value, 9) +
+               ", the number before the comma; the decimal point is a period: type " + meant);
+}
+
+// One prompt, then its answer line. At a terminal a malformed answer is said
+// to be wrong and the question asked again.
+void ask(int answer, float &value, std::FILE *in, bool atTerminal) {
+  for (;;) {
+    writeRecord(Destination::Console, {Item::txt(prompts[answer - 1])});
+    std::string line;
+    const int outcome = readReal(in, value, line);
+    if (outcome == 0) {
+      if (hasDecimalComma(line)) {
+        warnDecimalComma(answer, line, value);
+      }
+      return;
+    }
+    if (outcome == endOfInput || !atTerminal) {
+      failRead(outcome, answer, line);
+    }
+    writeWarning(describeAnswer(answer) + ": " + whatIsWrong(outcome, line) +
+                 "; please answer again");
   }
 }
 
@@ -63,14 +105,15 @@ void ask(std::string_view prompt, float &value, std::FILE *in) {
 void runDialogue(Run &run, std::FILE *in) {
   float *const answers[12] = {&run.B,   &run.H_1,  &run.dx,  &run.dz,  &run.ro_1, &run.E_1,
                               &run.v_1, &run.ro_2, &run.E_2, &run.v_2, &run.Qe,   &run.fr};
+  const bool atTerminal = ::isatty(::fileno(in)) == 1;
   for (int k = 0; k < 12; ++k) {
-    ask(prompts[k], *answers[k], in);
+    ask(k + 1, *answers[k], in, atTerminal);
   }
   // The domain and the Lame constants need only the first twelve answers; the
   // dead load is asked for last and starts from zero.
   computeDerivedConstants(run);
   run.Q0 = 0.0f;
-  ask(prompts[12], run.Q0, in);
+  ask(13, run.Q0, in, atTerminal);
 }
 
 } // namespace zapata

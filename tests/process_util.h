@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zapata::testing_support {
@@ -60,6 +61,7 @@ struct RunOptions {
   rlim_t addressSpaceLimit = 0;       // bytes; 0 leaves the limit alone
   uid_t asUser = 0;                   // run under this user id and group id when non-zero
   std::vector<std::string> arguments; // after the program name
+  std::vector<std::pair<std::string, std::string>> environment; // set in the process
 };
 
 // Runs zapata in dir with input on standard input.
@@ -81,6 +83,9 @@ inline Outcome runZapata(const fs::path &dir, const std::string &input,
     // The suite runs many of these at once: two threads each, sleeping rather
     // than spinning at the barriers, keep a small machine from being
     // oversubscribed, and the runs still take the threaded path.
+    for (const auto &[name, value] : options.environment) {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
     ::setenv("OMP_NUM_THREADS", "2", 0);
     ::setenv("OMP_WAIT_POLICY", "passive", 0);
     if (options.addressSpaceLimit != 0) {
@@ -130,6 +135,31 @@ inline std::vector<std::string> crlfLines(const std::string &text) {
     EXPECT_LE(line.size(), 80u) << "line over 80 bytes: " << line;
   }
   return lines;
+}
+
+// Standard error without its warning lines ("zapata: warning: ...").
+inline std::string withoutWarnings(const std::string &err) {
+  std::string rest;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("zapata: warning: ")) {
+      rest += line + "\n";
+    }
+  }
+  return rest;
+}
+
+// The topics of the warning lines, "zapata: warning: TOPIC: ...", in order.
+inline std::vector<std::string> warningTopics(const std::string &err) {
+  std::vector<std::string> topics;
+  std::istringstream lines(err);
+  const std::string prefix = "zapata: warning: ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(prefix)) {
+      topics.push_back(line.substr(prefix.size(), line.find(':', prefix.size()) - prefix.size()));
+    }
+  }
+  return topics;
 }
 
 inline fs::path sourceDir() { return fs::path(ZAPATA_SOURCE_DIR); }

@@ -1,8 +1,8 @@
 // The command line: the parser on its own, and --help, --version and a refused
 // argument as the process shows them.
 
+#include "driver/diagnostics.h"
 #include "driver/options.h"
-#include "driver/quote.h"
 #include "process_util.h"
 
 #include <gtest/gtest.h>

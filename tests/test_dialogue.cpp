@@ -389,6 +389,20 @@ TEST_F(DialogueTest, ReadsAnswerLines) {
   }
 }
 
+TEST(DecimalComma, IsDigitsACommaAndDigitsAsTheFirstItem) {
+  const struct {
+    const char *line;
+    bool decimalComma;
+  } cases[] = {
+      {"0,35", true},   {"  -2,5 m", true}, {"\t+12,0", true}, {"0,35,7", true}, {"5,", false},
+      {",35", false},   {"0.5,3", false},   {"1e3,5", false},  {"3*0,2", false}, {"0 ,35", false},
+      {"0, 35", false}, {"", false},        {"abc,12", false}, {"-,5", false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(hasDecimalComma(c.line), c.decimalComma) << printable(c.line);
+  }
+}
+
 // Very long lines: blanks before the answer, garbage after it, and an item of
 // many digits, each read in one pass.
 TEST_F(DialogueTest, ReadsVeryLongLines) {

@@ -72,33 +72,52 @@ struct FatalCase {
   int promptsShown;
   int status;
   const char *message;
+  std::string detail; // the line after the message, for the dialogue's errors
 };
 
 TEST(Process, FatalErrorsOfTheDialogueAndTheSetUp) {
   const std::string answers12 = "2\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n";
   const FatalCase cases[] = {
       {"end of input at the first prompt", "", 1, 24,
-       "zapata: severe (24): end-of-file during read, unit -4, file CONIN$\n"},
+       "zapata: severe (24): end-of-file during read, unit -4, file CONIN$\n",
+       "zapata: answer 1 (B, width of the loaded strip, m): the input ended before it was "
+       "answered\n"},
       {"end of input at the seventh prompt", "2\n3\n0.1\n0.1\n1800\n5e7\n   \n", 7, 24,
-       "zapata: severe (24): end-of-file during read, unit -4, file CONIN$\n"},
+       "zapata: severe (24): end-of-file during read, unit -4, file CONIN$\n",
+       "zapata: answer 7 (v_1, Poisson's ratio of stratum 1): the input ended before it was "
+       "answered\n"},
       {"end of input at the thirteenth prompt", answers12, 13, 24,
-       "zapata: severe (24): end-of-file during read, unit -4, file CONIN$\n"},
+       "zapata: severe (24): end-of-file during read, unit -4, file CONIN$\n",
+       "zapata: answer 13 (Q0, dead load of machine and foundation, N/m2): the input ended "
+       "before it was answered\n"},
       {"syntax error", "2\nabc\n", 2, 59,
-       "zapata: severe (59): list-directed I/O syntax error, unit -4, file CONIN$\n"},
+       "zapata: severe (59): list-directed I/O syntax error, unit -4, file CONIN$\n",
+       "zapata: answer 2 (H_1, thickness of stratum 1, m): the text read, 'abc', is not a "
+       "number\n"},
+      {"control bytes and a long line", "2\n\x1b[2J" + std::string(60, '9') + "\r\n", 2, 59,
+       "zapata: severe (59): list-directed I/O syntax error, unit -4, file CONIN$\n",
+       "zapata: answer 2 (H_1, thickness of stratum 1, m): the text read, '\\x1b[2J" +
+           std::string(36, '9') + "'..., is not a number\n"},
       {"value beyond single precision", "1e39\n", 1, 64,
-       "zapata: severe (64): input conversion error, unit -4, file CONIN$\n"},
+       "zapata: severe (64): input conversion error, unit -4, file CONIN$\n",
+       "zapata: answer 1 (B, width of the loaded strip, m): the text read, '1e39', is beyond "
+       "single precision (about 3.4e38) or a logical value\n"},
       {"logical value", "2\n3\n.TRUE.\n", 3, 64,
-       "zapata: severe (64): input conversion error, unit -4, file CONIN$\n"},
+       "zapata: severe (64): input conversion error, unit -4, file CONIN$\n",
+       "zapata: answer 3 (dx, horizontal grid spacing, m): the text read, '.TRUE.', is beyond "
+       "single precision (about 3.4e38) or a logical value\n"},
       {"zero spacing", "2\n3\n0\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13, 1,
        "zapata: severe (1): grid of -2147483648 columns and 141 rows is too small: the model "
-       "needs at least 26 columns and 41 rows\n"},
+       "needs at least 26 columns and 41 rows\n",
+       ""},
       {"zero strip width", "0\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13,
        1,
        "zapata: severe (1): grid of 1 columns and 1 rows is too small: the model needs at "
-       "least 26 columns and 41 rows\n"},
+       "least 26 columns and 41 rows\n",
+       ""},
       {"field byte size beyond 32 bits",
        "1000\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13, 179,
-       "zapata: severe (179): Cannot allocate array - overflow on array size calculation.\n"},
+       "zapata: severe (179): Cannot allocate array - overflow on array size calculation.\n", ""},
   };
   for (const FatalCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +125,7 @@ TEST(Process, FatalErrorsOfTheDialogueAndTheSetUp) {
     const Outcome outcome = runZapata(dir.path, c.input);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, dialogueUpTo(c.promptsShown));
-    EXPECT_EQ(outcome.err, c.message);
+    EXPECT_EQ(outcome.err, c.message + c.detail);
     EXPECT_TRUE(filesIn(dir.path).empty());
   }
 }
@@ -143,7 +162,13 @@ TEST(Process, GoldenErrorRuns) {
     const Outcome outcome = runZapata(dir.path, readFile(goldenDir(name) / "input.txt"));
     EXPECT_EQ(std::to_string(outcome.status) + "\n", readFile(goldenDir(name) / "status.txt"));
     EXPECT_EQ(outcome.out, readFile(goldenDir(name) / "stdout.txt"));
-    EXPECT_EQ(outcome.err, readFile(goldenDir(name) / "stderr.txt"));
+    // The message line exactly; a dialogue error adds one line naming the answer.
+    const std::string message = readFile(goldenDir(name) / "stderr.txt");
+    EXPECT_EQ(outcome.err.substr(0, message.size()), message);
+    const std::string detail = outcome.err.substr(std::min(message.size(), outcome.err.size()));
+    EXPECT_TRUE(detail.empty() ||
+                (detail.starts_with("zapata: answer ") && detail.find('\n') == detail.size() - 1))
+        << detail;
     EXPECT_TRUE(filesIn(dir.path).empty());
   }
 }

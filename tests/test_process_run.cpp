@@ -29,7 +29,9 @@ TEST(CompleteRun, SmallestGridConsoleFilesAndEcho) {
   writeFile(dir.path / "acelero2.txt", std::string(2000000, 'x'));
   const Outcome outcome = runZapata(dir.path, smallestGridInput());
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
+  // B / dx = 2.5 loads 2 of the 2.5 m, and 41 rows put row 41 in the damping band.
+  EXPECT_EQ(warningTopics(outcome.err), (std::vector<std::string>{"loaded width", "history row"}));
+  EXPECT_EQ(withoutWarnings(outcome.err), "");
 
   const std::vector<std::string> console = crlfLines(outcome.out);
   const std::size_t points = (nx - 2) * (nz - 2);
@@ -106,7 +108,8 @@ TEST(CompleteRun, ResultFileThatIsADirectoryIsAnOpenFailure) {
   fs::create_directory(dir.path / "acelero2.txt");
   const Outcome outcome = runZapata(dir.path, smallestGridInput());
   EXPECT_EQ(outcome.status, 30);
-  EXPECT_EQ(outcome.err, "zapata: severe (30): open failure, unit 1, file acelero2.txt\n");
+  EXPECT_EQ(withoutWarnings(outcome.err),
+            "zapata: severe (30): open failure, unit 1, file acelero2.txt\n");
   // The first file was closed before and stays complete; the third is never
   // opened; nothing is printed after the scan.
   EXPECT_EQ(crlfLines(readFile(dir.path / "asentamientosDominio.txt")).size(), 1u + 22u + 16u);
@@ -120,7 +123,7 @@ TEST(CompleteRun, FullDeviceIsAWriteError) {
   fs::create_symlink("/dev/full", dir.path / "asentamientosDominio.txt");
   const Outcome outcome = runZapata(dir.path, smallestGridInput());
   EXPECT_EQ(outcome.status, 38);
-  EXPECT_EQ(outcome.err,
+  EXPECT_EQ(withoutWarnings(outcome.err),
             "zapata: severe (38): error during write, unit 1, file asentamientosDominio.txt\n");
   EXPECT_FALSE(fs::exists(dir.path / "acelero2.txt"));
   EXPECT_FALSE(fs::exists(dir.path / "puntosModelar.txt"));
@@ -144,8 +147,9 @@ TEST(CompleteRun, ReadOnlyDirectoryIsPermissionDenied) {
     GTEST_SKIP() << "cannot run as an unprivileged user here";
   }
   EXPECT_EQ(outcome.status, 9);
-  EXPECT_EQ(outcome.err, "zapata: severe (9): permission to access file denied, unit 1, file "
-                         "asentamientosDominio.txt\n");
+  EXPECT_EQ(withoutWarnings(outcome.err),
+            "zapata: severe (9): permission to access file denied, unit 1, file "
+            "asentamientosDominio.txt\n");
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 

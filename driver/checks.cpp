@@ -1,0 +1,302 @@
+// The set-up checks and the check of the results. The numbers are worked out
+// in double precision: they describe the run, they are not part of it.
+
+#include "driver/checks.h"
+
+#include "driver/diagnostics.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace zapata {
+namespace {
+
+// Where the amplitude of the oscillating load reaches Qe.
+constexpr int fullAmplitudeStep = 60000;
+// Fewer load periods than this after the full amplitude leave the transient.
+constexpr double steadyPeriods = 4.0;
+// Fewer grid spacings per shear wavelength than this disperse the waves.
+constexpr double pointsPerWavelength = 10.0;
+// Relative difference between the loaded width and B that is worth a word.
+constexpr double widthTolerance = 0.05;
+// Rows of the bottom damping band below its innermost row nz - 25.
+constexpr int bottomBand = 25;
+// An elastic modulus below this (0.1 MPa) belongs to no soil.
+constexpr double softestSoil = 1.0e5;
+
+struct Stratum {
+  int number;
+  int firstAnswer; // the number of its density answer; E and v follow
+  float ro, E, v, lambda, mu;
+  bool present; // some row of the grid takes its material
+};
+
+// The two strata as the material fill of the set-up assigns them to rows.
+void strataOf(const Run &run, Stratum (&strata)[2]) {
+  const float t = (run.H_1 / run.dz) + 1.0f;
+  const bool upperPresent = 1.0f < t || std::isnan(t);
+  const bool lowerPresent = !std::isnan(t) && static_cast<float>(run.nz) >= t;
+  strata[0] = {1, 5, run.ro_1, run.E_1, run.v_1, run.lambda_1, run.mu_1, upperPresent};
+  strata[1] = {2, 8, run.ro_2, run.E_2, run.v_2, run.lambda_2, run.mu_2, lowerPresent};
+}
+
+// x rounded up (or down) to three significant digits, so that the advice it
+// gives is on the right side of the bound.
+double roundTo3(double x, bool up) {
+  if (!(x > 0.0) || !std::isfinite(x)) {
+    return x;
+  }
+  const double scale = std::pow(10.0, std::floor(std::log10(x)) - 2.0);
+  return (up ? std::ceil(x / scale) : std::floor(x / scale)) * scale;
+}
+
+std::string named(const char *symbol, int answer, float value) {
+  return std::string(symbol) + " (answer " + std::to_string(answer) +
+         ") = " + formatNumber(value, 4);
+}
+
+void checkMaterial(const Stratum &s, std::vector<Finding> &findings) {
+  const std::string n = std::to_string(s.number);
+  const std::string ro = named(("ro_" + n).c_str(), s.firstAnswer, s.ro);
+  const std::string E = named(("E_" + n).c_str(), s.firstAnswer + 1, s.E);
+  const std::string v = named(("v_" + n).c_str(), s.firstAnswer + 2, s.v);
+  const std::string where = " in stratum " + n;
+  std::string notFinite;
+  for (const auto &[value, text] : {std::pair{s.ro, ro}, std::pair{s.E, E}, std::pair{s.v, v}}) {
+    if (!std::isfinite(value)) {
+      notFinite += (notFinite.empty() ? "" : ", ") + text;
+    }
+  }
+  if (!notFinite.empty()) {
+    findings.push_back(
+        {"material", notFinite + where + " is not a finite number: the results cannot be finite"});
+    return;
+  }
+  if (!(s.v > -1.0f && s.v < 0.5f)) {
+    findings.push_back({"material", "Poisson's ratio " + v + where +
+                                        " lies outside -1 < v < 0.5: the Lame constants are "
+                                        "infinite or of the wrong sign and the results will "
+                                        "not be finite; a nearly incompressible soil is 0.49"});
+  }
+  if (!(s.E > 0.0f)) {
+    findings.push_back({"material", "the elastic modulus " + E + " N/m2" + where +
+                                        " is not positive: the results cannot be meaningful"});
+  } else if (s.E < softestSoil) {
+    findings.push_back({"material", "the elastic modulus " + E + " N/m2" + where +
+                                        " is softer than any soil (1e6 to 1e9 N/m2 is usual): "
+                                        "it is asked for in N/m2, so 30 MPa is 3e7"});
+  }
+  if (!(s.ro > 0.0f)) {
+    findings.push_back({"material", "the density " + ro + " kg/m3" + where +
+                                        " is not positive: the results cannot be meaningful"});
+  }
+}
+
+void checkLoad(const Run &run, std::vector<Finding> &findings) {
+  std::string notFinite;
+  for (const auto &[value, text] :
+       {std::pair{run.Qe, named("Qe", 11, run.Qe)}, std::pair{run.fr, named("fr", 12, run.fr)},
+        std::pair{run.Q0, named("Q0", 13, run.Q0)}}) {
+    if (!std::isfinite(value)) {
+      notFinite += (notFinite.empty() ? "" : ", ") + text;
+    }
+  }
+  if (!notFinite.empty()) {
+    findings.push_back({"load", notFinite + " is not a finite number: the results cannot be "
+                                            "finite"});
+    return;
+  }
+  if (run.fr == 0.0f) {
+    findings.push_back({"load", "the frequency " + named("fr", 12, run.fr) +
+                                    " Hz is zero: from step 30001 the load is 0/0, not a number, "
+                                    "and so is every result; give a positive frequency"});
+  } else if (run.fr < 0.0f) {
+    findings.push_back({"load", "the frequency " + named("fr", 12, run.fr) +
+                                    " Hz is negative: the oscillating load is not ramped in; "
+                                    "give a positive frequency"});
+  }
+  if (run.Qe == 0.0f && run.Q0 == 0.0f) {
+    findings.push_back({"load", "Qe (answer 11) and Q0 (answer 13) are both zero: nothing loads "
+                                "the soil, and every percentage and settlement is 0/0"});
+  }
+}
+
+double pressureWaveSpeed(const Stratum &s) {
+  return std::sqrt((static_cast<double>(s.lambda) + 2.0 * static_cast<double>(s.mu)) /
+                   static_cast<double>(s.ro));
+}
+
+double shearWaveSpeed(const Stratum &s) {
+  return std::sqrt(static_cast<double>(s.mu) / static_cast<double>(s.ro));
+}
+
+bool usable(double speed) { return std::isfinite(speed) && speed > 0.0; }
+
+void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Finding> &findings) {
+  const double dx = std::fabs(static_cast<double>(run.dx));
+  const double dz = std::fabs(static_cast<double>(run.dz));
+  const double factor = static_cast<double>(dt) * std::sqrt(1.0 / (dx * dx) + 1.0 / (dz * dz));
+  double fastest = 0.0;
+  for (const Stratum &s : strata) {
+    if (s.present && usable(pressureWaveSpeed(s))) {
+      fastest = std::fmax(fastest, pressureWaveSpeed(s));
+    }
+  }
+  // The square spacing that keeps the fastest stratum at the limit.
+  const double spacing =
+      roundTo3(static_cast<double>(dt) * fastest * std::sqrt(2.0) / stabilityLimit, true);
+  for (const Stratum &s : strata) {
+    const double Vp = pressureWaveSpeed(s);
+    if (!s.present || !usable(Vp) || !(Vp * factor > stabilityLimit)) {
+      continue;
+    }
+    findings.push_back(
+        {"stability", "C = dt Vp sqrt(1/dx^2 + 1/dz^2) = " + formatFixed(Vp * factor, 3) +
+                          " in stratum " + std::to_string(s.number) + " (Vp = " +
+                          formatNumber(Vp, 5) + " m/s) is above " + formatFixed(stabilityLimit, 2) +
+                          ", the most that stays finite with the edge damping: the run will "
+                          "turn to NaN; for these soils use dx = dz of at least " +
+                          formatNumber(spacing) + " m"});
+  }
+}
+
+void checkResolution(const Run &run, const Stratum (&strata)[2], std::vector<Finding> &findings) {
+  if (!(run.fr > 0.0f) || !std::isfinite(run.fr)) {
+    return;
+  }
+  const Stratum *slowest = nullptr;
+  for (const Stratum &s : strata) {
+    if (s.present && usable(shearWaveSpeed(s)) &&
+        (slowest == nullptr || shearWaveSpeed(s) < shearWaveSpeed(*slowest))) {
+      slowest = &s;
+    }
+  }
+  if (slowest == nullptr) {
+    return;
+  }
+  const double Vs = shearWaveSpeed(*slowest);
+  const double wavelength = Vs / static_cast<double>(run.fr);
+  const double spacing =
+      std::fmax(std::fabs(static_cast<double>(run.dx)), std::fabs(static_cast<double>(run.dz)));
+  const double points = wavelength / spacing;
+  if (points >= pointsPerWavelength) {
+    return;
+  }
+  findings.push_back(
+      {"resolution", "the shortest shear wavelength, Vs / fr = " + formatNumber(Vs, 4) + " / " +
+                         formatNumber(run.fr, 4) + " = " + formatNumber(wavelength) +
+                         " m in stratum " + std::to_string(slowest->number) + ", spans " +
+                         formatNumber(points) + " grid spacings of " + formatNumber(spacing) +
+                         " m, fewer than 10: the grid disperses the waves; use spacings of at "
+                         "most " +
+                         formatNumber(roundTo3(wavelength / pointsPerWavelength, false)) + " m"});
+}
+
+void checkLoadedWidth(const Run &run, std::vector<Finding> &findings) {
+  const double B = static_cast<double>(run.B);
+  const double width = 2.0 * run.nB * std::fabs(static_cast<double>(run.dx));
+  if (!(std::fabs(width - B) > widthTolerance * std::fabs(B))) {
+    return;
+  }
+  if (run.nB <= 0) {
+    findings.push_back(
+        {"loaded width", "B / dx = " + formatNumber(run.B / run.dx) +
+                             " is below 2: no column is loaded, nothing moves "
+                             "and every percentage is 0/0; use dx of at most B / 2"});
+    return;
+  }
+  findings.push_back(
+      {"loaded width", "the strip loads 2 nB = " + std::to_string(2 * run.nB) +
+                           " columns, 2 nB dx = " + formatNumber(width, 4) + " m, " +
+                           formatNumber(std::fabs(width - B) / B * 100.0, 2) +
+                           " % off B = " + formatNumber(B, 4) +
+                           " m: Qe and Q0 act as a stress on that width; choose dx so that "
+                           "B / dx is an even whole number"});
+}
+
+void checkSteadyState(const Run &run, std::vector<Finding> &findings) {
+  if (!(run.fr > 0.0f) || !std::isfinite(run.fr)) {
+    return;
+  }
+  const double steadyTime = (ntTotal - fullAmplitudeStep) * static_cast<double>(dt);
+  const double periods = steadyTime * static_cast<double>(run.fr);
+  if (periods >= steadyPeriods) {
+    return;
+  }
+  findings.push_back(
+      {"steady state", "only " + formatNumber(periods) + " periods of the " +
+                           formatNumber(run.fr, 4) + " Hz load fit between step " +
+                           std::to_string(fullAmplitudeStep) +
+                           " (where its amplitude reaches Qe) and the end, fewer than 4: the "
+                           "results show the transient, not the steady vibration; that needs "
+                           "fr of at least " +
+                           formatNumber(roundTo3(steadyPeriods / steadyTime, true)) + " Hz"});
+}
+
+void checkHistoryRow(const Run &run, std::vector<Finding> &findings) {
+  if (historyRow < run.nz - bottomBand) {
+    return;
+  }
+  const double dz = static_cast<double>(run.dz);
+  const double finest = static_cast<double>(run.Lz) / (historyRow + bottomBand);
+  findings.push_back(
+      {"history row", "row 41, where the progress lines and the history read the stress, lies at "
+                      "depth 40 dz = " +
+                          formatNumber(40.0 * dz, 4) + " m inside the bottom damping band (rows " +
+                          std::to_string(run.nz - bottomBand) + " to " + std::to_string(run.nz) +
+                          "): the stress recorded there is damped; use dz of at most " +
+                          formatNumber(roundTo3(finest, false)) + " m"});
+}
+
+} // namespace
+
+std::vector<Finding> checkSetUp(const Run &run) {
+  std::vector<Finding> findings;
+  Stratum strata[2];
+  strataOf(run, strata);
+  for (const Stratum &s : strata) {
+    if (s.present) {
+      checkMaterial(s, findings);
+    }
+  }
+  checkLoad(run, findings);
+  checkStability(run, strata, findings);
+  checkResolution(run, strata, findings);
+  checkLoadedWidth(run, findings);
+  checkSteadyState(run, findings);
+  checkHistoryRow(run, findings);
+  return findings;
+}
+
+std::vector<Finding> checkResults(const Run &run) {
+  for (int n = 2; n <= run.Hist.n1; ++n) {
+    for (int c = 1; c <= run.Hist.n2; ++c) {
+      if (!std::isfinite(run.Hist(n, c))) {
+        return {{"results",
+                 "the history stopped being finite at step " + std::to_string(n) +
+                     " (t = " + formatNumber(n * static_cast<double>(dt), 5) +
+                     " s): the result files hold NaN or Infinity; the warnings above say why"}};
+      }
+    }
+  }
+  // The values the three files print.
+  bool filesFinite = std::isfinite(run.AsentTotal);
+  for (int i = 2; i <= run.nx - 3 && filesFinite; ++i) {
+    filesFinite = std::isfinite(run.AsentCol(i, 2));
+  }
+  for (int p = 1; p < run.nPts && filesFinite; ++p) {
+    filesFinite = std::isfinite(run.Pts(p, 3));
+  }
+  if (filesFinite) {
+    return {};
+  }
+  return {{"results", std::string("the history stayed finite, but the result files hold NaN or "
+                                  "Infinity") +
+                          (run.qRef == 0.0f ? ": the percentages and the settlements divide by "
+                                              "the surface stress at the centre in the last "
+                                              "step, which is 0"
+                                            : "")}};
+}
+
+} // namespace zapata

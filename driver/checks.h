@@ -1,0 +1,33 @@
+#pragma once
+// Checks of a run that is set up, before its first step, and of its results
+// after the last: what makes the answer meaningless, in words an engineer
+// reads, with the numbers that matter and what to change. Nothing here
+// changes the run; the driver prints the findings as warnings.
+
+#include "model/run.h"
+
+#include <string>
+#include <vector>
+
+namespace zapata {
+
+struct Finding {
+  std::string topic; // "stability", "material", "load", "resolution", "loaded width",
+                     // "steady state", "history row", "results"
+  std::string text;  // the rest of the line, without a line end
+};
+
+// The largest C = dt Vp sqrt(1/dx^2 + 1/dz^2) that stays finite through a
+// whole run with the edge damping, with a margin below the measured bound.
+inline constexpr double stabilityLimit = 0.70;
+
+// What the set-up of run (grid counts and material fields in place) leads
+// to, in the order: materials and load, stability, resolution, loaded width,
+// steady state, history row.
+std::vector<Finding> checkSetUp(const Run &run);
+
+// After the last step: the first step whose history row is not finite, or
+// the result values that are not finite although the history is.
+std::vector<Finding> checkResults(const Run &run);
+
+} // namespace zapata

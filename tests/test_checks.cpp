@@ -1,0 +1,92 @@
+// The checks of a run without a process: which strata the grid holds, and
+// where the history stops being finite.
+
+#include "driver/checks.h"
+#include "driver/setup.h"
+#include "model/field.h"
+#include "model/run.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zapata {
+namespace {
+
+std::vector<std::string> topicsOf(const std::vector<Finding> &findings) {
+  std::vector<std::string> topics;
+  for (const Finding &f : findings) {
+    topics.push_back(f.topic);
+  }
+  return topics;
+}
+
+// B = 1, dx = dz = 0.1 (101 x 71 points, stratum 2 from depth H_1), sound
+// soils and load: the checks find nothing unless a case changes that.
+std::unique_ptr<Run> soundRun(float H_1) {
+  auto run = std::make_unique<Run>();
+  run->B = 1.0f;
+  run->H_1 = H_1;
+  run->dx = run->dz = 0.1f;
+  run->ro_1 = 1800.0f, run->E_1 = 5.0e7f, run->v_1 = 0.3f;
+  run->ro_2 = 2000.0f, run->E_2 = 1.0e8f, run->v_2 = 0.25f;
+  run->Qe = 5000.0f, run->fr = 10.0f, run->Q0 = 50000.0f;
+  return run;
+}
+
+TEST(SetUpChecks, OnlyTheStrataTheGridHoldsAreChecked) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char *name;
+    float H_1;
+    int badStratum; // whose Poisson's ratio is 0.5
+    bool warned;
+  } cases[] = {
+      {"stratum 1 above stratum 2", 1.5f, 2, true},
+      // H_1 / dz + 1 = 71 = nz: the last row alone is stratum 2.
+      {"stratum 2 in the last row only", 7.0f, 2, true},
+      {"stratum 2 below the grid", 7.1f, 2, false},
+      {"no stratum 1 at H_1 = 0", 0.0f, 1, false},
+      {"stratum 1 at H_1 = 0.05, in row 1 only", 0.05f, 1, true},
+      {"a NaN boundary puts every row in stratum 1", nan, 2, false},
+      {"a NaN boundary, stratum 1 checked", nan, 1, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = soundRun(c.H_1);
+    (c.badStratum == 1 ? run->v_1 : run->v_2) = 0.5f;
+    computeDerivedConstants(*run);
+    computeGridCounts(*run);
+    ASSERT_EQ(run->nz, 71);
+    EXPECT_EQ(topicsOf(checkSetUp(*run)),
+              c.warned ? std::vector<std::string>{"material"} : std::vector<std::string>{});
+  }
+}
+
+TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
+  zapata::Run run;
+  createField(run.Hist, 100, 6);
+  EXPECT_TRUE(checkResults(run).empty());
+
+  run.Hist(80, 2) = std::numeric_limits<float>::infinity();
+  run.Hist(57, 6) = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Finding> findings = checkResults(run);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].text, "the history stopped being finite at step 57 (t = 0.00057 s): the "
+                              "result files hold NaN or Infinity; the warnings above say why");
+
+  // A finite history, no load at the centre in the last step.
+  run.Hist(80, 2) = run.Hist(57, 6) = 0.0f;
+  run.AsentTotal = std::numeric_limits<float>::quiet_NaN();
+  findings = checkResults(run);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
+                              "Infinity: the percentages and the settlements divide by the "
+                              "surface stress at the centre in the last step, which is 0");
+}
+
+} // namespace
+} // namespace zapata

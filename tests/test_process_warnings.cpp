@@ -1,0 +1,135 @@
+// The warnings of a run as the process writes them: one table of answers and
+// the warning topics each must give, the set-up ones before the first step
+// and the one on non-finite results after the last. Every run goes on to the
+// end and keeps its console and its files.
+
+#include "process_util.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zapata::testing_support {
+namespace {
+
+// B = 1 m on a 0.1 m grid (101 x 71), a loaded width of exactly B, two soft
+// strata, fr = 10 Hz: nothing to warn about.
+const char *const baseAnswers[13] = {"1",    "1.5", "0.1",  "0.1",  "1800", "5e7",  "0.3",
+                                     "2000", "1e8", "0.25", "5000", "10",   "50000"};
+
+// The base answers with some replaced: {answer number, text}.
+std::string answersWith(std::initializer_list<std::pair<int, const char *>> changes) {
+  std::string input;
+  for (int k = 1; k <= 13; ++k) {
+    const char *text = baseAnswers[k - 1];
+    for (const auto &[answer, changed] : changes) {
+      text = answer == k ? changed : text;
+    }
+    input += std::string(text) + "\n";
+  }
+  return input;
+}
+
+// Many short runs one after another: one thread each runs them fastest.
+Outcome runOneThread(const TempDir &dir, const std::string &input) {
+  RunOptions options;
+  options.environment = {{"OMP_NUM_THREADS", "1"}};
+  return runZapata(dir.path, input, options);
+}
+
+struct WarningCase {
+  const char *name;
+  std::string input;
+  std::vector<std::string> topics;
+};
+
+TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
+  // C = 1e-5 Vp sqrt(2) / 0.1 with Vp = sqrt(1.2 E / 2000) (v = 0.25): E = 3.97e10 gives
+  // C = 0.6902, E = 4.20e10 gives C = 0.7099, E = 4.69e10 gives C = 0.7502.
+  const auto stiff = [](const char *E) {
+    return answersWith({{5, "2000"}, {6, E}, {7, "0.25"}, {8, "2000"}, {9, E}, {10, "0.25"}});
+  };
+  const WarningCase cases[] = {
+      {"the base case", answersWith({}), {}},
+      {"the typical example", readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt"), {}},
+      {"C just below 0.70", stiff("3.97e10"), {}},
+      // Still finite: the warning keeps a margin below the bound.
+      {"C just above 0.70", stiff("4.20e10"), {"stability", "stability"}},
+      {"C = 0.75 turns to NaN", stiff("4.69e10"), {"stability", "stability", "results"}},
+      {"Poisson's ratio 0.5", answersWith({{7, "0.5"}}), {"material", "results"}},
+      {"Poisson's ratio -1", answersWith({{10, "-1"}}), {"material", "results"}},
+      {"E typed in MPa", answersWith({{6, "30"}}), {"material", "resolution"}},
+      {"zero density", answersWith({{8, "0"}}), {"material", "results"}},
+      {"an infinite modulus", answersWith({{6, "Inf"}}), {"material", "results"}},
+      {"a stratum the grid does not reach is not checked",
+       answersWith({{2, "20"}, {10, "0.5"}}),
+       {}},
+      {"fr = 0", answersWith({{12, "0"}}), {"load", "results"}},
+      {"no load at all", answersWith({{11, "0"}, {13, "0"}}), {"load", "results"}},
+      {"a load that is not a number", answersWith({{11, "NaN"}}), {"load", "results"}},
+      {"a coarse grid for a soft soil", answersWith({{6, "2e5"}}), {"resolution"}},
+      {"B / dx = 6.67 loads 0.9 m", answersWith({{3, "0.15"}}), {"loaded width"}},
+      {"fr = 5 Hz", answersWith({{12, "5"}}), {"steady state"}},
+      {"47 rows", answersWith({{4, "0.15"}}), {"history row"}},
+  };
+  for (const WarningCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Outcome outcome = runOneThread(dir, c.input);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(warningTopics(outcome.err), c.topics) << outcome.err;
+    EXPECT_EQ(withoutWarnings(outcome.err), "");
+    EXPECT_TRUE(fs::exists(dir.path / "puntosModelar.txt"));
+  }
+}
+
+// The numbers a warning gives, worked out by hand.
+TEST(Warnings, SayWhatToChange) {
+  // A stiff soil: Vp = sqrt(1.2 x 2e11 / 2000) = 10954 m/s, C = 1e-5 x 10954 x
+  // sqrt(2) / 0.1 = 1.549; the spacing that gives 0.70 is 0.2213 m. The run
+  // turns to NaN within a few hundred steps.
+  TempDir dir;
+  const Outcome outcome = runOneThread(
+      dir,
+      answersWith({{5, "2000"}, {6, "2e11"}, {7, "0.25"}, {8, "2000"}, {9, "2e11"}, {10, "0.25"}}));
+  EXPECT_EQ(outcome.status, 0);
+  std::istringstream lines(outcome.err);
+  std::string first, second, third;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  std::getline(lines, third);
+  EXPECT_EQ(first, "zapata: warning: stability: C = dt Vp sqrt(1/dx^2 + 1/dz^2) = 1.549 in "
+                   "stratum 1 (Vp = 10954 m/s) is above 0.70, the most that stays finite with "
+                   "the edge damping: the run will turn to NaN; for these soils use dx = dz of at "
+                   "least 0.222 m");
+  EXPECT_TRUE(third.starts_with("zapata: warning: results: the history stopped being finite at "
+                                "step "))
+      << third;
+}
+
+TEST(Warnings, DecimalCommaIsNamedRightAfterItsAnswer) {
+  TempDir dir;
+  // 0,35 is read as 0; 0,1 for dz as 0, which refuses the grid.
+  const Outcome outcome = runOneThread(
+      dir, answersWith({{7, "  0,35 "}, {4, "0,1"}, {10, "-0,25"}, {11, "5,"}, {12, "12,5.3"}}));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "zapata: warning: decimal comma: answer 4 (dz, vertical grid spacing, m): '0,1' was "
+            "read as 0, the number before the comma; the decimal point is a period: type 0.1\n"
+            "zapata: warning: decimal comma: answer 7 (v_1, Poisson's ratio of stratum 1): "
+            "'0,35' was read as 0, the number before the comma; the decimal point is a period: "
+            "type 0.35\n"
+            "zapata: warning: decimal comma: answer 10 (v_2, Poisson's ratio of stratum 2): "
+            "'-0,25' was read as -0, the number before the comma; the decimal point is a period: "
+            "type -0.25\n"
+            "zapata: warning: decimal comma: answer 12 (fr, frequency of the oscillating load, "
+            "Hz): '12,5.3' was read as 12, the number before the comma; the decimal point is a "
+            "period: type 12.5\n"
+            "zapata: severe (1): grid of 101 columns and -2147483648 rows is too small: the "
+            "model needs at least 26 columns and 41 rows\n");
+}
+
+} // namespace
+} // namespace zapata::testing_support
