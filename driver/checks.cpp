@@ -219,11 +219,16 @@ void checkSteadyState(const Run &run, std::vector<Finding> &findings) {
   if (!(run.fr > 0.0f) || !std::isfinite(run.fr)) {
     return;
   }
-  const double steadyTime = (ntTotal - fullAmplitudeStep) * static_cast<double>(dt);
+  const double steadyTime = (run.ntTotal - fullAmplitudeStep) * static_cast<double>(dt);
   const double periods = steadyTime * static_cast<double>(run.fr);
   if (periods >= steadyPeriods) {
     return;
   }
+  // The run that holds the periods at this frequency.
+  const double needed =
+      fullAmplitudeStep +
+      std::ceil(steadyPeriods / (static_cast<double>(run.fr) * static_cast<double>(dt)));
+  const long long steps = static_cast<long long>(std::fmin(needed, 1.0e18));
   findings.push_back(
       {"steady state", "only " + formatNumber(periods) + " periods of the " +
                            formatNumber(run.fr, 4) + " Hz load fit between step " +
@@ -231,7 +236,8 @@ void checkSteadyState(const Run &run, std::vector<Finding> &findings) {
                            " (where its amplitude reaches Qe) and the end, fewer than 4: the "
                            "results show the transient, not the steady vibration; that needs "
                            "fr of at least " +
-                           formatNumber(roundTo3(steadyPeriods / steadyTime, true)) + " Hz"});
+                           formatNumber(roundTo3(steadyPeriods / steadyTime, true)) +
+                           " Hz, or --steps=" + std::to_string(steps)});
 }
 
 void checkHistoryRow(const Run &run, std::vector<Finding> &findings) {
