@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -53,8 +56,9 @@ struct TempDir {
 
 struct Outcome {
   int status = -1;
-  std::string out;
-  std::string err;
+  std::string out;      // standard output, unless it was the terminal
+  std::string err;      // standard error, unless it was the terminal
+  std::string terminal; // every byte written to the terminal, when there is one
 };
 
 struct RunOptions {
@@ -62,7 +66,51 @@ struct RunOptions {
   uid_t asUser = 0;                   // run under this user id and group id when non-zero
   std::vector<std::string> arguments; // after the program name
   std::vector<std::pair<std::string, std::string>> environment; // set in the process
+  // Standard streams on a pseudo-terminal, as a person at a terminal has them.
+  // Typed input is followed by the end-of-input key; the terminal neither
+  // echoes nor translates line ends, so its bytes are what zapata wrote.
+  bool inAtTerminal = false, outAtTerminal = false, errAtTerminal = false;
 };
+
+namespace detail {
+
+// A pseudo-terminal without echo and without output processing.
+inline bool openTerminal(int &master, int &slave) {
+  termios mode{};
+  winsize size{24, 80, 0, 0};
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0 || ::tcgetattr(slave, &mode) != 0) {
+    return false;
+  }
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  return ::tcsetattr(slave, TCSANOW, &mode) == 0;
+}
+
+inline void writeAllTo(int fd, const std::string &bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Everything written to the terminal until its last user has closed it.
+inline std::string drainTerminal(int master) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (!(n < 0 && errno == EINTR)) {
+      return bytes;
+    }
+  }
+}
+
+} // namespace detail
 
 // Runs zapata in dir with input on standard input.
 inline Outcome runZapata(const fs::path &dir, const std::string &input,
@@ -70,22 +118,37 @@ inline Outcome runZapata(const fs::path &dir, const std::string &input,
   const fs::path inPath = dir.parent_path() / (dir.filename().string() + ".in");
   const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".out");
   const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".err");
-  writeFile(inPath, input);
+  const bool terminal = options.inAtTerminal || options.outAtTerminal || options.errAtTerminal;
+  int master = -1, slave = -1;
+  if (terminal && !detail::openTerminal(master, slave)) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return {};
+  }
+  writeFile(inPath, options.inAtTerminal ? "" : input);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open(inPath.c_str(), O_RDONLY);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (terminal) {
+      ::setsid();
+    }
+    const int in = options.inAtTerminal ? slave : ::open(inPath.c_str(), O_RDONLY);
+    const int out =
+        options.outAtTerminal ? slave : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err =
+        options.errAtTerminal ? slave : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0) {
       ::_exit(125);
     }
-    // The suite runs many of these at once: two threads each, sleeping rather
-    // than spinning at the barriers, keep a small machine from being
-    // oversubscribed, and the runs still take the threaded path.
+    if (terminal) {
+      ::close(master);
+      ::close(slave);
+    }
     for (const auto &[name, value] : options.environment) {
       ::setenv(name.c_str(), value.c_str(), 1);
     }
+    // The suite runs many of these at once: two threads each, sleeping rather
+    // than spinning at the barriers, keep a small machine from being
+    // oversubscribed, and the runs still take the threaded path.
     ::setenv("OMP_NUM_THREADS", "2", 0);
     ::setenv("OMP_WAIT_POLICY", "passive", 0);
     if (options.addressSpaceLimit != 0) {
@@ -104,6 +167,14 @@ inline Outcome runZapata(const fs::path &dir, const std::string &input,
     ::_exit(127);
   }
   Outcome outcome;
+  if (terminal) {
+    ::close(slave);
+    if (options.inAtTerminal) {
+      detail::writeAllTo(master, input + "\x04"); // the end-of-input key at the start of a line
+    }
+    outcome.terminal = detail::drainTerminal(master);
+    ::close(master);
+  }
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
@@ -161,6 +232,27 @@ inline std::vector<std::string> warningTopics(const std::string &err) {
   }
   return topics;
 }
+
+// The thirteen prompts as the console shows them, without their line ends.
+inline const char *const promptTexts[13] = {
+    " Escriba el ancho de faja de carga (m):",
+    " Escriba el espesor del estrato 1 (m):",
+    " Escriba el delta en la direcci\xF3n x(m):",
+    " Escriba el delta en la direcci\xF3n z(m):",
+    " Escriba la densidad del estrato 1 (kg/m3):",
+    " Escriba m\xF3"
+    "dulo de elasticidad del estrato 1 (N/m2):",
+    " Escriba m\xF3"
+    "dulo de Poisson del estrato 1:",
+    " Escriba la densidad del estrato 2 (kg/m3):",
+    "  Escriba m\xF3"
+    "dulo de elasticidad del estrato 2 (N/m2):",
+    "  Escriba m\xF3"
+    "dulo de Poisson del estrato 2:",
+    " Escriba la fuerza excentrica u oscilante (N):",
+    " Escriba la frecuencia de carga (revoluciones por segundo - Hz):",
+    " Escriba la carga muerta, corresponde a la m\xE1quina y la cimentaci\xF3n(N):",
+};
 
 inline fs::path sourceDir() { return fs::path(ZAPATA_SOURCE_DIR); }
 

@@ -22,31 +22,11 @@ const std::string banner =
     std::string(9, ' ') + "\r\n" + " Quorvane" + std::string(64, ' ') + "\r\n" + " " +
     std::string(72, ' ') + "\r\n" + " " + std::string(72, ' ') + "\r\n";
 
-const char *const prompts[13] = {
-    " Escriba el ancho de faja de carga (m):",
-    " Escriba el espesor del estrato 1 (m):",
-    " Escriba el delta en la direcci\xF3n x(m):",
-    " Escriba el delta en la direcci\xF3n z(m):",
-    " Escriba la densidad del estrato 1 (kg/m3):",
-    " Escriba m\xF3"
-    "dulo de elasticidad del estrato 1 (N/m2):",
-    " Escriba m\xF3"
-    "dulo de Poisson del estrato 1:",
-    " Escriba la densidad del estrato 2 (kg/m3):",
-    "  Escriba m\xF3"
-    "dulo de elasticidad del estrato 2 (N/m2):",
-    "  Escriba m\xF3"
-    "dulo de Poisson del estrato 2:",
-    " Escriba la fuerza excentrica u oscilante (N):",
-    " Escriba la frecuencia de carga (revoluciones por segundo - Hz):",
-    " Escriba la carga muerta, corresponde a la m\xE1quina y la cimentaci\xF3n(N):",
-};
-
 // The console up to and including prompt number `count`.
 std::string dialogueUpTo(int count) {
   std::string text = banner;
   for (int k = 0; k < count; ++k) {
-    text += std::string(prompts[k]) + "\r\n";
+    text += std::string(promptTexts[k]) + "\r\n";
   }
   return text;
 }

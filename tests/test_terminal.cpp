@@ -1,7 +1,7 @@
 // zapata with its streams on a pseudo-terminal: the dialogue asks again after
 // a malformed answer typed there.
 
-#include "terminal_util.h"
+#include "process_util.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +14,13 @@ namespace {
 const std::string soundAnswers[13] = {"1",    "1.5", "0.1",  "0.1",  "1800", "5e7",  "0.3",
                                       "2000", "1e8", "0.25", "5000", "10",   "50000"};
 
-std::string promptLine(int answer) {
-  const char *const texts[13] = {
-      " Escriba el ancho de faja de carga (m):",
-      " Escriba el espesor del estrato 1 (m):",
-      " Escriba el delta en la direcci\xF3n x(m):",
-      " Escriba el delta en la direcci\xF3n z(m):",
-      " Escriba la densidad del estrato 1 (kg/m3):",
-      " Escriba m\xF3"
-      "dulo de elasticidad del estrato 1 (N/m2):",
-      " Escriba m\xF3"
-      "dulo de Poisson del estrato 1:",
-      " Escriba la densidad del estrato 2 (kg/m3):",
-      "  Escriba m\xF3"
-      "dulo de elasticidad del estrato 2 (N/m2):",
-      "  Escriba m\xF3"
-      "dulo de Poisson del estrato 2:",
-      " Escriba la fuerza excentrica u oscilante (N):",
-      " Escriba la frecuencia de carga (revoluciones por segundo - Hz):",
-      " Escriba la carga muerta, corresponde a la m\xE1quina y la cimentaci\xF3n(N):",
-  };
-  return std::string(texts[answer - 1]) + "\r\n";
-}
+std::string promptLine(int answer) { return std::string(promptTexts[answer - 1]) + "\r\n"; }
 
-RunOptions oneThread() {
+// Standard input typed at the terminal, a run on one thread.
+RunOptions typedAnswers() {
   RunOptions options;
   options.environment = {{"OMP_NUM_THREADS", "1"}};
+  options.inAtTerminal = true;
   return options;
 }
 
@@ -51,7 +32,7 @@ TEST(Terminal, MalformedAnswerIsAskedForAgain) {
     typed += soundAnswers[k - 1] + "\n";
   }
   TempDir dir;
-  const TerminalOutcome outcome = runAtTerminal(dir.path, typed, {.in = true}, oneThread());
+  const Outcome outcome = runZapata(dir.path, typed, typedAnswers());
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err,
             "zapata: warning: answer 2 (H_1, thickness of stratum 1, m): the text read, "
@@ -76,7 +57,7 @@ TEST(Terminal, MalformedAnswerIsAskedForAgain) {
 
 TEST(Terminal, EndOfInputAtTheTerminalStaysFatal) {
   TempDir dir;
-  const TerminalOutcome outcome = runAtTerminal(dir.path, "2\nx\n", {.in = true});
+  const Outcome outcome = runZapata(dir.path, "2\nx\n", typedAnswers());
   EXPECT_EQ(outcome.status, 24);
   EXPECT_EQ(outcome.err,
             "zapata: warning: answer 2 (H_1, thickness of stratum 1, m): the text read, 'x', is "
