@@ -2,8 +2,8 @@
 // row, exchange) of the product solver and of the straightforward reference,
 // as point-steps per second (items_per_second = grid points x steps / s).
 
-#include "driver/analysis.h"
 #include "driver/setup.h"
+#include "model/fpenv.h"
 #include "model/run.h"
 #include "solver/timeloop.h"
 #include "tests/reference_solver.h"
@@ -56,7 +56,7 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary) {
   if (threads == 0) {
     threads = omp_get_num_procs();
   } else if (threads < 0) {
-    threads = zapata::solverThreads(*run);
+    threads = zapata::solverThreads(*run, zapata::freeCpus());
   }
   const zapata::SolverPlan plan = zapata::prepareSolver(*run, threads);
   if (plan.pml.cells > 0) {

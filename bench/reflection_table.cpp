@@ -3,7 +3,7 @@
 // for absorbing layers of several widths (tests/pulse_reflection.h says how
 // it is measured). One line per treatment.
 
-#include "driver/analysis.h"
+#include "model/fpenv.h"
 #include "tests/pulse_reflection.h"
 
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "driver/dialogue.h"
 #include "driver/setup.h"
 #include "model/error.h"
+#include "model/fpenv.h"
 #include "model/run.h"
 #include "output/record.h"
 #include "solver/timeloop.h"
@@ -13,18 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <xmmintrin.h>
 
 namespace zapata {
-
-void setFloatingPointEnvironment() {
-  // MXCSR: all six exceptions masked (bits 7-12), round to nearest (bits
-  // 13-14 clear), flush-to-zero of results on (bit 15), denormal operands read
-  // as they are (DAZ, bit 6, clear).
-  constexpr unsigned int allMasks = 0x1F80u;
-  constexpr unsigned int flushToZero = 0x8000u;
-  _mm_setcsr(allMasks | flushToZero);
-}
 
 namespace {
 

@@ -7,11 +7,6 @@
 
 namespace zapata {
 
-// Sets the floating-point environment of the calling thread: round to nearest,
-// denormal results flushed to zero, denormal operands kept, every exception
-// masked.
-void setFloatingPointEnvironment();
-
 // One complete analysis: banner, dialogue from in, set-up, time loop, result
 // files, as the options given change them. Returns the exit status: 0, or the number of the fatal
 // error after its message has been written to standard error.

@@ -198,13 +198,12 @@ ZAPATA_ROW_KERNEL void updateStresses(Run &run, const SolverPlan &plan, int j, c
 
 // The new Vz, undamped, of the row above a band (firstRow >= 2), from the old
 // values that row had when the band above stored it, and the old Sz of the
-// band's first row.
+// band's first row; above row 2, Sz is the load of the step.
 ZAPATA_ROW_KERNEL const float *haloAbove(Run &run, const SolverPlan &plan,
                                          const BandEdges::LastRow &above, int firstRow,
-                                         std::vector<float> &halo) {
+                                         const float *load, std::vector<float> &halo) {
   const int j = firstRow - 1;
-  // Row 1 of Sz holds the load of this step, and no sweep writes it.
-  const float *Sz = j == 1 ? run.Sz.row(1) : above.Sz.data();
+  const float *Sz = j == 1 ? load : above.Sz.data();
   float *h = haloRow(halo, above.Vz);
   updateVzRow(h, above.Sxz.data(), Sz, run.Sz.row(firstRow), plan.ax[j], plan.az[j], run.nx);
   return h;
@@ -222,7 +221,57 @@ ZAPATA_ROW_KERNEL const float *haloBelow(Run &run, const SolverPlan &plan,
   return h;
 }
 
+// Relative cost of sweeping row j: rows of the bottom damping band are damped
+// across the whole width, which adds about a quarter to the row.
+int rowCost(int j, int nz) { return j >= nz - 25 ? 5 : 4; }
+
+// Rows 1..nz in n bands (1 <= n <= nz) of about equal cost: each band ends at
+// the row where the running cost comes nearest to its share.
+void splitRows(SolverPlan &plan, int nz, int n) {
+  std::vector<long long> prefix(static_cast<std::size_t>(nz + 1), 0);
+  for (int j = 1; j <= nz; ++j) {
+    prefix[j] = prefix[j - 1] + rowCost(j, nz);
+  }
+  int first = 1;
+  for (int b = 0; b < n; ++b) {
+    const long long target = (prefix[nz] * (b + 1)) / n;
+    // At least one row for this band and for each one after it.
+    const int lowest = first, highest = nz - (n - 1 - b);
+    int last = lowest;
+    while (last < highest && prefix[last + 1] <= target) {
+      ++last;
+    }
+    if (last < highest && prefix[last + 1] - target < target - prefix[last]) {
+      ++last;
+    }
+    plan.bandFirst.push_back(first);
+    plan.bandLast.push_back(last);
+    first = last + 1;
+  }
+}
+
 } // namespace
+
+float loadValue(int n, float Q0, float Qe, float fr) {
+  const float fn = static_cast<float>(n);
+  if (n <= 30000) {
+    // Dead-load ramp.
+    return (fn * Q0) / (0.0f - 30000.0f);
+  }
+  // The phase runs at the full frequency; the ramped frequency only scales the
+  // amplitude, which reaches Qe at step 60000.
+  const float fe = std::min(fr, ((0.5f * fn) * fr) / 30000.0f);
+  const float A = (fe / fr) * Qe;
+  const float c = std::cos((fn * 6.2831852e-5f) * fr);
+  return -((A * c) + Q0);
+}
+
+void placeLoad(float *row, const Run &run, int nt) {
+  const float q = loadValue(nt, run.Q0, run.Qe, run.fr);
+  for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
+    row[i - 1] = q;
+  }
+}
 
 std::array<float, dampingWidth> dampingFactors() {
   // Read at run time, so that the compiler cannot fold the exponentials into
@@ -273,11 +322,7 @@ SolverPlan prepareSolver(const Run &run, int bands) {
     plan.pml = preparePml(run);
   }
 
-  const int n = std::clamp(bands, 1, nz);
-  for (int b = 0; b < n; ++b) {
-    plan.bandFirst.push_back(1 + (b * nz) / n);
-    plan.bandLast.push_back(((b + 1) * nz) / n);
-  }
+  splitRows(plan, nz, std::clamp(bands, 1, nz));
   return plan;
 }
 
@@ -328,14 +373,19 @@ sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt) 
   const int f = plan.bandFirst[band];
   const int l = plan.bandLast[band];
   const float *G = plan.G.data();
-  thread_local std::vector<float> haloUp, haloDown;
+  thread_local std::vector<float> haloUp, haloDown, load;
 
   // The edge rows of the neighbouring bands as the previous step left them.
   const int previous = (nt - 1) & 1;
   const BandEdges::LastRow *above = f >= 2 ? &edges.last[previous][band - 1] : nullptr;
   const BandEdges::FirstRow *below = l <= nz - 1 ? &edges.first[previous][band + 1] : nullptr;
 
-  const float *VzNAbove = above != nullptr ? haloAbove(run, plan, *above, f, haloUp) : nullptr;
+  if (f == 2) {
+    load.assign(static_cast<std::size_t>(nx), 0.0f);
+    placeLoad(load.data(), run, nt);
+  }
+  const float *VzNAbove =
+      above != nullptr ? haloAbove(run, plan, *above, f, load.data(), haloUp) : nullptr;
   for (int j = f; j <= l; ++j) {
     const float *SxzUp = j == 1 ? nullptr : j == f ? above->Sxz.data() : run.Sxz.row(j - 1);
     const float *SzDown = j == nz ? nullptr : j == l ? below->Sz.data() : run.Sz.row(j + 1);

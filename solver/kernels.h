@@ -42,11 +42,19 @@ struct SolverPlan {
   float m1 = 0.0f, k1 = 0.0f, l1 = 0.0f, lambda1 = 0.0f;
   // Damping factors G(0..25).
   std::array<float, dampingWidth> G{};
-  // Rows 1..nz split into bands that one thread sweeps at a time.
+  // Rows 1..nz split into bands that one thread sweeps at a time, of about
+  // the same cost each.
   std::vector<int> bandFirst, bandLast;
   // The absorbing layer in place of the damping bands, when pml.cells > 0.
   PmlPlan pml;
 };
+
+// Surface load of step n (n >= 1): the dead-load ramp, then the ramped
+// oscillating force added to the dead load.
+float loadValue(int n, float Q0, float Qe, float fr);
+
+// Puts the load of step nt into the strip of a surface row that is zero.
+void placeLoad(float *row, const Run &run, int nt);
 
 // The damping factor table G(m) = exp(-(c * m^2)), m = 0..25, evaluated at run
 // time with the platform's single-precision exponential.
@@ -54,7 +62,7 @@ std::array<float, dampingWidth> dampingFactors();
 
 // Coefficients and damping table of the run (or its absorbing layer, with
 // run.boundary == Boundary::Pml), and its rows split into the given number of
-// bands (at most one per row).
+// bands (at most one per row) of about equal cost.
 SolverPlan prepareSolver(const Run &run, int bands);
 
 // The edge rows of every band as a step left them: the old values that the
@@ -85,7 +93,9 @@ void saveBandEdges(const Run &run, const SolverPlan &plan, BandEdges &edges, int
 // place, in step nt. The band reads the old edge rows of its neighbours from
 // the edge set of step nt - 1, computes privately and undamped the one
 // velocity row above and below it that its stresses need, and at the end
-// stores its own edge rows as the set of step nt.
+// stores its own edge rows as the set of step nt. The band that holds row 1
+// expects the load of step nt there; the band that begins at row 2 forms that
+// load itself, so that it never reads row 1.
 void sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt);
 
 // With the absorbing layer, a step in two sweeps with all bands between them:

@@ -1,34 +1,21 @@
 #include "solver/timeloop.h"
 
-#include "driver/analysis.h"
 #include "output/record.h"
 #include "output/resultfiles.h"
+#include "solver/cpus.h"
 #include "solver/postrun.h"
+#include "solver/team.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <omp.h>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace zapata {
-
-float loadValue(int n, float Q0, float Qe, float fr) {
-  const float fn = static_cast<float>(n);
-  if (n <= 30000) {
-    // Dead-load ramp.
-    return (fn * Q0) / (0.0f - 30000.0f);
-  }
-  // The phase runs at the full frequency; the ramped frequency only scales the
-  // amplitude, which reaches Qe at step 60000.
-  const float fe = std::min(fr, ((0.5f * fn) * fr) / 30000.0f);
-  const float A = (fe / fr) * Qe;
-  const float c = std::cos((fn * 6.2831852e-5f) * fr);
-  return -((A * c) + Q0);
-}
 
 float settlementIncrement(const Run &run, float SzN_nD_41) {
   const float v = run.v(run.nD, historyRow);
@@ -39,159 +26,23 @@ float settlementIncrement(const Run &run, float SzN_nD_41) {
   return (num / den) * run.dz;
 }
 
-int solverThreads(const Run &run) {
-  // A thread needs a share of the grid large enough to outweigh the two
-  // barriers of every step; below that, extra threads only slow the run down.
+int solverThreads(const Run &run, int cpus) {
+  // A thread needs a share of the grid large enough to outweigh the waits
+  // for its neighbours; below that, extra threads only slow the run down.
   constexpr std::int64_t pointsPerThread = 4096;
   const std::int64_t points = static_cast<std::int64_t>(run.nx) * run.nz;
-  std::int64_t threads = omp_get_max_threads();
-  if (std::getenv("OMP_NUM_THREADS") == nullptr) {
-    threads = std::min(threads, points / pointsPerThread);
+  std::int64_t threads = 0;
+  if (std::getenv("OMP_NUM_THREADS") != nullptr) {
+    threads = omp_get_max_threads();
+  } else {
+    threads = std::min<std::int64_t>(cpus, points / pointsPerThread);
   }
   // Every thread sweeps at least one row.
   threads = std::min<std::int64_t>(threads, run.nz);
   return static_cast<int>(std::max<std::int64_t>(1, threads));
 }
 
-namespace {
-
-// What the progress record of a step shows, taken before its sweeps.
-struct StepStart {
-  float Sz1 = 0.0f, Vx1 = 0.0f, Vz1 = 0.0f, SzN41 = 0.0f, dS = 0.0f;
-};
-
-// Load of step nt into the strip of the surface row and the surface record.
-StepStart beginStep(Run &run, int nt) {
-  run.nt = nt;
-  const float q = loadValue(nt, run.Q0, run.Qe, run.fr);
-  float *surface = run.Sz.row(1);
-  for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
-    surface[i - 1] = q;
-  }
-  run.SzD(run.nD, 1) = run.Sz(run.nD, 1);
-  // SzN(nD, 41) of the previous step: updated in place, it is in Sz, and
-  // row 41 never receives the load.
-  StepStart s;
-  s.Sz1 = run.Sz(run.nD, 1);
-  s.Vx1 = run.Vx(run.nD, 1);
-  s.Vz1 = run.Vz(run.nD, 1);
-  s.SzN41 = run.Sz(run.nD, historyRow);
-  s.dS = settlementIncrement(run, s.SzN41);
-  return s;
-}
-
-// Edge rows of every band as they stand before step nt, the set that step nt
-// reads.
-BandEdges startEdges(const Run &run, const SolverPlan &plan, int nt) {
-  BandEdges edges = prepareEdges(plan, run.nx);
-  for (int b = 0; b < static_cast<int>(plan.bandFirst.size()); ++b) {
-    saveBandEdges(run, plan, edges, b, (nt - 1) & 1);
-  }
-  return edges;
-}
-
-// The sweeps of step nt over every band, shared among the threads of the
-// enclosing parallel region (all on the calling thread outside one). With the
-// absorbing layer, all velocities first and then all stresses.
-void sweepStep(Run &run, const SolverPlan &plan, BandEdges &edges, int nt) {
-  const int bands = static_cast<int>(plan.bandFirst.size());
-  if (plan.pml.cells > 0) {
-#pragma omp for schedule(static)
-    for (int b = 0; b < bands; ++b) {
-      sweepBandVelocities(run, plan, b);
-    }
-#pragma omp for schedule(static)
-    for (int b = 0; b < bands; ++b) {
-      sweepBandStresses(run, plan, b);
-    }
-    return;
-  }
-#pragma omp for schedule(static)
-  for (int b = 0; b < bands; ++b) {
-    sweepBand(run, plan, edges, b, nt);
-  }
-}
-
-void writeProgressRecord(int nt, const StepStart &s) {
-  writeRecord(Destination::Console, {Item::num(nt), Item::num(s.Sz1), Item::num(s.Vx1),
-                                     Item::num(s.Vz1), Item::num(s.SzN41), Item::num(s.dS)});
-}
-
-// History row of step nt; step 1 clears the table and stores nothing. The
-// sweeps have left the new level of the step, damped, in Vx, Vz and Sz.
-void recordHistoryRow(Run &run, int nt, float dS) {
-  if (nt == 1) {
-    float *h = run.Hist.data();
-    for (std::ptrdiff_t k = 0; k < run.Hist.size(); ++k) {
-      h[k] = 0.0f;
-    }
-    return;
-  }
-  const int nD = run.nD;
-  run.Hist(nt, 1) = static_cast<float>(nt);
-  // Sign reversal as a subtraction from zero: a zero stress is stored as +0.0.
-  run.Hist(nt, 2) = 0.0f - run.SzD(nD, 1);
-  run.Hist(nt, 3) = run.Vx(nD, 1);
-  run.Hist(nt, 4) = run.Vz(nD, 1);
-  run.Hist(nt, 5) = 0.0f - run.Sz(nD, historyRow);
-  run.Hist(nt, 6) = dS;
-}
-
-// Steps first..last in one parallel region: two barriers a step, one after
-// the sweeps and one after the serial work between two steps (history row,
-// exchange, load of the next step). With `print`, one thread writes the
-// progress record of the step while the others begin its sweeps.
-void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads, bool print,
-              std::exception_ptr &failure) {
-  if (first > last) {
-    return;
-  }
-  BandEdges edges = startEdges(run, plan, first);
-  StepStart start;
-#pragma omp parallel num_threads(threads)
-  {
-    setFloatingPointEnvironment();
-#pragma omp single
-    start = beginStep(run, first);
-    for (int nt = first; nt <= last; ++nt) {
-      if (print) {
-#pragma omp single nowait
-        {
-          try {
-            writeProgressRecord(nt, start);
-          } catch (...) {
-            failure = std::current_exception();
-          }
-        }
-      }
-      sweepStep(run, plan, edges, nt);
-#pragma omp single
-      {
-        recordHistoryRow(run, nt, start.dS);
-        exchangeTimeLevels(run);
-        if (nt < last) {
-          start = beginStep(run, nt + 1);
-        }
-      }
-    }
-  }
-}
-
-} // namespace
-
-void advanceStep(Run &run, const SolverPlan &plan, int nt) {
-  const StepStart s = beginStep(run, nt);
-  BandEdges edges = startEdges(run, plan, nt);
-  sweepStep(run, plan, edges, nt);
-  recordHistoryRow(run, nt, s.dS);
-}
-
-void exchangeTimeLevels(Run &run) {
-  float *surface = run.Sz.row(1);
-  for (int i = 0; i < run.nx; ++i) {
-    surface[i] = 0.0f;
-  }
-}
+int freeCpus() { return idleCpus(usableCpus()); }
 
 void copyToNewLevel(Run &run) {
   for (auto [to, from] :
@@ -201,24 +52,231 @@ void copyToNewLevel(Run &run) {
   }
 }
 
+namespace {
+
+// What the surface row gives the progress record and the history: SzD(nD, 1)
+// as loaded in a step, and Vx(nD, 1), Vz(nD, 1) after it.
+struct SurfaceSample {
+  float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f;
+};
+
+// Steps first..last on a team of threads, each sweeping its own bands. A band
+// waits only for the bands next to it: it may begin step n once both have
+// finished step n - 1, whose edge rows it reads (and whose older edge rows it
+// then overwrites). With the absorbing layer a step has two phases, the
+// velocities of every row and then the stresses, each reading the rows next
+// to the band from the fields themselves: a band begins a phase once its
+// neighbours have finished the one before. The work between two steps belongs to the bands that own
+// its rows: the band of row 1 loads the surface and clears the load after
+// its sweep, and samples the surface for the record; the band of row 41
+// samples Sz(nD, 41) and writes the progress records and history rows, in
+// step order, as the samples of both bands come in.
+struct StepTeam {
+  Run &run;
+  const SolverPlan &plan;
+  int first, last;
+  bool print;
+  int bands;
+  // Phases of a step: 1, or 2 with the absorbing layer.
+  int phases;
+  int recorderBand = 0;
+  BandEdges edges;
+  // By band: the phases it has finished, `phases` for every step.
+  std::vector<Signal> done;
+  // The last step whose progress record and history row are out.
+  Signal recorded;
+  // Samples by step modulo `ring`: of the surface, by the band of row 1, and
+  // Sz(nD, 41), by the band of row 41. The slot of step n is free once the
+  // record of step n + 1 is out.
+  int ring;
+  std::vector<SurfaceSample> surface;
+  std::vector<float> Sz41;
+  std::exception_ptr failure;
+
+  StepTeam(Run &r, const SolverPlan &p, int from, int to, bool withRecords)
+      : run(r), plan(p), first(from), last(to), print(withRecords),
+        bands(static_cast<int>(p.bandFirst.size())), phases(p.pml.cells > 0 ? 2 : 1),
+        done(static_cast<std::size_t>(bands)), ring(4 * bands + 16),
+        surface(static_cast<std::size_t>(ring)), Sz41(static_cast<std::size_t>(ring)) {
+    while (recorderBand + 1 < bands && plan.bandLast[recorderBand] < historyRow) {
+      ++recorderBand;
+    }
+    edges = prepareEdges(plan, run.nx);
+    for (int b = 0; b < bands; ++b) {
+      saveBandEdges(run, plan, edges, b, (first - 1) & 1);
+      done[b].value.store(phases * (first - 1), std::memory_order_relaxed);
+    }
+    recorded.value.store(first - 1, std::memory_order_relaxed);
+    // The state before step `first`, which its progress record shows.
+    SurfaceSample &before = surface[slot(first - 1)];
+    before.Vx = run.Vx(run.nD, 1);
+    before.Vz = run.Vz(run.nD, 1);
+    Sz41[slot(first - 1)] = run.Sz(run.nD, historyRow);
+  }
+
+  std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
+};
+
+// History row of step nt; step 1 clears the table and stores nothing.
+void recordHistoryRow(Run &run, int nt, const SurfaceSample &now, float Sz41, float dS) {
+  if (nt == 1) {
+    float *h = run.Hist.data();
+    for (std::ptrdiff_t k = 0; k < run.Hist.size(); ++k) {
+      h[k] = 0.0f;
+    }
+    return;
+  }
+  run.Hist(nt, 1) = static_cast<float>(nt);
+  // Sign reversal as a subtraction from zero: a zero stress is stored as +0.0.
+  run.Hist(nt, 2) = 0.0f - now.SzD;
+  run.Hist(nt, 3) = now.Vx;
+  run.Hist(nt, 4) = now.Vz;
+  run.Hist(nt, 5) = 0.0f - Sz41;
+  run.Hist(nt, 6) = dS;
+}
+
+// Progress records and history rows of the steps after the last one out up
+// to `upTo`, waiting for the surface samples that have not come in. Runs on
+// the thread of the band of row 41, which has sampled those steps itself.
+void recordSteps(StepTeam &team, int upTo) {
+  for (int nt = team.recorded.value.load(std::memory_order_relaxed) + 1; nt <= upTo; ++nt) {
+    waitForSignal(team.done[0], team.phases * nt);
+    const SurfaceSample &now = team.surface[team.slot(nt)];
+    const SurfaceSample &before = team.surface[team.slot(nt - 1)];
+    const float Sz41Before = team.Sz41[team.slot(nt - 1)];
+    const float dS = settlementIncrement(team.run, Sz41Before);
+    if (team.print) {
+      try {
+        writeRecord(Destination::Console,
+                    {Item::num(nt), Item::num(now.SzD), Item::num(before.Vx), Item::num(before.Vz),
+                     Item::num(Sz41Before), Item::num(dS)});
+      } catch (...) {
+        if (!team.failure) {
+          team.failure = std::current_exception();
+        }
+      }
+    }
+    recordHistoryRow(team.run, nt, now, team.Sz41[team.slot(nt)], dS);
+    raiseSignal(team.recorded, nt);
+  }
+}
+
+// Waits until the bands next to band b have finished `phase` phases.
+void waitForNeighbours(StepTeam &team, int b, int phase) {
+  if (b > 0) {
+    waitForSignal(team.done[b - 1], phase);
+  }
+  if (b + 1 < team.bands) {
+    waitForSignal(team.done[b + 1], phase);
+  }
+}
+
+// The work of band b before its sweeps of step nt.
+void beginBandStep(StepTeam &team, int b, int nt) {
+  Run &run = team.run;
+  if (b == 0) {
+    // The sample slot this step fills must have been recorded.
+    waitForSignal(team.recorded, nt - team.ring + 1);
+    placeLoad(run.Sz.row(1), run, nt);
+    run.SzD(run.nD, 1) = run.Sz(run.nD, 1);
+  }
+  if (b == team.recorderBand && nt - team.ring + 1 > team.recorded.value.load()) {
+    recordSteps(team, nt - team.ring + 1);
+  }
+}
+
+// Phase `phase` (0-based) of the sweeps of step nt over band b, once its
+// neighbours have finished the phase before.
+void sweepPhase(StepTeam &team, int b, int nt, int phase) {
+  const int before = team.phases * (nt - 1) + phase;
+  waitForNeighbours(team, b, before);
+  if (team.phases == 1) {
+    sweepBand(team.run, team.plan, team.edges, b, nt);
+  } else if (phase == 0) {
+    sweepBandVelocities(team.run, team.plan, b);
+    raiseSignal(team.done[b], before + 1);
+  } else {
+    sweepBandStresses(team.run, team.plan, b);
+  }
+}
+
+// The work of band b after its sweeps of step nt.
+void endBandStep(StepTeam &team, int b, int nt) {
+  Run &run = team.run;
+  if (b == 0) {
+    team.surface[team.slot(nt)] = {run.SzD(run.nD, 1), run.Vx(run.nD, 1), run.Vz(run.nD, 1)};
+    // The exchange of time levels: the sweep has updated every row in place,
+    // and row 1 of Sz, which it never computes, returns to zero.
+    float *surface = run.Sz.row(1);
+    for (int i = 0; i < run.nx; ++i) {
+      surface[i] = 0.0f;
+    }
+  }
+  if (b == team.recorderBand) {
+    team.Sz41[team.slot(nt)] = run.Sz(run.nD, historyRow);
+  }
+  raiseSignal(team.done[b], team.phases * nt);
+  if (b == team.recorderBand) {
+    // What the band of row 1 has finished, without waiting for the rest;
+    // the last step waits for everything.
+    const int surfaceDone = team.done[0].value.load(std::memory_order_acquire) / team.phases;
+    recordSteps(team, nt == team.last ? nt : std::min(nt, surfaceDone));
+  }
+}
+
+// Steps first..last of bands from..to-1 on the calling thread: each phase of
+// a step over all of them before the next phase, since a band's phase waits
+// for the phase before of the band next to it.
+void stepBands(StepTeam &team, int from, int to) {
+  for (int nt = team.first; nt <= team.last; ++nt) {
+    for (int b = from; b < to; ++b) {
+      beginBandStep(team, b, nt);
+    }
+    for (int phase = 0; phase < team.phases; ++phase) {
+      for (int b = from; b < to; ++b) {
+        sweepPhase(team, b, nt, phase);
+      }
+    }
+    for (int b = from; b < to; ++b) {
+      endBandStep(team, b, nt);
+    }
+  }
+}
+
+// Steps first..last; `print` writes the progress records. Nothing may throw
+// out of a thread: a failed record is kept in `failure`.
+void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads, bool print,
+              std::exception_ptr &failure) {
+  if (first > last) {
+    return;
+  }
+  StepTeam team(run, plan, first, last, print);
+  // Each thread sweeps a run of neighbouring bands, the same ones in every
+  // step, so that their rows stay in its core's caches.
+  runTeam(std::clamp(threads, 1, team.bands), [&team](int t, int size) {
+    stepBands(team, (t * team.bands) / size, ((t + 1) * team.bands) / size);
+  });
+  run.nt = last;
+  failure = team.failure;
+}
+
+} // namespace
+
 void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads) {
   std::exception_ptr failure;
   runSteps(run, plan, first, last, threads, false, failure);
 }
 
 void runTimeLoop(Run &run) {
-  const int threads = solverThreads(run);
-  // One band per thread, always swept by the same thread, so that its rows
-  // stay in that core's caches from step to step.
+  const int cpus = freeCpus();
+  const int threads = solverThreads(run, cpus);
   const SolverPlan plan = prepareSolver(run, threads);
   if (plan.pml.cells > 0) {
     createPmlMemory(run, plan.pml);
   }
   std::exception_ptr failure;
-  // Nothing may throw out of the parallel region: the work of the last step,
-  // which can fail, runs after it. Its exchange, which only clears the load
-  // from row 1 of Sz, comes first, so that the new level this work reads has
-  // the zero surface row of SzN.
+  // Nothing may throw out of the steps: the work of the last step, which can
+  // fail, runs after them.
   {
     // Where a core is left over, the progress records go out from a thread of
     // their own, so that the sweeps do not wait for the console; on a machine
@@ -226,7 +284,7 @@ void runTimeLoop(Run &run) {
     // A run on one thread is how many analyses share a machine, one per core,
     // so it writes its records itself.
     std::optional<ConsoleWriter> console;
-    if (threads > 1 && threads < omp_get_num_procs()) {
+    if (threads > 1 && threads < cpus) {
       console.emplace();
     }
     runSteps(run, plan, 1, run.ntTotal, threads, true, failure);

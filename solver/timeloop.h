@@ -8,38 +8,29 @@
 
 namespace zapata {
 
-// Surface load of step n (n >= 1): the dead-load ramp, then the ramped
-// oscillating force added to the dead load.
-float loadValue(int n, float Q0, float Qe, float fr);
-
 // The settlement increment of grid point (nD, 41) shown in the progress record
 // and stored in the history, from the given SzN(nD, 41).
 float settlementIncrement(const Run &run, float SzN_nD_41);
 
-// Number of threads the solver runs on: OMP_NUM_THREADS when it is set, by
-// default every core, but no more than the grid keeps busy.
-int solverThreads(const Run &run);
+// Number of threads the solver runs on: OMP_NUM_THREADS when it is set; by
+// default no more than `cpus` (the CPUs free for the run) and than the grid
+// keeps busy.
+int solverThreads(const Run &run, int cpus);
 
-// One step from the load to the history row (load, velocity and stress
-// updates, damping, history), without the progress record and without the work
-// of the last step, on the calling thread. The wave fields are updated in
-// place: Vx, Vz, Sx, Sz, Sxz hold the new level afterwards, with the load
-// still in row 1 of Sz until the exchange.
-void advanceStep(Run &run, const SolverPlan &plan, int nt);
-
-// The exchange of time levels. The sweeps update the fields in place, so the
-// old level already holds the new values; only row 1 of Sz still holds the
-// load, where the new level is zero (its surface row is never computed), and
-// is cleared.
-void exchangeTimeLevels(Run &run);
+// The CPUs free for the run's threads as it starts (affinity mask, cgroup
+// quota, other runnable tasks).
+int freeCpus();
 
 // Copies the level that the fields hold into the new-level fields VxN, VzN,
 // SxN, SzN, SxzN, read after the run by the post-run reductions and the result
-// files. Called after the exchange, so that row 1 of SzN is zero.
+// files.
 void copyToNewLevel(Run &run);
 
-// Steps first..last, each followed by the exchange, in one parallel region of
-// the given number of threads; no progress record, no last-step work.
+// Steps first..last on the given number of threads (at most one per band of
+// the plan), each step from the load to the history row and the exchange of
+// time levels; no progress record, no work of the last step. The wave fields
+// are updated in place: Vx, Vz, Sx, Sz, Sxz hold the level of step `last`
+// afterwards (row 1 of Sz zero).
 void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads);
 
 // Runs steps 1..run.ntTotal. Throws FatalError from the result files.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <pty.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -70,6 +71,7 @@ struct RunOptions {
   // Typed input is followed by the end-of-input key; the terminal neither
   // echoes nor translates line ends, so its bytes are what zapata wrote.
   bool inAtTerminal = false, outAtTerminal = false, errAtTerminal = false;
+  std::vector<int> cpus; // run on these CPUs only when non-empty
 };
 
 namespace detail {
@@ -112,12 +114,23 @@ inline std::string drainTerminal(int master) {
 
 } // namespace detail
 
-// Runs zapata in dir with input on standard input.
-inline Outcome runZapata(const fs::path &dir, const std::string &input,
-                         const RunOptions &options = {}) {
-  const fs::path inPath = dir.parent_path() / (dir.filename().string() + ".in");
-  const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".out");
-  const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".err");
+// A file beside dir: its name and the suffix.
+inline fs::path besideDir(const fs::path &dir, const char *suffix) {
+  return dir.parent_path() / (dir.filename().string() + suffix);
+}
+
+// A zapata process that startZapata started and finishZapata collects.
+struct Started {
+  pid_t pid = -1;
+  int master = -1; // the pseudo-terminal, when it has one
+};
+
+// Starts zapata in dir with input on standard input.
+inline Started startZapata(const fs::path &dir, const std::string &input,
+                           const RunOptions &options = {}) {
+  const fs::path inPath = besideDir(dir, ".in");
+  const fs::path outPath = besideDir(dir, ".out");
+  const fs::path errPath = besideDir(dir, ".err");
   const bool terminal = options.inAtTerminal || options.outAtTerminal || options.errAtTerminal;
   int master = -1, slave = -1;
   if (terminal && !detail::openTerminal(master, slave)) {
@@ -146,11 +159,20 @@ inline Outcome runZapata(const fs::path &dir, const std::string &input,
     for (const auto &[name, value] : options.environment) {
       ::setenv(name.c_str(), value.c_str(), 1);
     }
-    // The suite runs many of these at once: two threads each, sleeping rather
-    // than spinning at the barriers, keep a small machine from being
-    // oversubscribed, and the runs still take the threaded path.
+    // The suite runs many of these at once: two threads each keep a small
+    // machine from being oversubscribed, and the runs still take the
+    // threaded path.
     ::setenv("OMP_NUM_THREADS", "2", 0);
-    ::setenv("OMP_WAIT_POLICY", "passive", 0);
+    if (!options.cpus.empty()) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (int cpu : options.cpus) {
+        CPU_SET(cpu, &set);
+      }
+      if (::sched_setaffinity(0, sizeof set, &set) != 0) {
+        ::_exit(124);
+      }
+    }
     if (options.addressSpaceLimit != 0) {
       const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
       ::setrlimit(RLIMIT_AS, &limit);
@@ -166,15 +188,29 @@ inline Outcome runZapata(const fs::path &dir, const std::string &input,
     ::execv(ZAPATA_EXE, argv.data());
     ::_exit(127);
   }
-  Outcome outcome;
   if (terminal) {
     ::close(slave);
     if (options.inAtTerminal) {
       detail::writeAllTo(master, input + "\x04"); // the end-of-input key at the start of a line
     }
-    outcome.terminal = detail::drainTerminal(master);
-    ::close(master);
   }
+  return {pid, master};
+}
+
+// Waits for a started zapata and collects what it left.
+inline Outcome finishZapata(const fs::path &dir, const Started &started) {
+  const fs::path inPath = besideDir(dir, ".in");
+  const fs::path outPath = besideDir(dir, ".out");
+  const fs::path errPath = besideDir(dir, ".err");
+  Outcome outcome;
+  if (started.pid < 0) {
+    return outcome;
+  }
+  if (started.master >= 0) {
+    outcome.terminal = detail::drainTerminal(started.master);
+    ::close(started.master);
+  }
+  const pid_t pid = started.pid;
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
@@ -185,6 +221,12 @@ inline Outcome runZapata(const fs::path &dir, const std::string &input,
   fs::remove(outPath, ec);
   fs::remove(errPath, ec);
   return outcome;
+}
+
+// Runs zapata in dir with input on standard input.
+inline Outcome runZapata(const fs::path &dir, const std::string &input,
+                         const RunOptions &options = {}) {
+  return finishZapata(dir, startZapata(dir, input, options));
 }
 
 // The lines of a CR LF text, without their line ends; fails the test when a

@@ -98,10 +98,8 @@ inline ReflectionFigure measureReflection(Boundary boundary, int cells, bool obl
   }
   ReflectionFigure figure;
   for (int nt = 1; nt <= steps; ++nt) {
-    advanceStep(*small, smallPlan, nt);
-    exchangeTimeLevels(*small);
-    advanceStep(*large, largePlan, nt);
-    exchangeTimeLevels(*large);
+    advanceSteps(*small, smallPlan, nt, nt, 1);
+    advanceSteps(*large, largePlan, nt, nt, 1);
     const double dVx =
         small->Vx(receiverColumn, sourceRow) - large->Vx(receiverColumn + shift, sourceRow);
     const double dVz =

@@ -2,9 +2,9 @@
 // lines from a whole input text, and the thirteen prompts with their fatal
 // errors.
 
-#include "driver/analysis.h"
 #include "driver/dialogue.h"
 #include "model/error.h"
+#include "model/fpenv.h"
 #include "model/run.h"
 #include "output/record.h"
 

@@ -3,8 +3,8 @@
 // pulse (and much less than the damping bands), and the surface velocity
 // under a harmonic strip load agrees with the closed-form half-space.
 
-#include "driver/analysis.h"
 #include "driver/setup.h"
+#include "model/fpenv.h"
 #include "model/run.h"
 #include "solver/kernels.h"
 #include "solver/pml.h"
@@ -86,7 +86,7 @@ TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
     std::memset(product->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(product->nx));
     std::memset(ref->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(ref->nx));
     const int nt = 40000;
-    advanceStep(*product, plan, nt);
+    advanceSteps(*product, plan, nt, nt, 1);
     const float q = reference::loadValue(nt, ref->Q0, ref->Qe, ref->fr);
     for (int i = ref->nD - ref->nB; i <= ref->nD + ref->nB - 1; ++i) {
       ref->Sz(i, 1) = q;
@@ -94,8 +94,8 @@ TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
     reference::updateVelocity(*ref);
     reference::updateStress(*ref);
     // The reference writes the new level apart and leaves the surface row of
-    // SzN alone; the product holds the load there until the exchange.
-    std::memcpy(ref->SzN.row(1), ref->Sz.row(1), sizeof(float) * static_cast<std::size_t>(ref->nx));
+    // SzN alone; the product's exchange clears the load from it.
+    std::memset(ref->SzN.row(1), 0, sizeof(float) * static_cast<std::size_t>(ref->nx));
 
     const int nx = product->nx, nz = product->nz, N = cells;
     int differing = 0;
@@ -123,7 +123,7 @@ TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
 
 TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
   // A loaded run from waves everywhere, through the start of the oscillating
-  // load; fields and memory variables after 1, 3 and 8 threads, the last with
+  // load; fields and memory variables after 1, 2, 3, 7 and 8 threads, the last with
   // bands of one row.
   auto reference = makeTwoStrata(10, 2.0e5f);
   fillWaves(*reference);
@@ -131,7 +131,7 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
   createPmlMemory(*reference, plan1.pml);
   advanceSteps(*reference, plan1, 1, 200, 1);
   advanceSteps(*reference, plan1, 30001, 30200, 1);
-  for (int threads : {3, 8}) {
+  for (int threads : {2, 3, 7, 8}) {
     SCOPED_TRACE(threads);
     auto run = makeTwoStrata(10, 2.0e5f);
     fillWaves(*run);

@@ -1,11 +1,14 @@
 // Complete analyses as processes on the smallest accepted grid (26 x 41):
 // console and file layouts, counts and values the layout rules fix, the
-// parameter echo, and result files that cannot be written.
+// parameter echo, result files that cannot be written, and two runs sharing two
+// CPUs.
 
 #include "process_util.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -210,6 +213,47 @@ TEST(CompleteRun, NonFiniteArithmeticRunsToTheEnd) {
     const std::vector<std::string> echo = crlfLines(readFile(dir.path / "puntosModelar.txt"));
     EXPECT_EQ(echo[echo.size() - 16 + 7], " Densidad estrato 1, ro_1 (kg/cm3) =  Infinity      ");
   }
+}
+
+// Two analyses at once on two CPUs, two threads each: four threads on two
+// cores, where threads that spin while the thread they wait for has no core
+// make a run take dozens of times as long. Waits that give up the core keep
+// each run near twice its time alone; the bound only catches a collapse. The
+// 100 x 85 example, whose steps are long enough to show one (the smallest
+// grid's steps are so short that spinning barriers cost it only four times).
+TEST(CompleteRun, TwoRunsOfTwoThreadsShareTwoCpus) {
+  cpu_set_t own;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
+  RunOptions options;
+  for (int cpu = 0; cpu < CPU_SETSIZE && options.cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &own)) {
+      options.cpus.push_back(cpu);
+    }
+  }
+  if (options.cpus.size() < 2) {
+    GTEST_SKIP() << "needs two CPUs";
+  }
+  using Clock = std::chrono::steady_clock;
+  const std::string input = readFile(sourceDir() / "examples" / "faja-3m-malla-gruesa.txt");
+  TempDir alone;
+  const Clock::time_point start = Clock::now();
+  const Outcome single = runZapata(alone.path, input, options);
+  const double aloneSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_EQ(single.status, 0) << single.err;
+
+  TempDir first, second;
+  const Clock::time_point both = Clock::now();
+  const Started a = startZapata(first.path, input, options);
+  const Started b = startZapata(second.path, input, options);
+  const Outcome outcomeA = finishZapata(first.path, a);
+  const Outcome outcomeB = finishZapata(second.path, b);
+  const double pairSeconds = std::chrono::duration<double>(Clock::now() - both).count();
+  ASSERT_EQ(outcomeA.status, 0) << outcomeA.err;
+  ASSERT_EQ(outcomeB.status, 0) << outcomeB.err;
+  EXPECT_EQ(outcomeA.out, single.out);
+  EXPECT_EQ(outcomeB.out, single.out);
+  EXPECT_LT(pairSeconds, 20.0 * aloneSeconds)
+      << "alone " << aloneSeconds << " s, two at once " << pairSeconds << " s";
 }
 
 } // namespace

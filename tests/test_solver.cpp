@@ -5,8 +5,8 @@
 // the load in row 1 of Sz until the exchange), and copyToNewLevel puts that
 // level into VxN..SxzN for the work after the run.
 
-#include "driver/analysis.h"
 #include "driver/setup.h"
+#include "model/fpenv.h"
 #include "model/run.h"
 #include "solver/kernels.h"
 #include "solver/timeloop.h"
@@ -149,17 +149,17 @@ TEST_F(Solver, FirstStepLoadsTheStripAndDrivesOnlyItsSurfaceVelocity) {
   zapata::Run run;
   buildRun(run, firstStepGrid);
   const SolverPlan plan = prepareSolver(run, 1);
-  advanceStep(run, plan, 1);
+  advanceSteps(run, plan, 1, 1, 1);
 
   const float q1 = 3.0e6f / (0.0f - 30000.0f);
   const float az = (dt / 2000.0f) / 0.1f;
   EXPECT_EQ(run.SzD(40, 1), q1);
-  // The load stays in row 1 of Sz until the exchange clears it.
-  for (int i = 1; i <= 81; ++i) {
-    EXPECT_EQ(run.Sz(i, 1), i >= 35 && i <= 44 ? q1 : 0.0f) << "column " << i;
-  }
-  exchangeTimeLevels(run);
   copyToNewLevel(run);
+  // The exchange has cleared the load from the surface row, and only the
+  // strip of 2 nB = 10 columns left of and at the centre has moved.
+  for (int i = 1; i <= 81; ++i) {
+    EXPECT_EQ(run.SzN(i, 1), 0.0f) << "column " << i;
+  }
   EXPECT_EQ(countNonZero(run.VxN), 0);
   EXPECT_EQ(countNonZero(run.VzN), 10);
   for (int i = 35; i <= 44; ++i) {
@@ -188,12 +188,7 @@ TEST_F(Solver, SurfaceRowOfSzNAndTheUnwrittenEdgesStayZero) {
   zapata::Run run;
   buildRun(run, {61, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f});
   const SolverPlan plan = prepareSolver(run, 3);
-  for (int nt = 1; nt <= 200; ++nt) {
-    advanceStep(run, plan, nt);
-    exchangeTimeLevels(run);
-  }
-  advanceStep(run, plan, 201);
-  exchangeTimeLevels(run);
+  advanceSteps(run, plan, 1, 201, 3);
   copyToNewLevel(run);
   const int nx = run.nx, nz = run.nz;
   ASSERT_NE(countNonZero(run.VxN), 0);
@@ -301,10 +296,7 @@ TEST_F(Solver, HistoryRowsFollowTheirRules) {
   run.Hist(1, 1) = 9.0f;
   run.Hist(500, 3) = 9.0f;
   const int steps = 300;
-  for (int nt = 1; nt <= steps; ++nt) {
-    advanceStep(run, plan, nt);
-    exchangeTimeLevels(run);
-  }
+  advanceSteps(run, plan, 1, steps, 1);
   for (int c = 1; c <= 6; ++c) {
     EXPECT_EQ(run.Hist(1, c), 0.0f);
     EXPECT_FALSE(std::signbit(run.Hist(1, c)));
@@ -374,12 +366,8 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
   buildRun(ref, c.grid);
   const SolverPlan plan = prepareSolver(product, c.bands);
   for (int nt : identitySteps()) {
-    advanceStep(product, plan, nt);
+    advanceSteps(product, plan, nt, nt, 1);
     reference::advanceStep(ref, nt);
-    // During the step, before the exchange, row 1 of Sz holds the load.
-    ASSERT_EQ(std::memcmp(product.Sz.row(1), ref.Sz.row(1), sizeof(float) * c.grid.nx), 0)
-        << "the load in step " << nt;
-    exchangeTimeLevels(product);
     for (const InPlacePair &f : newLevelPairs) {
       ASSERT_TRUE(sameBits(product.*f.product, ref.*f.reference))
           << f.name << " differs in step " << nt;
@@ -397,22 +385,52 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
   EXPECT_NE(ref.Vz(c.grid.nD, c.grid.nz - 1), 0.0f) << "no wave in the bottom band";
 }
 
+// Bands of the given last rows (the last one nz).
+SolverPlan planWithBands(const Run &run, const std::vector<int> &lastRows) {
+  SolverPlan plan = prepareSolver(run, 1);
+  plan.bandFirst.clear();
+  plan.bandLast.clear();
+  int first = 1;
+  for (int last : lastRows) {
+    plan.bandFirst.push_back(first);
+    plan.bandLast.push_back(last);
+    first = last + 1;
+  }
+  return plan;
+}
+
 TEST_P(StepIdentity, ThreadedStepsBitForBit) {
   const IdentityCase &c = GetParam();
-  for (int threads : {1, 3, 4}) {
-    zapata::Run product, ref;
-    buildRun(product, c.grid);
-    buildRun(ref, c.grid);
-    const SolverPlan plan = prepareSolver(product, threads * c.bands);
-    advanceSteps(product, plan, 1, 150, threads);
-    advanceSteps(product, plan, 59901, 60050, threads);
-    for (int nt : identitySteps()) {
-      reference::advanceStep(ref, nt);
-      reference::exchangeTimeLevels(ref);
-    }
-    for (const NamedField &f : oldLevelFields) {
-      EXPECT_TRUE(sameBits(product.*f.field, ref.*f.field))
-          << f.name << " differs with " << threads << " threads";
+  zapata::Run ref;
+  buildRun(ref, c.grid);
+  for (int nt : identitySteps()) {
+    reference::advanceStep(ref, nt);
+    reference::exchangeTimeLevels(ref);
+  }
+  const int nz = c.grid.nz;
+  for (int threads : {1, 2, 3, 4, 7}) {
+    struct Split {
+      const char *name;
+      SolverPlan plan;
+    };
+    // Bands balanced by cost; several bands to a thread; and uneven bands:
+    // one of row 1 alone (its neighbour below forms the load itself), one
+    // of row 41 alone (the history row apart from the surface) and one of
+    // the last row.
+    const Split splits[] = {
+        {"balanced", prepareSolver(ref, threads)},
+        {"several a thread", prepareSolver(ref, threads * c.bands)},
+        {"uneven", planWithBands(ref, {1, 3, 20, 40, 41, nz - 1, nz})},
+    };
+    for (const Split &split : splits) {
+      zapata::Run product;
+      buildRun(product, c.grid);
+      advanceSteps(product, split.plan, 1, 150, threads);
+      advanceSteps(product, split.plan, 59901, 60050, threads);
+      for (const NamedField &f : oldLevelFields) {
+        EXPECT_TRUE(sameBits(product.*f.field, ref.*f.field))
+            << f.name << " differs with " << threads << " threads, " << split.name << " bands";
+      }
     }
   }
 }

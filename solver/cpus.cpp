@@ -1,0 +1,149 @@
+#include "solver/cpus.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace zapata {
+
+namespace {
+
+int affinityCpus() {
+  // Room for 4096 CPUs; a mask that does not fit leaves the count to the OS.
+  constexpr int maxCpus = 4096;
+  cpu_set_t *set = CPU_ALLOC(maxCpus);
+  if (set == nullptr) {
+    return 0;
+  }
+  const std::size_t bytes = CPU_ALLOC_SIZE(maxCpus);
+  int count = 0;
+  if (::sched_getaffinity(0, bytes, set) == 0) {
+    count = CPU_COUNT_S(bytes, set);
+  }
+  CPU_FREE(set);
+  return count;
+}
+
+// The whole CPUs a quota of `quota` microseconds per `period` grants; 0 when
+// there is no limit.
+int quotaCpus(long long quota, long long period) {
+  if (quota <= 0 || period <= 0) {
+    return 0;
+  }
+  return static_cast<int>(std::max(1LL, quota / period));
+}
+
+// The smaller of two limits where 0 means none.
+int tighter(int a, int b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
+
+// The cgroup (version 2) of this process and its ancestors each may limit
+// the CPU time in cpu.max ("max 100000" or "quota period").
+int cgroup2Cpus(const std::string &path) {
+  int limit = 0;
+  std::string dir = path;
+  for (;;) {
+    std::ifstream in("/sys/fs/cgroup" + dir + "/cpu.max");
+    std::string quota;
+    long long period = 0;
+    if (in >> quota >> period && quota != "max") {
+      limit = tighter(limit, quotaCpus(std::atoll(quota.c_str()), period));
+    }
+    if (dir.empty() || dir == "/") {
+      return limit;
+    }
+    dir.erase(dir.find_last_of('/'));
+  }
+}
+
+// Version 1: the quota of the cpu controller's group (-1 when unlimited).
+int cgroup1Cpus(const std::string &path) {
+  long long quota = 0, period = 0;
+  std::ifstream q("/sys/fs/cgroup/cpu" + path + "/cpu.cfs_quota_us");
+  std::ifstream p("/sys/fs/cgroup/cpu" + path + "/cpu.cfs_period_us");
+  if (q >> quota && p >> period) {
+    return quotaCpus(quota, period);
+  }
+  return 0;
+}
+
+int cgroupCpus() {
+  // Lines "id:controllers:path"; id 0 with no controllers is version 2.
+  std::ifstream in("/proc/self/cgroup");
+  std::string line;
+  int limit = 0;
+  while (std::getline(in, line)) {
+    const auto first = line.find(':');
+    const auto second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) {
+      continue;
+    }
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+      limit = tighter(limit, cgroup2Cpus(path));
+    } else {
+      std::stringstream list(controllers);
+      std::string name;
+      while (std::getline(list, name, ',')) {
+        if (name == "cpu") {
+          limit = tighter(limit, cgroup1Cpus(path));
+        }
+      }
+    }
+  }
+  return limit;
+}
+
+// Runnable tasks of the whole system now, this thread included: the fourth
+// field of /proc/loadavg, "running/total"; 0 when it cannot be read.
+int runnableTasks() {
+  std::FILE *f = std::fopen("/proc/loadavg", "r");
+  if (f == nullptr) {
+    return 0;
+  }
+  double a = 0, b = 0, c = 0;
+  int running = 0, total = 0;
+  const int n = std::fscanf(f, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &total);
+  std::fclose(f);
+  return n == 5 ? running : 0;
+}
+
+} // namespace
+
+int usableCpus() {
+  int cpus = affinityCpus();
+  if (cpus <= 0) {
+    cpus = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  }
+  return std::max(1, tighter(cpus, cgroupCpus()));
+}
+
+int idleCpus(int usable) {
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  // The count of runnable tasks is a snapshot: the median of a few, a
+  // millisecond apart, steadies it.
+  std::vector<int> samples;
+  for (int k = 0; k < 5; ++k) {
+    if (k > 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    samples.push_back(runnableTasks());
+  }
+  std::sort(samples.begin(), samples.end());
+  const int others = std::max(0, samples[samples.size() / 2] - 1);
+  if (online <= 0 || samples[samples.size() / 2] == 0) {
+    return usable;
+  }
+  const long idle = online - others;
+  return static_cast<int>(std::clamp<long>(idle, 1, usable));
+}
+
+} // namespace zapata
