@@ -34,8 +34,30 @@ STEP_SECONDS = 1.0e-5
 MIN_PERIODS = 4.0
 HALVES_TOLERANCE = 0.10
 
-BOX_NOTE = ("the edge damping of the model reflects waves, so the amplitudes "
-            "carry the resonances of the model's box (tools/README.md)")
+
+
+@dataclasses.dataclass(frozen=True)
+class Edges:
+    """What met the waves at the sides and the bottom of a run: the damping
+    bands of the standard run, or the absorbing layer of `zapata
+    --boundary=pml --pml-cells=N`. The result files do not say which."""
+    kind: str = "damping"  # or "pml"
+    cells: int = 10  # width of the absorbing layer
+
+    def widths(self):
+        """Cells of the left, right and bottom edge zones."""
+        return (25, 26, 26) if self.kind == "damping" else (self.cells,) * 3
+
+    def note(self):
+        if self.kind == "damping":
+            return ("the edge damping of the model reflects waves, so the "
+                    "amplitudes carry the resonances of the model's box "
+                    "(tools/README.md)")
+        return (f"run with the absorbing layer (--boundary=pml, {self.cells} "
+                "cells) in place of the damping bands")
+
+
+DAMPING = Edges()
 
 IN_PER_S = 0.0254  # m/s
 # Lines of constant peak velocity (in/s) of the general-machinery

@@ -24,7 +24,6 @@ RUN_STDERR = "stderr.txt"
 CSV_NAME = "sweep.csv"
 PNG_NAME = "sweep.png"
 
-BOX_NOTE = za.BOX_NOTE
 
 
 @dataclasses.dataclass
@@ -89,7 +88,7 @@ COLUMNS = (
 )
 CSV_HEADER = ",".join(name for name, _ in COLUMNS)
 
-def csv_comments(params, input_name, varying):
+def csv_comments(params, input_name, varying, edges=za.DAMPING):
     lines = za.parameter_lines(params, input_name, varying) if params else []
     lines += [
         "phases are those of the response relative to the force, negative "
@@ -101,14 +100,15 @@ def csv_comments(params, input_name, varying):
         "K = F / u per metre of footing, F = load stress x loaded width; "
         "c = Im K / omega; zone of the peak velocity on the general-machinery "
         "vibration-severity chart",
-        BOX_NOTE,
+        edges.note(),
     ]
     return ["# " + line for line in lines]
 
 
-def write_csv(path, rows, params=None, input_name=None, varying=("fr",)):
+def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
+              edges=za.DAMPING):
     with open(path, "w", newline="") as f:
-        for line in csv_comments(params, input_name, varying):
+        for line in csv_comments(params, input_name, varying, edges):
             f.write(line + "\n")
         f.write(CSV_HEADER + "\n")
         for row in rows:
@@ -205,7 +205,7 @@ def operating_point(rows, fr):
     return OperatingPoint(fr, *values, (lower, upper))
 
 
-def summary_lines(rows, operating_fr):
+def summary_lines(rows, operating_fr, edges=za.DAMPING):
     """What the sweep found, as text lines: the frequencies that are not
     steady, the peaks of the displacement curve, the operating point."""
     lines = []
@@ -232,16 +232,18 @@ def summary_lines(rows, operating_fr):
                 f"operating frequency {operating_fr:g} Hz{where}: "
                 f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s, "
                 f"Sz41 = {point.Sz41:.4g} N/m2; zone: {point.zone}")
-    lines.append("note: " + BOX_NOTE)
+    lines.append("note: " + edges.note())
     return lines
 
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
-            rotating=False, prog="zapata-sweep", out=sys.stdout, err=sys.stderr):
+            rotating=False, edges=za.DAMPING, prog="zapata-sweep",
+            out=sys.stdout, err=sys.stderr):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
-    directories hold). Returns the exit status of the sweep."""
+    directories hold); `edges` is the boundary the runs were given
+    (zapata --boundary). Returns the exit status of the sweep."""
     foreign = foreign_runs(runs)
     if foreign:
         for run, why in foreign:
@@ -266,11 +268,11 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     varying = ("fr", "Qe") if rotating else ("fr",)
     params = rows[0].params if rows else None
     csv_path = os.path.join(out_dir, CSV_NAME)
-    write_csv(csv_path, rows, params, input_name, varying)
+    write_csv(csv_path, rows, params, input_name, varying, edges)
     print(csv_path, file=out)
     status_code = 1 if failed else 0
     if rows:
-        for line in summary_lines(rows, operating_fr):
+        for line in summary_lines(rows, operating_fr, edges):
             print(line, file=out)
         try:
             import matplotlib
@@ -281,7 +283,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
                   file=err)
             return 1
         png_path = os.path.join(out_dir, PNG_NAME)
-        fig = zf.sweep_figure(plt, rows, operating_fr, failed, rotating)
+        fig = zf.sweep_figure(plt, rows, operating_fr, failed, rotating, edges)
         fig.savefig(png_path, dpi=110)
         plt.close(fig)
         print(png_path, file=out)

@@ -22,13 +22,23 @@ import zapata_results as zr
 RAMP_ENDS = ((30000, "fin de la rampa de la carga muerta"),
              (60000, "fin de la rampa de amplitud de Qe"))
 ISOBARS = (10, 20, 50, 80)
-# Widths of the edge damping bands, in grid columns and rows.
-LEFT_BAND, RIGHT_BAND, BOTTOM_BAND = 25, 26, 26
 HISTORY_ROW = 41
 
-BOX_NOTE_ES = ("El amortiguamiento de borde del modelo refleja ondas: las "
-               "amplitudes incluyen resonancias de la caja del modelo.")
-BAND_LABEL = "bandas de amortiguamiento (valores sin sentido f\u00edsico)"
+
+
+def edge_note(edges):
+    """The caption's word on the edges of the model."""
+    if edges.kind == "damping":
+        return ("El amortiguamiento de borde del modelo refleja ondas: las "
+                "amplitudes incluyen resonancias de la caja del modelo.")
+    return (f"Bordes: capa absorbente (--boundary=pml, {edges.cells} celdas) "
+            "en lugar de las bandas de amortiguamiento.")
+
+
+def edge_label(edges):
+    what = ("bandas de amortiguamiento" if edges.kind == "damping"
+            else "capa absorbente")
+    return f"{what} (valores sin sentido f\u00edsico)"
 
 
 def case_caption(params):
@@ -75,19 +85,19 @@ def strip_labels(params):
             f"B = {params['B']:g} m (centrado en la franja cargada)")
 
 
-def band_spans(params):
-    """x spans of the left and right bands and the z span of the bottom band."""
+def band_spans(params, edges):
+    """x spans of the left and right edge zones and the z span of the
+    bottom one, over the grid points they hold."""
     grid = zr.grid_of(params)
     if grid is None:
         return None
+    left, right, bottom = edges.widths()
     dx, dz = params["dx"], params["dz"]
-    left = (0.0, (LEFT_BAND - 1) * dx)
-    right = ((grid.nx - RIGHT_BAND) * dx, (grid.nx - 1) * dx)
-    bottom = ((grid.nz - BOTTOM_BAND) * dz, (grid.nz - 1) * dz)
-    return left, right, bottom
+    return ((0.0, (left - 1) * dx), ((grid.nx - right) * dx, (grid.nx - 1) * dx),
+            ((grid.nz - bottom) * dz, (grid.nz - 1) * dz))
 
 
-def settlement_figure(plt, result, history):
+def settlement_figure(plt, result, history, edges=za.DAMPING):
     p = result.params
     x = (result.column - 1.0) * p["dx"]
     fig, ax = plt.subplots(figsize=(9, 5.2))
@@ -100,11 +110,11 @@ def settlement_figure(plt, result, history):
         for edge in (centre - 0.5 * p["B"], centre + 0.5 * p["B"]):
             ax.axvline(edge, color="k", linestyle="--", linewidth=0.9,
                        label=b_label if edge < centre else None)
-    bands = band_spans(p)
+    bands = band_spans(p, edges)
     if bands:
         for k, span in enumerate(bands[:2]):
             ax.axvspan(*span, facecolor="0.6", alpha=0.2, hatch="/",
-                       edgecolor="0.4", label=BAND_LABEL if k == 0 else None)
+                       edgecolor="0.4", label=edge_label(edges) if k == 0 else None)
     ax.axhline(0.0, color="0.5", linewidth=0.8)
     ax.legend(loc="lower right", fontsize=8)
     ax.set_xlabel("x (m)")
@@ -113,7 +123,7 @@ def settlement_figure(plt, result, history):
     ax.set_title(f"Asentamiento por columna: instant\u00e1nea en t = {t:.3g} s "
                  f"(paso {int(history.nt[-1])})")
     ax.grid(True, alpha=0.3)
-    add_caption(fig, [case_caption(p), BOX_NOTE_ES])
+    add_caption(fig, [case_caption(p), edge_note(edges)])
     return fig
 
 
@@ -126,7 +136,7 @@ def displacement(history):
     return np.concatenate(([0.0], np.cumsum(steps)))
 
 
-def history_figure(plt, history):
+def history_figure(plt, history, edges=za.DAMPING):
     p = history.params
     t = history.t
     depth = 40 * p["dz"]
@@ -173,7 +183,7 @@ def history_figure(plt, history):
               f"{response.periods:.1f} periodos; "
               + ("estacionaria" if response.steady else
                  "NO estacionaria: " + unsteady_es(response)))
-    add_caption(fig, [case_caption(p), window, BOX_NOTE_ES], bottom=0.05)
+    add_caption(fig, [case_caption(p), window, edge_note(edges)], bottom=0.05)
     return fig
 
 
@@ -225,7 +235,7 @@ def deepest_points(contours):
     return points
 
 
-def stress_figure(plt, result, history):
+def stress_figure(plt, result, history, edges=za.DAMPING):
     p = result.params
     X, Z, Sz = section_grid(result)
     fig, ax = plt.subplots(figsize=(10, 8.2))
@@ -247,12 +257,12 @@ def stress_figure(plt, result, history):
         centre = 0.5 * (strip[0] + strip[1])
         ax.plot([centre - 0.5 * p["B"], centre + 0.5 * p["B"]], [z_top * 1.6] * 2,
                 color="k", linewidth=1.0, marker="|", label=b_label)
-    bands = band_spans(p)
+    bands = band_spans(p, edges)
     if bands:
         (l0, l1), (r0, r1), (b0, b1) = bands
         style = dict(facecolor="0.6", alpha=0.2, edgecolor="0.4", hatch="/",
                      linewidth=0)
-        ax.add_patch(plt.Rectangle((l0, 0.0), l1 - l0, z_max, label=BAND_LABEL, **style))
+        ax.add_patch(plt.Rectangle((l0, 0.0), l1 - l0, z_max, label=edge_label(edges), **style))
         ax.add_patch(plt.Rectangle((r0, 0.0), r1 - r0, z_max, **style))
         ax.add_patch(plt.Rectangle((l0, b0), r1 - l0, b1 - b0, **style))
     if 0.0 < p["H_1"] < z_max:
@@ -271,11 +281,12 @@ def stress_figure(plt, result, history):
     ax.set_title(f"Bulbo de esfuerzos: Sz en % de la carga en superficie, "
                  f"instant\u00e1nea en t = {t:.3g} s\nisobaras de 10, 20, 50 y 80 %")
     ax.legend(loc="lower right", fontsize=7.5)
-    add_caption(fig, [case_caption(p), BOX_NOTE_ES])
+    add_caption(fig, [case_caption(p), edge_note(edges)])
     return fig
 
 
-def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False):
+def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
+                 edges=za.DAMPING):
     """The response curves of a sweep: amplitudes, phase, stiffness and
     damping against the frequency, and the displacement on the log-log
     vibration-severity panel. Hollow markers: not steady."""
@@ -347,7 +358,7 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False):
              f"del paso {zr.STEADY_AFTER_STEP}); {force}; "
              "marcador hueco: no estacionaria")
     fig.suptitle(title, fontsize=11)
-    caption = [case_caption(rows[0].params), BOX_NOTE_ES]
+    caption = [case_caption(rows[0].params), edge_note(edges)]
     if failed:
         caption.append("Fallaron (no dibujadas): fr = "
                        + ", ".join(f for f, _ in failed) + " Hz")

@@ -136,6 +136,20 @@ class FigureContentTest(unittest.TestCase):
                 self.assertIn("Qe = 5000", shown)
                 self.assertIn("refleja ondas", shown)
 
+    def test_a_run_with_the_absorbing_layer_is_not_said_to_reflect(self):
+        import zapata_analysis as za
+        fig = self.figure(self.zf.settlement_figure, self.settlement, self.history,
+                          za.Edges("pml", 12))
+        shown = "\n".join(texts(fig))
+        self.assertIn("capa absorbente (--boundary=pml, 12 celdas)", shown)
+        self.assertNotIn("refleja", shown)
+        # nx = 41, nz = 29: the layer is columns 1-12 and 30-41 and rows
+        # 18-29, not the bands (columns 1-25 and 16-41).
+        self.assertEqual(self.zf.band_spans(self.history.params, za.Edges("pml", 12)),
+                         ((0.0, 5.5), (14.5, 20.0), (8.5, 14.0)))
+        self.assertEqual(self.zf.band_spans(self.history.params, za.DAMPING)[:2],
+                         ((0.0, 12.0), (7.5, 20.0)))
+
     def test_settlement_in_mm_at_the_snapshot_with_the_loaded_width(self):
         fig = self.figure(self.zf.settlement_figure, self.settlement, self.history)
         shown = texts(fig)
