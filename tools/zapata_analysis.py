@@ -2,7 +2,8 @@
 the load frequency, the dynamic stiffness, the vibration-severity zone, the
 peaks of a response curve and the first non-finite sample of a history.
 
-Pure numbers in, numbers out: nothing here reads a file or draws.
+Numbers in, numbers out, except read_run, which reads the three result
+files of a run and refuses one that is not finite; nothing here draws.
 
     harmonic_fit(nt, values, fr)        -> complex amplitude and mean
     steady_response(history)            -> SteadyResponse, or None
@@ -10,6 +11,7 @@ Pure numbers in, numbers out: nothing here reads a file or draws.
     severity_zone(peak_velocity)        -> name of the chart's zone
     local_maxima(fr, values)            -> indices of the peaks
     non_finite(history)                 -> text naming the first bad sample
+    read_run(run_dir)                   -> settlement, history, points
 
 Sign convention: z grows downward, so a compressive load and a downward
 velocity are both positive (the history file reverses the sign of the
@@ -19,6 +21,7 @@ force, negative when the response lags.
 
 import dataclasses
 import math
+import os
 
 import numpy as np
 
@@ -264,15 +267,17 @@ PARAM_UNITS = {
 }
 
 
-def parameter_lines(params, input_name=None, varying=()):
+def parameter_lines(params, input_name=None, varying=(),
+                    vary_note="(this run's; each row has its own)"):
     """The case in text lines: the sixteen parameters (those that vary from
-    row to row marked so) and the grid numbers derived from them."""
+    row to row marked with `vary_note`) and the grid numbers derived from
+    them."""
     lines = [f"input: {input_name}"] if input_name else []
     for short, _ in zr.ECHO_LABELS:
         unit = PARAM_UNITS[short]
         text = f"{short} = {params[short]:.8g}" + (f" {unit}" if unit else "")
         if short in varying:
-            text += " (this run's; each row has its own)"
+            text += " " + vary_note
         lines.append(text)
     grid = zr.grid_of(params)
     if grid:
@@ -281,3 +286,35 @@ def parameter_lines(params, input_name=None, varying=()):
                      f"nD = {grid.nD}; loaded width 2 nB dx = {width:.6g} m; "
                      f"row 41 at depth 40 dz = {40 * params['dz']:.6g} m")
     return lines
+
+
+def read_run(run_dir):
+    """The three result files of a finished run; ResultFileError when one
+    is missing, cut short, or holds a value that is not finite (a run that
+    went unstable: its figures would show a spike and empty axes)."""
+    if not os.path.isdir(run_dir):
+        raise zr.ResultFileError(f"{run_dir}: not a directory")
+    paths = [os.path.join(run_dir, name)
+             for name in (zr.SETTLEMENT_FILE, zr.HISTORY_FILE, zr.POINTS_FILE)]
+    settlement = zr.read_settlement(paths[0])
+    history = zr.read_history(paths[1])
+    points = zr.read_points(paths[2])
+    bad = non_finite(history)
+    if bad:
+        raise zr.ResultFileError(f"{paths[1]}: {bad}")
+    first = first_bad(settlement.settlement)
+    if first is not None:
+        raise zr.ResultFileError(
+            f"{paths[0]}: not finite from column {int(settlement.column[first])} "
+            f"on ({settlement.settlement[first]})")
+    first = first_bad(points.Sz)
+    if first is not None:
+        raise zr.ResultFileError(
+            f"{paths[2]}: not finite at x = {points.X[first]:g} m, "
+            f"z = {points.Z[first]:g} m ({points.Sz[first]})")
+    return settlement, history, points
+
+
+def first_bad(values):
+    bad = ~np.isfinite(values)
+    return int(np.argmax(bad)) if bad.any() else None

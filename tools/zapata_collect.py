@@ -237,13 +237,14 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING):
 
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
-            rotating=False, edges=za.DAMPING, prog="zapata-sweep",
+            rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
             out=sys.stdout, err=sys.stderr):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
     directories hold); `edges` is the boundary the runs were given
-    (zapata --boundary). Returns the exit status of the sweep."""
+    (zapata --boundary); `report` adds out_dir/informe.pdf. Returns the
+    exit status of the sweep."""
     foreign = foreign_runs(runs)
     if foreign:
         for run, why in foreign:
@@ -272,7 +273,8 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     print(csv_path, file=out)
     status_code = 1 if failed else 0
     if rows:
-        for line in summary_lines(rows, operating_fr, edges):
+        summary = summary_lines(rows, operating_fr, edges)
+        for line in summary:
             print(line, file=out)
         try:
             import matplotlib
@@ -285,8 +287,14 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
         png_path = os.path.join(out_dir, PNG_NAME)
         fig = zf.sweep_figure(plt, rows, operating_fr, failed, rotating, edges)
         fig.savefig(png_path, dpi=110)
-        plt.close(fig)
         print(png_path, file=out)
+        if report:
+            import zapata_report as zp
+            pdf_path = os.path.join(out_dir, zp.REPORT_NAME)
+            zp.sweep_report(plt, pdf_path, runs, rows, failed, summary, fig,
+                            input_name, rotating, edges)
+            print(pdf_path, file=out)
+        plt.close(fig)
     if failed:
         print(f"{prog}: {len(failed)} of {len(runs)} runs failed", file=err)
     return status_code

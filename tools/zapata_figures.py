@@ -417,3 +417,14 @@ def severity_panel(ax, rows, fr, steady):
     ax.grid(True, which="both", alpha=0.2)
 
 
+def add_edge_options(parser):
+    """The run's boundary, as it was given to zapata (the result files do
+    not record it): it decides the edge zones drawn and the caption."""
+    parser.add_argument("--boundary", choices=("damping", "pml"), default="damping",
+                        help="the run's zapata --boundary (default: damping)")
+    parser.add_argument("--pml-cells", type=int, default=10, metavar="N",
+                        help="the run's zapata --pml-cells (default: 10)")
+
+
+def edges_of(args):
+    return za.Edges(args.boundary, args.pml_cells)

@@ -1,0 +1,129 @@
+"""zapata-report and zapata-sweep --report: the PDF's pages rendered to PNG
+(pdftoppm) and their text (pdftotext), and the refusal of a run that is
+not finite."""
+
+import importlib.util
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.dirname(HERE)
+sys.path.insert(0, TOOLS)
+sys.path.insert(0, HERE)
+
+import handmade  # noqa: E402
+import test_sweep  # noqa: E402
+
+TOOL = os.path.join(TOOLS, "zapata-report")
+HAVE_MATPLOTLIB = importlib.util.find_spec("matplotlib") is not None
+HAVE_POPPLER = bool(shutil.which("pdftoppm") and shutil.which("pdftotext"))
+
+
+def run_report(*args):
+    return subprocess.run([sys.executable, TOOL, *args], capture_output=True,
+                          text=True, encoding="latin-1", timeout=300)
+
+
+@unittest.skipUnless(HAVE_MATPLOTLIB and HAVE_POPPLER,
+                     "the report needs matplotlib and its test pdftoppm and "
+                     "pdftotext (Debian: python3-matplotlib, poppler-utils)")
+class ReportTest(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.dir = self._tmp.name
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def pages(self, pdf):
+        """(number of pages rendered, the PDF's text). Every page must
+        render to a PNG that is not blank."""
+        import matplotlib.image
+
+        prefix = os.path.join(self.dir, "page")
+        subprocess.run(["pdftoppm", "-r", "30", "-png", pdf, prefix], check=True)
+        images = sorted(f for f in os.listdir(self.dir) if f.startswith("page"))
+        for name in images:
+            pixels = matplotlib.image.imread(os.path.join(self.dir, name))
+            self.assertGreater(pixels.std(), 0.01, f"{name} is blank")
+            os.remove(os.path.join(self.dir, name))
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True,
+                              capture_output=True, text=True).stdout
+        return len(images), " ".join(text.split())
+
+    def test_run_report(self):
+        run = os.path.join(self.dir, "run")
+        os.mkdir(run)
+        handmade.write_finite_run(run)
+        with open(os.path.join(run, "stderr.txt"), "w") as f:
+            f.write("zapata: warning: a warning of the program\n")
+        done = run_report(run)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        pdf = os.path.join(run, "informe.pdf")
+        self.assertEqual(done.stdout.strip(), pdf)
+        count, text = self.pages(pdf)
+        # The text page, then the settlement, the history and the section.
+        self.assertEqual(count, 4)
+        for fragment in [
+            "B = 2 m", "E_1 = 50000000 N/m2", "Q0 = 50000 N/m2",
+            # B = 2, dx = 0.5: 2 nB = 4 columns of 0.5 m; 14 m / 0.5 + 1 rows.
+            "nx = 41 columnas, nz = 29 filas; nB = 2, nD = 20",
+            "ancho cargado 2 nB dx = 2 m (B = 2 m): columnas 18 a 21",
+            "z = 40 dz = 20 m",
+            "zapata: warning: a warning of the program",
+            "asentamiento total bajo el centro: -6.577 mm",
+            # The maxima at grid points (28, 10) and (50, 2), in metres.
+            "columna 28, fila 10: x = 13.5 m, z = 4.5 m",
+            "columna 50, fila 2: x = 24.5 m, z = 0.5 m",
+            # Vz = 1 mm/s cos(w t) at 10 Hz: u = 1 / (20 pi) mm lagging 90 deg.
+            "desplazamiento bajo el centro: 0.01592 mm, fase -90.0 grados",
+            "(4.0 periodos): estacionaria",
+            "Asentamiento por columna", "Bulbo de esfuerzos", "refleja ondas",
+        ]:
+            self.assertIn(fragment, text)
+
+    def test_without_saved_stderr_and_refused_when_not_finite(self):
+        handmade.write_finite_run(self.dir)
+        done = run_report(self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        _, text = self.pages(os.path.join(self.dir, "informe.pdf"))
+        self.assertIn("no hay stderr.txt junto a los resultados", text)
+        os.remove(os.path.join(self.dir, "informe.pdf"))
+        handmade.write(os.path.join(self.dir, "acelero2.txt"), handmade.HISTORY_LINES)
+        done = run_report(self.dir)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        self.assertIn("acelero2.txt: not finite from step 41 on", done.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "informe.pdf")))
+
+    def test_sweep_report(self):
+        stand_in = test_sweep.StandInSweepTest("test_with_xargs")
+        stand_in.setUp()
+        self.addCleanup(stand_in.tearDown)
+        done = test_sweep.run_sweep(stand_in.input, "--fr", "3,4,5,10", "--out",
+                                    stand_in.out, "--zapata", stand_in.fake,
+                                    "--report")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        pdf = os.path.join(stand_in.out, "informe.pdf")
+        self.assertIn(pdf, done.stdout)
+        count, text = self.pages(pdf)
+        # The text page, the curves, the table.
+        self.assertEqual(count, 3)
+        for fragment in [
+            "Barrido de 4 frecuencias de input.txt",
+            "fr = 4 Hz (el de la primera corrida; cada una tiene el suyo)",
+            "fr = 3: zapata: severe (24): end-of-file during read",
+            "fr = 5 Hz not steady: the window holds 2.0 periods",
+            "Tabla del barrido",
+            "10 s\u00ed 0.01 -45.0",
+        ]:
+            self.assertIn(fragment, text)
+        self.assertNotIn("------ --", text)  # the table's rows do not wrap
+
+
+if __name__ == "__main__":
+    unittest.main()
