@@ -238,13 +238,14 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING):
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
-            out=sys.stdout, err=sys.stderr):
+            out=sys.stdout, err=sys.stderr, explain=None):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
-    directories hold); `edges` is the boundary the runs were given
-    (zapata --boundary); `report` adds out_dir/informe.pdf. Returns the
-    exit status of the sweep."""
+    directories hold); `explain(run_dir, why)`, when given, is the line of a
+    failed run as its runner tells it (the host it ran on); `edges` is the
+    boundary the runs were given (zapata --boundary); `report` adds
+    out_dir/informe.pdf. Returns the exit status of the sweep."""
     foreign = foreign_runs(runs)
     if foreign:
         for run, why in foreign:
@@ -259,7 +260,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
         code = status.get(run.run_dir) if status is not None else 0
         row, why = read_run(run, code)
         if row is None:
-            failed.append((run.fr, why))
+            failed.append((run.fr, explain(run.run_dir, why) if explain else why))
         else:
             rows.append(row)
     rows.sort(key=lambda r: r.fr)

@@ -1,0 +1,330 @@
+"""zapata-sweep's runners beyond this machine's cores: the options every
+analysis is given, the command line of the collect step, a host list over
+real sshd servers on 127.0.0.1 (with and without a shared file system) and
+a real single-node Slurm cluster."""
+
+import csv
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.dirname(HERE)
+REPO = os.path.dirname(TOOLS)
+TOOL = os.path.join(TOOLS, "zapata-sweep")
+SMALLEST = os.path.join(REPO, "examples", "malla-minima.txt")
+sys.path.insert(0, TOOLS)
+sys.path.insert(0, HERE)
+
+import daemons  # noqa: E402
+import zapata_runners as zrun  # noqa: E402
+from test_sweep import built_zapata, sweep  # noqa: E402
+
+SWEEP_SECONDS = 300
+
+
+class ServerTestCase(unittest.TestCase):
+    """Tests that share one server (SERVER, a daemons class started in a
+    temporary directory of its own and stopped after the last of them),
+    each in a temporary directory."""
+
+    SERVER = None
+    PROGRAMS = ()
+    NEEDED_FOR = ""
+
+    @classmethod
+    def setUpClass(cls):
+        daemons.require(cls.PROGRAMS, cls.NEEDED_FOR)
+        cls._tmp = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls._tmp.cleanup)
+        cls.server = cls.SERVER(cls._tmp.name)
+        cls.addClassCleanup(cls.server.stop)
+        cls.server.start()
+
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self._dir.cleanup)
+        self.dir = self._dir.name
+        # parallel keeps files of its own under ~/.parallel.
+        self.env = self.server.env(dict(os.environ, HOME=self.dir))
+
+
+def run_sweep(*args, env=None, cwd=None):
+    return subprocess.run([sys.executable, TOOL, *args], capture_output=True,
+                          text=True, encoding="latin-1", env=env, cwd=cwd,
+                          timeout=SWEEP_SECONDS, stdin=subprocess.DEVNULL)
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        return list(csv.reader(ln for ln in f if not ln.startswith("#")))
+
+
+def write_script(path, text):
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + text)
+    os.chmod(path, 0o755)
+    return path
+
+
+def failing_at_3(directory, zapata):
+    """A zapata that fails at fr = 3 with the program's own end-of-input
+    line and runs `zapata` otherwise."""
+    return write_script(os.path.join(directory, "zapata-but-3"), (
+        'fr=$(sed -n 12p input.txt)\n'
+        'if [ "$fr" = 3 ]; then\n'
+        "  echo 'zapata: severe (24): end-of-file during read, unit -4, "
+        "file CONIN$' >&2\n"
+        "  exit 24\n"
+        "fi\n"
+        f'exec "{zapata}" "$@"\n'))
+
+
+class StepCountTest(unittest.TestCase):
+    def test_eight_periods_after_the_ramp(self):
+        # N - 60000 steps of dt = float32(1e-5) = 9.99999975e-6 s cover
+        # 8 / fr seconds: 8 / (fr dt) = 800000.02 / fr steps, rounded up.
+        cases = [("2", 460001), ("10", 140001), ("13", 121539), ("0.5", 1660001),
+                 ("19", 102106),  # 42105.27 steps
+                 ("20", 100001),  # 40000.001 steps: 40001, the run's own length
+                 ("40", 100001)]  # 0.2 s fits well inside it
+        for fr, steps in cases:
+            with self.subTest(fr=fr):
+                self.assertEqual(zrun.pml_steps(fr), steps)
+
+    def test_options_of_a_run(self):
+        cases = [
+            ({}, []),
+            ({"boundary": "damping"}, ["--boundary=damping"]),
+            ({"boundary": "pml"}, ["--boundary=pml", "--steps=460001"]),
+            ({"boundary": "pml", "pml_cells": 12, "steps": 200000},
+             ["--boundary=pml", "--pml-cells=12", "--steps=200000"]),
+            ({"steps": 150000}, ["--steps=150000"]),
+        ]
+        for given, expected in cases:
+            with self.subTest(given):
+                self.assertEqual(zrun.zapata_args("2", **given), expected)
+
+
+class CommandLineTest(unittest.TestCase):
+    def collect_argv(self, *argv):
+        """The collect job's command line of a --slurm sweep, with the
+        submission left out."""
+        captured = []
+        saved = sweep.zrun.submit_slurm
+        sweep.zrun.submit_slurm = lambda runs, args, zapata, cmd: captured.append(cmd)
+        try:
+            with tempfile.TemporaryDirectory() as tmp:
+                out = os.path.join(tmp, "out")
+                sweep.main([SMALLEST, "--out", out, "--zapata", "/bin/sh", *argv])
+                return [a.replace(out, "OUT") for a in captured[0]]
+        finally:
+            sweep.zrun.submit_slurm = saved
+
+    def test_collect_step_keeps_the_sweep_and_drops_the_runners(self):
+        argv = self.collect_argv("--fr", "5,10", "--slurm", "--wait", "--partition",
+                          "p1", "--time", "5", "--boundary", "pml", "--jobs", "3",
+                          "--keep-stdout")
+        self.assertEqual(argv[:3], [sys.executable, os.path.realpath(TOOL),
+                                    os.path.abspath(SMALLEST)])
+        self.assertEqual(sorted(argv[3:]),
+                         sorted(["--fr=5,10", "--out=OUT", "--boundary=pml",
+                                 "--collect-only"]))
+
+    def test_refused(self):
+        cases = [
+            (["--hosts", "h", "--slurm"], "choose one"),
+            (["--no-shared-fs"], "goes with --hosts"),
+            (["--wait"], "goes with --slurm"),
+            (["--partition", "p"], "goes with --slurm"),
+            (["--remote-zapata", "z"], "goes with --hosts or --slurm"),
+            (["--hosts", "h", "--zapata", "z"], "--remote-zapata"),
+            (["--slurm", "--prepare-only"], "run nothing"),
+            (["--steps", "100000"], "--steps takes 100001"),
+            (["--pml-cells", "0"], "at least 1"),
+        ]
+        for argv, message in cases:
+            with self.subTest(argv):
+                with self.assertRaisesRegex(zrun.RunnerError, message):
+                    sweep.main([SMALLEST, "--fr", "5", *argv])
+
+
+class PassThroughTest(unittest.TestCase):
+    """Every analysis gets the sweep's --boundary, --pml-cells and --steps,
+    and with --boundary pml a run length of its own frequency."""
+
+    def test_options_reach_the_program(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            fake = write_script(os.path.join(tmp, "zapata"),
+                                'echo "$(sed -n 12p input.txt) $*" > "../args-$$"\n'
+                                "exit 3\n")
+            out = os.path.join(tmp, "out")
+            done = run_sweep(SMALLEST, "--fr", "2,40", "--out", out, "--zapata",
+                             fake, "--boundary", "pml", "--pml-cells", "8")
+            self.assertEqual(done.returncode, 1, done.stderr)
+            seen = []
+            for name in os.listdir(out):
+                if name.startswith("args-"):
+                    with open(os.path.join(out, name)) as f:
+                        seen.append(f.read().strip())
+            self.assertEqual(sorted(seen), [
+                "2 --boundary=pml --pml-cells=8 --steps=460001",
+                "40 --boundary=pml --pml-cells=8 --steps=100001"])
+
+
+@unittest.skipUnless(shutil.which("parallel"), "GNU parallel not installed")
+class ThisMachineInAHostListTest(unittest.TestCase):
+    """':' in a host list runs here, where parallel copies nothing: the run
+    directory is the sweep's own, also with --no-shared-fs."""
+
+    def test_colon_line(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            fake = write_script(os.path.join(tmp, "zapata"),
+                                "pwd > where.txt\n")
+            hosts = os.path.join(tmp, "hosts")
+            with open(hosts, "w") as f:
+                f.write("# this machine\n2/:\n")
+            out = os.path.join(tmp, "out")
+            done = run_sweep(SMALLEST, "--fr", "5,10", "--out", out, "--hosts",
+                             hosts, "--no-shared-fs", "--remote-zapata", fake,
+                             env=dict(os.environ, HOME=tmp))
+            # The stand-in writes no history: both runs fail at collection.
+            self.assertEqual(done.returncode, 1)
+            self.assertIn("(fr = 5 on this machine)", done.stdout)
+            for fr in ("5", "10"):
+                run_dir = os.path.join(out, f"fr_{fr}")
+                with open(os.path.join(run_dir, "where.txt")) as f:
+                    self.assertEqual(os.path.realpath(f.read().strip()),
+                                     os.path.realpath(run_dir))
+
+
+@unittest.skipUnless(built_zapata(), "zapata is not built: set ZAPATA_EXE or "
+                     "build build/release/zapata for the sweeps over ssh")
+class SshHostsTest(ServerTestCase):
+    """Sweeps over two hosts that are two sshd servers on 127.0.0.1, each
+    login with a home of its own."""
+
+    SERVER = daemons.SshHosts
+    PROGRAMS = ("sshd", "ssh", "ssh-keygen", "parallel", "rsync")
+    NEEDED_FOR = "the sweeps over ssh"
+
+    def host_list(self, *lines):
+        path = os.path.join(self.dir, "hosts.txt")
+        with open(path, "w") as f:
+            f.writelines(line + "\n" for line in lines)
+        return path
+
+    def test_without_a_shared_file_system(self):
+        """Each run goes over into a working directory under its host's
+        home, its files come back, nothing is left there, and the numbers
+        are those of the same sweep here."""
+        log = os.path.join(self.dir, "where.log")
+        remote = write_script(os.path.join(self.dir, "zapata-logged"),
+                              f'pwd >> "{log}"\nexec "{built_zapata()}" "$@"\n')
+        fr = "5,10,15"
+        out = os.path.join(self.dir, "remote")
+        done = run_sweep(SMALLEST, "--fr", fr, "--out", out, "--hosts",
+                         self.host_list("1/h1", "1/h2"), "--no-shared-fs",
+                         "--remote-zapata", remote, env=self.env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(log) as f:
+            where = f.read().split()
+        self.assertEqual(len(where), 3)
+        homes = self.server.homes
+        for path in where:
+            self.assertTrue(any(path.startswith(h + os.sep) for h in homes.values()),
+                            path)
+        self.assertEqual({"h1", "h2"},
+                         {n for n, h in homes.items()
+                          if any(p.startswith(h + os.sep) for p in where)})
+        for home in homes.values():
+            self.assertEqual(os.listdir(home), [], "left on the host")
+        local = os.path.join(self.dir, "here")
+        here = run_sweep(SMALLEST, "--fr", fr, "--out", local, "--zapata",
+                         built_zapata(), env=self.env)
+        self.assertEqual(here.returncode, 0, here.stderr)
+        rows = read_csv(os.path.join(out, "sweep.csv"))
+        self.assertEqual([r[0] for r in rows[1:]], ["5", "10", "15"])
+        self.assertEqual(rows, read_csv(os.path.join(local, "sweep.csv")))
+        for name in ("acelero2.txt", "stderr.txt"):
+            self.assertTrue(os.path.isfile(os.path.join(out, "fr_10", name)))
+
+    def test_failures_name_their_host_and_frequency(self):
+        """h3 cannot be reached and fr = 3 fails on h1; the other runs go
+        on, on the shared sweep directory."""
+        zapata = failing_at_3(self.dir, built_zapata())
+        out = os.path.join(self.dir, "out")
+        done = run_sweep(SMALLEST, "--fr", "2,3,4,5", "--out", out, "--hosts",
+                         self.host_list("1/h1", "1/h3"), "--remote-zapata",
+                         zapata, env=self.env)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        failed = re.findall(r"^zapata-sweep: fr = (\S+): (.*)$", done.stderr, re.M)
+        unreachable = "host h3: cannot be reached (ssh: connect to host 127.0.0.1"
+        own = ("host h1: zapata: severe (24): end-of-file during read, unit -4, "
+               "file CONIN$")
+        for fr, why in failed:
+            with self.subTest(fr=fr):
+                self.assertTrue(why.startswith(unreachable) or (fr, why) == ("3", own),
+                                why)
+        self.assertTrue(any(why.startswith(unreachable) for _, why in failed))
+        done_rows = [r[0] for r in read_csv(os.path.join(out, "sweep.csv"))[1:]]
+        self.assertEqual(sorted(done_rows + [f for f, _ in failed], key=float),
+                         ["2", "3", "4", "5"])
+        self.assertNotIn("3", done_rows)
+
+    def test_zapata_missing_on_the_host(self):
+        out = os.path.join(self.dir, "out")
+        done = run_sweep(SMALLEST, "--fr", "5", "--out", out, "--hosts",
+                         self.host_list("1/h2"), "--remote-zapata",
+                         "/nonexistent/zapata", env=self.env)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("zapata-sweep: fr = 5: host h2: /nonexistent/zapata: not "
+                      "found there", done.stderr)
+
+
+@unittest.skipUnless(built_zapata(), "zapata is not built: set ZAPATA_EXE or "
+                     "build build/release/zapata for the Slurm sweep")
+class SlurmTest(ServerTestCase):
+    """Sweeps submitted to a single-node Slurm cluster on this machine."""
+
+    SERVER = daemons.SlurmCluster
+    PROGRAMS = ("munged", "mungekey", "slurmctld", "slurmd", "sbatch", "sinfo",
+                "scancel")
+    NEEDED_FOR = "the Slurm sweep"
+
+    def submit(self, out, fr, zapata):
+        done = run_sweep(SMALLEST, "--fr", fr, "--out", out, "--slurm", "--wait",
+                         "--partition", daemons.SlurmCluster.PARTITION,
+                         "--time", "10", "--zapata", zapata, env=self.env,
+                         cwd=self.dir)
+        ids = re.findall(r"^(\d+) (runs|collect) ", done.stdout, re.M)
+        self.assertEqual([kind for _, kind in ids], ["runs", "collect"], done.stdout)
+        self.assertIn(f"collect (after {ids[0][0]};", done.stdout)
+        return done
+
+    def test_job_array_and_collect_job(self):
+        done = self.submit("slurm", "5,10,15", built_zapata())
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        here = run_sweep(SMALLEST, "--fr", "5,10,15", "--out", "here",
+                         "--zapata", built_zapata(), cwd=self.dir)
+        self.assertEqual(here.returncode, 0, here.stderr)
+        rows = read_csv(os.path.join(self.dir, "slurm", "sweep.csv"))
+        self.assertEqual([r[0] for r in rows[1:]], ["5", "10", "15"])
+        self.assertEqual(rows, read_csv(os.path.join(self.dir, "here", "sweep.csv")))
+
+    def test_collect_job_lists_the_failed_runs(self):
+        done = self.submit("out", "2,3", failing_at_3(self.dir, built_zapata()))
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        # --wait shows the collect job's log.
+        self.assertIn("zapata-sweep: fr = 3: zapata: severe (24): end-of-file "
+                      "during read, unit -4, file CONIN$", done.stdout)
+        rows = read_csv(os.path.join(self.dir, "out", "sweep.csv"))
+        self.assertEqual([r[0] for r in rows[1:]], ["2"])
+
+
+if __name__ == "__main__":
+    unittest.main()
