@@ -116,13 +116,18 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
 
 
 def stderr_line(run_dir):
-    """The last line the run wrote on stderr (its error line), or None."""
+    """The error line the run wrote on stderr, with the lines that explain
+    it (warnings left out), or None."""
     try:
         with open(os.path.join(run_dir, RUN_STDERR), "rb") as f:
             text = f.read().decode("latin-1")
     except OSError:
         return None
-    lines = [ln.strip() for ln in text.splitlines() if ln.strip()]
+    lines = [ln.strip() for ln in text.splitlines()
+             if ln.strip() and not ln.startswith("zapata: warning: ")]
+    for k, line in enumerate(lines):
+        if line.startswith("zapata: severe ("):
+            return "; ".join(lines[k:])
     return lines[-1] if lines else None
 
 

@@ -82,6 +82,22 @@ class ReplaceFrequencyTest(unittest.TestCase):
             sweep.replace_frequency(b"\n".join(ANSWERS[:11]) + b"\n", "3")
 
 
+class ErrorLineTest(unittest.TestCase):
+    def test_the_fatal_line_and_its_explanation_without_warnings(self):
+        with tempfile.TemporaryDirectory() as run_dir:
+            with open(os.path.join(run_dir, "stderr.txt"), "w") as f:
+                f.write("zapata: warning: steady state: only 2 periods\n"
+                        "zapata: severe (59): list-directed I/O syntax error, unit -4, "
+                        "file CONIN$\n"
+                        "zapata: answer 12 (fr, frequency of the oscillating load, Hz): "
+                        "the text read, 'x', is not a number\n")
+            self.assertEqual(
+                sweep.zc.stderr_line(run_dir),
+                "zapata: severe (59): list-directed I/O syntax error, unit -4, file CONIN$; "
+                "zapata: answer 12 (fr, frequency of the oscillating load, Hz): the text "
+                "read, 'x', is not a number")
+
+
 class FindZapataTest(unittest.TestCase):
     def test_given_path_must_be_executable(self):
         with tempfile.NamedTemporaryFile() as f:
