@@ -2,6 +2,7 @@
 // row, exchange) of the product solver and of the straightforward reference,
 // as point-steps per second (items_per_second = grid points x steps / s).
 
+#include "driver/progress.h"
 #include "driver/setup.h"
 #include "model/fpenv.h"
 #include "model/run.h"
@@ -11,8 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <memory>
 #include <omp.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,10 +50,17 @@ std::unique_ptr<zapata::Run> makeRun(float B,
 // The step number cycles through the ramp and the oscillating load.
 int nextStep(int nt) { return nt + 1 > zapata::ntDefault ? 2 : nt + 1; }
 
-void runProductSteps(benchmark::State &state, zapata::Boundary boundary) {
+// With `progress`, the terminal progress line is told of every step, as when
+// standard error is a terminal (it writes to /dev/null here).
+void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool progress = false) {
   zapata::setFloatingPointEnvironment();
   const float B = static_cast<float>(state.range(0));
   auto run = makeRun(B, boundary);
+  const int devNull = ::open("/dev/null", O_WRONLY);
+  zapata::TerminalProgress line(devNull, *run);
+  if (progress) {
+    run->progress = &line;
+  }
   // 0: every core; -1: as many as the program itself takes for this grid.
   int threads = static_cast<int>(state.range(1));
   if (threads == 0) {
@@ -75,10 +85,22 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary) {
   state.SetItemsProcessed(state.iterations() * stepsPerIteration * points);
   state.counters["threads"] = threads;
   state.SetLabel(std::to_string(run->nx) + "x" + std::to_string(run->nz));
+  ::close(devNull);
 }
 
 void BM_ProductStep(benchmark::State &state) { runProductSteps(state, zapata::Boundary::Damping); }
 BENCHMARK(BM_ProductStep)
+    ->ArgNames({"B", "threads"})
+    ->ArgsProduct({{2, 4}, {1, 2, 4, 8, 0, -1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same step with the progress line told of every step: what showing the
+// progress costs.
+void BM_ProductStepWithProgress(benchmark::State &state) {
+  runProductSteps(state, zapata::Boundary::Damping, true);
+}
+BENCHMARK(BM_ProductStepWithProgress)
     ->ArgNames({"B", "threads"})
     ->ArgsProduct({{2, 4}, {1, 2, 4, 8, 0, -1}})
     ->UseRealTime()

@@ -3,7 +3,9 @@
 #include "driver/checks.h"
 #include "driver/diagnostics.h"
 #include "driver/dialogue.h"
+#include "driver/progress.h"
 #include "driver/setup.h"
+#include "driver/terminal.h"
 #include "model/error.h"
 #include "model/fpenv.h"
 #include "model/run.h"
@@ -11,6 +13,7 @@
 #include "solver/timeloop.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,14 +73,31 @@ int runAnalysis(std::FILE *in, const Options &options) {
   run->ntTotal = options.steps;
   run->boundary = options.boundary;
   run->pmlCells = options.pmlCells;
+  std::optional<TerminalProgress> progress;
+  if (consoleIsUtf8Terminal()) {
+    setConsoleUtf8(true);
+  }
   try {
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
     reportFindings(checkSetUp(*run));
+    if (progressWanted()) {
+      progress.emplace(2, *run);
+      run->progress = &*progress;
+    }
     runTimeLoop(*run);
+    if (progress) {
+      progress->clear();
+    }
     reportFindings(checkResults(*run));
+    if (progress) {
+      progress->finish(*run);
+    }
   } catch (const FatalError &error) {
+    if (progress) {
+      progress->clear();
+    }
     reportFatal(error);
     return error.number;
   }

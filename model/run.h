@@ -4,6 +4,7 @@
 // by reference to every part of the run.
 
 #include "model/field.h"
+#include "model/progress.h"
 
 #include <cstdint>
 #include <vector>
@@ -72,6 +73,9 @@ struct Run {
   Field Pts;      // (nx - 2) * (nz - 2) x 3, filled in the last step
   Field AsentCol; // nx x 2, per-column settlement
   Field ro, lambda, mu, v, E;
+
+  // Told of every finished step when set (a display of the progress).
+  StepObserver *progress = nullptr;
 
   // Loop state and response data.
   int nt = 1;

@@ -386,6 +386,24 @@ ConsoleWriter::~ConsoleWriter() {
   delete q;
 }
 
+namespace {
+bool consoleUtf8 = false;
+} // namespace
+
+void setConsoleUtf8(bool on) { consoleUtf8 = on; }
+
+void appendUtf8(std::string &out, std::string_view latin1) {
+  for (const char c : latin1) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+}
+
 void writeRecord(Destination dest, std::span<const Item> items) {
   if (dest == Destination::Console) {
     if (consoleCapture != nullptr) {
@@ -396,6 +414,12 @@ void writeRecord(Destination dest, std::span<const Item> items) {
     static std::string line;
     line.clear();
     layoutRecord(line, items);
+    if (consoleUtf8) {
+      static std::string utf8;
+      utf8.clear();
+      appendUtf8(utf8, line);
+      line.swap(utf8);
+    }
     if (!queueConsoleRecord(line)) {
       // Standard output has no error of its own in this system: a console
       // that refuses the bytes does not stop the analysis.

@@ -82,6 +82,14 @@ private:
   bool owner = false;
 };
 
+// From now on console records are re-encoded from Latin-1 to UTF-8 (on), or
+// written as stored (off, the default). For a console that is a terminal
+// showing UTF-8; files and pipes keep the Latin-1 bytes.
+void setConsoleUtf8(bool on);
+
+// Appends text, read as Latin-1, to out in UTF-8.
+void appendUtf8(std::string &out, std::string_view latin1);
+
 // Test hook: while buffer is non-null, console records are appended to it
 // instead of being written to standard output.
 void captureConsole(std::string *buffer);

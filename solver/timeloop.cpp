@@ -157,6 +157,9 @@ void recordSteps(StepTeam &team, int upTo) {
       }
     }
     recordHistoryRow(team.run, nt, now, team.Sz41[team.slot(nt)], dS);
+    if (team.run.progress != nullptr) {
+      team.run.progress->stepDone(nt);
+    }
     raiseSignal(team.recorded, nt);
   }
 }

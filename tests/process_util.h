@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <pty.h>
 #include <sched.h>
 #include <sstream>
@@ -297,5 +300,39 @@ inline const char *const promptTexts[13] = {
 };
 
 inline fs::path sourceDir() { return fs::path(ZAPATA_SOURCE_DIR); }
+
+// The six banner lines as the console shows them.
+inline const std::string banner =
+    std::string(72, ' ').insert(0, " ") + "\r\n" + " Tessaryne" + std::string(63, ' ') + "\r\n" +
+    " Trabajo de grado para optar titulo de maestr\xED"
+    "a Ingenieria Civil" +
+    std::string(9, ' ') + "\r\n" + " Quorvane" + std::string(64, ' ') + "\r\n" + " " +
+    std::string(72, ' ') + "\r\n" + " " + std::string(72, ' ') + "\r\n";
+
+// The console up to and including prompt number `count`.
+inline std::string dialogueUpTo(int count) {
+  std::string text = banner;
+  for (int k = 0; k < count; ++k) {
+    text += std::string(promptTexts[k]) + "\r\n";
+  }
+  return text;
+}
+
+// The SHA-256 digest of a file, in hex.
+inline std::string sha256(const fs::path &file) {
+  const std::string command = "sha256sum '" + file.string() + "'";
+  std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::array<char, 65> digest{};
+  if (!pipe || std::fread(digest.data(), 1, 64, pipe.get()) != 64) {
+    ADD_FAILURE() << "sha256sum failed on " << file;
+    return {};
+  }
+  return std::string(digest.data(), 64);
+}
+
+// The expected runs kept with the tests.
+inline fs::path goldenDir(const std::string &name) {
+  return sourceDir() / "tests" / "fixtures" / "golden" / name;
+}
 
 } // namespace zapata::testing_support

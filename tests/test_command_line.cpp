@@ -94,8 +94,9 @@ TEST(CommandLine, RefusalNamesTheArgumentOnOneLine) {
 TEST(CommandLine, QuotedTextIsCutAndEscaped) {
   EXPECT_EQ(quoteText("0,35"), "'0,35'");
   EXPECT_EQ(quoteText("a\tb\rc\\d'e\x7F"), "'a\\tb\\rc\\\\d\\'e\\x7f'");
-  EXPECT_EQ(quoteText(std::string(41, '7')), "'" + std::string(40, '7') + "'...");
-  EXPECT_EQ(quoteText(std::string(40, '7')), "'" + std::string(40, '7') + "'");
+  const std::string forty(40, '7');
+  EXPECT_EQ(quoteText(forty + "8"), "'" + forty + "'...");
+  EXPECT_EQ(quoteText(forty), "'" + forty + "'");
   EXPECT_EQ(quoteText("m\xF3"
                       "dulo"),
             "'m\xF3"

@@ -15,22 +15,6 @@
 namespace zapata::testing_support {
 namespace {
 
-const std::string banner =
-    std::string(72, ' ').insert(0, " ") + "\r\n" + " Tessaryne" + std::string(63, ' ') + "\r\n" +
-    " Trabajo de grado para optar titulo de maestr\xED"
-    "a Ingenieria Civil" +
-    std::string(9, ' ') + "\r\n" + " Quorvane" + std::string(64, ' ') + "\r\n" + " " +
-    std::string(72, ' ') + "\r\n" + " " + std::string(72, ' ') + "\r\n";
-
-// The console up to and including prompt number `count`.
-std::string dialogueUpTo(int count) {
-  std::string text = banner;
-  for (int k = 0; k < count; ++k) {
-    text += std::string(promptTexts[k]) + "\r\n";
-  }
-  return text;
-}
-
 const char *const resultFiles[3] = {"asentamientosDominio.txt", "acelero2.txt",
                                     "puntosModelar.txt"};
 
@@ -131,10 +115,6 @@ TEST(Process, InsufficientMemoryIsError41) {
 // The expected runs kept with the tests (computed by an independent
 // implementation): every byte of the console, the status and the files.
 
-fs::path goldenDir(const std::string &name) {
-  return sourceDir() / "tests" / "fixtures" / "golden" / name;
-}
-
 TEST(Process, GoldenErrorRuns) {
   for (const char *name : {"bad-answer", "grid-refused", "input-ends"}) {
     SCOPED_TRACE(name);
@@ -151,17 +131,6 @@ TEST(Process, GoldenErrorRuns) {
         << detail;
     EXPECT_TRUE(filesIn(dir.path).empty());
   }
-}
-
-std::string sha256(const fs::path &file) {
-  const std::string command = "sha256sum '" + file.string() + "'";
-  std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::array<char, 65> digest{};
-  if (!pipe || std::fread(digest.data(), 1, 64, pipe.get()) != 64) {
-    ADD_FAILURE() << "sha256sum failed on " << file;
-    return {};
-  }
-  return std::string(digest.data(), 64);
 }
 
 TEST(Process, GoldenCompleteRunIsByteIdentical) {

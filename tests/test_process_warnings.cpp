@@ -14,9 +14,9 @@
 namespace zapata::testing_support {
 namespace {
 
-// B = 1 m on a 0.1 m grid (101 x 71), a loaded width of exactly B, two soft
-// strata, fr = 10 Hz: nothing to warn about.
-const char *const baseAnswers[13] = {"1",    "1.5", "0.1",  "0.1",  "1800", "5e7",  "0.3",
+// B = 1 m, dx = 0.25 m, dz = 0.1 m (41 x 71 points), a loaded width of exactly
+// B, two soft strata, fr = 10 Hz: nothing to warn about.
+const char *const baseAnswers[13] = {"1",    "1.5", "0.25", "0.1",  "1800", "5e7",  "0.3",
                                      "2000", "1e8", "0.25", "5000", "10",   "50000"};
 
 // The base answers with some replaced: {answer number, text}.
@@ -46,18 +46,18 @@ struct WarningCase {
 };
 
 TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
-  // C = 1e-5 Vp sqrt(2) / 0.1 with Vp = sqrt(1.2 E / 2000) (v = 0.25): E = 3.97e10 gives
-  // C = 0.6902, E = 4.20e10 gives C = 0.7099, E = 4.69e10 gives C = 0.7502.
+  // C = 1e-5 Vp sqrt(1 / 0.25^2 + 1 / 0.1^2) = 1.0770e-4 Vp with Vp = sqrt(1.2 E / 2000)
+  // (v = 0.25): E = 6.84e10 gives C = 0.6900, 7.24e10 gives 0.7098, 8.08e10 gives 0.7499.
   const auto stiff = [](const char *E) {
     return answersWith({{5, "2000"}, {6, E}, {7, "0.25"}, {8, "2000"}, {9, E}, {10, "0.25"}});
   };
   const WarningCase cases[] = {
       {"the base case", answersWith({}), {}},
       {"the typical example", readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt"), {}},
-      {"C just below 0.70", stiff("3.97e10"), {}},
+      {"C just below 0.70", stiff("6.84e10"), {}},
       // Still finite: the warning keeps a margin below the bound.
-      {"C just above 0.70", stiff("4.20e10"), {"stability", "stability"}},
-      {"C = 0.75 turns to NaN", stiff("4.69e10"), {"stability", "stability", "results"}},
+      {"C just above 0.70", stiff("7.24e10"), {"stability", "stability"}},
+      {"C = 0.75 turns to NaN", stiff("8.08e10"), {"stability", "stability", "results"}},
       {"Poisson's ratio 0.5", answersWith({{7, "0.5"}}), {"material", "results"}},
       {"Poisson's ratio -1", answersWith({{10, "-1"}}), {"material", "results"}},
       {"E typed in MPa", answersWith({{6, "30"}}), {"material", "resolution"}},
@@ -70,7 +70,7 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
       {"no load at all", answersWith({{11, "0"}, {13, "0"}}), {"load", "results"}},
       {"a load that is not a number", answersWith({{11, "NaN"}}), {"load", "results"}},
       {"a coarse grid for a soft soil", answersWith({{6, "2e5"}}), {"resolution"}},
-      {"B / dx = 6.67 loads 0.9 m", answersWith({{3, "0.15"}}), {"loaded width"}},
+      {"B / dx = 3.3 loads 0.6 m", answersWith({{3, "0.3"}}), {"loaded width"}},
       {"fr = 5 Hz", answersWith({{12, "5"}}), {"steady state"}},
       {"47 rows", answersWith({{4, "0.15"}}), {"history row"}},
   };
@@ -88,8 +88,9 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
 // The numbers a warning gives, worked out by hand.
 TEST(Warnings, SayWhatToChange) {
   // A stiff soil: Vp = sqrt(1.2 x 2e11 / 2000) = 10954 m/s, C = 1e-5 x 10954 x
-  // sqrt(2) / 0.1 = 1.549; the spacing that gives 0.70 is 0.2213 m. The run
-  // turns to NaN within a few hundred steps.
+  // sqrt(1 / 0.25^2 + 1 / 0.1^2) = 1.180; the square spacing that gives 0.70 is
+  // 1e-5 x 10954 x sqrt(2) / 0.7 = 0.2213 m. The run turns to NaN within a few
+  // hundred steps.
   TempDir dir;
   const Outcome outcome = runOneThread(
       dir,
@@ -100,7 +101,7 @@ TEST(Warnings, SayWhatToChange) {
   std::getline(lines, first);
   std::getline(lines, second);
   std::getline(lines, third);
-  EXPECT_EQ(first, "zapata: warning: stability: C = dt Vp sqrt(1/dx^2 + 1/dz^2) = 1.549 in "
+  EXPECT_EQ(first, "zapata: warning: stability: C = dt Vp sqrt(1/dx^2 + 1/dz^2) = 1.180 in "
                    "stratum 1 (Vp = 10954 m/s) is above 0.70, the most that stays finite with "
                    "the edge damping: the run will turn to NaN; for these soils use dx = dz of at "
                    "least 0.222 m");
@@ -127,7 +128,7 @@ TEST(Warnings, DecimalCommaIsNamedRightAfterItsAnswer) {
             "zapata: warning: decimal comma: answer 12 (fr, frequency of the oscillating load, "
             "Hz): '12,5.3' was read as 12, the number before the comma; the decimal point is a "
             "period: type 12.5\n"
-            "zapata: severe (1): grid of 101 columns and -2147483648 rows is too small: the "
+            "zapata: severe (1): grid of 41 columns and -2147483648 rows is too small: the "
             "model needs at least 26 columns and 41 rows\n");
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// The progress of a run for a person at a terminal whose console goes to a
+// file: one line on standard error that updates itself a few times a second
+// during the time loop and is cleared at its end, then one summary line.
+
+#include "model/progress.h"
+#include "model/run.h"
+
+#include <chrono>
+#include <string>
+
+namespace zapata {
+
+// "zapata: 42% step 42000 of 100001, 0:12 elapsed, 0:17 left"
+std::string progressText(int nt, int ntTotal, double elapsedSeconds);
+
+// "zapata: 100001 steps in 28.4 s; wrote asentamientosDominio.txt, ..."
+std::string summaryText(int ntTotal, double elapsedSeconds, float AsentTotal);
+
+class TerminalProgress final : public StepObserver {
+public:
+  // Shows the progress of run on the file descriptor fd.
+  TerminalProgress(int fd, const Run &run);
+  void stepDone(int nt) override;
+  // Erases the line, if one is shown.
+  void clear();
+  // Erases the line and writes the summary of the finished run.
+  void finish(const Run &run);
+
+private:
+  using Clock = std::chrono::steady_clock;
+  int fd;
+  int ntTotal;
+  Clock::time_point start;
+  Clock::time_point shownAt;
+  bool shown = false;
+};
+
+} // namespace zapata
