@@ -12,6 +12,7 @@ left out of the table and the figure; the exit status is then 1.
 """
 
 import dataclasses
+import decimal
 import os
 import sys
 
@@ -31,6 +32,15 @@ class SweepRun:
     fr: str  # frequency of the run, Hz, as given to the program
     run_dir: str
     input: bytes  # the answers the run must have been given
+    # Other answers varied from run to run (zapata-sweep --vary): short name
+    # to the text given, in the order of the answers.
+    values: dict = dataclasses.field(default_factory=dict)
+
+    @property
+    def label(self):
+        """How a line names the run: "E_1 = 1e8, fr = 4"."""
+        return ", ".join(f"{n} = {v}" for n, v in self.values.items()) + (
+            ", " if self.values else "") + f"fr = {self.fr}"
 
 
 @dataclasses.dataclass
@@ -39,6 +49,7 @@ class SweepRow:
     params: dict  # the run's parameter echo
     response: za.SteadyResponse
     width: float  # loaded width 2 nB dx, m
+    values: dict = dataclasses.field(default_factory=dict)  # as its SweepRun's
 
     @property
     def fr(self):
@@ -106,13 +117,18 @@ def csv_comments(params, input_name, varying, edges=za.DAMPING):
 
 
 def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
-              edges=za.DAMPING):
+              edges=za.DAMPING, varied=()):
+    """The table, with a first column for each answer in `varied` (the
+    answers varied besides fr) holding the value each run was given."""
+    header = [f"{n}[{za.PARAM_UNITS[n]}]" if za.PARAM_UNITS[n] else n
+              for n in varied]
     with open(path, "w", newline="") as f:
         for line in csv_comments(params, input_name, varying, edges):
             f.write(line + "\n")
-        f.write(CSV_HEADER + "\n")
+        f.write(",".join(header + [CSV_HEADER]) + "\n")
         for row in rows:
-            f.write(",".join(value(row) for _, value in COLUMNS) + "\n")
+            f.write(",".join([row.values[n] for n in varied]
+                             + [value(row) for _, value in COLUMNS]) + "\n")
 
 
 def stderr_line(run_dir):
@@ -180,7 +196,48 @@ def read_run(run, code):
     width = za.loaded_width(history.params)
     if not width:
         return None, f"{path}: no column is loaded (B / dx below 2)"
-    return SweepRow(run.fr, history.params, response, width), None
+    return SweepRow(run.fr, history.params, response, width, run.values), None
+
+
+def value_key(values):
+    """The values of the answers varied besides fr, in numbers to sort by."""
+    return tuple(decimal.Decimal(v) for v in values.values())
+
+
+@dataclasses.dataclass
+class Case:
+    """The runs of one combination of the answers varied besides fr: one
+    response curve against fr."""
+    values: dict
+    runs: list
+    rows: list
+    failed: list  # (run, why)
+
+    @property
+    def title(self):
+        return ", ".join(f"{n} = {v}" for n, v in self.values.items())
+
+    def name(self, file_name):
+        """sweep.png, or sweep_E_1_1e8.png for the case E_1 = 1e8."""
+        if not self.values:
+            return file_name
+        stem, ext = os.path.splitext(file_name)
+        return stem + "".join(f"_{n}_{v}" for n, v in self.values.items()) + ext
+
+
+def cases(runs, rows, failed):
+    """The sweep split into its cases, in increasing order of their values;
+    a single case when only fr varies."""
+    by_key = {}
+    for run in runs:
+        by_key.setdefault(value_key(run.values), Case(run.values, [], [], []))
+    for run in runs:
+        by_key[value_key(run.values)].runs.append(run)
+    for row in rows:
+        by_key[value_key(row.values)].rows.append(row)
+    for run, why in failed:
+        by_key[value_key(run.values)].failed.append((run, why))
+    return [by_key[k] for k in sorted(by_key)]
 
 
 @dataclasses.dataclass
@@ -254,7 +311,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     foreign = foreign_runs(runs)
     if foreign:
         for run, why in foreign:
-            print(f"{prog}: fr = {run.fr}: {why}", file=err)
+            print(f"{prog}: {run.label}: {why}", file=err)
         print(f"{prog}: {len(foreign)} of {len(runs)} run directories do not "
               "belong to this sweep; nothing collected (prepare them again)",
               file=err)
@@ -265,40 +322,50 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
         code = status.get(run.run_dir) if status is not None else 0
         row, why = read_run(run, code)
         if row is None:
-            failed.append((run.fr, explain(run.run_dir, why) if explain else why))
+            failed.append((run, explain(run.run_dir, why) if explain else why))
         else:
             rows.append(row)
-    rows.sort(key=lambda r: r.fr)
-    for fr, why in failed:
-        print(f"{prog}: fr = {fr}: {why}", file=err)
+    rows.sort(key=lambda r: (value_key(r.values), r.fr))
+    for run, why in failed:
+        print(f"{prog}: {run.label}: {why}", file=err)
 
+    varied = list(runs[0].values) if runs else []
     varying = ("fr", "Qe") if rotating else ("fr",)
     params = rows[0].params if rows else None
     csv_path = os.path.join(out_dir, CSV_NAME)
-    write_csv(csv_path, rows, params, input_name, varying, edges)
+    write_csv(csv_path, rows, params, input_name, varying + tuple(varied), edges,
+              varied)
     print(csv_path, file=out)
     status_code = 1 if failed else 0
-    if rows:
-        summary = summary_lines(rows, operating_fr, edges)
+    plt = None
+    for case in cases(runs, rows, failed):
+        if not case.rows:
+            continue
+        summary = summary_lines(case.rows, operating_fr, edges)
         for line in summary:
-            print(line, file=out)
-        try:
-            import matplotlib
-            matplotlib.use("Agg")
-            import matplotlib.pyplot as plt
-        except ImportError as e:
-            print(f"{prog}: {e.name} is not available, {PNG_NAME} not drawn",
-                  file=err)
-            return 1
-        png_path = os.path.join(out_dir, PNG_NAME)
-        fig = zf.sweep_figure(plt, rows, operating_fr, failed, rotating, edges)
+            print(f"{case.title}: {line}" if case.title else line, file=out)
+        if len(case.rows) < 2 and varied:
+            continue  # one frequency: no curve to draw
+        if plt is None:
+            try:
+                import matplotlib
+                matplotlib.use("Agg")
+                import matplotlib.pyplot as plt
+            except ImportError as e:
+                print(f"{prog}: {e.name} is not available, {PNG_NAME} not drawn",
+                      file=err)
+                return 1
+        case_failed = [(run.fr, why) for run, why in case.failed]
+        png_path = os.path.join(out_dir, case.name(PNG_NAME))
+        fig = zf.sweep_figure(plt, case.rows, operating_fr, case_failed, rotating,
+                              edges)
         fig.savefig(png_path, dpi=110)
         print(png_path, file=out)
         if report:
             import zapata_report as zp
-            pdf_path = os.path.join(out_dir, zp.REPORT_NAME)
-            zp.sweep_report(plt, pdf_path, runs, rows, failed, summary, fig,
-                            input_name, rotating, edges)
+            pdf_path = os.path.join(out_dir, case.name(zp.REPORT_NAME))
+            zp.sweep_report(plt, pdf_path, case.runs, case.rows, case_failed,
+                            summary, fig, input_name, rotating, edges)
             print(pdf_path, file=out)
         plt.close(fig)
     if failed:
