@@ -3,6 +3,7 @@ with a stand-in program of known response, and one real sweep of two
 frequencies on the smallest grid the program accepts."""
 
 import csv
+import decimal
 import importlib.machinery
 import importlib.util
 import math
@@ -96,6 +97,33 @@ class ErrorLineTest(unittest.TestCase):
                 "zapata: severe (59): list-directed I/O syntax error, unit -4, file CONIN$; "
                 "zapata: answer 12 (fr, frequency of the oscillating load, Hz): the text "
                 "read, 'x', is not a number")
+
+
+class AnswerValueTest(unittest.TestCase):
+    """The input's Qe and fr as --rotating and --operating read them: the
+    forms the dialogue accepts, or None where a plain number is not given."""
+
+    def test_forms(self):
+        cases = [
+            (b"5000", "5000"), (b"  2.5D3  rest", "2.5E+3"), (b"3*0.25", "0.25"),
+            (b"2.5+3", "2.5E+3"), (b".5e1,", "5"), (b"-7q-1", "-0.7"),
+            (b",", None), (b"/", None), (b"inf", None), (b"3*", None),
+        ]
+        for text, expected in cases:
+            with self.subTest(text):
+                data = b"\n".join(ANSWERS[:10] + [text, b"10"]) + b"\n"
+                value = sweep.answer_value(data, 11)
+                if expected is None:
+                    self.assertIsNone(value)
+                else:
+                    self.assertEqual(value, decimal.Decimal(expected))
+
+    def test_rotating_load_text(self):
+        ten = decimal.Decimal(10)
+        self.assertEqual(sweep.rotating_load(decimal.Decimal(5000), ten, "12"), "7200")
+        self.assertEqual(sweep.rotating_load(decimal.Decimal(5000), ten, "2.5"), "312.5")
+        self.assertEqual(sweep.rotating_load(decimal.Decimal(1), decimal.Decimal(3), "1"),
+                         "0.111111111")
 
 
 class FindZapataTest(unittest.TestCase):
