@@ -241,16 +241,21 @@ void checkSteadyState(const Run &run, std::vector<Finding> &findings) {
 }
 
 void checkHistoryRow(const Run &run, std::vector<Finding> &findings) {
-  if (historyRow < run.nz - bottomBand) {
+  // The bottom band starts this many rows above the last: the damping band
+  // at row nz - 25, the absorbing layer at row nz - N + 1.
+  const bool layer = run.boundary == Boundary::Pml;
+  const int rowsBelow = layer ? run.pmlCells - 1 : bottomBand;
+  if (historyRow < run.nz - rowsBelow) {
     return;
   }
   const double dz = static_cast<double>(run.dz);
-  const double finest = static_cast<double>(run.Lz) / (historyRow + bottomBand);
+  const double finest = static_cast<double>(run.Lz) / (historyRow + rowsBelow);
   findings.push_back(
       {"history row", "row 41, where the progress lines and the history read the stress, lies at "
                       "depth 40 dz = " +
-                          formatNumber(40.0 * dz, 4) + " m inside the bottom damping band (rows " +
-                          std::to_string(run.nz - bottomBand) + " to " + std::to_string(run.nz) +
+                          formatNumber(40.0 * dz, 4) + " m inside the bottom " +
+                          (layer ? "absorbing layer" : "damping band") + " (rows " +
+                          std::to_string(run.nz - rowsBelow) + " to " + std::to_string(run.nz) +
                           "): the stress recorded there is damped; use dz of at most " +
                           formatNumber(roundTo3(finest, false)) + " m"});
 }

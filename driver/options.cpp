@@ -196,7 +196,7 @@ Exit status:
   64   an answer is beyond single precision, or a logical value
   41   there is not enough memory for the fields
   179  a field would be larger than 4 GB
-  9, 29, 30, 42, 43  a result file could not be created or written (the
+  9, 29, 30, 38, 42, 43  a result file could not be created or written (the
        message names the file)
 
 Environment:

@@ -66,6 +66,31 @@ TEST(SetUpChecks, OnlyTheStrataTheGridHoldsAreChecked) {
   }
 }
 
+TEST(SetUpChecks, HistoryRowInTheBottomBandOfEitherBoundary) {
+  // The damping band starts at row nz - 25, the absorbing layer of N cells at
+  // row nz - N + 1.
+  const struct {
+    Boundary boundary;
+    int cells, nz;
+    bool warned;
+  } cases[] = {
+      {Boundary::Damping, 10, 66, true}, {Boundary::Damping, 10, 67, false},
+      {Boundary::Pml, 10, 50, true},     {Boundary::Pml, 10, 51, false},
+      {Boundary::Pml, 5, 45, true},      {Boundary::Pml, 5, 46, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.cells) + " cells, " + std::to_string(c.nz) + " rows");
+    auto run = soundRun(1.5f);
+    run->boundary = c.boundary;
+    run->pmlCells = c.cells;
+    computeDerivedConstants(*run);
+    computeGridCounts(*run);
+    run->nz = c.nz;
+    EXPECT_EQ(topicsOf(checkSetUp(*run)),
+              c.warned ? std::vector<std::string>{"history row"} : std::vector<std::string>{});
+  }
+}
+
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
   createField(run.Hist, 100, 6);
