@@ -21,6 +21,7 @@ sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
 import daemons  # noqa: E402
+import zapata_results as zr  # noqa: E402
 import zapata_runners as zrun  # noqa: E402
 from test_sweep import built_zapata, sweep  # noqa: E402
 
@@ -174,6 +175,22 @@ class PassThroughTest(unittest.TestCase):
             self.assertEqual(sorted(seen), [
                 "2 --boundary=pml --pml-cells=8 --steps=460001",
                 "40 --boundary=pml --pml-cells=8 --steps=100001"])
+
+
+    @unittest.skipUnless(built_zapata(), "zapata is not built: set ZAPATA_EXE "
+                         "or build build/release/zapata for a run with the layer")
+    def test_absorbing_layer_run_holds_eight_periods(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "out")
+            done = run_sweep(SMALLEST, "--fr", "10", "--out", out, "--zapata",
+                             built_zapata(), "--boundary", "pml")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            history = zr.read_history(os.path.join(out, "fr_10", zr.HISTORY_FILE))
+            # 60000 + ceil(0.8 s / dt) = 140001 steps, sampled every 20th.
+            self.assertEqual(history.nt[-1], 140001)
+            self.assertEqual(history.params["fr"], 10.0)
+            rows = read_csv(os.path.join(out, "sweep.csv"))
+            self.assertEqual(dict(zip(rows[0], rows[1]))["periods"], "8")
 
 
 @unittest.skipUnless(shutil.which("parallel"), "GNU parallel not installed")
