@@ -272,9 +272,10 @@ class SshHostsTest(ServerTestCase):
 
     def test_failures_name_their_host_and_frequency(self):
         """h3 cannot be reached and fr = 3 fails on h1; the other runs go
-        on, on the shared sweep directory."""
+        on, on the shared sweep directory (whose name no shell on the way
+        may split or expand)."""
         zapata = failing_at_3(self.dir, built_zapata())
-        out = os.path.join(self.dir, "out")
+        out = os.path.join(self.dir, "out dir $HOME")
         done = run_sweep(SMALLEST, "--fr", "2,3,4,5", "--out", out, "--hosts",
                          self.host_list("1/h1", "1/h3"), "--remote-zapata",
                          zapata, env=self.env)
