@@ -1,7 +1,10 @@
 #include "solver/kernels.h"
 
+#include "solver/pml_rows.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace zapata {
 
@@ -222,15 +225,22 @@ ZAPATA_ROW_KERNEL const float *haloBelow(Run &run, const SolverPlan &plan,
 }
 
 // Relative cost of sweeping row j: rows of the bottom damping band are damped
-// across the whole width, which adds about a quarter to the row.
-int rowCost(int j, int nz) { return j >= nz - 25 ? 5 : 4; }
+// across the whole width, which adds about a quarter to the row; with the
+// absorbing layer every row pays a share for its side layers, and the rows of
+// the bottom layer stretch every column of four updates.
+int rowCost(const SolverPlan &plan, int j, int nz) {
+  if (plan.pml.cells > 0) {
+    return j > nz - plan.pml.cells ? 8 : 5;
+  }
+  return j >= nz - 25 ? 5 : 4;
+}
 
 // Rows 1..nz in n bands (1 <= n <= nz) of about equal cost: each band ends at
 // the row where the running cost comes nearest to its share.
 void splitRows(SolverPlan &plan, int nz, int n) {
   std::vector<long long> prefix(static_cast<std::size_t>(nz + 1), 0);
   for (int j = 1; j <= nz; ++j) {
-    prefix[j] = prefix[j - 1] + rowCost(j, nz);
+    prefix[j] = prefix[j - 1] + rowCost(plan, j, nz);
   }
   int first = 1;
   for (int b = 0; b < n; ++b) {
@@ -407,26 +417,39 @@ sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt) 
   saveBandEdges(run, plan, edges, band, nt & 1);
 }
 
-// The neighbour rows are read from the fields themselves: in this mode no
-// stress row changes before every velocity row is done, and the other way
-// round.
+// Row j of a band: its velocities, then the stresses of row j-1 (as in
+// sweepBand, so that every old value is read before it is overwritten), each
+// followed by the layer's stretch terms. The first and the last row of the
+// band keep their stresses for finishBandAbsorbing: those read the new
+// velocities of the neighbouring bands, and the neighbours' velocities read
+// their old values. No halo rows, so every memory variable is advanced once.
 __attribute__((target_clones("avx2", "default"))) void
-sweepBandVelocities(Run &run, const SolverPlan &plan, int band) {
+sweepBandAbsorbing(Run &run, const SolverPlan &plan, int band) {
   const int nz = run.nz;
-  for (int j = plan.bandFirst[band]; j <= plan.bandLast[band]; ++j) {
+  const int f = plan.bandFirst[band];
+  const int l = plan.bandLast[band];
+  for (int j = f; j <= l; ++j) {
     updateVelocities(run, plan, j, j == 1 ? nullptr : run.Sxz.row(j - 1),
                      j == nz ? nullptr : run.Sz.row(j + 1));
-    absorbVelocityRow(run, plan, j);
+    pml_rows::absorbVelocityRow(run, plan, j);
+    if (j - 1 > f) {
+      updateStresses(run, plan, j - 1, run.Vz.row(j - 2), run.Vx.row(j));
+      pml_rows::absorbStressRow(run, plan, j - 1);
+    }
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void
-sweepBandStresses(Run &run, const SolverPlan &plan, int band) {
+void finishBandAbsorbing(Run &run, const SolverPlan &plan, int band) {
   const int nz = run.nz;
-  for (int j = plan.bandFirst[band]; j <= plan.bandLast[band]; ++j) {
+  const int f = plan.bandFirst[band];
+  const int l = plan.bandLast[band];
+  for (int j : {f, l}) {
     updateStresses(run, plan, j, j == 1 ? nullptr : run.Vz.row(j - 1),
                    j == nz ? nullptr : run.Vx.row(j + 1));
-    absorbStressRow(run, plan, j);
+    pml_rows::absorbStressRow(run, plan, j);
+    if (l == f) {
+      break;
+    }
   }
 }
 

@@ -99,11 +99,12 @@ void saveBandEdges(const Run &run, const SolverPlan &plan, BandEdges &edges, int
 void sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt);
 
 // With the absorbing layer, a step in two sweeps with all bands between them:
-// the velocities of the rows of one band, then, once every band has its
-// velocities, the stresses. Each row runs the interior kernels and then the
-// layer's stretch terms (solver/pml.h). Nothing is damped.
-void sweepBandVelocities(Run &run, const SolverPlan &plan, int band);
-void sweepBandStresses(Run &run, const SolverPlan &plan, int band);
+// the velocities and stresses of the rows of one band but the stresses of its
+// first and last row, then, once every band has its velocities, those two
+// rows. Each row runs the interior kernels and then the layer's stretch terms
+// (solver/pml.h). Nothing is damped.
+void sweepBandAbsorbing(Run &run, const SolverPlan &plan, int band);
+void finishBandAbsorbing(Run &run, const SolverPlan &plan, int band);
 
 // The damping of the edge bands alone, over the whole of Vx and Vz (which hold
 // the new velocities at the end of a sweep).

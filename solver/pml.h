@@ -41,7 +41,6 @@
 namespace zapata {
 
 struct Run;
-struct SolverPlan;
 
 // Recursive-convolution coefficients of one row or column of layer cells.
 struct PmlCoefficients {
@@ -73,12 +72,7 @@ PmlPlan preparePml(const Run &run);
 // Memory variables of the layer of the plan, created and zeroed.
 void createPmlMemory(Run &run, const PmlPlan &pml);
 
-// The stretch terms of the velocities of row j, after the interior kernel has
-// updated the row; reads the old stresses of rows j-1..j+1.
-void absorbVelocityRow(Run &run, const SolverPlan &plan, int j);
-
-// The stretch terms of the stresses of row j, after the interior kernel has
-// updated the row; reads the new velocities of rows j-1..j+1.
-void absorbStressRow(Run &run, const SolverPlan &plan, int j);
+// The row functions that add the stretch terms to a row after the interior
+// kernels (absorbVelocityRow, absorbStressRow) are in solver/pml_rows.h.
 
 } // namespace zapata

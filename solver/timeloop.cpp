@@ -63,14 +63,14 @@ struct SurfaceSample {
 // Steps first..last on a team of threads, each sweeping its own bands. A band
 // waits only for the bands next to it: it may begin step n once both have
 // finished step n - 1, whose edge rows it reads (and whose older edge rows it
-// then overwrites). With the absorbing layer a step has two phases, the
-// velocities of every row and then the stresses, each reading the rows next
-// to the band from the fields themselves: a band begins a phase once its
-// neighbours have finished the one before. The work between two steps belongs to the bands that own
-// its rows: the band of row 1 loads the surface and clears the load after
-// its sweep, and samples the surface for the record; the band of row 41
-// samples Sz(nD, 41) and writes the progress records and history rows, in
-// step order, as the samples of both bands come in.
+// then overwrites). With the absorbing layer a step has two phases, every
+// row but the stresses of the band's first and last row and then those two,
+// each reading the rows next to the band from the fields themselves: a band
+// begins a phase once its neighbours have finished the one before. The work between two steps
+// belongs to the bands that own its rows: the band of row 1 loads the surface and clears the load
+// after its sweep, and samples the surface for the record; the band of row 41 samples Sz(nD, 41)
+// and writes the progress records and history rows, in step order, as the samples of both bands
+// come in.
 struct StepTeam {
   Run &run;
   const SolverPlan &plan;
@@ -196,10 +196,10 @@ void sweepPhase(StepTeam &team, int b, int nt, int phase) {
   if (team.phases == 1) {
     sweepBand(team.run, team.plan, team.edges, b, nt);
   } else if (phase == 0) {
-    sweepBandVelocities(team.run, team.plan, b);
+    sweepBandAbsorbing(team.run, team.plan, b);
     raiseSignal(team.done[b], before + 1);
   } else {
-    sweepBandStresses(team.run, team.plan, b);
+    finishBandAbsorbing(team.run, team.plan, b);
   }
 }
 
