@@ -1,6 +1,7 @@
 #include "solver/pml.h"
 
 #include "model/run.h"
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -47,34 +48,35 @@ PmlPlan preparePml(const Run &run) {
   const float alphaMax = 3.14159265f * run.fr;
   const auto cells = static_cast<std::size_t>(N);
 
-  // Side layers: one profile per distinct P-wave speed, in row order.
-  std::vector<float> speeds;
-  pml.rowProfile.assign(static_cast<std::size_t>(run.nz + 1), 0);
+  // One profile for all three layers, set by the fastest P wave of the
+  // grid, so that the stretch across a layer depends on the distance into it
+  // alone, as the perfectly matched layer requires: one that changed with
+  // the stratum inside a side layer grew without bound, late, in a run of a
+  // soft stratum on a stiff one.
+  float Vp = 0.0f;
   for (int j = 1; j <= run.nz; ++j) {
-    const float Vp = pWaveSpeed(run, j);
-    std::size_t p = 0;
-    while (p < speeds.size() && speeds[p] != Vp) {
-      ++p;
-    }
-    if (p == speeds.size()) {
-      speeds.push_back(Vp);
-      const float d0 = maximumDamping(Vp, n * run.dx);
-      PmlCoefficients whole{std::vector<float>(2 * cells), std::vector<float>(2 * cells)};
-      PmlCoefficients half = whole;
-      for (int k = 0; k < N; ++k) {
-        const float left = static_cast<float>(k);
-        // Depths in cells: left at x = k and k - 1/2 from the inner side at
-        // N - 1/2; right at nx - N + k and that minus 1/2 from nx - 1 - N.
-        setCoefficients(whole, static_cast<std::size_t>(k), ((n - 0.5f) - left) / n, d0, alphaMax);
-        setCoefficients(half, static_cast<std::size_t>(k), (n - left) / n, d0, alphaMax);
-        setCoefficients(whole, cells + static_cast<std::size_t>(k), (left + 1.0f) / n, d0,
-                        alphaMax);
-        setCoefficients(half, cells + static_cast<std::size_t>(k), (left + 0.5f) / n, d0, alphaMax);
-      }
-      pml.xWhole.push_back(whole);
-      pml.xHalf.push_back(half);
-    }
-    pml.rowProfile[static_cast<std::size_t>(j)] = static_cast<int>(p);
+    Vp = std::max(Vp, pWaveSpeed(run, j));
+  }
+  const float d0x = maximumDamping(Vp, n * run.dx);
+  const float d0z = maximumDamping(Vp, n * run.dz);
+  pml.xWhole = {std::vector<float>(2 * cells), std::vector<float>(2 * cells)};
+  pml.xHalf = pml.xWhole;
+  pml.xWholeZ = pml.xWhole;
+  pml.xHalfZ = pml.xWhole;
+  for (int k = 0; k < N; ++k) {
+    const float left = static_cast<float>(k);
+    const auto kl = static_cast<std::size_t>(k);
+    // Depths in cells: left at x = k and k - 1/2 from the inner side at
+    // N - 1/2; right at nx - N + k and that minus 1/2 from nx - 1 - N.
+    setCoefficients(pml.xWhole, kl, ((n - 0.5f) - left) / n, d0x, alphaMax);
+    setCoefficients(pml.xHalf, kl, (n - left) / n, d0x, alphaMax);
+    setCoefficients(pml.xWhole, cells + kl, (left + 1.0f) / n, d0x, alphaMax);
+    setCoefficients(pml.xHalf, cells + kl, (left + 0.5f) / n, d0x, alphaMax);
+    const float d0s = pmlSideRatio * d0x;
+    setCoefficients(pml.xWholeZ, kl, ((n - 0.5f) - left) / n, d0s, alphaMax);
+    setCoefficients(pml.xHalfZ, kl, (n - left) / n, d0s, alphaMax);
+    setCoefficients(pml.xWholeZ, cells + kl, (left + 1.0f) / n, d0s, alphaMax);
+    setCoefficients(pml.xHalfZ, cells + kl, (left + 0.5f) / n, d0s, alphaMax);
   }
 
   // Bottom layer: layer row r lies r + 1/2 cells below the inner side, half a
@@ -82,10 +84,9 @@ PmlPlan preparePml(const Run &run) {
   pml.zWhole = {std::vector<float>(cells), std::vector<float>(cells)};
   pml.zHalf = pml.zWhole;
   for (int r = 0; r < N; ++r) {
-    const float d0 = maximumDamping(pWaveSpeed(run, run.nz - N + 1 + r), n * run.dz);
     const float depth = static_cast<float>(r);
-    setCoefficients(pml.zWhole, static_cast<std::size_t>(r), (depth + 0.5f) / n, d0, alphaMax);
-    setCoefficients(pml.zHalf, static_cast<std::size_t>(r), (depth + 1.0f) / n, d0, alphaMax);
+    setCoefficients(pml.zWhole, static_cast<std::size_t>(r), (depth + 0.5f) / n, d0z, alphaMax);
+    setCoefficients(pml.zHalf, static_cast<std::size_t>(r), (depth + 1.0f) / n, d0z, alphaMax);
   }
   return pml;
 }
@@ -94,7 +95,8 @@ void createPmlMemory(Run &run, const PmlPlan &pml) {
   const auto side = static_cast<std::size_t>(run.nz) * 2 * static_cast<std::size_t>(pml.cells);
   const auto bottom = static_cast<std::size_t>(pml.cells) * static_cast<std::size_t>(run.nx);
   PmlMemory &m = run.pml;
-  for (std::vector<float> *v : {&m.VxX, &m.VzX, &m.SX, &m.SxzX}) {
+  for (std::vector<float> *v :
+       {&m.VxX, &m.VzX, &m.SX, &m.SxzX, &m.VxZs, &m.VzZs, &m.SZs, &m.SxzZs}) {
     v->assign(side, 0.0f);
   }
   for (std::vector<float> *v : {&m.VxZ, &m.VzZ, &m.SZ, &m.SxzZ}) {

@@ -13,8 +13,8 @@
 // (coefficient * D). The damping profile d grows with the square of the depth
 // into the layer, d = d0 * s^2 (s from 0 at the inner side to 1 at the outer
 // edge), d0 = 3 * Vp * ln(1 / R) / (2 * L) for a layer of thickness L and a
-// theoretical reflection R at normal incidence; Vp is that of the row, so the
-// soft and the stiff stratum see the same attenuation per cell. alpha falls
+// theoretical reflection R at normal incidence, Vp the fastest of the grid
+// (the same profile in both strata: see preparePml). alpha falls
 // from pi * fr at the inner side to 0 at the edge (the complex frequency
 // shift, which takes out the near field and the late slow growth a plain PML
 // can show). No stretch factor (kappa = 1).
@@ -49,15 +49,22 @@ struct PmlCoefficients {
 
 struct PmlPlan {
   int cells = 0; // layer width N; 0 when the damping bands are used
-  // Side layers: a profile for each row material, at the 2N layer columns
-  // (left then right), at the normal-stress points (Sx, Sz, Vz) and half a
-  // column before them (Vx, Sxz). rowProfile[j] names the profile of row j.
-  std::vector<PmlCoefficients> xWhole, xHalf;
-  std::vector<int> rowProfile;
+  // Side layers: at the 2N layer columns (left then right), at the
+  // normal-stress points (Sx, Sz, Vz) and half a column before them (Vx, Sxz).
+  PmlCoefficients xWhole, xHalf;
+  // The same with pmlSideRatio times the damping, for the derivatives along
+  // z in the side layers.
+  PmlCoefficients xWholeZ, xHalfZ;
   // Bottom layer, per layer row: at the row (Sx, Sz, Vx) and half a row below
   // it (Vz, Sxz).
   PmlCoefficients zWhole, zHalf;
 };
+
+// Share of the side layers' damping applied to their derivatives along z as
+// well (the multiaxial layer of Meza-Fajardo and Papageorgiou, BSSA 98(4),
+// 2008): without it, waves guided by a soft stratum on a stiff one grow in the
+// side layers.
+inline constexpr float pmlSideRatio = 0.1f;
 
 // Theoretical reflection at normal incidence that sets the profile.
 inline constexpr float pmlReflection = 1.0e-3f;

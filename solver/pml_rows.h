@@ -86,9 +86,8 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
   // Side layers: dSx/dx at Vx, dSxz/dx at Vz, over the columns the interior
   // kernels update (the surface row has one Vx column fewer, the last row no
   // Vz).
-  const std::size_t p = static_cast<std::size_t>(pml.rowProfile[static_cast<std::size_t>(j)]);
-  const PmlCoefficients &half = pml.xHalf[p];
-  const PmlCoefficients &whole = pml.xWhole[p];
+  const PmlCoefficients &half = pml.xHalf;
+  const PmlCoefficients &whole = pml.xWhole;
   float *psiVx = run.pml.VxX.data() + sideOffset(run, j);
   float *psiVz = run.pml.VzX.data() + sideOffset(run, j);
   SideRun runs[2];
@@ -101,6 +100,27 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
       const auto [c, k, m] = runs[r];
       stretch(Vz + c, psiVz + k, whole.a.data() + k, whole.b.data() + k, Sxz + c + 1, Sxz + c, ax,
               m);
+    }
+  }
+
+  // Side layers above the bottom one: dSxz/dz at Vx (below the surface row),
+  // dSz/dz at Vz, with the lesser profile.
+  if (j <= nz - N) {
+    const PmlCoefficients &halfZ = pml.xHalfZ;
+    const PmlCoefficients &wholeZ = pml.xWholeZ;
+    if (j >= 2) {
+      float *psi = run.pml.VxZs.data() + sideOffset(run, j);
+      const float *SxzUp = run.Sxz.row(j - 1);
+      for (int r = 0, n = sideRuns(N, nx, 1, nx - 1, runs); r < n; ++r) {
+        const auto [c, k, m] = runs[r];
+        stretch(Vx + c, psi + k, halfZ.a.data() + k, halfZ.b.data() + k, Sxz + c, SxzUp + c, az, m);
+      }
+    }
+    float *psi = run.pml.VzZs.data() + sideOffset(run, j);
+    const float *SzDown = run.Sz.row(j + 1);
+    for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
+      const auto [c, k, m] = runs[r];
+      stretch(Vz + c, psi + k, wholeZ.a.data() + k, wholeZ.b.data() + k, SzDown + c, Sz + c, az, m);
     }
   }
 
@@ -135,9 +155,8 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
 
   // Side layers: dVx/dx at Sx and Sz, dVz/dx at Sxz. At the free surface Sz
   // stays zero and Sx takes the stretch through its own formula.
-  const std::size_t p = static_cast<std::size_t>(pml.rowProfile[static_cast<std::size_t>(j)]);
-  const PmlCoefficients &half = pml.xHalf[p];
-  const PmlCoefficients &whole = pml.xWhole[p];
+  const PmlCoefficients &half = pml.xHalf;
+  const PmlCoefficients &whole = pml.xWhole;
   float *psiS = run.pml.SX.data() + sideOffset(run, j);
   float *psiSxz = run.pml.SxzX.data() + sideOffset(run, j);
   SideRun runs[2];
@@ -159,6 +178,29 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
       const auto [c, k, m] = runs[r];
       stretch(Sxz + c, psiSxz + k, half.a.data() + k, half.b.data() + k, Vz + c, Vz + c - 1,
               plan.ls[j], m);
+    }
+  }
+
+  // Side layers above the bottom one: dVz/dz at Sx and Sz (below the surface
+  // row), dVx/dz at Sxz, with the lesser profile.
+  if (j <= nz - N) {
+    const PmlCoefficients &halfZ = pml.xHalfZ;
+    const PmlCoefficients &wholeZ = pml.xWholeZ;
+    if (j >= 2) {
+      float *psi = run.pml.SZs.data() + sideOffset(run, j);
+      const float *VzUp = run.Vz.row(j - 1);
+      for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
+        const auto [c, k, m] = runs[r];
+        stretchPair(Sx + c, Sz + c, psi + k, wholeZ.a.data() + k, wholeZ.b.data() + k, Vz + c,
+                    VzUp + c, plan.lx[j], plan.kz[j], m);
+      }
+    }
+    float *psi = run.pml.SxzZs.data() + sideOffset(run, j);
+    const float *VxDown = run.Vx.row(j + 1);
+    for (int r = 0, n = sideRuns(N, nx, 1, nx - 1, runs); r < n; ++r) {
+      const auto [c, k, m] = runs[r];
+      stretch(Sxz + c, psi + k, halfZ.a.data() + k, halfZ.b.data() + k, VxDown + c, Vx + c,
+              plan.ks[j], m);
     }
   }
 

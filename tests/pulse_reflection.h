@@ -8,7 +8,7 @@
 // steps, is set against the energy of the pulse that went out, measured in the
 // large grid at the mirror image of the receiver across the edge, where the
 // wave arrives after the same path. The receiver sits on the source for normal
-// incidence and as far beside it as the source is above the edge for 45
+// incidence and as far beside it as the source is from the edge for 45
 // degrees. The time window lasts until what went through the whole layer to
 // the grid's wall and back has passed, and closes before anything from the
 // other edges or the free surface returns.
@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace zapata::testing_support {
 
@@ -64,33 +65,42 @@ struct ReflectionFigure {
   double ratio() const { return returned / sent; }
 };
 
-// Where the reflecting edge lies for the mirror: the inner side of the bottom
-// layer (z = nz - 1/2 - N cells) or of the bottom damping band (row nz - 25,
-// z = nz - 26).
-inline double bottomEdge(const Run &run) {
-  return run.boundary == Boundary::Pml ? (run.nz - 0.5 - run.pmlCells) : double(run.nz - 26);
-}
+enum class Edge { Bottom, Right };
 
-// The pulse from 155 rows below the surface towards the bottom edge, at
-// normal incidence (oblique false) or at 45 degrees.
-inline ReflectionFigure measureReflection(Boundary boundary, int cells, bool oblique) {
+// The pulse towards the bottom edge (from 155 rows below the surface) or the
+// right one (from 55 columns before it, 100 rows deep), at normal incidence
+// (oblique false) or at 45 degrees. Coordinates across the edge (u) and along
+// it (t) in cells from the first row and column; the mirror is taken across
+// the inner side of the layer (N cells in from the wall) or of the damping
+// band (its first cell, factor 1).
+inline ReflectionFigure measureReflection(Boundary boundary, int cells, bool oblique,
+                                          Edge edge = Edge::Bottom) {
   auto small = makePulseRun(3.0f, boundary, cells);
   auto large = makePulseRun(6.0f, Boundary::Damping, cells);
   const int shift = 150; // columns the large grid has more at the left
-  const int sourceRow = 156;
-  const double h = bottomEdge(*small) - (sourceRow - 1); // source above the edge, cells
-  const double wall = (small->nz - 0.5) - (sourceRow - 1);
+  const bool bottom = edge == Edge::Bottom;
+  const double wall = bottom ? small->nz - 0.5 : small->nx - 1.0;
+  const double inner = boundary == Boundary::Pml ? wall - small->pmlCells
+                                                 : (bottom ? small->nz - 26.0 : small->nx - 26.0);
+  const int source = bottom ? 155 : 245;
+  const int along = bottom ? 150 : 100;
+  const double h = inner - source;
   const int across = oblique ? static_cast<int>(std::lround(h)) : 0;
-  const int sourceColumn = 151 - across;
-  const int receiverColumn = 151 + across;
-  const int mirrorRow = sourceRow + static_cast<int>(std::lround(2.0 * h));
+  const int mirror = static_cast<int>(std::lround(2.0 * inner)) - source;
+  // (column, row) of a point at u across and t along the edge.
+  auto at = [bottom](int u, int t) {
+    return bottom ? std::pair{t + 1, u + 1} : std::pair{u + 1, t + 1};
+  };
+  const auto [si, sj] = at(source, along - across);
+  const auto [ri, rj] = at(source, along + across);
+  const auto [mi, mj] = at(mirror, along + across);
   // Path to the wall and back in cells, and the pulse's length besides it.
-  const double path = oblique ? 2.0 * std::sqrt(2.0) * wall : 2.0 * wall;
+  const double path = (oblique ? 2.0 * std::sqrt(2.0) : 2.0) * (wall - source);
   const double Vp = std::sqrt((small->lambda_1 + 2.0 * small->mu_1) / small->ro_1);
   const int steps = static_cast<int>(((path + 30.0) * 0.1 / Vp) / dt);
 
-  releasePulse(*small, sourceColumn, sourceRow);
-  releasePulse(*large, sourceColumn + shift, sourceRow);
+  releasePulse(*small, si, sj);
+  releasePulse(*large, si + shift, sj);
   const SolverPlan smallPlan = prepareSolver(*small, 1);
   const SolverPlan largePlan = prepareSolver(*large, 1);
   if (smallPlan.pml.cells > 0) {
@@ -100,12 +110,10 @@ inline ReflectionFigure measureReflection(Boundary boundary, int cells, bool obl
   for (int nt = 1; nt <= steps; ++nt) {
     advanceSteps(*small, smallPlan, nt, nt, 1);
     advanceSteps(*large, largePlan, nt, nt, 1);
-    const double dVx =
-        small->Vx(receiverColumn, sourceRow) - large->Vx(receiverColumn + shift, sourceRow);
-    const double dVz =
-        small->Vz(receiverColumn, sourceRow) - large->Vz(receiverColumn + shift, sourceRow);
-    const double sVx = large->Vx(receiverColumn + shift, mirrorRow);
-    const double sVz = large->Vz(receiverColumn + shift, mirrorRow);
+    const double dVx = small->Vx(ri, rj) - large->Vx(ri + shift, rj);
+    const double dVz = small->Vz(ri, rj) - large->Vz(ri + shift, rj);
+    const double sVx = large->Vx(mi + shift, mj);
+    const double sVz = large->Vz(mi + shift, mj);
     figure.returned += dVx * dVx + dVz * dVz;
     figure.sent += sVx * sVx + sVz * sVz;
   }

@@ -1,7 +1,8 @@
 // The absorbing layer: the interior keeps the interior formulas bit for bit,
 // results do not depend on the thread count, the layer sends back little of a
-// pulse (and much less than the damping bands), and the surface velocity
-// under a harmonic strip load agrees with the closed-form half-space.
+// pulse (and much less than the damping bands), and a layer that does not fit
+// the grid is refused. (The steady response under a strip against the
+// half-space: tools/tests/test_validate.py.)
 
 #include "driver/setup.h"
 #include "model/fpenv.h"
@@ -14,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zapata::testing_support {
@@ -150,19 +153,61 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
   EXPECT_NE(reference->pml.VzZ[static_cast<std::size_t>(reference->nD)], 0.0f);
 }
 
-TEST_F(Pml, PulseComesBackBelowOnePercentInAmplitude) {
-  // Energy ratio 1e-4, an amplitude of 1 %: a tenth of the tolerance the
-  // harmonic response under the strip is held to, and three times the
-  // theoretical reflection (1e-3) the profile is designed for, which leaves room
-  // for the grid's own part at 45 degrees. The damping bands, measured the same
-  // way, send back a fifth of the energy or more.
-  for (bool oblique : {false, true}) {
-    SCOPED_TRACE(oblique ? "45 degrees" : "normal incidence");
-    const ReflectionFigure layer = measureReflection(Boundary::Pml, pmlCellsDefault, oblique);
-    EXPECT_GT(layer.sent, 0.0);
-    EXPECT_LT(layer.ratio(), 1.0e-4);
+TEST_F(Pml, PulseComesBackBelowFivePercentInAmplitude) {
+  // Energy ratio 2.5e-3, an amplitude of 5 %, at normal and 45 degree
+  // incidence on the bottom and on a side: half the tolerance the harmonic
+  // response under the strip is held to, for a wave that comes back to the
+  // strip from at least twice the 9 m to the layer and has spread on the way.
+  // The bottom layer sends back 0.3 to 0.6 %; the side layers, which damp
+  // their derivatives along z too, 1.4 to 3.3 %. The damping bands, measured
+  // the same way, send back a fifth of the energy or more.
+  for (Edge edge : {Edge::Bottom, Edge::Right}) {
+    for (bool oblique : {false, true}) {
+      SCOPED_TRACE(std::string(edge == Edge::Bottom ? "bottom" : "side") +
+                   (oblique ? ", 45 degrees" : ", normal incidence"));
+      const ReflectionFigure layer =
+          measureReflection(Boundary::Pml, pmlCellsDefault, oblique, edge);
+      EXPECT_GT(layer.sent, 0.0);
+      EXPECT_LT(layer.ratio(), 2.5e-3);
+    }
   }
   EXPECT_GT(measureReflection(Boundary::Damping, 0, false).ratio(), 0.1);
+}
+
+TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
+  // 2 m of soft soil (Vp 193 m/s) on ten times its impedance, loaded at
+  // 16.9 Hz, below the stratum's resonance: the waves it guides once grew in
+  // the side layers, by ten times every 25000 steps from step 100000 or so.
+  // The steady amplitude at the surface must stay that of the first periods.
+  auto run = std::make_unique<zapata::Run>();
+  run->B = 2.0f;
+  run->H_1 = 2.0f;
+  run->dx = run->dz = 0.2f;
+  run->ro_1 = 1800.0f;
+  run->E_1 = 5.0e7f;
+  run->v_1 = 0.3f;
+  run->ro_2 = 2000.0f;
+  run->E_2 = 5.0e9f;
+  run->v_2 = 0.25f;
+  run->Qe = 1000.0f;
+  run->fr = 16.92f;
+  run->boundary = Boundary::Pml;
+  run->ntTotal = 200001;
+  computeDerivedConstants(*run);
+  setUpModel(*run);
+  const SolverPlan plan = prepareSolver(*run, 2);
+  createPmlMemory(*run, plan.pml);
+  advanceSteps(*run, plan, 1, 200000, 2);
+  auto peak = [&](int first, int last) {
+    float p = 0.0f;
+    for (int n = first; n <= last; ++n) {
+      p = std::max(p, std::fabs(run->Hist(n, 4)));
+    }
+    return p;
+  };
+  const float early = peak(70000, 100000);
+  EXPECT_GT(early, 0.0f);
+  EXPECT_LT(peak(170000, 200000), 1.5f * early);
 }
 
 TEST_F(Pml, LayerFitsOnlyWithInteriorLeft) {

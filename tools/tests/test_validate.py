@@ -1,0 +1,87 @@
+"""zapata-validate and zapata_lamb: the strip reference against Flamant's
+static solution and against its own damping, the harmonic fit at the grid's
+time levels, and one steady surface velocity of a real run with the absorbing
+layer against the half-space."""
+
+import importlib.machinery
+import importlib.util
+import math
+import os
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.dirname(HERE)
+sys.path.insert(0, TOOLS)
+sys.path.insert(0, HERE)
+
+import zapata_lamb as lamb  # noqa: E402
+from test_sweep import built_zapata  # noqa: E402
+
+_loader = importlib.machinery.SourceFileLoader("zapata_validate", os.path.join(TOOLS, "zapata-validate"))
+_spec = importlib.util.spec_from_loader("zapata_validate", _loader)
+validate = importlib.util.module_from_spec(_spec)
+_loader.exec_module(validate)
+
+
+class StripReferenceTest(unittest.TestCase):
+    def test_static_limit_is_flamant(self):
+        # The settlement under the centre less that at 3 b: Flamant's strip
+        # gives 6 ln 2 (1 - nu) / pi; the wavenumber integral at a0 = 1e-3
+        # has it to 1e-4 (its real part: the damping turns the rest).
+        for nu in (0.25, 0.3, 0.4):
+            static = lamb.flamant_settlement_difference(nu, 3.0)
+            self.assertAlmostEqual(static, 6.0 * math.log(2.0) * (1.0 - nu) / math.pi, places=12)
+            d = lamb.strip_displacement(1e-3, nu, 0.0, 0.0) - lamb.strip_displacement(1e-3, nu, 3.0, 0.0)
+            self.assertLess(abs(d.real / static - 1.0), 1e-3, nu)
+
+    def test_little_damping_changes_little(self):
+        # Halving the hysteretic damping moves the centre velocity by well
+        # under the 10 % and 10 degrees the model is held to.
+        for a0 in (0.5, 2.0, 8.0):
+            v1 = lamb.strip_velocity(a0, 0.3, 0.05, 0.05, zeta=0.005)
+            v2 = lamb.strip_velocity(a0, 0.3, 0.05, 0.05, zeta=0.0025)
+            self.assertLess(abs(abs(v1) / abs(v2) - 1.0), 0.01, a0)
+            self.assertLess(abs(math.degrees(np.angle(v1 / v2))), 1.0, a0)
+
+    def test_high_frequency_limit_is_the_plane_wave(self):
+        # Far above a0 = 1 the middle of a wide strip moves as under a
+        # uniform pressure, v = p / (ro Vp): v mu / (p Vs) = Vs / Vp, in
+        # phase with the pressure (the edge waves die out as they spread).
+        v = lamb.strip_velocity(60.0, 0.3, 0.0, 0.0)
+        self.assertAlmostEqual(abs(v), math.sqrt(lamb.speed_ratio_squared(0.3)), delta=0.05)
+        self.assertLess(abs(math.degrees(np.angle(v))), 10.0)
+
+
+class HarmonicFitTest(unittest.TestCase):
+    def test_amplitude_and_phase_at_the_half_steps(self):
+        fr, A = 37.0, 2.0 * np.exp(0.7j)
+        nt = np.arange(60001, 100002, 20)
+        t = (nt + 0.5) * 1.0e-5
+        values = (A * np.exp(2j * math.pi * fr * t)).real + 0.25
+        fitted = lamb.harmonic_fit(nt, values, fr)
+        self.assertAlmostEqual(abs(fitted - A), 0.0, places=9)
+
+
+@unittest.skipUnless(built_zapata(), "zapata is not built: set ZAPATA_EXE or build build/release/zapata")
+class CompliancePointTest(unittest.TestCase):
+    def test_absorbing_layer_matches_the_half_space(self):
+        # E = 2e9 on the 201 x 141 grid at a0 = 2 (208 Hz): the steady
+        # velocity under the centre within 10 % and 10 degrees of the
+        # half-space, where the damping bands are off by more.
+        args = validate.argparse.Namespace(zapata=built_zapata(), jobs=1, threads=0, E="2e9",
+                                           a0="2", boundary="pml", pml_cells=0, table=None,
+                                           figure=None)
+        with tempfile.TemporaryDirectory() as tmp:
+            args.work = tmp
+            rows = validate.strip_rows(args)
+        ratio, phase, _ = rows[(2.0e9, 2.0)]["pml"]
+        self.assertLess(abs(ratio - 1.0), 0.10)
+        self.assertLess(abs(phase), 10.0)
+
+
+if __name__ == "__main__":
+    unittest.main()
