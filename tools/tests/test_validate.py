@@ -48,12 +48,17 @@ class StripReferenceTest(unittest.TestCase):
             self.assertLess(abs(math.degrees(np.angle(v1 / v2))), 1.0, a0)
 
     def test_high_frequency_limit_is_the_plane_wave(self):
-        # Far above a0 = 1 the middle of a wide strip moves as under a
-        # uniform pressure, v = p / (ro Vp): v mu / (p Vs) = Vs / Vp, in
-        # phase with the pressure (the edge waves die out as they spread).
-        v = lamb.strip_velocity(60.0, 0.3, 0.0, 0.0)
-        self.assertAlmostEqual(abs(v), math.sqrt(lamb.speed_ratio_squared(0.3)), delta=0.05)
-        self.assertLess(abs(math.degrees(np.angle(v))), 10.0)
+        # Far above a0 = 1, half a strip width down under its middle, the
+        # soil moves as under a uniform pressure: a plane P wave, v = p /
+        # (ro Vp), so v mu / (p Vs) = Vs / Vp, lagging the pressure by the
+        # travel time kp z. (At the surface itself the Rayleigh waves from the
+        # edges, which do not spread in two dimensions, never die out.)
+        ratio = math.sqrt(lamb.speed_ratio_squared(0.3))
+        for a0 in (40.0, 60.0):
+            v = lamb.strip_velocity(a0, 0.3, 0.0, 0.5)
+            lag = np.exp(1j * a0 * ratio * 0.5)
+            self.assertAlmostEqual(abs(v), ratio, delta=0.08 * ratio)
+            self.assertLess(abs(math.degrees(np.angle(v * lag))), 10.0)
 
 
 class HarmonicFitTest(unittest.TestCase):
