@@ -314,10 +314,10 @@ class SlurmTest(ServerTestCase):
                 "scancel")
     NEEDED_FOR = "the Slurm sweep"
 
-    def submit(self, out, fr, zapata):
+    def submit(self, out, fr, zapata, *more):
         done = run_sweep(SMALLEST, "--fr", fr, "--out", out, "--slurm", "--wait",
                          "--partition", daemons.SlurmCluster.PARTITION,
-                         "--time", "10", "--zapata", zapata, env=self.env,
+                         "--time", "10", "--zapata", zapata, *more, env=self.env,
                          cwd=self.dir)
         ids = re.findall(r"^(\d+) (runs|collect) ", done.stdout, re.M)
         self.assertEqual([kind for _, kind in ids], ["runs", "collect"], done.stdout)
@@ -335,13 +335,24 @@ class SlurmTest(ServerTestCase):
         self.assertEqual(rows, read_csv(os.path.join(self.dir, "here", "sweep.csv")))
 
     def test_collect_job_lists_the_failed_runs(self):
-        done = self.submit("out", "2,3", failing_at_3(self.dir, built_zapata()))
+        """With the options of the analyses and of the collect step: the
+        runs get the layer and their own length, the collect job the load
+        of a rotating machine and the report."""
+        done = self.submit("out", "3,5", failing_at_3(self.dir, built_zapata()),
+                           "--boundary", "pml", "--rotating", "--report")
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         # --wait shows the collect job's log.
         self.assertIn("zapata-sweep: fr = 3: zapata: severe (24): end-of-file "
                       "during read, unit -4, file CONIN$", done.stdout)
-        rows = read_csv(os.path.join(self.dir, "out", "sweep.csv"))
-        self.assertEqual([r[0] for r in rows[1:]], ["2"])
+        out = os.path.join(self.dir, "out")
+        rows = read_csv(os.path.join(out, "sweep.csv"))
+        self.assertEqual(len(rows), 2)
+        row = dict(zip(rows[0], rows[1]))
+        # Qe (f / fr)^2 = 5000 (5 / 10)^2; 8 periods of 5 Hz after step 60000.
+        self.assertEqual((row["fr[Hz]"], row["Qe[N/m2]"]), ("5", "1250"))
+        history = zr.read_history(os.path.join(out, "fr_5", zr.HISTORY_FILE))
+        self.assertEqual(history.nt[-1], 220001)
+        self.assertTrue(os.path.isfile(os.path.join(out, "informe.pdf")))
 
 
 if __name__ == "__main__":
