@@ -143,6 +143,8 @@ void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Find
       fastest = std::fmax(fastest, pressureWaveSpeed(s));
     }
   }
+  const bool layer = run.boundary == Boundary::Pml;
+  const double stabilityLimit = layer ? stabilityLimitPml : stabilityLimitDamping;
   // The square spacing that keeps the fastest stratum at the limit.
   const double spacing =
       roundTo3(static_cast<double>(dt) * fastest * std::sqrt(2.0) / stabilityLimit, true);
@@ -152,12 +154,13 @@ void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Find
       continue;
     }
     findings.push_back(
-        {"stability", "C = dt Vp sqrt(1/dx^2 + 1/dz^2) = " + formatFixed(Vp * factor, 3) +
-                          " in stratum " + std::to_string(s.number) + " (Vp = " +
-                          formatNumber(Vp, 5) + " m/s) is above " + formatFixed(stabilityLimit, 2) +
-                          ", the most that stays finite with the edge damping: the run will "
-                          "turn to NaN; for these soils use dx = dz of at least " +
-                          formatNumber(spacing) + " m"});
+        {"stability",
+         "C = dt Vp sqrt(1/dx^2 + 1/dz^2) = " + formatFixed(Vp * factor, 3) + " in stratum " +
+             std::to_string(s.number) + " (Vp = " + formatNumber(Vp, 5) + " m/s) is above " +
+             formatFixed(stabilityLimit, 2) + ", the most that stays finite with the " +
+             (layer ? "absorbing layer" : "edge damping") +
+             ": the run will turn to NaN; for these soils use dx = dz of at least " +
+             formatNumber(spacing) + " m"});
   }
 }
 

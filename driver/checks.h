@@ -18,8 +18,10 @@ struct Finding {
 };
 
 // The largest C = dt Vp sqrt(1/dx^2 + 1/dz^2) that stays finite through a
-// whole run with the edge damping, with a margin below the measured bound.
-inline constexpr double stabilityLimit = 0.70;
+// whole run, with a margin below the measured bound: about 0.714 with the
+// edge damping, 1 (the scheme's own) with the absorbing layer.
+inline constexpr double stabilityLimitDamping = 0.70;
+inline constexpr double stabilityLimitPml = 0.99;
 
 // What the set-up of run (grid counts and material fields in place) leads
 // to, in the order: materials and load, stability, resolution, loaded width,

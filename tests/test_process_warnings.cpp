@@ -33,9 +33,11 @@ std::string answersWith(std::initializer_list<std::pair<int, const char *>> chan
 }
 
 // Many short runs one after another: one thread each runs them fastest.
-Outcome runOneThread(const TempDir &dir, const std::string &input) {
+Outcome runOneThread(const TempDir &dir, const std::string &input,
+                     const std::vector<std::string> &arguments = {}) {
   RunOptions options;
   options.environment = {{"OMP_NUM_THREADS", "1"}};
+  options.arguments = arguments;
   return runZapata(dir.path, input, options);
 }
 
@@ -43,11 +45,13 @@ struct WarningCase {
   const char *name;
   std::string input;
   std::vector<std::string> topics;
+  std::vector<std::string> arguments = {};
 };
 
 TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
   // C = 1e-5 Vp sqrt(1 / 0.25^2 + 1 / 0.1^2) = 1.0770e-4 Vp with Vp = sqrt(1.2 E / 2000)
-  // (v = 0.25): E = 6.84e10 gives C = 0.6900, 7.24e10 gives 0.7098, 8.08e10 gives 0.7499.
+  // (v = 0.25): E = 6.84e10 gives C = 0.6900, 7.24e10 gives 0.7098, 8.08e10 gives 0.7499,
+  // 1.50e11 gives 1.0217.
   const auto stiff = [](const char *E) {
     return answersWith({{5, "2000"}, {6, E}, {7, "0.25"}, {8, "2000"}, {9, E}, {10, "0.25"}});
   };
@@ -58,6 +62,10 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
       // Still finite: the warning keeps a margin below the bound.
       {"C just above 0.70", stiff("7.24e10"), {"stability", "stability"}},
       {"C = 0.75 turns to NaN", stiff("8.08e10"), {"stability", "stability", "results"}},
+      // The absorbing layer keeps the scheme's own bound, C <= 1.
+      {"C = 0.75 with the absorbing layer", stiff("8.08e10"), {}, {"--boundary=pml"}},
+      {"C = 1.02 with the absorbing layer", stiff("1.50e11"),
+       {"stability", "stability", "results"}, {"--boundary=pml"}},
       {"Poisson's ratio 0.5", answersWith({{7, "0.5"}}), {"material", "results"}},
       {"Poisson's ratio -1", answersWith({{10, "-1"}}), {"material", "results"}},
       {"E typed in MPa", answersWith({{6, "30"}}), {"material", "resolution"}},
@@ -77,7 +85,7 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
   for (const WarningCase &c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const Outcome outcome = runOneThread(dir, c.input);
+    const Outcome outcome = runOneThread(dir, c.input, c.arguments);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(warningTopics(outcome.err), c.topics) << outcome.err;
     EXPECT_EQ(withoutWarnings(outcome.err), "");
