@@ -1,29 +1,38 @@
 #include "driver/terminal.h"
 
-#include <clocale>
-#include <cstring>
-#include <langinfo.h>
-#include <locale.h>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace zapata {
 
 bool progressWanted() { return ::isatty(2) == 1 && ::isatty(1) != 1; }
 
+bool localeIsUtf8(const char *lcAll, const char *lcCtype, const char *lang) {
+  const char *name = lcAll;
+  for (const char *next : {lcCtype, lang}) {
+    name = name != nullptr && *name != '\0' ? name : next;
+  }
+  if (name == nullptr) {
+    return false;
+  }
+  std::string_view codeset(name);
+  const std::size_t dot = codeset.find('.');
+  if (dot == std::string_view::npos) {
+    return false;
+  }
+  codeset = codeset.substr(dot + 1, codeset.find('@', dot) - dot - 1);
+  std::string lower;
+  for (const char c : codeset) {
+    lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return lower == "utf-8" || lower == "utf8";
+}
+
 bool consoleIsUtf8Terminal() {
-  if (::isatty(1) != 1) {
-    return false;
-  }
-  // The user's character set, without making the user's locale the
-  // program's: number formatting stays the C locale's.
-  const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (user == static_cast<locale_t>(nullptr)) {
-    return false;
-  }
-  const char *codeset = ::nl_langinfo_l(CODESET, user);
-  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  ::freelocale(user);
-  return utf8;
+  return ::isatty(1) == 1 &&
+         localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 } // namespace zapata

@@ -8,8 +8,14 @@ namespace zapata {
 // to a file, and a progress line on the terminal shows the run.
 bool progressWanted();
 
-// Standard output is a terminal whose locale (LC_ALL, LC_CTYPE, LANG) uses
-// UTF-8: the Latin-1 texts of the console are shown in UTF-8.
+// Whether the locale named by the first of LC_ALL, LC_CTYPE and LANG that is
+// set and not empty has the character set UTF-8 ("C.UTF-8", "es_CO.utf8").
+// Read from the names, so that a UTF-8 terminal is recognised even where
+// that locale is not installed.
+bool localeIsUtf8(const char *lcAll, const char *lcCtype, const char *lang);
+
+// Standard output is a terminal whose locale uses UTF-8: the Latin-1 texts
+// of the console are shown in UTF-8.
 bool consoleIsUtf8Terminal();
 
 } // namespace zapata

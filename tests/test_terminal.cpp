@@ -2,6 +2,7 @@
 // a malformed answer typed there; a progress line shows the run when the
 // console goes to a file; a UTF-8 terminal shows the console in UTF-8.
 
+#include "driver/terminal.h"
 #include "process_util.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,9 @@ std::string soundInput() {
 TEST(Terminal, ProgressLineWhileTheConsoleGoesToAFile) {
   const fs::path golden = goldenDir("complete-run");
   TempDir dir;
+  // One thread: at least a second, so that the line is shown a few times.
   RunOptions options;
+  options.environment = {{"OMP_NUM_THREADS", "1"}};
   options.errAtTerminal = true;
   const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
   EXPECT_EQ(outcome.status, 0);
@@ -142,6 +145,29 @@ TEST(Terminal, NoProgressLineWhenTheConsoleIsOnTheTerminal) {
   EXPECT_EQ(outcome.terminal.find("zapata:"), std::string::npos);
 }
 
+TEST(Terminal, LocaleNamesAreReadForTheirCharacterSet) {
+  const struct {
+    const char *lcAll, *lcCtype, *lang;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, "es_CO.UTF-8", true},
+      {nullptr, nullptr, "es_CO.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+      {"", "C.UTF-8", "es_CO.ISO-8859-1", true},
+      {"C", "C.UTF-8", "es_CO.UTF-8", false}, // LC_ALL wins
+      {nullptr, "es_CO.ISO-8859-1", "C.UTF-8", false},
+      {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, "POSIX", false},
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "en_US.UTF-16", false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(localeIsUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
 TEST(Terminal, ConsoleInUtf8OnlyOnAUtf8Terminal) {
   std::string utf8;
   for (const unsigned char c : dialogueUpTo(2)) {
@@ -155,7 +181,7 @@ TEST(Terminal, ConsoleInUtf8OnlyOnAUtf8Terminal) {
     bool outAtTerminal;
     bool inUtf8;
   } cases[] = {
-      {"a UTF-8 terminal", "C.UTF-8", true, true},
+      {"a UTF-8 terminal", "es_CO.UTF-8", true, true},
       {"a terminal of another locale", "C", true, false},
       {"a file, whatever the locale", "C.UTF-8", false, false},
   };
@@ -163,6 +189,7 @@ TEST(Terminal, ConsoleInUtf8OnlyOnAUtf8Terminal) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     RunOptions options;
+    // A locale that need not be installed: only its name counts.
     options.environment = {{"LC_ALL", c.locale}};
     options.outAtTerminal = c.outAtTerminal;
     options.errAtTerminal = !c.outAtTerminal; // so that there is a terminal
