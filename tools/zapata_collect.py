@@ -26,7 +26,6 @@ CSV_NAME = "sweep.csv"
 PNG_NAME = "sweep.png"
 
 
-
 @dataclasses.dataclass
 class SweepRun:
     fr: str  # frequency of the run, Hz, as given to the program
