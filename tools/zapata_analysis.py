@@ -55,7 +55,7 @@ class Edges:
         if self.kind == "damping":
             return ("the edge damping of the model reflects waves, so the "
                     "amplitudes carry the resonances of the model's box "
-                    "(tools/README.md)")
+                    "(measured in tools/README.md; --boundary=pml absorbs them)")
         return (f"run with the absorbing layer (--boundary=pml, {self.cells} "
                 "cells) in place of the damping bands")
 

@@ -30,7 +30,8 @@ def edge_note(edges):
     """The caption's word on the edges of the model."""
     if edges.kind == "damping":
         return ("El amortiguamiento de borde del modelo refleja ondas: las "
-                "amplitudes incluyen resonancias de la caja del modelo.")
+                "amplitudes incluyen resonancias de la caja del modelo "
+                "(--boundary=pml las absorbe).")
     return (f"Bordes: capa absorbente (--boundary=pml, {edges.cells} celdas) "
             "en lugar de las bandas de amortiguamiento.")
 
