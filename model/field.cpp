@@ -24,6 +24,10 @@ void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   field.storage.reset();
   field.n1 = static_cast<int>(e1);
   field.n2 = static_cast<int>(e2);
+  // Whole cache lines of 16 floats. A field with columns passed the size check
+  // above with n1 <= 2^30, whose stride fits an int.
+  const std::uint64_t stride = e2 > 0 ? (e1 + 15) / 16 * 16 : 0;
+  field.stride = static_cast<int>(stride);
   // Each field starts at its own offset within a page: the wave fields are
   // read and written side by side at the same columns, and blocks at the same
   // page offset (as large blocks from mmap all are) make the processor take
@@ -35,10 +39,11 @@ void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   // calloc zeroes the block; ask for at least one element so that an empty
   // field still has a valid pointer. The page more leaves room to move the
   // field's start to `target`.
-  const std::size_t bytes = (elements > 0 ? elements : 1) * sizeof(float);
+  const std::uint64_t padded = stride * e2;
+  const std::size_t bytes = (padded > 0 ? padded : 1) * sizeof(float);
   char *raw = static_cast<char *>(std::calloc(bytes + pageBytes, 1));
   if (raw == nullptr) {
-    field.n1 = field.n2 = 0;
+    field.n1 = field.n2 = field.stride = 0;
     throw FatalError{41, "insufficient virtual memory"};
   }
   const std::size_t offset = (target - reinterpret_cast<std::uintptr_t>(raw)) % pageBytes;

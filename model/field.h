@@ -1,8 +1,11 @@
 #pragma once
 // Grid field: a two-dimensional array of single-precision reals, indexed from 1
 // in both dimensions and stored column by column (the first index varies
-// fastest). Element (i, j) of a field with first extent n1 lies at position
-// (i - 1) + (j - 1) * n1 of one contiguous block.
+// fastest). Element (i, j) lies at position (i - 1) + (j - 1) * stride of one
+// contiguous block, where the stride is the first extent n1 rounded up to
+// whole cache lines: every column (a grid row) starts on a cache line, so
+// that the row loops of the solver load and store whole aligned vectors. The
+// padding elements stay zero.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,23 +21,27 @@ struct FreeDeleter {
 };
 
 struct Field {
-  int n1 = 0; // first extent (columns i for the grid fields)
-  int n2 = 0; // second extent (rows j for the grid fields)
+  int n1 = 0;     // first extent (columns i for the grid fields)
+  int n2 = 0;     // second extent (rows j for the grid fields)
+  int stride = 0; // elements from (i, j) to (i, j + 1): n1 rounded up to a multiple of 16
   std::unique_ptr<float[], FreeDeleter> storage;
 
   float *data() { return storage.get(); }
   const float *data() const { return storage.get(); }
-  std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(n1) * n2; }
+  // Elements of the block, the padding of every column included.
+  std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(stride) * n2; }
 
   float &operator()(int i, int j) {
-    return storage[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * n1];
+    return storage[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * stride];
   }
   float operator()(int i, int j) const {
-    return storage[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * n1];
+    return storage[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * stride];
   }
   // Start of row j of a grid field (element (1, j)); columns are contiguous.
-  float *row(int j) { return storage.get() + static_cast<std::ptrdiff_t>(j - 1) * n1; }
-  const float *row(int j) const { return storage.get() + static_cast<std::ptrdiff_t>(j - 1) * n1; }
+  float *row(int j) { return storage.get() + static_cast<std::ptrdiff_t>(j - 1) * stride; }
+  const float *row(int j) const {
+    return storage.get() + static_cast<std::ptrdiff_t>(j - 1) * stride;
+  }
 };
 
 // Creates a zeroed field of extents n1 x n2 (a non-positive extent counts as 0;

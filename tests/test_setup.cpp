@@ -144,16 +144,26 @@ TEST(CreateField, ExtentsAndLimits) {
     EXPECT_EQ(e.number, 179);
   }
   createField(f, 4, 5);
-  EXPECT_EQ(f.size(), 20);
+  // Every column on whole cache lines of 16 floats.
+  EXPECT_EQ(f.stride, 16);
+  EXPECT_EQ(f.size(), 80);
+  createField(f, 201, 3);
+  EXPECT_EQ(f.stride, 208);
+  createField(f, 4, 5);
   for (int j = 1; j <= 5; ++j) {
     for (int i = 1; i <= 4; ++i) {
       EXPECT_EQ(f(i, j), 0.0f);
     }
   }
-  // Column-major: (i, j) lies at (i - 1) + (j - 1) * n1.
+  // Column-major: (i, j) lies at (i - 1) + (j - 1) * stride, and the padding
+  // is zero.
   f(2, 3) = 7.0f;
-  EXPECT_EQ(f.data()[1 + 2 * 4], 7.0f);
+  EXPECT_EQ(f.data()[1 + 2 * 16], 7.0f);
   EXPECT_EQ(f.row(3)[1], 7.0f);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.row(2)) % 64, 0u);
+  for (int k = 4; k < 16; ++k) {
+    EXPECT_EQ(f.data()[k], 0.0f);
+  }
 }
 
 TEST(CreateField, SuccessiveFieldsStartAtDifferentPageOffsets) {
