@@ -50,9 +50,12 @@ std::unique_ptr<zapata::Run> makeRun(float B,
 // The step number cycles through the ramp and the oscillating load.
 int nextStep(int nt) { return nt + 1 > zapata::ntDefault ? 2 : nt + 1; }
 
-// With `progress`, the terminal progress line is told of every step, as when
-// standard error is a terminal (it writes to /dev/null here).
-void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool progress = false) {
+// Steps of the product solver on the grid of strip width range(0), on
+// range(1) threads, with blocks of `block` steps between two looks at the
+// neighbours (0: the program's own choice). With `progress`, the terminal progress line is told of
+// every step, as when standard error is a terminal (it writes to /dev/null here).
+void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool progress = false,
+                     int block = 0) {
   zapata::setFloatingPointEnvironment();
   const float B = static_cast<float>(state.range(0));
   auto run = makeRun(B, boundary);
@@ -68,7 +71,10 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool pr
   } else if (threads < 0) {
     threads = zapata::solverThreads(*run, zapata::freeCpus());
   }
-  const zapata::SolverPlan plan = zapata::prepareSolver(*run, threads);
+  zapata::SolverPlan plan = zapata::prepareSolver(*run, threads);
+  if (block > 0) {
+    plan.blockSteps = block;
+  }
   if (plan.pml.cells > 0) {
     zapata::createPmlMemory(*run, plan.pml);
   }
@@ -84,6 +90,7 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool pr
   const std::int64_t points = static_cast<std::int64_t>(run->nx) * run->nz;
   state.SetItemsProcessed(state.iterations() * stepsPerIteration * points);
   state.counters["threads"] = threads;
+  state.counters["block"] = plan.blockSteps;
   state.SetLabel(std::to_string(run->nx) + "x" + std::to_string(run->nz));
   ::close(devNull);
 }
@@ -103,6 +110,18 @@ void BM_ProductStepWithProgress(benchmark::State &state) {
 BENCHMARK(BM_ProductStepWithProgress)
     ->ArgNames({"B", "threads"})
     ->ArgsProduct({{2, 4}, {1, 2, 4, 8, 0, -1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same with blocks of several steps between two looks at the neighbours
+// (the rows around each band recomputed privately): B = 2 and 8 m (201 x 141
+// and 801 x 561).
+void BM_BlockStep(benchmark::State &state) {
+  runProductSteps(state, zapata::Boundary::Damping, false, static_cast<int>(state.range(2)));
+}
+BENCHMARK(BM_BlockStep)
+    ->ArgNames({"B", "threads", "block"})
+    ->ArgsProduct({{2, 8}, {6, 15}, {1, 2, 4}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

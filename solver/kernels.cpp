@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace zapata {
 
@@ -133,94 +132,88 @@ ZAPATA_ROW_KERNEL void dampRow(float *__restrict VxN, float *__restrict VzN, con
   }
 }
 
-// A private halo row of the calling thread holding a copy of `from`, which
-// the halo's update then advances in place.
-float *haloRow(std::vector<float> &buffer, const std::vector<float> &from) {
-  buffer.assign(from.begin(), from.end());
+// A private halo row of the calling thread holding a copy of the nx floats
+// at `from`, which the halo's update then advances in place.
+float *haloRow(std::vector<float> &buffer, const float *from, int nx) {
+  buffer.assign(from, from + nx);
   return buffer.data();
 }
 
-void copyRow(std::vector<float> &to, const float *from, int nx) { to.assign(from, from + nx); }
-
-// Row steps of a band sweep. A row is updated in place, so each of them must
-// run after every other step that reads the old values it overwrites.
+// Row steps of a sweep. A row is updated in place, so each of them must run
+// after every other step that reads the old values it overwrites.
 
 // Velocities of row j from the old stresses; SxzUp is the old Sxz of row j-1
 // and SzDown the old Sz of row j+1.
-ZAPATA_ROW_KERNEL void updateVelocities(Run &run, const SolverPlan &plan, int j, const float *SxzUp,
-                                        const float *SzDown) {
-  const int nx = run.nx;
-  if (j >= 2 && j <= run.nz - 1) {
-    updateVelocityRow(run.Vx.row(j), run.Vz.row(j), run.Sx.row(j), run.Sxz.row(j), run.Sz.row(j),
-                      SxzUp, SzDown, plan.ax[j], plan.az[j], nx);
+ZAPATA_ROW_KERNEL void updateVelocities(const WaveRows &w, const SolverPlan &plan, int j,
+                                        const float *SxzUp, const float *SzDown) {
+  const int nx = w.nx;
+  if (j >= 2 && j <= w.nz - 1) {
+    updateVelocityRow(w.vx(j), w.vz(j), w.sx(j), w.sxz(j), w.sz(j), SxzUp, SzDown, plan.ax[j],
+                      plan.az[j], nx);
     return;
   }
   if (j == 1) {
-    updateVxSurface(run.Vx.row(1), run.Sx.row(1), run.Sxz.row(1), plan.ax[1], plan.az[1], nx);
+    updateVxSurface(w.vx(1), w.sx(1), w.sxz(1), plan.ax[1], plan.az[1], nx);
   } else {
-    updateVxRow(run.Vx.row(j), run.Sx.row(j), run.Sxz.row(j), SxzUp, plan.ax[j], plan.az[j], nx);
+    updateVxRow(w.vx(j), w.sx(j), w.sxz(j), SxzUp, plan.ax[j], plan.az[j], nx);
   }
-  if (j <= run.nz - 1) {
-    updateVzRow(run.Vz.row(j), run.Sxz.row(j), run.Sz.row(j), SzDown, plan.ax[j], plan.az[j], nx);
+  if (j <= w.nz - 1) {
+    updateVzRow(w.vz(j), w.sxz(j), w.sz(j), SzDown, plan.ax[j], plan.az[j], nx);
   }
 }
 
 // Normal stresses of row j from the new velocities, undamped; VzNUp is the
 // new Vz of row j-1.
-ZAPATA_ROW_KERNEL void updateNormals(Run &run, const SolverPlan &plan, int j, const float *VzNUp) {
+ZAPATA_ROW_KERNEL void updateNormals(const WaveRows &w, const SolverPlan &plan, int j,
+                                     const float *VzNUp) {
   if (j == 1) {
-    updateSxSurface(run.Sx.row(1), run.Vx.row(1), plan.m1, plan.k1, plan.l1, plan.lambda1, run.nx);
+    updateSxSurface(w.sx(1), w.vx(1), plan.m1, plan.k1, plan.l1, plan.lambda1, w.nx);
   } else {
-    updateNormalRow(run.Sx.row(j), run.Sz.row(j), run.Vx.row(j), run.Vz.row(j), VzNUp, plan.kx[j],
-                    plan.lx[j], plan.kz[j], plan.lz[j], run.nx);
+    updateNormalRow(w.sx(j), w.sz(j), w.vx(j), w.vz(j), VzNUp, plan.kx[j], plan.lx[j], plan.kz[j],
+                    plan.lz[j], w.nx);
   }
 }
 
 // Shear stress of row j from the new velocities, undamped; VxNDown is the new
 // Vx of row j+1. The last row has none.
-ZAPATA_ROW_KERNEL void updateShear(Run &run, const SolverPlan &plan, int j, const float *VxNDown) {
-  if (j <= run.nz - 1) {
-    updateShearRow(run.Sxz.row(j), run.Vx.row(j), VxNDown, run.Vz.row(j), plan.ks[j], plan.ls[j],
-                   run.nx);
+ZAPATA_ROW_KERNEL void updateShear(const WaveRows &w, const SolverPlan &plan, int j,
+                                   const float *VxNDown) {
+  if (j <= w.nz - 1) {
+    updateShearRow(w.sxz(j), w.vx(j), VxNDown, w.vz(j), plan.ks[j], plan.ls[j], w.nx);
   }
 }
 
 // Normal and shear stresses of row j from the new velocities, undamped;
 // VzNUp is the new Vz of row j-1 and VxNDown the new Vx of row j+1.
-ZAPATA_ROW_KERNEL void updateStresses(Run &run, const SolverPlan &plan, int j, const float *VzNUp,
-                                      const float *VxNDown) {
-  if (j == 1 || j == run.nz) {
-    updateNormals(run, plan, j, VzNUp);
-    updateShear(run, plan, j, VxNDown);
+ZAPATA_ROW_KERNEL void updateStresses(const WaveRows &w, const SolverPlan &plan, int j,
+                                      const float *VzNUp, const float *VxNDown) {
+  if (j == 1 || j == w.nz) {
+    updateNormals(w, plan, j, VzNUp);
+    updateShear(w, plan, j, VxNDown);
   } else {
-    updateStressRow(run.Sx.row(j), run.Sz.row(j), run.Sxz.row(j), run.Vx.row(j), run.Vz.row(j),
-                    VzNUp, VxNDown, plan.kx[j], plan.lx[j], plan.kz[j], plan.lz[j], plan.ks[j],
-                    plan.ls[j], run.nx);
+    updateStressRow(w.sx(j), w.sz(j), w.sxz(j), w.vx(j), w.vz(j), VzNUp, VxNDown, plan.kx[j],
+                    plan.lx[j], plan.kz[j], plan.lz[j], plan.ks[j], plan.ls[j], w.nx);
   }
 }
 
-// The new Vz, undamped, of the row above a band (firstRow >= 2), from the old
-// values that row had when the band above stored it, and the old Sz of the
-// band's first row; above row 2, Sz is the load of the step.
-ZAPATA_ROW_KERNEL const float *haloAbove(Run &run, const SolverPlan &plan,
-                                         const BandEdges::LastRow &above, int firstRow,
-                                         const float *load, std::vector<float> &halo) {
-  const int j = firstRow - 1;
-  const float *Sz = j == 1 ? load : above.Sz.data();
-  float *h = haloRow(halo, above.Vz);
-  updateVzRow(h, above.Sxz.data(), Sz, run.Sz.row(firstRow), plan.ax[j], plan.az[j], run.nx);
+// The new Vz, undamped, of row j = a-1 above the rows a sweep updates, from
+// its old values and the old Sz of row a, in a private row: row j itself is
+// only read.
+ZAPATA_ROW_KERNEL const float *haloAbove(const WaveRows &w, const SolverPlan &plan, int a,
+                                         std::vector<float> &halo) {
+  const int j = a - 1;
+  float *h = haloRow(halo, w.vz(j), w.nx);
+  updateVzRow(h, w.sxz(j), w.sz(j), w.sz(a), plan.ax[j], plan.az[j], w.nx);
   return h;
 }
 
-// The new Vx, undamped, of the row below a band (lastRow <= nz-1), from the
-// old values of that row and the old Sxz of the band's last row.
-ZAPATA_ROW_KERNEL const float *haloBelow(Run &run, const SolverPlan &plan,
-                                         const BandEdges::FirstRow &below, int lastRow,
+// The new Vx, undamped, of row j = z+1 below the rows a sweep updates, from
+// its old values and the old Sxz of row z, in a private row.
+ZAPATA_ROW_KERNEL const float *haloBelow(const WaveRows &w, const SolverPlan &plan, int z,
                                          std::vector<float> &halo) {
-  const int j = lastRow + 1;
-  float *h = haloRow(halo, below.Vx);
-  updateVxRow(h, below.Sx.data(), below.Sxz.data(), run.Sxz.row(lastRow), plan.ax[j], plan.az[j],
-              run.nx);
+  const int j = z + 1;
+  float *h = haloRow(halo, w.vx(j), w.nx);
+  updateVxRow(h, w.sx(j), w.sxz(j), w.sxz(z), plan.ax[j], plan.az[j], w.nx);
   return h;
 }
 
@@ -333,119 +326,100 @@ SolverPlan prepareSolver(const Run &run, int bands) {
   }
 
   splitRows(plan, nz, std::clamp(bands, 1, nz));
+  // Blocks of up to four steps between two looks at the neighbours, where the
+  // rows recomputed around each band (one fewer on each side in every step of
+  // a block) stay a small share of its own; none with the absorbing layer,
+  // whose memory variables a recomputation would advance twice.
+  int fewestRows = nz;
+  for (std::size_t b = 0; b < plan.bandFirst.size(); ++b) {
+    fewestRows = std::min(fewestRows, plan.bandLast[b] - plan.bandFirst[b] + 1);
+  }
+  plan.blockSteps = plan.pml.cells > 0 ? 1 : std::clamp(fewestRows / 4, 1, 4);
   return plan;
 }
 
-BandEdges prepareEdges(const SolverPlan &plan, int nx) {
-  const auto bands = plan.bandFirst.size();
-  const std::vector<float> row(static_cast<std::size_t>(nx), 0.0f);
-  BandEdges edges;
-  for (int p = 0; p < 2; ++p) {
-    edges.first[p].assign(bands, {row, row, row, row});
-    edges.last[p].assign(bands, {row, row, row});
+WaveRows fieldRows(Run &run) {
+  WaveRows w;
+  w.nx = run.nx;
+  w.nz = run.nz;
+  w.top = 1;
+  for (int j = 1; j <= run.nz; ++j) {
+    w.Vx.push_back(run.Vx.row(j));
+    w.Vz.push_back(run.Vz.row(j));
+    w.Sx.push_back(run.Sx.row(j));
+    w.Sz.push_back(run.Sz.row(j));
+    w.Sxz.push_back(run.Sxz.row(j));
   }
-  return edges;
+  return w;
 }
 
-void saveBandEdges(const Run &run, const SolverPlan &plan, BandEdges &edges, int band, int parity) {
-  const int nx = run.nx;
-  // Only the rows that a neighbouring band reads.
-  if (band > 0) {
-    BandEdges::FirstRow &first = edges.first[parity][band];
-    const int f = plan.bandFirst[band];
-    copyRow(first.Sx, run.Sx.row(f), nx);
-    copyRow(first.Vx, run.Vx.row(f), nx);
-    copyRow(first.Sxz, run.Sxz.row(f), nx);
-    copyRow(first.Sz, run.Sz.row(f), nx);
-  }
-  if (band + 1 < static_cast<int>(plan.bandLast.size())) {
-    BandEdges::LastRow &last = edges.last[parity][band];
-    const int l = plan.bandLast[band];
-    copyRow(last.Vz, run.Vz.row(l), nx);
-    copyRow(last.Sxz, run.Sxz.row(l), nx);
-    copyRow(last.Sz, run.Sz.row(l), nx);
-  }
-}
-
-// Row j of a band: its velocities, the stresses of row j-1, then the damping
-// of row j-2. In place, this order keeps every read of an old value before its
-// overwrite: the velocities of row j read the old Sxz of row j-1 and the old
-// Sz of row j+1, so those are overwritten after them; the stresses of row j-1
-// read the undamped new Vz of row j-2 and the undamped new Vx of row j, so row
-// j-2 is damped after them, and row j only once the stresses of row j+1 have
-// run. Lagging the stresses a row behind the velocities means that the
-// velocity row just stored is read only at the columns it was stored at, which
-// the stores can hand straight to the loads.
+// Row j of the sweep: its velocities, the stresses of row j-1, then the
+// damping of row j-2. In place, this order keeps every read of an old value
+// before its overwrite: the velocities of row j read the old Sxz of row j-1
+// and the old Sz of row j+1, so those are overwritten after them; the
+// stresses of row j-1 read the undamped new Vz of row j-2 and the undamped new
+// Vx of row j, so row j-2 is damped after them, and row j only once the
+// stresses of row j+1 have run. Lagging the stresses a row behind the
+// velocities means that the velocity row just stored is read only at the
+// columns it was stored at, which the stores can hand straight to the loads.
+// Rows a-1 and z+1 are only read: their new velocities, which the stresses
+// of rows a and z need, go to private rows.
 __attribute__((target_clones("avx2", "default"))) void
-sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt) {
-  const int nx = run.nx;
-  const int nz = run.nz;
-  const int f = plan.bandFirst[band];
-  const int l = plan.bandLast[band];
+sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
+  const int nx = w.nx;
+  const int nz = w.nz;
   const float *G = plan.G.data();
-  thread_local std::vector<float> haloUp, haloDown, load;
+  thread_local std::vector<float> haloUp, haloDown;
 
-  // The edge rows of the neighbouring bands as the previous step left them.
-  const int previous = (nt - 1) & 1;
-  const BandEdges::LastRow *above = f >= 2 ? &edges.last[previous][band - 1] : nullptr;
-  const BandEdges::FirstRow *below = l <= nz - 1 ? &edges.first[previous][band + 1] : nullptr;
-
-  if (f == 2) {
-    load.assign(static_cast<std::size_t>(nx), 0.0f);
-    placeLoad(load.data(), run, nt);
-  }
-  const float *VzNAbove =
-      above != nullptr ? haloAbove(run, plan, *above, f, load.data(), haloUp) : nullptr;
-  for (int j = f; j <= l; ++j) {
-    const float *SxzUp = j == 1 ? nullptr : j == f ? above->Sxz.data() : run.Sxz.row(j - 1);
-    const float *SzDown = j == nz ? nullptr : j == l ? below->Sz.data() : run.Sz.row(j + 1);
-    updateVelocities(run, plan, j, SxzUp, SzDown);
-    if (j > f) {
-      updateStresses(run, plan, j - 1, j - 1 == f ? VzNAbove : run.Vz.row(j - 2), run.Vx.row(j));
+  const float *VzNAbove = a >= 2 ? haloAbove(w, plan, a, haloUp) : nullptr;
+  for (int j = a; j <= z; ++j) {
+    const float *SxzUp = j == 1 ? nullptr : w.sxz(j - 1);
+    const float *SzDown = j == nz ? nullptr : w.sz(j + 1);
+    updateVelocities(w, plan, j, SxzUp, SzDown);
+    if (j > a) {
+      updateStresses(w, plan, j - 1, j - 1 == a ? VzNAbove : w.vz(j - 2), w.vx(j));
     }
-    if (j > f + 1) {
-      dampRow(run.Vx.row(j - 2), run.Vz.row(j - 2), G, j - 2, nx, nz);
+    if (j > a + 1) {
+      dampRow(w.vx(j - 2), w.vz(j - 2), G, j - 2, nx, nz);
     }
   }
-  const float *VxNBelow = below != nullptr ? haloBelow(run, plan, *below, l, haloDown) : nullptr;
-  updateStresses(run, plan, l, l == f ? VzNAbove : run.Vz.row(l - 1), VxNBelow);
-  if (l > f) {
-    dampRow(run.Vx.row(l - 1), run.Vz.row(l - 1), G, l - 1, nx, nz);
+  const float *VxNBelow = z <= nz - 1 ? haloBelow(w, plan, z, haloDown) : nullptr;
+  updateStresses(w, plan, z, z == a ? VzNAbove : w.vz(z - 1), VxNBelow);
+  if (z > a) {
+    dampRow(w.vx(z - 1), w.vz(z - 1), G, z - 1, nx, nz);
   }
-  dampRow(run.Vx.row(l), run.Vz.row(l), G, l, nx, nz);
-
-  saveBandEdges(run, plan, edges, band, nt & 1);
+  dampRow(w.vx(z), w.vz(z), G, z, nx, nz);
 }
 
 // Row j of a band: its velocities, then the stresses of row j-1 (as in
-// sweepBand, so that every old value is read before it is overwritten), each
+// sweepRows, so that every old value is read before it is overwritten), each
 // followed by the layer's stretch terms. The first and the last row of the
 // band keep their stresses for finishBandAbsorbing: those read the new
 // velocities of the neighbouring bands, and the neighbours' velocities read
 // their old values. No halo rows, so every memory variable is advanced once.
 __attribute__((target_clones("avx2", "default"))) void
-sweepBandAbsorbing(Run &run, const SolverPlan &plan, int band) {
+sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band) {
   const int nz = run.nz;
   const int f = plan.bandFirst[band];
   const int l = plan.bandLast[band];
   for (int j = f; j <= l; ++j) {
-    updateVelocities(run, plan, j, j == 1 ? nullptr : run.Sxz.row(j - 1),
-                     j == nz ? nullptr : run.Sz.row(j + 1));
+    updateVelocities(fields, plan, j, j == 1 ? nullptr : fields.sxz(j - 1),
+                     j == nz ? nullptr : fields.sz(j + 1));
     pml_rows::absorbVelocityRow(run, plan, j);
     if (j - 1 > f) {
-      updateStresses(run, plan, j - 1, run.Vz.row(j - 2), run.Vx.row(j));
+      updateStresses(fields, plan, j - 1, fields.vz(j - 2), fields.vx(j));
       pml_rows::absorbStressRow(run, plan, j - 1);
     }
   }
 }
 
-void finishBandAbsorbing(Run &run, const SolverPlan &plan, int band) {
+void finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band) {
   const int nz = run.nz;
   const int f = plan.bandFirst[band];
   const int l = plan.bandLast[band];
   for (int j : {f, l}) {
-    updateStresses(run, plan, j, j == 1 ? nullptr : run.Vz.row(j - 1),
-                   j == nz ? nullptr : run.Vx.row(j + 1));
+    updateStresses(fields, plan, j, j == 1 ? nullptr : fields.vz(j - 1),
+                   j == nz ? nullptr : fields.vx(j + 1));
     pml_rows::absorbStressRow(run, plan, j);
     if (l == f) {
       break;

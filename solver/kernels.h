@@ -20,7 +20,7 @@
 // reads Vx(i,j) alone of Vx, and so on), so each element is read once, as the
 // old value, right before it is overwritten; what remains is to overwrite a
 // row only after every other update that reads its old value has run, which
-// the row order of sweepBand ensures.
+// the row order of sweepRows ensures.
 
 #include "model/run.h"
 #include "solver/pml.h"
@@ -47,6 +47,9 @@ struct SolverPlan {
   std::vector<int> bandFirst, bandLast;
   // The absorbing layer in place of the damping bands, when pml.cells > 0.
   PmlPlan pml;
+  // Steps a band advances between two looks at its neighbours (the rows
+  // around it recomputed privately); 1 with the absorbing layer.
+  int blockSteps = 1;
 };
 
 // Surface load of step n (n >= 1): the dead-load ramp, then the ramped
@@ -65,46 +68,38 @@ std::array<float, dampingWidth> dampingFactors();
 // bands (at most one per row) of about equal cost.
 SolverPlan prepareSolver(const Run &run, int bands);
 
-// The edge rows of every band as a step left them: the old values that the
-// neighbouring bands read in the next step while the band overwrites its rows.
-// Two sets by the parity of the step, so that a band can store the values of
-// step n while a neighbour still reads those of step n - 1.
-struct BandEdges {
-  // The first row of a band, read by the band above.
-  struct FirstRow {
-    std::vector<float> Sx, Vx, Sxz, Sz;
-  };
-  // The last row of a band, read by the band below.
-  struct LastRow {
-    std::vector<float> Vz, Sxz, Sz;
-  };
-  // By parity of the step, then by band.
-  std::array<std::vector<FirstRow>, 2> first;
-  std::array<std::vector<LastRow>, 2> last;
+// Row pointers of the five wave fields, rows top..top + count - 1, as a sweep
+// reads and writes them: a band's own rows in the fields themselves, the rows
+// around it in private copies of its own.
+struct WaveRows {
+  int nx = 0, nz = 0, top = 1;
+  std::vector<float *> Vx, Vz, Sx, Sz, Sxz; // row j at entry j - top
+
+  float *vx(int j) const { return Vx[static_cast<std::size_t>(j - top)]; }
+  float *vz(int j) const { return Vz[static_cast<std::size_t>(j - top)]; }
+  float *sx(int j) const { return Sx[static_cast<std::size_t>(j - top)]; }
+  float *sz(int j) const { return Sz[static_cast<std::size_t>(j - top)]; }
+  float *sxz(int j) const { return Sxz[static_cast<std::size_t>(j - top)]; }
 };
 
-// Edge storage for the bands of the plan, on a grid of nx columns.
-BandEdges prepareEdges(const SolverPlan &plan, int nx);
+// Rows 1..nz of the wave fields of the run themselves.
+WaveRows fieldRows(Run &run);
 
-// Stores the current edge rows of one band into the edge set `parity`.
-void saveBandEdges(const Run &run, const SolverPlan &plan, BandEdges &edges, int band, int parity);
-
-// Velocity update, stress update and damping of the rows of one band, in
-// place, in step nt. The band reads the old edge rows of its neighbours from
-// the edge set of step nt - 1, computes privately and undamped the one
-// velocity row above and below it that its stresses need, and at the end
-// stores its own edge rows as the set of step nt. The band that holds row 1
-// expects the load of step nt there; the band that begins at row 2 forms that
-// load itself, so that it never reads row 1.
-void sweepBand(Run &run, const SolverPlan &plan, BandEdges &edges, int band, int nt);
+// Velocity update, stress update and damping of rows a..z (1 <= a <= z <= nz)
+// of one step, in place in w. Rows a-1 and z+1, where the grid has them, are
+// read as the old level of the step and not written: the one velocity row
+// above and below that the stresses of rows a and z need is computed
+// privately. Sz of row 1 must hold the load of the step.
+void sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z);
 
 // With the absorbing layer, a step in two sweeps with all bands between them:
 // the velocities and stresses of the rows of one band but the stresses of its
 // first and last row, then, once every band has its velocities, those two
 // rows. Each row runs the interior kernels and then the layer's stretch terms
-// (solver/pml.h). Nothing is damped.
-void sweepBandAbsorbing(Run &run, const SolverPlan &plan, int band);
-void finishBandAbsorbing(Run &run, const SolverPlan &plan, int band);
+// (solver/pml.h). Nothing is damped. `fields` are the rows of the run's
+// fields (fieldRows).
+void sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band);
+void finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band);
 
 // The damping of the edge bands alone, over the whole of Vx and Vz (which hold
 // the new velocities at the end of a sweep).

@@ -4,23 +4,16 @@
 
 #include <climits>
 #include <exception>
-#include <immintrin.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <x86intrin.h>
 
 namespace zapata {
 
 namespace {
-
-// Spins before a wait sleeps, about 10 us: what a neighbour on a core of its
-// own may need to catch up with its share of a step. Shorter spins let a run
-// alone on the machine sleep and wake at many of its waits, whose latency
-// then costs more than the spins; longer ones let threads that outnumber
-// the cores burn the time slices of the threads they wait for.
-constexpr int spinsBeforeSleep = 300;
 
 int *futexWord(std::atomic<int> &a) { return reinterpret_cast<int *>(&a); }
 
@@ -35,8 +28,14 @@ void raiseSignal(Signal &s, int v) {
   }
 }
 
-void waitForSignal(Signal &s, int target) {
-  for (int k = 0; k < spinsBeforeSleep; ++k) {
+std::uint64_t clockTicks() { return __rdtsc(); }
+
+void waitForSignal(Signal &s, int target, std::uint64_t spinTicks) {
+  if (s.value.load(std::memory_order_acquire) >= target) {
+    return;
+  }
+  const std::uint64_t start = __rdtsc();
+  while (__rdtsc() - start < spinTicks) {
     if (s.value.load(std::memory_order_acquire) >= target) {
       return;
     }

@@ -8,6 +8,7 @@
 // slice that thread needs to catch up.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace zapata {
@@ -23,8 +24,16 @@ struct alignas(64) Signal {
 // the thread wrote before is visible to a thread whose wait for v ends.
 void raiseSignal(Signal &s, int v);
 
-// Returns once the count is at least `target`.
-void waitForSignal(Signal &s, int target);
+// The processor's time-stamp counter: a clock of constant rate, a few
+// thousand ticks a microsecond.
+std::uint64_t clockTicks();
+
+// How long a wait spins by default: about 10 us.
+inline constexpr std::uint64_t defaultSpinTicks = 30000;
+
+// Returns once the count is at least `target`, spinning for up to
+// `spinTicks` and then sleeping.
+void waitForSignal(Signal &s, int target, std::uint64_t spinTicks = defaultSpinTicks);
 
 // Runs work(t, size) on `size` threads at once, t = 0..size-1, the calling
 // thread taking t = 0, and returns when all have returned. size is at most

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <omp.h>
 #include <optional>
@@ -60,17 +61,33 @@ struct SurfaceSample {
   float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f;
 };
 
+// The rows one band sweeps in a block of steps: its own rows in the fields,
+// and the `blockSteps` rows above and below it (as far as the grid goes) in
+// private copies, which the band advances with its own rows, one row fewer
+// on each side in every step of the block, so that its own rows need nothing
+// from outside until the block ends.
+struct BandWindow {
+  WaveRows rows;
+  std::vector<float> copies;
+  // The bands whose rows the copies come from (sources) and the bands that
+  // copy rows of this one (readers), as index ranges.
+  int sourceLow = 0, sourceHigh = 0, readerLow = 0, readerHigh = 0;
+};
+
 // Steps first..last on a team of threads, each sweeping its own bands. A band
-// waits only for the bands next to it: it may begin step n once both have
-// finished step n - 1, whose edge rows it reads (and whose older edge rows it
-// then overwrites). With the absorbing layer a step has two phases, every
-// row but the stresses of the band's first and last row and then those two,
-// each reading the rows next to the band from the fields themselves: a band
-// begins a phase once its neighbours have finished the one before. The work between two steps
-// belongs to the bands that own its rows: the band of row 1 loads the surface and clears the load
-// after its sweep, and samples the surface for the record; the band of row 41 samples Sz(nD, 41)
-// and writes the progress records and history rows, in step order, as the samples of both bands
-// come in.
+// waits only for the bands around it. It advances a block of `blockSteps`
+// steps at a time: once the bands it copies from have finished the block
+// before, it copies their rows next to its own, and once the bands that copy
+// from it have done so, it sweeps its window for every step of the block.
+// With the absorbing layer a step has two phases, every row but the stresses
+// of the band's first and last row and then those two, each reading the rows
+// next to the band from the fields themselves: a band begins a phase once its
+// neighbours have finished the one before (no private rows, so that every
+// memory variable of the layer is advanced once). The work between two steps belongs to the bands
+// that own its rows: the band of row 1 loads the surface and clears the load
+// after its sweep, and samples the surface for the record; the band of row 41
+// samples Sz(nD, 41) and writes the progress records and history rows, in
+// step order, as the samples of both bands come in.
 struct StepTeam {
   Run &run;
   const SolverPlan &plan;
@@ -79,12 +96,16 @@ struct StepTeam {
   int bands;
   // Phases of a step: 1, or 2 with the absorbing layer.
   int phases;
+  int blockSteps;
   int recorderBand = 0;
-  BandEdges edges;
-  // By band: the phases it has finished, `phases` for every step.
-  std::vector<Signal> done;
-  // The last step whose progress record and history row are out.
-  Signal recorded;
+  WaveRows fields;
+  std::vector<BandWindow> windows;
+  // By band: the blocks it has finished (with the absorbing layer, the
+  // phases) and the blocks for which it has copied the rows around it.
+  std::vector<Signal> done, copied;
+  // The last step whose surface sample is in, and the last step whose
+  // progress record and history row are out.
+  Signal surfaced, recorded;
   // Samples by step modulo `ring`: of the surface, by the band of row 1, and
   // Sz(nD, 41), by the band of row 41. The slot of step n is free once the
   // record of step n + 1 is out.
@@ -96,16 +117,17 @@ struct StepTeam {
   StepTeam(Run &r, const SolverPlan &p, int from, int to, bool withRecords)
       : run(r), plan(p), first(from), last(to), print(withRecords),
         bands(static_cast<int>(p.bandFirst.size())), phases(p.pml.cells > 0 ? 2 : 1),
-        done(static_cast<std::size_t>(bands)), ring(4 * bands + 16),
+        blockSteps(phases == 1 ? std::max(1, p.blockSteps) : 1), fields(fieldRows(r)),
+        windows(static_cast<std::size_t>(bands)), done(static_cast<std::size_t>(bands)),
+        copied(static_cast<std::size_t>(bands)), ring(4 * blockSteps * (bands + 4)),
         surface(static_cast<std::size_t>(ring)), Sz41(static_cast<std::size_t>(ring)) {
     while (recorderBand + 1 < bands && plan.bandLast[recorderBand] < historyRow) {
       ++recorderBand;
     }
-    edges = prepareEdges(plan, run.nx);
     for (int b = 0; b < bands; ++b) {
-      saveBandEdges(run, plan, edges, b, (first - 1) & 1);
-      done[b].value.store(phases * (first - 1), std::memory_order_relaxed);
+      prepareWindow(b);
     }
+    surfaced.value.store(first - 1, std::memory_order_relaxed);
     recorded.value.store(first - 1, std::memory_order_relaxed);
     // The state before step `first`, which its progress record shows.
     SurfaceSample &before = surface[slot(first - 1)];
@@ -115,6 +137,54 @@ struct StepTeam {
   }
 
   std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
+
+  int bandOfRow(int j) const {
+    int b = 0;
+    while (plan.bandLast[b] < j) {
+      ++b;
+    }
+    return b;
+  }
+
+  void prepareWindow(int b) {
+    BandWindow &w = windows[b];
+    const int f = plan.bandFirst[b], l = plan.bandLast[b];
+    const int top = phases == 1 ? std::max(1, f - blockSteps) : f;
+    const int bottom = phases == 1 ? std::min(run.nz, l + blockSteps) : l;
+    const auto copiedRows = static_cast<std::size_t>((f - top) + (bottom - l));
+    w.copies.assign(copiedRows * 5 * static_cast<std::size_t>(run.nx), 0.0f);
+    w.rows.nx = run.nx;
+    w.rows.nz = run.nz;
+    w.rows.top = top;
+    float *next = w.copies.data();
+    for (int j = top; j <= bottom; ++j) {
+      if (j >= f && j <= l) {
+        w.rows.Vx.push_back(run.Vx.row(j));
+        w.rows.Vz.push_back(run.Vz.row(j));
+        w.rows.Sx.push_back(run.Sx.row(j));
+        w.rows.Sz.push_back(run.Sz.row(j));
+        w.rows.Sxz.push_back(run.Sxz.row(j));
+        continue;
+      }
+      for (std::vector<float *> *rows :
+           {&w.rows.Vx, &w.rows.Vz, &w.rows.Sx, &w.rows.Sz, &w.rows.Sxz}) {
+        rows->push_back(next);
+        next += run.nx;
+      }
+    }
+    w.sourceLow = bandOfRow(top);
+    w.sourceHigh = bandOfRow(bottom);
+    // The readers of band b are the bands whose windows reach into its rows;
+    // windows grow with the band index, so they are one range.
+    w.readerLow = b;
+    while (w.readerLow > 0 && plan.bandLast[w.readerLow - 1] + blockSteps >= f) {
+      --w.readerLow;
+    }
+    w.readerHigh = b;
+    while (w.readerHigh + 1 < bands && plan.bandFirst[w.readerHigh + 1] - blockSteps <= l) {
+      ++w.readerHigh;
+    }
+  }
 };
 
 // History row of step nt; step 1 clears the table and stores nothing.
@@ -140,7 +210,7 @@ void recordHistoryRow(Run &run, int nt, const SurfaceSample &now, float Sz41, fl
 // the thread of the band of row 41, which has sampled those steps itself.
 void recordSteps(StepTeam &team, int upTo) {
   for (int nt = team.recorded.value.load(std::memory_order_relaxed) + 1; nt <= upTo; ++nt) {
-    waitForSignal(team.done[0], team.phases * nt);
+    waitForSignal(team.surfaced, nt);
     const SurfaceSample &now = team.surface[team.slot(nt)];
     const SurfaceSample &before = team.surface[team.slot(nt - 1)];
     const float Sz41Before = team.Sz41[team.slot(nt - 1)];
@@ -164,17 +234,17 @@ void recordSteps(StepTeam &team, int upTo) {
   }
 }
 
-// Waits until the bands next to band b have finished `phase` phases.
-void waitForNeighbours(StepTeam &team, int b, int phase) {
-  if (b > 0) {
-    waitForSignal(team.done[b - 1], phase);
-  }
-  if (b + 1 < team.bands) {
-    waitForSignal(team.done[b + 1], phase);
+// Waits until the bands low..high but b have raised `signals` to `target`.
+void waitForBands(std::vector<Signal> &signals, int low, int high, int b, int target,
+                  std::uint64_t spinTicks = defaultSpinTicks) {
+  for (int c = low; c <= high; ++c) {
+    if (c != b) {
+      waitForSignal(signals[c], target, spinTicks);
+    }
   }
 }
 
-// The work of band b before its sweeps of step nt.
+// The work of band b before its sweep of step nt.
 void beginBandStep(StepTeam &team, int b, int nt) {
   Run &run = team.run;
   if (b == 0) {
@@ -188,22 +258,7 @@ void beginBandStep(StepTeam &team, int b, int nt) {
   }
 }
 
-// Phase `phase` (0-based) of the sweeps of step nt over band b, once its
-// neighbours have finished the phase before.
-void sweepPhase(StepTeam &team, int b, int nt, int phase) {
-  const int before = team.phases * (nt - 1) + phase;
-  waitForNeighbours(team, b, before);
-  if (team.phases == 1) {
-    sweepBand(team.run, team.plan, team.edges, b, nt);
-  } else if (phase == 0) {
-    sweepBandAbsorbing(team.run, team.plan, b);
-    raiseSignal(team.done[b], before + 1);
-  } else {
-    finishBandAbsorbing(team.run, team.plan, b);
-  }
-}
-
-// The work of band b after its sweeps of step nt.
+// The work of band b after its sweep of step nt.
 void endBandStep(StepTeam &team, int b, int nt) {
   Run &run = team.run;
   if (b == 0) {
@@ -214,30 +269,107 @@ void endBandStep(StepTeam &team, int b, int nt) {
     for (int i = 0; i < run.nx; ++i) {
       surface[i] = 0.0f;
     }
+    raiseSignal(team.surfaced, nt);
   }
   if (b == team.recorderBand) {
     team.Sz41[team.slot(nt)] = run.Sz(run.nD, historyRow);
-  }
-  raiseSignal(team.done[b], team.phases * nt);
-  if (b == team.recorderBand) {
-    // What the band of row 1 has finished, without waiting for the rest;
-    // the last step waits for everything.
-    const int surfaceDone = team.done[0].value.load(std::memory_order_acquire) / team.phases;
-    recordSteps(team, nt == team.last ? nt : std::min(nt, surfaceDone));
+    // What the band of row 1 has sampled, without waiting for the rest; the
+    // last step waits for everything.
+    const int sampled = team.surfaced.value.load(std::memory_order_acquire);
+    recordSteps(team, nt == team.last ? nt : std::min(nt, sampled));
   }
 }
 
-// Steps first..last of bands from..to-1 on the calling thread: each phase of
-// a step over all of them before the next phase, since a band's phase waits
-// for the phase before of the band next to it.
-void stepBands(StepTeam &team, int from, int to) {
+// Copies the rows around band b, as the block before left them, into its
+// window.
+void copyRowsAround(StepTeam &team, int b) {
+  Run &run = team.run;
+  const WaveRows &w = team.windows[b].rows;
+  const int f = team.plan.bandFirst[b], l = team.plan.bandLast[b];
+  const int bottom = w.top + static_cast<int>(w.Vx.size()) - 1;
+  const auto bytes = static_cast<std::size_t>(run.nx) * sizeof(float);
+  for (int j = w.top; j <= bottom; ++j) {
+    if (j < f || j > l) {
+      std::memcpy(w.vx(j), run.Vx.row(j), bytes);
+      std::memcpy(w.vz(j), run.Vz.row(j), bytes);
+      std::memcpy(w.sx(j), run.Sx.row(j), bytes);
+      std::memcpy(w.sz(j), run.Sz.row(j), bytes);
+      std::memcpy(w.sxz(j), run.Sxz.row(j), bytes);
+    }
+  }
+}
+
+// Steps from..to of band b, a block: every step sweeps the window one row
+// narrower on each side than the step before, down to the band's own rows.
+void sweepBlock(StepTeam &team, int b, int from, int to) {
+  const WaveRows &w = team.windows[b].rows;
+  const int f = team.plan.bandFirst[b], l = team.plan.bandLast[b];
+  const int bottom = w.top + static_cast<int>(w.Vx.size()) - 1;
+  for (int nt = from; nt <= to; ++nt) {
+    beginBandStep(team, b, nt);
+    if (w.top == 1 && f > 1) {
+      // The copy of the surface row holds the load of the step, like the
+      // row itself.
+      std::fill(w.sz(1), w.sz(1) + w.nx, 0.0f);
+      placeLoad(w.sz(1), team.run, nt);
+    }
+    const int reach = to - nt;
+    sweepRows(w, team.plan, std::max(w.top, f - reach), std::min(bottom, l + reach));
+    endBandStep(team, b, nt);
+  }
+}
+
+// Steps first..last of bands from..to-1 on the calling thread, a block at a
+// time: each band first copies the rows around it, then sweeps, so that no
+// band of the thread waits for a copy by the next one.
+//
+// A wait spins for up to twice the time that the thread's sweeps of the
+// block before took: a neighbour that is merely slower arrives within that,
+// and one whose thread has no core would not, so the waiting thread then
+// sleeps and leaves its core to it. Shorter spins measured slower on a busy
+// machine: a wait that sleeps costs its wake-up, some 10 us here.
+void stepBlocks(StepTeam &team, int from, int to) {
+  constexpr std::uint64_t longestSpin = 20 * defaultSpinTicks;
+  std::uint64_t spin = defaultSpinTicks;
+  for (int block = 0, start = team.first; start <= team.last; ++block, start += team.blockSteps) {
+    const int end = std::min(team.last, start + team.blockSteps - 1);
+    for (int b = from; b < to; ++b) {
+      const BandWindow &w = team.windows[b];
+      waitForBands(team.done, w.sourceLow, w.sourceHigh, b, block, spin);
+      copyRowsAround(team, b);
+      raiseSignal(team.copied[b], block + 1);
+    }
+    std::uint64_t work = 0;
+    for (int b = from; b < to; ++b) {
+      const BandWindow &w = team.windows[b];
+      waitForBands(team.copied, w.readerLow, w.readerHigh, b, block + 1, spin);
+      const std::uint64_t began = clockTicks();
+      sweepBlock(team, b, start, end);
+      work += clockTicks() - began;
+      raiseSignal(team.done[b], block + 1);
+    }
+    spin = std::clamp(2 * work, defaultSpinTicks, longestSpin);
+  }
+}
+
+// The same with the absorbing layer: each phase of a step over all bands of
+// the thread before the next phase, since a band's phase waits for the phase
+// before of the bands next to it.
+void stepPhases(StepTeam &team, int from, int to) {
   for (int nt = team.first; nt <= team.last; ++nt) {
     for (int b = from; b < to; ++b) {
       beginBandStep(team, b, nt);
     }
-    for (int phase = 0; phase < team.phases; ++phase) {
+    for (int phase = 0; phase < 2; ++phase) {
       for (int b = from; b < to; ++b) {
-        sweepPhase(team, b, nt, phase);
+        const int before = 2 * (nt - team.first) + phase;
+        waitForBands(team.done, std::max(b - 1, 0), std::min(b + 1, team.bands - 1), b, before);
+        if (phase == 0) {
+          sweepBandAbsorbing(team.run, team.fields, team.plan, b);
+        } else {
+          finishBandAbsorbing(team.run, team.fields, team.plan, b);
+        }
+        raiseSignal(team.done[b], before + 1);
       }
     }
     for (int b = from; b < to; ++b) {
@@ -257,7 +389,12 @@ void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads
   // Each thread sweeps a run of neighbouring bands, the same ones in every
   // step, so that their rows stay in its core's caches.
   runTeam(std::clamp(threads, 1, team.bands), [&team](int t, int size) {
-    stepBands(team, (t * team.bands) / size, ((t + 1) * team.bands) / size);
+    const int from = (t * team.bands) / size, to = ((t + 1) * team.bands) / size;
+    if (team.phases == 1) {
+      stepBlocks(team, from, to);
+    } else {
+      stepPhases(team, from, to);
+    }
   });
   run.nt = last;
   failure = team.failure;

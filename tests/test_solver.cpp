@@ -423,13 +423,21 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
         {"uneven", planWithBands(ref, {1, 3, 20, 40, 41, nz - 1, nz})},
     };
     for (const Split &split : splits) {
-      zapata::Run product;
-      buildRun(product, c.grid);
-      advanceSteps(product, split.plan, 1, 150, threads);
-      advanceSteps(product, split.plan, 59901, 60050, threads);
-      for (const NamedField &f : oldLevelFields) {
-        EXPECT_TRUE(sameBits(product.*f.field, ref.*f.field))
-            << f.name << " differs with " << threads << " threads, " << split.name << " bands";
+      // Blocks of several steps between two looks at the neighbours, with
+      // the rows around each band recomputed privately: shorter and longer
+      // than the bands, and not dividing the 150 steps of each run.
+      for (int block : {1, 2, 3, 5}) {
+        SolverPlan plan = split.plan;
+        plan.blockSteps = block;
+        zapata::Run product;
+        buildRun(product, c.grid);
+        advanceSteps(product, plan, 1, 150, threads);
+        advanceSteps(product, plan, 59901, 60050, threads);
+        for (const NamedField &f : oldLevelFields) {
+          EXPECT_TRUE(sameBits(product.*f.field, ref.*f.field))
+              << f.name << " differs with " << threads << " threads, " << split.name
+              << " bands, blocks of " << block;
+        }
       }
     }
   }
