@@ -76,8 +76,9 @@ void checkMaterial(const Stratum &s, std::vector<Finding> &findings) {
   if (!(s.v > -1.0f && s.v < 0.5f)) {
     findings.push_back({"material", "Poisson's ratio " + v + where +
                                         " lies outside -1 < v < 0.5: the Lame constants are "
-                                        "infinite or of the wrong sign and the results will "
-                                        "not be finite; a nearly incompressible soil is 0.49"});
+                                        "infinite or of the wrong sign, so the results are "
+                                        "not finite or not meaningful; a nearly "
+                                        "incompressible soil is 0.49"});
   }
   if (!(s.E > 0.0f)) {
     findings.push_back({"material", "the elastic modulus " + E + " N/m2" + where +

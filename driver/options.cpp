@@ -155,8 +155,8 @@ Options:
 )";
 
 constexpr std::string_view helpAfter = R"(
-With no arguments, zapata asks thirteen questions (in Spanish) on standard
-output and reads one answer per line from standard input:
+zapata asks thirteen questions (in Spanish) on standard output and reads one
+answer per line from standard input:
 
 )";
 
