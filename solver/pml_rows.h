@@ -68,6 +68,36 @@ ZAPATA_LAYER_KERNEL void stretchPair(float *__restrict f, float *__restrict g,
   }
 }
 
+// Both stretches of one field in one pass, across the layer (A) and along it
+// (B), each element taking A's term and then B's, as two passes would.
+ZAPATA_LAYER_KERNEL void stretchBoth(float *__restrict f, float *__restrict psiA,
+                                     const float *__restrict aA, const float *__restrict bA,
+                                     const float *__restrict hiA, const float *__restrict loA,
+                                     float kA, float *__restrict psiB, const float *__restrict aB,
+                                     const float *__restrict bB, const float *__restrict hiB,
+                                     const float *__restrict loB, float kB, int n) {
+  for (int m = 0; m < n; ++m) {
+    psiA[m] = bA[m] * psiA[m] + aA[m] * (hiA[m] - loA[m]);
+    psiB[m] = bB[m] * psiB[m] + aB[m] * (hiB[m] - loB[m]);
+    f[m] = f[m] + kA * psiA[m];
+    f[m] = f[m] + kB * psiB[m];
+  }
+}
+ZAPATA_LAYER_KERNEL void stretchPairBoth(float *__restrict f, float *__restrict g,
+                                         float *__restrict psiA, const float *__restrict aA,
+                                         const float *__restrict bA, const float *__restrict hiA,
+                                         const float *__restrict loA, float kA, float lA,
+                                         float *__restrict psiB, const float *__restrict aB,
+                                         const float *__restrict bB, const float *__restrict hiB,
+                                         const float *__restrict loB, float kB, float lB, int n) {
+  for (int m = 0; m < n; ++m) {
+    psiA[m] = bA[m] * psiA[m] + aA[m] * (hiA[m] - loA[m]);
+    psiB[m] = bB[m] * psiB[m] + aB[m] * (hiB[m] - loB[m]);
+    f[m] = (f[m] + kA * psiA[m]) + kB * psiB[m];
+    g[m] = (g[m] + lA * psiA[m]) + lB * psiB[m];
+  }
+}
+
 // The stretch terms of the velocities of row j, after the interior kernel has
 // updated the row; reads the old stresses of rows j-1..j+1.
 ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int j) {
@@ -85,42 +115,41 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
 
   // Side layers: dSx/dx at Vx, dSxz/dx at Vz, over the columns the interior
   // kernels update (the surface row has one Vx column fewer, the last row no
-  // Vz).
+  // Vz); above the bottom layer also dSxz/dz at Vx (below the surface row) and
+  // dSz/dz at Vz, with the lesser profile.
   const PmlCoefficients &half = pml.xHalf;
   const PmlCoefficients &whole = pml.xWhole;
-  float *psiVx = run.pml.VxX.data() + sideOffset(run, j);
-  float *psiVz = run.pml.VzX.data() + sideOffset(run, j);
+  const PmlCoefficients &halfZ = pml.xHalfZ;
+  const PmlCoefficients &wholeZ = pml.xWholeZ;
+  const std::ptrdiff_t side = sideOffset(run, j);
+  float *psiVx = run.pml.VxX.data() + side;
+  float *psiVz = run.pml.VzX.data() + side;
+  float *psiVxZ = run.pml.VxZs.data() + side;
+  float *psiVzZ = run.pml.VzZs.data() + side;
+  const bool along = j <= nz - N;
   SideRun runs[2];
   for (int r = 0, n = sideRuns(N, nx, 1, j == 1 ? nx - 2 : nx - 1, runs); r < n; ++r) {
     const auto [c, k, m] = runs[r];
-    stretch(Vx + c, psiVx + k, half.a.data() + k, half.b.data() + k, Sx + c, Sx + c - 1, ax, m);
+    if (along && j >= 2) {
+      const float *SxzUp = run.Sxz.row(j - 1);
+      stretchBoth(Vx + c, psiVx + k, half.a.data() + k, half.b.data() + k, Sx + c, Sx + c - 1, ax,
+                  psiVxZ + k, halfZ.a.data() + k, halfZ.b.data() + k, Sxz + c, SxzUp + c, az, m);
+    } else {
+      stretch(Vx + c, psiVx + k, half.a.data() + k, half.b.data() + k, Sx + c, Sx + c - 1, ax, m);
+    }
   }
   if (j <= nz - 1) {
     for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
       const auto [c, k, m] = runs[r];
-      stretch(Vz + c, psiVz + k, whole.a.data() + k, whole.b.data() + k, Sxz + c + 1, Sxz + c, ax,
-              m);
-    }
-  }
-
-  // Side layers above the bottom one: dSxz/dz at Vx (below the surface row),
-  // dSz/dz at Vz, with the lesser profile.
-  if (j <= nz - N) {
-    const PmlCoefficients &halfZ = pml.xHalfZ;
-    const PmlCoefficients &wholeZ = pml.xWholeZ;
-    if (j >= 2) {
-      float *psi = run.pml.VxZs.data() + sideOffset(run, j);
-      const float *SxzUp = run.Sxz.row(j - 1);
-      for (int r = 0, n = sideRuns(N, nx, 1, nx - 1, runs); r < n; ++r) {
-        const auto [c, k, m] = runs[r];
-        stretch(Vx + c, psi + k, halfZ.a.data() + k, halfZ.b.data() + k, Sxz + c, SxzUp + c, az, m);
+      if (along) {
+        const float *SzDown = run.Sz.row(j + 1);
+        stretchBoth(Vz + c, psiVz + k, whole.a.data() + k, whole.b.data() + k, Sxz + c + 1, Sxz + c,
+                    ax, psiVzZ + k, wholeZ.a.data() + k, wholeZ.b.data() + k, SzDown + c, Sz + c,
+                    az, m);
+      } else {
+        stretch(Vz + c, psiVz + k, whole.a.data() + k, whole.b.data() + k, Sxz + c + 1, Sxz + c, ax,
+                m);
       }
-    }
-    float *psi = run.pml.VzZs.data() + sideOffset(run, j);
-    const float *SzDown = run.Sz.row(j + 1);
-    for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
-      const auto [c, k, m] = runs[r];
-      stretch(Vz + c, psi + k, wholeZ.a.data() + k, wholeZ.b.data() + k, SzDown + c, Sz + c, az, m);
     }
   }
 
@@ -153,12 +182,20 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
   const float *Vx = run.Vx.row(j);
   const float *Vz = run.Vz.row(j);
 
-  // Side layers: dVx/dx at Sx and Sz, dVz/dx at Sxz. At the free surface Sz
-  // stays zero and Sx takes the stretch through its own formula.
+  // Side layers: dVx/dx at Sx and Sz, dVz/dx at Sxz; above the bottom layer
+  // also dVz/dz at Sx and Sz (below the surface row) and dVx/dz at Sxz, with
+  // the lesser profile. At the free surface Sz stays zero and Sx takes the
+  // stretch through its own formula.
   const PmlCoefficients &half = pml.xHalf;
   const PmlCoefficients &whole = pml.xWhole;
-  float *psiS = run.pml.SX.data() + sideOffset(run, j);
-  float *psiSxz = run.pml.SxzX.data() + sideOffset(run, j);
+  const PmlCoefficients &halfZ = pml.xHalfZ;
+  const PmlCoefficients &wholeZ = pml.xWholeZ;
+  const std::ptrdiff_t side = sideOffset(run, j);
+  float *psiS = run.pml.SX.data() + side;
+  float *psiSxz = run.pml.SxzX.data() + side;
+  float *psiSZ = run.pml.SZs.data() + side;
+  float *psiSxzZ = run.pml.SxzZs.data() + side;
+  const bool along = j <= nz - N;
   SideRun runs[2];
   for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
     const auto [c, k, m] = runs[r];
@@ -168,6 +205,11 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
         psi = whole.b[k + e] * psi + whole.a[k + e] * (Vx[c + e + 1] - Vx[c + e]);
         Sx[c + e] = Sx[c + e] + (plan.k1 * psi - plan.l1 * ((plan.lambda1 * psi) / plan.m1));
       }
+    } else if (along) {
+      const float *VzUp = run.Vz.row(j - 1);
+      stretchPairBoth(Sx + c, Sz + c, psiS + k, whole.a.data() + k, whole.b.data() + k, Vx + c + 1,
+                      Vx + c, plan.kx[j], plan.lz[j], psiSZ + k, wholeZ.a.data() + k,
+                      wholeZ.b.data() + k, Vz + c, VzUp + c, plan.lx[j], plan.kz[j], m);
     } else {
       stretchPair(Sx + c, Sz + c, psiS + k, whole.a.data() + k, whole.b.data() + k, Vx + c + 1,
                   Vx + c, plan.kx[j], plan.lz[j], m);
@@ -176,31 +218,15 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
   if (j <= nz - 1) {
     for (int r = 0, n = sideRuns(N, nx, 1, nx - 1, runs); r < n; ++r) {
       const auto [c, k, m] = runs[r];
-      stretch(Sxz + c, psiSxz + k, half.a.data() + k, half.b.data() + k, Vz + c, Vz + c - 1,
-              plan.ls[j], m);
-    }
-  }
-
-  // Side layers above the bottom one: dVz/dz at Sx and Sz (below the surface
-  // row), dVx/dz at Sxz, with the lesser profile.
-  if (j <= nz - N) {
-    const PmlCoefficients &halfZ = pml.xHalfZ;
-    const PmlCoefficients &wholeZ = pml.xWholeZ;
-    if (j >= 2) {
-      float *psi = run.pml.SZs.data() + sideOffset(run, j);
-      const float *VzUp = run.Vz.row(j - 1);
-      for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
-        const auto [c, k, m] = runs[r];
-        stretchPair(Sx + c, Sz + c, psi + k, wholeZ.a.data() + k, wholeZ.b.data() + k, Vz + c,
-                    VzUp + c, plan.lx[j], plan.kz[j], m);
+      if (along) {
+        const float *VxDown = run.Vx.row(j + 1);
+        stretchBoth(Sxz + c, psiSxz + k, half.a.data() + k, half.b.data() + k, Vz + c, Vz + c - 1,
+                    plan.ls[j], psiSxzZ + k, halfZ.a.data() + k, halfZ.b.data() + k, VxDown + c,
+                    Vx + c, plan.ks[j], m);
+      } else {
+        stretch(Sxz + c, psiSxz + k, half.a.data() + k, half.b.data() + k, Vz + c, Vz + c - 1,
+                plan.ls[j], m);
       }
-    }
-    float *psi = run.pml.SxzZs.data() + sideOffset(run, j);
-    const float *VxDown = run.Vx.row(j + 1);
-    for (int r = 0, n = sideRuns(N, nx, 1, nx - 1, runs); r < n; ++r) {
-      const auto [c, k, m] = runs[r];
-      stretch(Sxz + c, psi + k, halfZ.a.data() + k, halfZ.b.data() + k, VxDown + c, Vx + c,
-              plan.ks[j], m);
     }
   }
 
