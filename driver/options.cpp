@@ -98,8 +98,8 @@ constexpr OptionRow optionRows[] = {
      "what meets the waves at the sides and the bottom:\n"
      "damping, the exponential bands of 25 cells (the\n"
      "default), or pml, an absorbing layer (convolutional\n"
-     "perfectly matched layer) that sends back less than\n"
-     "1 % of a wave; the ground surface stays free",
+     "perfectly matched layer) that sends back 3 % of a\n"
+     "wave or less; the ground surface stays free",
      setBoundary},
     {"--pml-cells", "", "N",
      "width of the absorbing layer of --boundary=pml,\nin cells (default 10)", setPmlCells},
