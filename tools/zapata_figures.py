@@ -42,16 +42,18 @@ def edge_label(edges):
     return f"{what} (valores sin sentido f\u00edsico)"
 
 
-def case_caption(params):
-    """One line of the case's main parameters for a figure's caption."""
+def case_caption(params, varying=()):
+    """One line of the case's main parameters for a figure's caption; those
+    in `varying` (a sweep's fr, a rotating machine's Qe) are left out."""
     if not params:
         return ""
     p = params
+    loads = [f"{name} = {p[name]:g}" + (" Hz" if name == "fr" else "")
+             for name in ("Qe", "fr", "Q0") if name not in varying]
     return (f"B = {p['B']:g} m, H_1 = {p['H_1']:g} m, dx = {p['dx']:g} m, "
             f"dz = {p['dz']:g} m; estrato 1: ro = {p['ro_1']:g}, "
             f"E = {p['E_1']:g}, v = {p['v_1']:g}; estrato 2: ro = {p['ro_2']:g}, "
-            f"E = {p['E_2']:g}, v = {p['v_2']:g}; Qe = {p['Qe']:g}, "
-            f"fr = {p['fr']:g} Hz, Q0 = {p['Q0']:g}")
+            f"E = {p['E_2']:g}, v = {p['v_2']:g}; " + ", ".join(loads))
 
 
 def add_caption(fig, lines, bottom=0.06):
@@ -333,7 +335,7 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
 
     stiffness = [r.stiffness.stiffness for r in rows]
     curve(ax_k, stiffness, "Re K")
-    clip_outliers(ax_k, stiffness, steady)
+    clip_outliers(ax_k, stiffness)
     ax_k.set_ylabel("rigidez Re K (N/m por m)")
     ax_k.set_title("Rigidez y amortiguamiento din\u00e1micos por metro de zapata",
                    fontsize=10)
@@ -341,7 +343,7 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
     damping = [r.stiffness.damping for r in rows]
     ax_c.plot(fr, damping, "--", color="tab:red", linewidth=1.0,
               label="c = Im K / \u03c9")
-    clip_outliers(ax_c, damping, steady, note=False)
+    clip_outliers(ax_c, damping, note=False)
     ax_c.set_ylabel("amortiguamiento c (N s/m por m)", color="tab:red")
     ax_c.legend(loc="upper right", fontsize=8)
 
@@ -359,7 +361,8 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
              f"del paso {zr.STEADY_AFTER_STEP}); {force}; "
              "marcador hueco: no estacionaria")
     fig.suptitle(title, fontsize=11)
-    caption = [case_caption(rows[0].params), edge_note(edges)]
+    caption = [case_caption(rows[0].params, ("Qe", "fr") if rotating else ("fr",)),
+               edge_note(edges)]
     if failed:
         caption.append("Fallaron (no dibujadas): fr = "
                        + ", ".join(f for f, _ in failed) + " Hz")
@@ -367,13 +370,16 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
     return fig
 
 
-def clip_outliers(ax, values, steady, note=True):
-    """Limits the y axis to the range of the steady points (of all points
-    when none is steady), widened by a fifth, and says so when points fall
-    outside: near a zero of the displacement K = F / u runs off the scale."""
+def clip_outliers(ax, values, note=True):
+    """Limits the y axis to the points that lie within eight median absolute
+    deviations of the median, widened by a fifth, and says so when others
+    fall outside: near a zero of the displacement K = F / u runs off any
+    scale that would show the rest."""
     values = np.asarray(values, dtype=float)
-    base = values[steady] if steady.any() else values
-    lo, hi = float(base.min()), float(base.max())
+    median = np.median(values)
+    spread = np.median(np.abs(values - median))
+    inside = values[np.abs(values - median) <= 8.0 * spread] if spread > 0 else values
+    lo, hi = float(inside.min()), float(inside.max())
     pad = 0.2 * (hi - lo) or 0.2 * abs(hi) or 1.0
     lo, hi = lo - pad, hi + pad
     if (values < lo).any() or (values > hi).any():
@@ -413,8 +419,8 @@ def severity_panel(ax, rows, fr, steady):
     ax.set_xlim(lo, hi)
     ax.set_xlabel("frecuencia (Hz)")
     ax.set_ylabel("uz, amplitud (mm)")
-    ax.set_title("L\u00edmites de vibraci\u00f3n: velocidad pico constante "
-                 "(carta de severidad para maquinaria general)", fontsize=9)
+    ax.set_title("L\u00edmites de vibraci\u00f3n: carta de severidad para "
+                 "maquinaria general", fontsize=10)
     ax.grid(True, which="both", alpha=0.2)
 
 
