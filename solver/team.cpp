@@ -30,14 +30,14 @@ void raiseSignal(Signal &s, int v) {
 
 std::uint64_t clockTicks() { return __rdtsc(); }
 
-void waitForSignal(Signal &s, int target, std::uint64_t spinTicks) {
+bool waitForSignal(Signal &s, int target, std::uint64_t spinTicks) {
   if (s.value.load(std::memory_order_acquire) >= target) {
-    return;
+    return false;
   }
   const std::uint64_t start = __rdtsc();
   while (__rdtsc() - start < spinTicks) {
     if (s.value.load(std::memory_order_acquire) >= target) {
-      return;
+      return false;
     }
     _mm_pause();
   }
@@ -50,7 +50,7 @@ void waitForSignal(Signal &s, int target, std::uint64_t spinTicks) {
     }
     s.sleepers.fetch_sub(1, std::memory_order_seq_cst);
     if (s.value.load(std::memory_order_acquire) >= target) {
-      return;
+      return true;
     }
   }
 }

@@ -32,8 +32,8 @@ std::uint64_t clockTicks();
 inline constexpr std::uint64_t defaultSpinTicks = 30000;
 
 // Returns once the count is at least `target`, spinning for up to
-// `spinTicks` and then sleeping.
-void waitForSignal(Signal &s, int target, std::uint64_t spinTicks = defaultSpinTicks);
+// `spinTicks` and then sleeping; true when it had to sleep.
+bool waitForSignal(Signal &s, int target, std::uint64_t spinTicks = defaultSpinTicks);
 
 // Runs work(t, size) on `size` threads at once, t = 0..size-1, the calling
 // thread taking t = 0, and returns when all have returned. size is at most

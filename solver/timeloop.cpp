@@ -234,14 +234,17 @@ void recordSteps(StepTeam &team, int upTo) {
   }
 }
 
-// Waits until the bands low..high but b have raised `signals` to `target`.
-void waitForBands(std::vector<Signal> &signals, int low, int high, int b, int target,
+// Waits until the bands low..high but b have raised `signals` to `target`;
+// true when a wait had to sleep.
+bool waitForBands(std::vector<Signal> &signals, int low, int high, int b, int target,
                   std::uint64_t spinTicks = defaultSpinTicks) {
+  bool slept = false;
   for (int c = low; c <= high; ++c) {
     if (c != b) {
-      waitForSignal(signals[c], target, spinTicks);
+      slept = waitForSignal(signals[c], target, spinTicks) || slept;
     }
   }
+  return slept;
 }
 
 // The work of band b before its sweep of step nt.
@@ -327,28 +330,34 @@ void sweepBlock(StepTeam &team, int b, int from, int to) {
 // block before took: a neighbour that is merely slower arrives within that,
 // and one whose thread has no core would not, so the waiting thread then
 // sleeps and leaves its core to it. Shorter spins measured slower on a busy
-// machine: a wait that sleeps costs its wake-up, some 10 us here.
+// machine: a wait that sleeps costs its wake-up, some 10 us here. Waits that
+// had to sleep anyway say that the threads outnumber the cores: each halves
+// the thread's longest spin, which grows back by an eighth with every block
+// whose waits all ended while spinning.
 void stepBlocks(StepTeam &team, int from, int to) {
   constexpr std::uint64_t longestSpin = 20 * defaultSpinTicks;
-  std::uint64_t spin = defaultSpinTicks;
+  std::uint64_t spin = defaultSpinTicks, spinLimit = longestSpin;
   for (int block = 0, start = team.first; start <= team.last; ++block, start += team.blockSteps) {
     const int end = std::min(team.last, start + team.blockSteps - 1);
+    bool slept = false;
     for (int b = from; b < to; ++b) {
       const BandWindow &w = team.windows[b];
-      waitForBands(team.done, w.sourceLow, w.sourceHigh, b, block, spin);
+      slept = waitForBands(team.done, w.sourceLow, w.sourceHigh, b, block, spin) || slept;
       copyRowsAround(team, b);
       raiseSignal(team.copied[b], block + 1);
     }
     std::uint64_t work = 0;
     for (int b = from; b < to; ++b) {
       const BandWindow &w = team.windows[b];
-      waitForBands(team.copied, w.readerLow, w.readerHigh, b, block + 1, spin);
+      slept = waitForBands(team.copied, w.readerLow, w.readerHigh, b, block + 1, spin) || slept;
       const std::uint64_t began = clockTicks();
       sweepBlock(team, b, start, end);
       work += clockTicks() - began;
       raiseSignal(team.done[b], block + 1);
     }
-    spin = std::clamp(2 * work, defaultSpinTicks, longestSpin);
+    spinLimit = slept ? std::max(defaultSpinTicks, spinLimit / 2)
+                      : std::min(longestSpin, spinLimit + spinLimit / 8);
+    spin = std::clamp(2 * work, defaultSpinTicks, spinLimit);
   }
 }
 
