@@ -83,11 +83,12 @@ struct BandWindow {
 // of the band's first and last row and then those two, each reading the rows
 // next to the band from the fields themselves: a band begins a phase once its
 // neighbours have finished the one before (no private rows, so that every
-// memory variable of the layer is advanced once). The work between two steps belongs to the bands
-// that own its rows: the band of row 1 loads the surface and clears the load
-// after its sweep, and samples the surface for the record; the band of row 41
-// samples Sz(nD, 41) and writes the progress records and history rows, in
-// step order, as the samples of both bands come in.
+// memory variable of the layer is advanced once). The work between two steps
+// belongs to the bands that own its rows: the band of row 1 loads the surface
+// and clears the load after its sweep, and samples the surface for the
+// record; the band of row 41 samples Sz(nD, 41) and writes the progress
+// records and history rows, in step order, as the samples of both bands come
+// in.
 struct StepTeam {
   Run &run;
   const SolverPlan &plan;
