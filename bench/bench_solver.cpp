@@ -20,7 +20,7 @@
 namespace {
 
 // Steps of one timed iteration of the product, in one parallel region.
-constexpr int stepsPerIteration = 200;
+constexpr int stepsPerIteration = 2000;
 // Steps run before timing, so that the waves fill the grid.
 constexpr int warmUpSteps = 600;
 
