@@ -68,6 +68,7 @@ void reportFindings(const std::vector<Finding> &findings) {
 
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
+  warnAboutUnusedOptions(options);
   // The fields of a fine grid run to gigabytes: the record lives on the heap.
   auto run = std::make_unique<Run>();
   run->ntTotal = options.steps;

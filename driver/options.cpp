@@ -82,6 +82,7 @@ std::string setBoundary(Parsed &parsed, std::string_view value) {
 
 std::string setPmlCells(Parsed &parsed, std::string_view value) {
   // The grid decides at set-up whether the layer fits; this bounds the number.
+  parsed.options.pmlCellsGiven = true;
   return parseCount(value, "--pml-cells", 1, 100000, parsed.options.pmlCells);
 }
 
@@ -255,6 +256,13 @@ std::string answersHelp() {
 std::string helpText() {
   return std::string(helpBefore) + optionsHelp() + std::string(helpAfter) + answersHelp() +
          std::string(helpAfterAnswers);
+}
+
+void warnAboutUnusedOptions(const Options &options) {
+  if (options.pmlCellsGiven && options.boundary != Boundary::Pml) {
+    writeWarning("--pml-cells has no effect without --boundary=pml: the edges are the damping "
+                 "bands");
+  }
 }
 
 std::string versionText() { return std::string("zapata ") + ZAPATA_VERSION + "\n"; }

@@ -17,6 +17,7 @@ struct Options {
   int steps = ntDefault;                 // --steps=N: time steps of the run
   Boundary boundary = Boundary::Damping; // --boundary=pml|damping
   int pmlCells = pmlCellsDefault;        // --pml-cells=N: width of the absorbing layer
+  bool pmlCellsGiven = false;            // whether --pml-cells was given
 };
 
 // What the command line asks for.
@@ -36,6 +37,10 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments);
 // The text of --help: what the program does, its options, the answers with
 // their units, the result files and the exit statuses. Lines end in LF.
 std::string helpText();
+
+// Warns on standard error of options given that the run will not use:
+// --pml-cells without --boundary=pml.
+void warnAboutUnusedOptions(const Options &options);
 
 // "zapata X.Y.Z" and LF.
 std::string versionText();

@@ -175,6 +175,44 @@ TEST(CommandLineProcess, LayerTooWideForTheGridIsRefusedAtSetUp) {
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
+TEST(CommandLineProcess, LayerWidthWithoutTheLayerIsAWarningAndChangesNothing) {
+  // The same console, set-up warnings and result files as the run without
+  // options, after one warning line of its own; with the layer, no such line.
+  TempDir plainDir;
+  const Outcome plain = runWith(plainDir, {});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::vector<std::vector<std::string>> ignored = {{"--pml-cells=13"},
+                                                         {"--pml-cells=5", "--boundary=damping"}};
+  for (const std::vector<std::string> &arguments : ignored) {
+    SCOPED_TRACE(arguments.front());
+    TempDir dir;
+    const Outcome outcome = runWith(dir, arguments);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "zapata: warning: --pml-cells has no effect without --boundary=pml: "
+                           "the edges are the damping bands\n" +
+                               plain.err);
+    EXPECT_EQ(outcome.out, plain.out);
+    for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
+      EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file)) << file;
+    }
+  }
+  TempDir layerDir;
+  const Outcome layer = runWith(layerDir, {"--boundary=pml", "--pml-cells=5"});
+  EXPECT_EQ(layer.status, 0);
+  EXPECT_EQ(layer.err.find("--pml-cells"), std::string::npos) << layer.err;
+}
+
+TEST(CommandLineProcess, HistoryTooLongForItsTableIsExplained) {
+  // Six values a step in a table of at most 2^32 - 1 bytes: 178956970 steps.
+  TempDir dir;
+  const Outcome outcome = runWith(dir, {"--steps=178956971"});
+  EXPECT_EQ(outcome.status, 179);
+  EXPECT_EQ(outcome.err,
+            "zapata: severe (179): Cannot allocate array - overflow on array size calculation.\n"
+            "zapata: the history of 178956971 steps does not fit: its table holds at most "
+            "178956970 steps (--steps)\n");
+}
+
 TEST(CommandLineProcess, UnknownArgumentIsOneLineAndStatusTwo) {
   TempDir dir;
   const Outcome outcome = runWith(dir, {"input.txt"});
