@@ -217,6 +217,8 @@ ZAPATA_ROW_KERNEL const float *haloBelow(const WaveRows &w, const SolverPlan &pl
   return h;
 }
 
+} // namespace
+
 // Relative cost of sweeping row j: rows of the bottom damping band are damped
 // across the whole width, which adds about a quarter to the row; with the
 // absorbing layer every row pays a share for its side layers, and the rows of
@@ -228,32 +230,41 @@ int rowCost(const SolverPlan &plan, int j, int nz) {
   return j >= nz - 25 ? 5 : 4;
 }
 
-// Rows 1..nz in n bands (1 <= n <= nz) of about equal cost: each band ends at
-// the row where the running cost comes nearest to its share.
-void splitRows(SolverPlan &plan, int nz, int n) {
+void splitRowsByShare(const SolverPlan &plan, int nz, const std::vector<double> &shares,
+                      std::vector<int> &first, std::vector<int> &last) {
+  const int n = static_cast<int>(shares.size());
   std::vector<long long> prefix(static_cast<std::size_t>(nz + 1), 0);
   for (int j = 1; j <= nz; ++j) {
     prefix[j] = prefix[j - 1] + rowCost(plan, j, nz);
   }
-  int first = 1;
+  double sum = 0.0;
+  for (double s : shares) {
+    sum += s;
+  }
+  first.clear();
+  last.clear();
+  double before = 0.0;
+  int f = 1;
   for (int b = 0; b < n; ++b) {
-    const long long target = (prefix[nz] * (b + 1)) / n;
-    // At least one row for this band and for each one after it.
-    const int lowest = first, highest = nz - (n - 1 - b);
-    int last = lowest;
-    while (last < highest && prefix[last + 1] <= target) {
-      ++last;
+    // Each band ends at the row where the running cost comes nearest to the
+    // share of the bands up to it, leaving at least one row for this band and
+    // for each one after it.
+    before += shares[b];
+    const double target = b + 1 == n ? static_cast<double>(prefix[nz])
+                                     : static_cast<double>(prefix[nz]) * (before / sum);
+    const int highest = nz - (n - 1 - b);
+    int l = f;
+    while (l < highest && static_cast<double>(prefix[l + 1]) <= target) {
+      ++l;
     }
-    if (last < highest && prefix[last + 1] - target < target - prefix[last]) {
-      ++last;
+    if (l < highest && static_cast<double>(prefix[l + 1]) - target < target - prefix[l]) {
+      ++l;
     }
-    plan.bandFirst.push_back(first);
-    plan.bandLast.push_back(last);
-    first = last + 1;
+    first.push_back(f);
+    last.push_back(l);
+    f = l + 1;
   }
 }
-
-} // namespace
 
 float loadValue(int n, float Q0, float Qe, float fr) {
   const float fn = static_cast<float>(n);
@@ -325,7 +336,9 @@ SolverPlan prepareSolver(const Run &run, int bands) {
     plan.pml = preparePml(run);
   }
 
-  splitRows(plan, nz, std::clamp(bands, 1, nz));
+  splitRowsByShare(plan, nz,
+                   std::vector<double>(static_cast<std::size_t>(std::clamp(bands, 1, nz)), 1.0),
+                   plan.bandFirst, plan.bandLast);
   // Blocks of up to four steps between two looks at the neighbours, where the
   // rows recomputed around each band (one fewer on each side in every step of
   // a block) stay a small share of its own; none with the absorbing layer,
@@ -335,6 +348,11 @@ SolverPlan prepareSolver(const Run &run, int bands) {
     fewestRows = std::min(fewestRows, plan.bandLast[b] - plan.bandFirst[b] + 1);
   }
   plan.blockSteps = plan.pml.cells > 0 ? 1 : std::clamp(fewestRows / 4, 1, 4);
+  // Cores run at different speeds, and on a shared machine at changing ones:
+  // a split by the speeds measured over the last thousand steps or so keeps
+  // the bands finishing together. The absorbing layer's two phases keep the
+  // bands above.
+  plan.rebalanceSteps = plan.pml.cells > 0 ? 0 : 1024;
   return plan;
 }
 

@@ -50,6 +50,9 @@ struct SolverPlan {
   // Steps a band advances between two looks at its neighbours (the rows
   // around it recomputed privately); 1 with the absorbing layer.
   int blockSteps = 1;
+  // Steps after which the rows are split anew among the threads by the speed
+  // each has shown; 0: the bands above throughout (the absorbing layer).
+  int rebalanceSteps = 0;
 };
 
 // Surface load of step n (n >= 1): the dead-load ramp, then the ramped
@@ -67,6 +70,16 @@ std::array<float, dampingWidth> dampingFactors();
 // run.boundary == Boundary::Pml), and its rows split into the given number of
 // bands (at most one per row) of about equal cost.
 SolverPlan prepareSolver(const Run &run, int bands);
+
+// Relative cost of sweeping row j of nz.
+int rowCost(const SolverPlan &plan, int j, int nz);
+
+// Rows 1..nz in one band per share (at most nz shares, each positive), band b
+// taking about shares[b] / (sum of the shares) of the cost of sweeping all rows
+// and at least one row; band b is rows first[b]..last[b]. The bands of a plan
+// are this split with equal shares.
+void splitRowsByShare(const SolverPlan &plan, int nz, const std::vector<double> &shares,
+                      std::vector<int> &first, std::vector<int> &last);
 
 // Row pointers of the five wave fields, rows top..top + count - 1, as a sweep
 // reads and writes them: a band's own rows in the fields themselves, the rows

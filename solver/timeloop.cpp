@@ -7,6 +7,7 @@
 #include "solver/team.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,8 @@ struct StepTeam {
   const SolverPlan &plan;
   int first, last;
   bool print;
+  // Band b sweeps rows bandFirst[b]..bandLast[b].
+  std::vector<int> bandFirst, bandLast;
   int bands;
   // Phases of a step: 1, or 2 with the absorbing layer.
   int phases;
@@ -113,16 +116,28 @@ struct StepTeam {
   int ring;
   std::vector<SurfaceSample> surface;
   std::vector<float> Sz41;
+  // By band: the clock ticks its thread spent copying and sweeping for it,
+  // and the cost of the rows it swept (its own and those recomputed around
+  // it); rowCosts[j] is the cost of rows 1..j.
+  std::vector<std::uint64_t> busy;
+  std::vector<std::int64_t> swept;
+  std::vector<std::int64_t> rowCosts;
   std::exception_ptr failure;
 
-  StepTeam(Run &r, const SolverPlan &p, int from, int to, bool withRecords)
-      : run(r), plan(p), first(from), last(to), print(withRecords),
-        bands(static_cast<int>(p.bandFirst.size())), phases(p.pml.cells > 0 ? 2 : 1),
-        blockSteps(phases == 1 ? std::max(1, p.blockSteps) : 1), fields(fieldRows(r)),
-        windows(static_cast<std::size_t>(bands)), done(static_cast<std::size_t>(bands)),
-        copied(static_cast<std::size_t>(bands)), ring(4 * blockSteps * (bands + 4)),
-        surface(static_cast<std::size_t>(ring)), Sz41(static_cast<std::size_t>(ring)) {
-    while (recorderBand + 1 < bands && plan.bandLast[recorderBand] < historyRow) {
+  StepTeam(Run &r, const SolverPlan &p, std::vector<int> firstRows, std::vector<int> lastRows,
+           int from, int to, bool withRecords)
+      : run(r), plan(p), first(from), last(to), print(withRecords), bandFirst(std::move(firstRows)),
+        bandLast(std::move(lastRows)), bands(static_cast<int>(bandFirst.size())),
+        phases(p.pml.cells > 0 ? 2 : 1), blockSteps(phases == 1 ? std::max(1, p.blockSteps) : 1),
+        fields(fieldRows(r)), windows(static_cast<std::size_t>(bands)),
+        done(static_cast<std::size_t>(bands)), copied(static_cast<std::size_t>(bands)),
+        ring(4 * blockSteps * (bands + 4)), surface(static_cast<std::size_t>(ring)),
+        Sz41(static_cast<std::size_t>(ring)), busy(static_cast<std::size_t>(bands), 0),
+        swept(static_cast<std::size_t>(bands), 0), rowCosts(static_cast<std::size_t>(r.nz + 1), 0) {
+    for (int j = 1; j <= run.nz; ++j) {
+      rowCosts[j] = rowCosts[j - 1] + rowCost(plan, j, run.nz);
+    }
+    while (recorderBand + 1 < bands && bandLast[recorderBand] < historyRow) {
       ++recorderBand;
     }
     for (int b = 0; b < bands; ++b) {
@@ -139,9 +154,15 @@ struct StepTeam {
 
   std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
 
+  // What every band's `done` reaches once it has finished the team's steps.
+  int finalCount() const {
+    const int steps = last - first + 1;
+    return phases == 1 ? (steps + blockSteps - 1) / blockSteps : 2 * steps;
+  }
+
   int bandOfRow(int j) const {
     int b = 0;
-    while (plan.bandLast[b] < j) {
+    while (bandLast[b] < j) {
       ++b;
     }
     return b;
@@ -149,7 +170,7 @@ struct StepTeam {
 
   void prepareWindow(int b) {
     BandWindow &w = windows[b];
-    const int f = plan.bandFirst[b], l = plan.bandLast[b];
+    const int f = bandFirst[b], l = bandLast[b];
     const int top = phases == 1 ? std::max(1, f - blockSteps) : f;
     const int bottom = phases == 1 ? std::min(run.nz, l + blockSteps) : l;
     const auto copiedRows = static_cast<std::size_t>((f - top) + (bottom - l));
@@ -178,11 +199,11 @@ struct StepTeam {
     // The readers of band b are the bands whose windows reach into its rows;
     // windows grow with the band index, so they are one range.
     w.readerLow = b;
-    while (w.readerLow > 0 && plan.bandLast[w.readerLow - 1] + blockSteps >= f) {
+    while (w.readerLow > 0 && bandLast[w.readerLow - 1] + blockSteps >= f) {
       --w.readerLow;
     }
     w.readerHigh = b;
-    while (w.readerHigh + 1 < bands && plan.bandFirst[w.readerHigh + 1] - blockSteps <= l) {
+    while (w.readerHigh + 1 < bands && bandFirst[w.readerHigh + 1] - blockSteps <= l) {
       ++w.readerHigh;
     }
   }
@@ -289,7 +310,7 @@ void endBandStep(StepTeam &team, int b, int nt) {
 void copyRowsAround(StepTeam &team, int b) {
   Run &run = team.run;
   const WaveRows &w = team.windows[b].rows;
-  const int f = team.plan.bandFirst[b], l = team.plan.bandLast[b];
+  const int f = team.bandFirst[b], l = team.bandLast[b];
   const int bottom = w.top + static_cast<int>(w.Vx.size()) - 1;
   const auto bytes = static_cast<std::size_t>(run.nx) * sizeof(float);
   for (int j = w.top; j <= bottom; ++j) {
@@ -307,7 +328,7 @@ void copyRowsAround(StepTeam &team, int b) {
 // narrower on each side than the step before, down to the band's own rows.
 void sweepBlock(StepTeam &team, int b, int from, int to) {
   const WaveRows &w = team.windows[b].rows;
-  const int f = team.plan.bandFirst[b], l = team.plan.bandLast[b];
+  const int f = team.bandFirst[b], l = team.bandLast[b];
   const int bottom = w.top + static_cast<int>(w.Vx.size()) - 1;
   for (int nt = from; nt <= to; ++nt) {
     beginBandStep(team, b, nt);
@@ -318,7 +339,9 @@ void sweepBlock(StepTeam &team, int b, int from, int to) {
       placeLoad(w.sz(1), team.run, nt);
     }
     const int reach = to - nt;
-    sweepRows(w, team.plan, std::max(w.top, f - reach), std::min(bottom, l + reach));
+    const int a = std::max(w.top, f - reach), z = std::min(bottom, l + reach);
+    sweepRows(w, team.plan, a, z);
+    team.swept[b] += team.rowCosts[z] - team.rowCosts[a - 1];
     endBandStep(team, b, nt);
   }
 }
@@ -335,30 +358,40 @@ void sweepBlock(StepTeam &team, int b, int from, int to) {
 // had to sleep anyway say that the threads outnumber the cores: each halves
 // the thread's longest spin, which grows back by an eighth with every block
 // whose waits all ended while spinning.
-void stepBlocks(StepTeam &team, int from, int to) {
+struct Spin {
+  std::uint64_t ticks = defaultSpinTicks, limit = 20 * defaultSpinTicks;
+};
+
+void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
   constexpr std::uint64_t longestSpin = 20 * defaultSpinTicks;
-  std::uint64_t spin = defaultSpinTicks, spinLimit = longestSpin;
   for (int block = 0, start = team.first; start <= team.last; ++block, start += team.blockSteps) {
     const int end = std::min(team.last, start + team.blockSteps - 1);
     bool slept = false;
-    for (int b = from; b < to; ++b) {
-      const BandWindow &w = team.windows[b];
-      slept = waitForBands(team.done, w.sourceLow, w.sourceHigh, b, block, spin) || slept;
-      copyRowsAround(team, b);
-      raiseSignal(team.copied[b], block + 1);
-    }
     std::uint64_t work = 0;
     for (int b = from; b < to; ++b) {
       const BandWindow &w = team.windows[b];
-      slept = waitForBands(team.copied, w.readerLow, w.readerHigh, b, block + 1, spin) || slept;
+      slept = waitForBands(team.done, w.sourceLow, w.sourceHigh, b, block, spin.ticks) || slept;
+      const std::uint64_t began = clockTicks();
+      copyRowsAround(team, b);
+      raiseSignal(team.copied[b], block + 1);
+      const std::uint64_t copying = clockTicks() - began;
+      team.busy[b] += copying;
+      work += copying;
+    }
+    for (int b = from; b < to; ++b) {
+      const BandWindow &w = team.windows[b];
+      slept =
+          waitForBands(team.copied, w.readerLow, w.readerHigh, b, block + 1, spin.ticks) || slept;
       const std::uint64_t began = clockTicks();
       sweepBlock(team, b, start, end);
-      work += clockTicks() - began;
+      const std::uint64_t sweeping = clockTicks() - began;
+      team.busy[b] += sweeping;
+      work += sweeping;
       raiseSignal(team.done[b], block + 1);
     }
-    spinLimit = slept ? std::max(defaultSpinTicks, spinLimit / 2)
-                      : std::min(longestSpin, spinLimit + spinLimit / 8);
-    spin = std::clamp(2 * work, defaultSpinTicks, spinLimit);
+    spin.limit = slept ? std::max(defaultSpinTicks, spin.limit / 2)
+                       : std::min(longestSpin, spin.limit + spin.limit / 8);
+    spin.ticks = std::clamp(2 * work, defaultSpinTicks, spin.limit);
   }
 }
 
@@ -388,6 +421,102 @@ void stepPhases(StepTeam &team, int from, int to) {
   }
 }
 
+// Steps first..last in segments of plan.rebalanceSteps steps (one segment
+// when that is 0), each a team of its own on the same threads. Once every band
+// has finished a segment, thread 0 splits the rows anew, one band a thread,
+// each thread taking a share of the cost in proportion to the speed it showed
+// in the segments before: the cost of its rows over the ticks it spent on
+// them. Any split gives the same bits; this one lets the bands finish their
+// blocks together on cores of different and changing speeds.
+struct Segments {
+  Run &run;
+  const SolverPlan &plan;
+  int first, last;
+  bool print;
+  std::int64_t length;
+  int size = 1;
+  // The teams of even and odd segments: a team is set up anew two segments
+  // later, once every thread has begun the segment between and so left it.
+  std::array<std::optional<StepTeam>, 2> teams;
+  // Raised to k + 1 once segment k is set up.
+  Signal ready;
+  // By thread: its speed, in cost of rows per tick, and its waits' spin.
+  std::vector<double> speed;
+  std::vector<Spin> spins;
+  std::exception_ptr failure;
+
+  Segments(Run &r, const SolverPlan &p, int from, int to, bool withRecords, int threads)
+      : run(r), plan(p), first(from), last(to), print(withRecords),
+        length(p.rebalanceSteps > 0 ? p.rebalanceSteps : std::int64_t{to} - from + 1),
+        speed(static_cast<std::size_t>(threads), 0.0), spins(static_cast<std::size_t>(threads)) {}
+
+  std::int64_t start(int k) const { return first + k * length; }
+
+  static int firstBand(int t, int bands, int size) { return (t * bands) / size; }
+
+  // What each thread showed in the team just finished.
+  void measureSpeeds(const StepTeam &team) {
+    for (int t = 0; t < size; ++t) {
+      std::int64_t cost = 0;
+      std::uint64_t ticks = 0;
+      for (int b = firstBand(t, team.bands, size); b < firstBand(t + 1, team.bands, size); ++b) {
+        cost += team.swept[b];
+        ticks += team.busy[b];
+      }
+      if (ticks == 0 || cost == 0) {
+        continue;
+      }
+      const double shown = static_cast<double>(cost) / static_cast<double>(ticks);
+      // Half the weight on what came before, so that one segment's hiccup
+      // moves the split only half-way.
+      speed[t] = speed[t] > 0.0 ? 0.5 * (speed[t] + shown) : shown;
+    }
+  }
+
+  // On thread 0: segment k's team, after segment k - 1 has finished.
+  void setUp(int k) {
+    if (k > 0) {
+      StepTeam &before = *teams[(k - 1) % 2];
+      waitForBands(before.done, 0, before.bands - 1, -1, before.finalCount(), spins[0].ticks);
+      if (before.failure && !failure) {
+        failure = before.failure;
+      }
+      measureSpeeds(before);
+    }
+    if (start(k) <= last) {
+      const int from = static_cast<int>(start(k));
+      const int to = static_cast<int>(std::min<std::int64_t>(last, start(k) + length - 1));
+      std::vector<int> f = plan.bandFirst, l = plan.bandLast;
+      const std::vector<double> shares(speed.begin(), speed.begin() + size);
+      if (k > 0 && std::all_of(shares.begin(), shares.end(), [](double v) { return v > 0.0; })) {
+        splitRowsByShare(plan, run.nz, shares, f, l);
+      }
+      teams[k % 2].emplace(run, plan, std::move(f), std::move(l), from, to, print);
+    }
+    raiseSignal(ready, k + 1);
+  }
+
+  void work(int t) {
+    for (int k = 0;; ++k) {
+      if (t == 0) {
+        setUp(k);
+      } else {
+        waitForSignal(ready, k + 1, spins[t].ticks);
+      }
+      if (start(k) > last) {
+        return;
+      }
+      StepTeam &team = *teams[k % 2];
+      const int from = firstBand(t, team.bands, size), to = firstBand(t + 1, team.bands, size);
+      if (team.phases == 1) {
+        stepBlocks(team, from, to, spins[t]);
+      } else {
+        stepPhases(team, from, to);
+      }
+    }
+  }
+};
+
 // Steps first..last; `print` writes the progress records. Nothing may throw
 // out of a thread: a failed record is kept in `failure`.
 void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads, bool print,
@@ -395,19 +524,18 @@ void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads
   if (first > last) {
     return;
   }
-  StepTeam team(run, plan, first, last, print);
+  const int bands = static_cast<int>(plan.bandFirst.size());
+  Segments segments(run, plan, first, last, print, std::clamp(threads, 1, bands));
   // Each thread sweeps a run of neighbouring bands, the same ones in every
-  // step, so that their rows stay in its core's caches.
-  runTeam(std::clamp(threads, 1, team.bands), [&team](int t, int size) {
-    const int from = (t * team.bands) / size, to = ((t + 1) * team.bands) / size;
-    if (team.phases == 1) {
-      stepBlocks(team, from, to);
-    } else {
-      stepPhases(team, from, to);
+  // step of a segment, so that their rows stay in its core's caches.
+  runTeam(std::clamp(threads, 1, bands), [&segments](int t, int size) {
+    if (t == 0) {
+      segments.size = size;
     }
+    segments.work(t);
   });
   run.nt = last;
-  failure = team.failure;
+  failure = segments.failure;
 }
 
 } // namespace

@@ -412,15 +412,22 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
     struct Split {
       const char *name;
       SolverPlan plan;
+      // Steps between two splits by the threads' speeds; 0: never.
+      int rebalance = 0;
     };
     // Bands balanced by cost; several bands to a thread; and uneven bands:
     // one of row 1 alone (its neighbour below forms the load itself), one
     // of row 41 alone (the history row apart from the surface) and one of
-    // the last row.
+    // the last row. Split anew by the speeds the threads show every few
+    // steps, starting from several bands a thread or from the uneven ones:
+    // whatever the split the timing gives, the bits stay the same.
+    const std::vector<int> uneven = {1, 3, 20, 40, 41, nz - 1, nz};
     const Split splits[] = {
         {"balanced", prepareSolver(ref, threads)},
-        {"several a thread", prepareSolver(ref, threads * c.bands)},
-        {"uneven", planWithBands(ref, {1, 3, 20, 40, 41, nz - 1, nz})},
+        {"several to a thread", prepareSolver(ref, threads * c.bands)},
+        {"uneven", planWithBands(ref, uneven)},
+        {"split anew every 7 steps", prepareSolver(ref, threads * c.bands), 7},
+        {"uneven, split anew every 16 steps", planWithBands(ref, uneven), 16},
     };
     for (const Split &split : splits) {
       // Blocks of several steps between two looks at the neighbours, with
@@ -429,17 +436,59 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
       for (int block : {1, 2, 3, 5}) {
         SolverPlan plan = split.plan;
         plan.blockSteps = block;
+        plan.rebalanceSteps = split.rebalance;
         zapata::Run product;
         buildRun(product, c.grid);
         advanceSteps(product, plan, 1, 150, threads);
         advanceSteps(product, plan, 59901, 60050, threads);
+        const std::string where = std::to_string(threads) + " threads, bands " + split.name +
+                                  ", blocks of " + std::to_string(block);
         for (const NamedField &f : oldLevelFields) {
           EXPECT_TRUE(sameBits(product.*f.field, ref.*f.field))
-              << f.name << " differs with " << threads << " threads, " << split.name
-              << " bands, blocks of " << block;
+              << f.name << " differs with " << where;
         }
+        // The history rows, written by the band of row 41 as the band of
+        // row 1 samples the surface.
+        EXPECT_TRUE(sameBits(product.Hist, ref.Hist)) << "the history differs with " << where;
       }
     }
+  }
+}
+
+// Splits of 50 rows by share: rows 1..24 cost 4, the 26 rows of the bottom
+// damping band 5 each (226 in all); a band ends where the running cost comes
+// nearest to its share, and every band keeps at least one row.
+TEST(SplitRowsByShare, BandsFollowTheShares) {
+  struct Case {
+    std::vector<double> shares;
+    std::vector<int> last;
+  };
+  const Case cases[] = {
+      // Half of 226 is 113: row 27 ends at 111, row 28 at 116.
+      {{1.0, 1.0}, {27, 50}},
+      // A quarter is 56.5: row 14 ends at 56.
+      {{1.0, 3.0}, {14, 50}},
+      {{3.0, 1.0}, {39, 50}},
+      // A thread that shows next to no speed still gets a row.
+      {{1.0, 1e-9, 1.0}, {27, 28, 50}},
+      {{1e-9, 1.0}, {1, 50}},
+  };
+  const SolverPlan plan;
+  for (const Case &c : cases) {
+    std::vector<int> first, last;
+    splitRowsByShare(plan, 50, c.shares, first, last);
+    EXPECT_EQ(last, c.last);
+    ASSERT_EQ(first.size(), last.size());
+    for (std::size_t b = 0; b < first.size(); ++b) {
+      EXPECT_EQ(first[b], b == 0 ? 1 : last[b - 1] + 1);
+    }
+  }
+  // As many shares as rows: a row each.
+  std::vector<int> first, last;
+  splitRowsByShare(plan, 50, std::vector<double>(50, 1.0), first, last);
+  for (int b = 0; b < 50; ++b) {
+    EXPECT_EQ(first[b], b + 1);
+    EXPECT_EQ(last[b], b + 1);
   }
 }
 
