@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace zapata::pml_rows {
 
@@ -39,63 +41,104 @@ ZAPATA_LAYER_KERNEL int sideRuns(int N, int nx, int first, int last, SideRun run
   return count;
 }
 
-// One coefficient for a whole run (a row of the bottom layer).
+// Eight floats: one AVX2 register (two SSE ones in the other build of the
+// sweep). Each lane is computed on its own, as the element of a plain loop.
+using Lanes [[gnu::vector_size(32)]] = float;
+inline constexpr int laneCount = static_cast<int>(sizeof(Lanes) / sizeof(float));
+
+template <class V> ZAPATA_LAYER_KERNEL V get(const float *p) {
+  if constexpr (std::is_same_v<V, float>) {
+    return *p;
+  } else {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+}
+template <class V> ZAPATA_LAYER_KERNEL void put(float *p, V v) {
+  if constexpr (std::is_same_v<V, float>) {
+    *p = v;
+  } else {
+    std::memcpy(p, &v, sizeof v);
+  }
+}
+
+// Coefficients of a run: one per cell (a side layer), or one for the whole
+// run (a row of the bottom layer).
+struct PerCell {
+  const float *a, *b;
+  template <class V> ZAPATA_LAYER_KERNEL V aAt(int m) const { return get<V>(a + m); }
+  template <class V> ZAPATA_LAYER_KERNEL V bAt(int m) const { return get<V>(b + m); }
+};
 struct Same {
-  float v;
-  float operator[](int) const { return v; }
+  float a, b;
+  template <class V> ZAPATA_LAYER_KERNEL float aAt(int) const { return a; }
+  template <class V> ZAPATA_LAYER_KERNEL float bAt(int) const { return b; }
 };
 
-// The stretch of n cells: psi := b * psi + a * (hi - lo), then f := f + k * psi
-// and, for the two normal stresses, g := g + l * psi.
-template <class Coefficient>
-ZAPATA_LAYER_KERNEL void stretch(float *__restrict f, float *__restrict psi, Coefficient a,
-                                 Coefficient b, const float *__restrict hi,
-                                 const float *__restrict lo, float k, int n) {
-  for (int m = 0; m < n; ++m) {
-    psi[m] = b[m] * psi[m] + a[m] * (hi[m] - lo[m]);
-    f[m] = f[m] + k * psi[m];
+// One stretched difference of a run: psi := b * psi + a * (hi - lo).
+template <class Coefficients> struct Term {
+  float *psi;
+  Coefficients c;
+  const float *hi, *lo;
+  template <class V> ZAPATA_LAYER_KERNEL V next(int m) const {
+    return c.template bAt<V>(m) * get<V>(psi + m) +
+           c.template aAt<V>(m) * (get<V>(hi + m) - get<V>(lo + m));
   }
-}
-template <class Coefficient>
-ZAPATA_LAYER_KERNEL void stretchPair(float *__restrict f, float *__restrict g,
-                                     float *__restrict psi, Coefficient a, Coefficient b,
-                                     const float *__restrict hi, const float *__restrict lo,
-                                     float k, float l, int n) {
-  for (int m = 0; m < n; ++m) {
-    psi[m] = b[m] * psi[m] + a[m] * (hi[m] - lo[m]);
-    f[m] = f[m] + k * psi[m];
-    g[m] = g[m] + l * psi[m];
-  }
-}
+};
 
-// Both stretches of one field in one pass, across the layer (A) and along it
-// (B), each element taking A's term and then B's, as two passes would.
-ZAPATA_LAYER_KERNEL void stretchBoth(float *__restrict f, float *__restrict psiA,
-                                     const float *__restrict aA, const float *__restrict bA,
-                                     const float *__restrict hiA, const float *__restrict loA,
-                                     float kA, float *__restrict psiB, const float *__restrict aB,
-                                     const float *__restrict bB, const float *__restrict hiB,
-                                     const float *__restrict loB, float kB, int n) {
-  for (int m = 0; m < n; ++m) {
-    psiA[m] = bA[m] * psiA[m] + aA[m] * (hiA[m] - loA[m]);
-    psiB[m] = bB[m] * psiB[m] + aB[m] * (hiB[m] - loB[m]);
-    f[m] = f[m] + kA * psiA[m];
-    f[m] = f[m] + kB * psiB[m];
+// F fields of a run taking T stretched differences: field f adds k[f][t] *
+// psi_t, term after term (f := (f + k[f][0] * psi_0) + k[f][1] * psi_1).
+template <int F, int T, class Coefficients> struct Stretch {
+  float *field[F];
+  float k[F][T];
+  Term<Coefficients> term[T];
+
+  template <class V> struct Values {
+    V psi[T], field[F];
+  };
+  template <class V> ZAPATA_LAYER_KERNEL Values<V> at(int m) const {
+    Values<V> v;
+    for (int t = 0; t < T; ++t) {
+      v.psi[t] = term[t].template next<V>(m);
+    }
+    for (int f = 0; f < F; ++f) {
+      v.field[f] = get<V>(field[f] + m);
+      for (int t = 0; t < T; ++t) {
+        v.field[f] = v.field[f] + k[f][t] * v.psi[t];
+      }
+    }
+    return v;
   }
-}
-ZAPATA_LAYER_KERNEL void stretchPairBoth(float *__restrict f, float *__restrict g,
-                                         float *__restrict psiA, const float *__restrict aA,
-                                         const float *__restrict bA, const float *__restrict hiA,
-                                         const float *__restrict loA, float kA, float lA,
-                                         float *__restrict psiB, const float *__restrict aB,
-                                         const float *__restrict bB, const float *__restrict hiB,
-                                         const float *__restrict loB, float kB, float lB, int n) {
-  for (int m = 0; m < n; ++m) {
-    psiA[m] = bA[m] * psiA[m] + aA[m] * (hiA[m] - loA[m]);
-    psiB[m] = bB[m] * psiB[m] + aB[m] * (hiB[m] - loB[m]);
-    f[m] = (f[m] + kA * psiA[m]) + kB * psiB[m];
-    g[m] = (g[m] + lA * psiA[m]) + lB * psiB[m];
+  template <class V> ZAPATA_LAYER_KERNEL void store(int m, const Values<V> &v) const {
+    for (int t = 0; t < T; ++t) {
+      put(term[t].psi + m, v.psi[t]);
+    }
+    for (int f = 0; f < F; ++f) {
+      put(field[f] + m, v.field[f]);
+    }
   }
+};
+
+// The stretch of the n cells of a run, by whole vectors of lanes. A run that
+// is not a whole number of vectors ends with one that overlaps the vector
+// before it; that last one is computed from the old values, before anything
+// is stored, so the cells both cover get the same values from either. (Every
+// cell reads its own psi and field elements alone of what the run writes.)
+// No scalar tail loop: on these short runs of the side layers, a tail cost
+// as much as the vectors.
+template <class S> ZAPATA_LAYER_KERNEL void stretchRun(const S &s, int n) {
+  if (n < laneCount) {
+    for (int m = 0; m < n; ++m) {
+      s.store(m, s.template at<float>(m));
+    }
+    return;
+  }
+  const auto last = s.template at<Lanes>(n - laneCount);
+  for (int m = 0; m < n - laneCount; m += laneCount) {
+    s.store(m, s.template at<Lanes>(m));
+  }
+  s.store(n - laneCount, last);
 }
 
 // The stretch terms of the velocities of row j, after the interior kernel has
@@ -130,25 +173,29 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
   SideRun runs[2];
   for (int r = 0, n = sideRuns(N, nx, 1, j == 1 ? nx - 2 : nx - 1, runs); r < n; ++r) {
     const auto [c, k, m] = runs[r];
+    const Term<PerCell> across{psiVx + k, {half.a.data() + k, half.b.data() + k}, Sx + c,
+                               Sx + c - 1};
     if (along && j >= 2) {
       const float *SxzUp = run.Sxz.row(j - 1);
-      stretchBoth(Vx + c, psiVx + k, half.a.data() + k, half.b.data() + k, Sx + c, Sx + c - 1, ax,
-                  psiVxZ + k, halfZ.a.data() + k, halfZ.b.data() + k, Sxz + c, SxzUp + c, az, m);
+      const Term<PerCell> down{psiVxZ + k, {halfZ.a.data() + k, halfZ.b.data() + k}, Sxz + c,
+                               SxzUp + c};
+      stretchRun(Stretch<1, 2, PerCell>{{Vx + c}, {{ax, az}}, {across, down}}, m);
     } else {
-      stretch(Vx + c, psiVx + k, half.a.data() + k, half.b.data() + k, Sx + c, Sx + c - 1, ax, m);
+      stretchRun(Stretch<1, 1, PerCell>{{Vx + c}, {{ax}}, {across}}, m);
     }
   }
   if (j <= nz - 1) {
     for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
       const auto [c, k, m] = runs[r];
+      const Term<PerCell> across{psiVz + k, {whole.a.data() + k, whole.b.data() + k},
+                                 Sxz + c + 1, Sxz + c};
       if (along) {
         const float *SzDown = run.Sz.row(j + 1);
-        stretchBoth(Vz + c, psiVz + k, whole.a.data() + k, whole.b.data() + k, Sxz + c + 1, Sxz + c,
-                    ax, psiVzZ + k, wholeZ.a.data() + k, wholeZ.b.data() + k, SzDown + c, Sz + c,
-                    az, m);
+        const Term<PerCell> down{psiVzZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k},
+                                 SzDown + c, Sz + c};
+        stretchRun(Stretch<1, 2, PerCell>{{Vz + c}, {{ax, az}}, {across, down}}, m);
       } else {
-        stretch(Vz + c, psiVz + k, whole.a.data() + k, whole.b.data() + k, Sxz + c + 1, Sxz + c, ax,
-                m);
+        stretchRun(Stretch<1, 1, PerCell>{{Vz + c}, {{ax}}, {across}}, m);
       }
     }
   }
@@ -159,13 +206,14 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
     return;
   }
   const auto row = static_cast<std::size_t>(r);
-  const Same aw{pml.zWhole.a[row]}, bw{pml.zWhole.b[row]};
-  const Same ah{pml.zHalf.a[row]}, bh{pml.zHalf.b[row]};
-  stretch(Vx + 1, run.pml.VxZ.data() + bottomOffset(run, j) + 1, aw, bw, Sxz + 1,
-          run.Sxz.row(j - 1) + 1, az, nx - 1);
+  const Same atRow{pml.zWhole.a[row], pml.zWhole.b[row]};
+  const Same belowRow{pml.zHalf.a[row], pml.zHalf.b[row]};
+  const std::ptrdiff_t bottom = bottomOffset(run, j);
+  const Term<Same> downVx{run.pml.VxZ.data() + bottom + 1, atRow, Sxz + 1, run.Sxz.row(j - 1) + 1};
+  stretchRun(Stretch<1, 1, Same>{{Vx + 1}, {{az}}, {downVx}}, nx - 1);
   if (j <= nz - 1) {
-    stretch(Vz, run.pml.VzZ.data() + bottomOffset(run, j), ah, bh, run.Sz.row(j + 1), Sz, az,
-            nx - 1);
+    const Term<Same> downVz{run.pml.VzZ.data() + bottom, belowRow, run.Sz.row(j + 1), Sz};
+    stretchRun(Stretch<1, 1, Same>{{Vz}, {{az}}, {downVz}}, nx - 1);
   }
 }
 
@@ -205,27 +253,36 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
         psi = whole.b[k + e] * psi + whole.a[k + e] * (Vx[c + e + 1] - Vx[c + e]);
         Sx[c + e] = Sx[c + e] + (plan.k1 * psi - plan.l1 * ((plan.lambda1 * psi) / plan.m1));
       }
-    } else if (along) {
+      continue;
+    }
+    const Term<PerCell> across{psiS + k, {whole.a.data() + k, whole.b.data() + k}, Vx + c + 1,
+                               Vx + c};
+    if (along) {
       const float *VzUp = run.Vz.row(j - 1);
-      stretchPairBoth(Sx + c, Sz + c, psiS + k, whole.a.data() + k, whole.b.data() + k, Vx + c + 1,
-                      Vx + c, plan.kx[j], plan.lz[j], psiSZ + k, wholeZ.a.data() + k,
-                      wholeZ.b.data() + k, Vz + c, VzUp + c, plan.lx[j], plan.kz[j], m);
+      const Term<PerCell> down{psiSZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k}, Vz + c,
+                               VzUp + c};
+      stretchRun(Stretch<2, 2, PerCell>{{Sx + c, Sz + c},
+                                        {{plan.kx[j], plan.lx[j]}, {plan.lz[j], plan.kz[j]}},
+                                        {across, down}},
+                 m);
     } else {
-      stretchPair(Sx + c, Sz + c, psiS + k, whole.a.data() + k, whole.b.data() + k, Vx + c + 1,
-                  Vx + c, plan.kx[j], plan.lz[j], m);
+      stretchRun(Stretch<2, 1, PerCell>{{Sx + c, Sz + c}, {{plan.kx[j]}, {plan.lz[j]}}, {across}},
+                 m);
     }
   }
   if (j <= nz - 1) {
     for (int r = 0, n = sideRuns(N, nx, 1, nx - 1, runs); r < n; ++r) {
       const auto [c, k, m] = runs[r];
+      const Term<PerCell> across{psiSxz + k, {half.a.data() + k, half.b.data() + k}, Vz + c,
+                                 Vz + c - 1};
       if (along) {
         const float *VxDown = run.Vx.row(j + 1);
-        stretchBoth(Sxz + c, psiSxz + k, half.a.data() + k, half.b.data() + k, Vz + c, Vz + c - 1,
-                    plan.ls[j], psiSxzZ + k, halfZ.a.data() + k, halfZ.b.data() + k, VxDown + c,
-                    Vx + c, plan.ks[j], m);
+        const Term<PerCell> down{psiSxzZ + k, {halfZ.a.data() + k, halfZ.b.data() + k},
+                                 VxDown + c, Vx + c};
+        stretchRun(Stretch<1, 2, PerCell>{{Sxz + c}, {{plan.ls[j], plan.ks[j]}}, {across, down}},
+                   m);
       } else {
-        stretch(Sxz + c, psiSxz + k, half.a.data() + k, half.b.data() + k, Vz + c, Vz + c - 1,
-                plan.ls[j], m);
+        stretchRun(Stretch<1, 1, PerCell>{{Sxz + c}, {{plan.ls[j]}}, {across}}, m);
       }
     }
   }
@@ -236,13 +293,15 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
     return;
   }
   const auto row = static_cast<std::size_t>(r);
-  const Same aw{pml.zWhole.a[row]}, bw{pml.zWhole.b[row]};
-  const Same ah{pml.zHalf.a[row]}, bh{pml.zHalf.b[row]};
-  stretchPair(Sx, Sz, run.pml.SZ.data() + bottomOffset(run, j), aw, bw, Vz, run.Vz.row(j - 1),
-              plan.lx[j], plan.kz[j], nx - 1);
+  const Same atRow{pml.zWhole.a[row], pml.zWhole.b[row]};
+  const Same belowRow{pml.zHalf.a[row], pml.zHalf.b[row]};
+  const std::ptrdiff_t bottom = bottomOffset(run, j);
+  const Term<Same> downS{run.pml.SZ.data() + bottom, atRow, Vz, run.Vz.row(j - 1)};
+  stretchRun(Stretch<2, 1, Same>{{Sx, Sz}, {{plan.lx[j]}, {plan.kz[j]}}, {downS}}, nx - 1);
   if (j <= nz - 1) {
-    stretch(Sxz + 1, run.pml.SxzZ.data() + bottomOffset(run, j) + 1, ah, bh, run.Vx.row(j + 1) + 1,
-            Vx + 1, plan.ks[j], nx - 1);
+    const Term<Same> downSxz{run.pml.SxzZ.data() + bottom + 1, belowRow, run.Vx.row(j + 1) + 1,
+                             Vx + 1};
+    stretchRun(Stretch<1, 1, Same>{{Sxz + 1}, {{plan.ks[j]}}, {downSxz}}, nx - 1);
   }
 }
 
