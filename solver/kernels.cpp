@@ -1,5 +1,10 @@
 #include "solver/kernels.h"
 
+// The layer's vectors of lanes (solver/pml_rows.h) never cross a call, all
+// being inlined, so GCC's note that passing them changes without AVX does not
+// apply to the build of the sweep without it.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "solver/pml_rows.h"
 
 #include <algorithm>

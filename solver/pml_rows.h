@@ -94,9 +94,7 @@ template <int F, int T, class Coefficients> struct Stretch {
   float k[F][T];
   Term<Coefficients> term[T];
 
-  template <class V> struct Values {
-    V psi[T], field[F];
-  };
+  template <class V> struct Values { V psi[T], field[F]; };
   template <class V> ZAPATA_LAYER_KERNEL Values<V> at(int m) const {
     Values<V> v;
     for (int t = 0; t < T; ++t) {
@@ -173,12 +171,12 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
   SideRun runs[2];
   for (int r = 0, n = sideRuns(N, nx, 1, j == 1 ? nx - 2 : nx - 1, runs); r < n; ++r) {
     const auto [c, k, m] = runs[r];
-    const Term<PerCell> across{psiVx + k, {half.a.data() + k, half.b.data() + k}, Sx + c,
-                               Sx + c - 1};
+    const Term<PerCell> across{
+        psiVx + k, {half.a.data() + k, half.b.data() + k}, Sx + c, Sx + c - 1};
     if (along && j >= 2) {
       const float *SxzUp = run.Sxz.row(j - 1);
-      const Term<PerCell> down{psiVxZ + k, {halfZ.a.data() + k, halfZ.b.data() + k}, Sxz + c,
-                               SxzUp + c};
+      const Term<PerCell> down{
+          psiVxZ + k, {halfZ.a.data() + k, halfZ.b.data() + k}, Sxz + c, SxzUp + c};
       stretchRun(Stretch<1, 2, PerCell>{{Vx + c}, {{ax, az}}, {across, down}}, m);
     } else {
       stretchRun(Stretch<1, 1, PerCell>{{Vx + c}, {{ax}}, {across}}, m);
@@ -187,12 +185,12 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
   if (j <= nz - 1) {
     for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
       const auto [c, k, m] = runs[r];
-      const Term<PerCell> across{psiVz + k, {whole.a.data() + k, whole.b.data() + k},
-                                 Sxz + c + 1, Sxz + c};
+      const Term<PerCell> across{
+          psiVz + k, {whole.a.data() + k, whole.b.data() + k}, Sxz + c + 1, Sxz + c};
       if (along) {
         const float *SzDown = run.Sz.row(j + 1);
-        const Term<PerCell> down{psiVzZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k},
-                                 SzDown + c, Sz + c};
+        const Term<PerCell> down{
+            psiVzZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k}, SzDown + c, Sz + c};
         stretchRun(Stretch<1, 2, PerCell>{{Vz + c}, {{ax, az}}, {across, down}}, m);
       } else {
         stretchRun(Stretch<1, 1, PerCell>{{Vz + c}, {{ax}}, {across}}, m);
@@ -255,12 +253,12 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
       }
       continue;
     }
-    const Term<PerCell> across{psiS + k, {whole.a.data() + k, whole.b.data() + k}, Vx + c + 1,
-                               Vx + c};
+    const Term<PerCell> across{
+        psiS + k, {whole.a.data() + k, whole.b.data() + k}, Vx + c + 1, Vx + c};
     if (along) {
       const float *VzUp = run.Vz.row(j - 1);
-      const Term<PerCell> down{psiSZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k}, Vz + c,
-                               VzUp + c};
+      const Term<PerCell> down{
+          psiSZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k}, Vz + c, VzUp + c};
       stretchRun(Stretch<2, 2, PerCell>{{Sx + c, Sz + c},
                                         {{plan.kx[j], plan.lx[j]}, {plan.lz[j], plan.kz[j]}},
                                         {across, down}},
@@ -273,12 +271,12 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
   if (j <= nz - 1) {
     for (int r = 0, n = sideRuns(N, nx, 1, nx - 1, runs); r < n; ++r) {
       const auto [c, k, m] = runs[r];
-      const Term<PerCell> across{psiSxz + k, {half.a.data() + k, half.b.data() + k}, Vz + c,
-                                 Vz + c - 1};
+      const Term<PerCell> across{
+          psiSxz + k, {half.a.data() + k, half.b.data() + k}, Vz + c, Vz + c - 1};
       if (along) {
         const float *VxDown = run.Vx.row(j + 1);
-        const Term<PerCell> down{psiSxzZ + k, {halfZ.a.data() + k, halfZ.b.data() + k},
-                                 VxDown + c, Vx + c};
+        const Term<PerCell> down{
+            psiSxzZ + k, {halfZ.a.data() + k, halfZ.b.data() + k}, VxDown + c, Vx + c};
         stretchRun(Stretch<1, 2, PerCell>{{Sxz + c}, {{plan.ls[j], plan.ks[j]}}, {across, down}},
                    m);
       } else {
