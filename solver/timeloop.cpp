@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <immintrin.h>
 #include <omp.h>
 #include <optional>
 #include <utility>
@@ -75,11 +76,45 @@ struct BandWindow {
   int sourceLow = 0, sourceHigh = 0, readerLow = 0, readerHigh = 0;
 };
 
+// Rows of five fields, `stride` floats each, on cache-line boundaries.
+struct Mailbox {
+  std::vector<float> storage;
+  float *first = nullptr;
+  int stride = 0;
+
+  void create(int rows, int rowStride) {
+    constexpr std::size_t line = 16; // floats
+    stride = rowStride;
+    storage.assign(static_cast<std::size_t>(rows) * 5 * static_cast<std::size_t>(stride) + line,
+                   0.0f);
+    const auto misfit = (reinterpret_cast<std::uintptr_t>(storage.data()) / sizeof(float)) % line;
+    first = storage.data() + (line - misfit) % line;
+  }
+  float *row(int k) {
+    return first + static_cast<std::size_t>(k) * 5 * static_cast<std::size_t>(stride);
+  }
+};
+
+// Copies n floats (a multiple of 4, both rows on 16-byte boundaries) with
+// streaming stores, which do not fetch the lines they write: the band's own
+// rows are then never read by another core, so its sweeps never wait for a
+// line to come back, and the mailbox's lines are not pulled out of the
+// reader's cache first. Measured about a tenth off a step on six and on
+// fifteen threads.
+void streamRow(float *to, const float *from, int n) {
+  for (int i = 0; i < n; i += 4) {
+    _mm_stream_ps(to + i, _mm_load_ps(from + i));
+  }
+}
+
 // Steps first..last on a team of threads, each sweeping its own bands. A band
 // waits only for the bands around it. It advances a block of `blockSteps`
 // steps at a time: once the bands it copies from have finished the block
-// before, it copies their rows next to its own, and once the bands that copy
-// from it have done so, it sweeps its window for every step of the block.
+// before, it copies their rows next to its own from their mailboxes and
+// sweeps its window for every step of the block; then, once the bands that
+// copy from it have taken the rows it posted the block before, it posts its
+// own edge rows for the next block. Only a band itself touches its rows in the
+// fields.
 // With the absorbing layer a step has two phases, every row but the stresses
 // of the band's first and last row and then those two, each reading the rows
 // next to the band from the fields themselves: a band begins a phase once its
@@ -122,6 +157,13 @@ struct StepTeam {
   std::vector<std::uint64_t> busy;
   std::vector<std::int64_t> swept;
   std::vector<std::int64_t> rowCosts;
+  // By band, two mailboxes, for even and odd blocks: the rows of the band
+  // that the windows of others take (those within blockSteps of its first or
+  // last row) as the band left them at the end of a block. mailRow[j] is the
+  // place of row j in the mailboxes of its band (-1: not mailed), rowBand[j]
+  // its band.
+  std::vector<std::array<Mailbox, 2>> mail;
+  std::vector<int> mailRow, rowBand;
   std::exception_ptr failure;
 
   StepTeam(Run &r, const SolverPlan &p, std::vector<int> firstRows, std::vector<int> lastRows,
@@ -133,9 +175,26 @@ struct StepTeam {
         done(static_cast<std::size_t>(bands)), copied(static_cast<std::size_t>(bands)),
         ring(4 * blockSteps * (bands + 4)), surface(static_cast<std::size_t>(ring)),
         Sz41(static_cast<std::size_t>(ring)), busy(static_cast<std::size_t>(bands), 0),
-        swept(static_cast<std::size_t>(bands), 0), rowCosts(static_cast<std::size_t>(r.nz + 1), 0) {
+        swept(static_cast<std::size_t>(bands), 0), rowCosts(static_cast<std::size_t>(r.nz + 1), 0),
+        mail(static_cast<std::size_t>(bands)), mailRow(static_cast<std::size_t>(r.nz + 1), -1),
+        rowBand(static_cast<std::size_t>(r.nz + 1), 0) {
     for (int j = 1; j <= run.nz; ++j) {
       rowCosts[j] = rowCosts[j - 1] + rowCost(plan, j, run.nz);
+    }
+    if (phases == 1) {
+      for (int b = 0; b < bands; ++b) {
+        int count = 0;
+        for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
+          rowBand[j] = b;
+          if (j < bandFirst[b] + blockSteps || j > bandLast[b] - blockSteps) {
+            mailRow[j] = count++;
+          }
+        }
+        for (Mailbox &box : mail[b]) {
+          box.create(count, run.Vx.stride);
+        }
+        postRows(b, 0);
+      }
     }
     while (recorderBand + 1 < bands && bandLast[recorderBand] < historyRow) {
       ++recorderBand;
@@ -153,6 +212,25 @@ struct StepTeam {
   }
 
   std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
+
+  // Row j, five fields, in its band's mailbox `box`.
+  float *mailed(int j, int box) { return mail[rowBand[j]][box].row(mailRow[j]); }
+
+  // Band b's rows that others take, into its mailbox `box`.
+  void postRows(int b, int box) {
+    for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
+      if (mailRow[j] >= 0) {
+        float *to = mailed(j, box);
+        for (const Field *f : {&run.Vx, &run.Vz, &run.Sx, &run.Sz, &run.Sxz}) {
+          streamRow(to, f->row(j), f->stride);
+          to += f->stride;
+        }
+      }
+    }
+    // The streamed stores are weakly ordered: all of them before the signal
+    // that the mailbox is ready.
+    _mm_sfence();
+  }
 
   // What every band's `done` reaches once it has finished the team's steps.
   int finalCount() const {
@@ -306,8 +384,8 @@ void endBandStep(StepTeam &team, int b, int nt) {
 }
 
 // Copies the rows around band b, as the block before left them, into its
-// window.
-void copyRowsAround(StepTeam &team, int b) {
+// window, from the mailboxes of their bands.
+void copyRowsAround(StepTeam &team, int b, int box) {
   Run &run = team.run;
   const WaveRows &w = team.windows[b].rows;
   const int f = team.bandFirst[b], l = team.bandLast[b];
@@ -315,11 +393,11 @@ void copyRowsAround(StepTeam &team, int b) {
   const auto bytes = static_cast<std::size_t>(run.nx) * sizeof(float);
   for (int j = w.top; j <= bottom; ++j) {
     if (j < f || j > l) {
-      std::memcpy(w.vx(j), run.Vx.row(j), bytes);
-      std::memcpy(w.vz(j), run.Vz.row(j), bytes);
-      std::memcpy(w.sx(j), run.Sx.row(j), bytes);
-      std::memcpy(w.sz(j), run.Sz.row(j), bytes);
-      std::memcpy(w.sxz(j), run.Sxz.row(j), bytes);
+      const float *from = team.mailed(j, box);
+      for (float *to : {w.vx(j), w.vz(j), w.sx(j), w.sz(j), w.sxz(j)}) {
+        std::memcpy(to, from, bytes);
+        from += run.Vx.stride;
+      }
     }
   }
 }
@@ -372,7 +450,7 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
       const BandWindow &w = team.windows[b];
       slept = waitForBands(team.done, w.sourceLow, w.sourceHigh, b, block, spin.ticks) || slept;
       const std::uint64_t began = clockTicks();
-      copyRowsAround(team, b);
+      copyRowsAround(team, b, block % 2);
       raiseSignal(team.copied[b], block + 1);
       const std::uint64_t copying = clockTicks() - began;
       team.busy[b] += copying;
@@ -380,11 +458,15 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
     }
     for (int b = from; b < to; ++b) {
       const BandWindow &w = team.windows[b];
-      slept =
-          waitForBands(team.copied, w.readerLow, w.readerHigh, b, block + 1, spin.ticks) || slept;
       const std::uint64_t began = clockTicks();
       sweepBlock(team, b, start, end);
-      const std::uint64_t sweeping = clockTicks() - began;
+      std::uint64_t sweeping = clockTicks() - began;
+      // The mailbox for the next block holds the rows of the block before
+      // until the bands that take them have copied them.
+      slept = waitForBands(team.copied, w.readerLow, w.readerHigh, b, block, spin.ticks) || slept;
+      const std::uint64_t posting = clockTicks();
+      team.postRows(b, (block + 1) % 2);
+      sweeping += clockTicks() - posting;
       team.busy[b] += sweeping;
       work += sweeping;
       raiseSignal(team.done[b], block + 1);
