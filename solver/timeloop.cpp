@@ -158,8 +158,9 @@ struct StepTeam {
   std::vector<std::int64_t> swept;
   std::vector<std::int64_t> rowCosts;
   // By band, two mailboxes, for even and odd blocks: the rows of the band
-  // that the windows of others take (those within blockSteps of its first or
-  // last row) as the band left them at the end of a block. mailRow[j] is the
+  // that the windows of others take (those within blockSteps of its first
+  // row where a band lies above, and of its last where one lies below) as the
+  // band left them at the end of a block. mailRow[j] is the
   // place of row j in the mailboxes of its band (-1: not mailed), rowBand[j]
   // its band.
   std::vector<std::array<Mailbox, 2>> mail;
@@ -186,7 +187,9 @@ struct StepTeam {
         int count = 0;
         for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
           rowBand[j] = b;
-          if (j < bandFirst[b] + blockSteps || j > bandLast[b] - blockSteps) {
+          // Only the windows of the bands above and below reach this far.
+          if ((b > 0 && j < bandFirst[b] + blockSteps) ||
+              (b + 1 < bands && j > bandLast[b] - blockSteps)) {
             mailRow[j] = count++;
           }
         }
@@ -504,7 +507,8 @@ void stepPhases(StepTeam &team, int from, int to) {
 }
 
 // Steps first..last in segments of plan.rebalanceSteps steps (one segment
-// when that is 0), each a team of its own on the same threads. Once every band
+// when that is 0 or the team is one thread), each a team of its own on the
+// same threads. Once every band
 // has finished a segment, thread 0 splits the rows anew, one band a thread,
 // each thread taking a share of the cost in proportion to the speed it showed
 // in the segments before: the cost of its rows over the ticks it spent on
@@ -529,7 +533,8 @@ struct Segments {
 
   Segments(Run &r, const SolverPlan &p, int from, int to, bool withRecords, int threads)
       : run(r), plan(p), first(from), last(to), print(withRecords),
-        length(p.rebalanceSteps > 0 ? p.rebalanceSteps : std::int64_t{to} - from + 1),
+        length(p.rebalanceSteps > 0 && threads > 1 ? p.rebalanceSteps
+                                                   : std::int64_t{to} - from + 1),
         speed(static_cast<std::size_t>(threads), 0.0), spins(static_cast<std::size_t>(threads)) {}
 
   std::int64_t start(int k) const { return first + k * length; }
