@@ -133,8 +133,12 @@ template <class S> ZAPATA_LAYER_KERNEL void stretchRun(const S &s, int n) {
     return;
   }
   const auto last = s.template at<Lanes>(n - laneCount);
-  for (int m = 0; m < n - laneCount; m += laneCount) {
-    s.store(m, s.template at<Lanes>(m));
+  if (n <= 2 * laneCount) {
+    s.store(0, s.template at<Lanes>(0));
+  } else {
+    for (int m = 0; m < n - laneCount; m += laneCount) {
+      s.store(m, s.template at<Lanes>(m));
+    }
   }
   s.store(n - laneCount, last);
 }
