@@ -420,19 +420,34 @@ sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
 // band keep their stresses for finishBandAbsorbing: those read the new
 // velocities of the neighbouring bands, and the neighbours' velocities read
 // their old values. No halo rows, so every memory variable is advanced once.
-__attribute__((target_clones("avx2", "default"))) void
-sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band) {
+// Cells is the layer's width, or 0 to read it from the plan.
+template <int Cells>
+ZAPATA_ROW_KERNEL void sweepBandRows(Run &run, const WaveRows &fields, const SolverPlan &plan,
+                                     int f, int l) {
   const int nz = run.nz;
-  const int f = plan.bandFirst[band];
-  const int l = plan.bandLast[band];
   for (int j = f; j <= l; ++j) {
     updateVelocities(fields, plan, j, j == 1 ? nullptr : fields.sxz(j - 1),
                      j == nz ? nullptr : fields.sz(j + 1));
-    pml_rows::absorbVelocityRow(run, plan, j);
+    pml_rows::absorbVelocityRow<Cells>(run, plan, j);
     if (j - 1 > f) {
       updateStresses(fields, plan, j - 1, fields.vz(j - 2), fields.vx(j));
-      pml_rows::absorbStressRow(run, plan, j - 1);
+      pml_rows::absorbStressRow<Cells>(run, plan, j - 1);
     }
+  }
+}
+
+// The layer of the default width is compiled with its width as a constant,
+// which makes every column and memory index of its side-layer runs but one a
+// constant: a quarter fewer instructions for the layer than with the width
+// read at run time (bench/README.md). The same bits either way.
+__attribute__((target_clones("avx2", "default"))) void
+sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band) {
+  const int f = plan.bandFirst[band];
+  const int l = plan.bandLast[band];
+  if (plan.pml.cells == pmlCellsDefault) {
+    sweepBandRows<pmlCellsDefault>(run, fields, plan, f, l);
+  } else {
+    sweepBandRows<0>(run, fields, plan, f, l);
   }
 }
 
@@ -443,7 +458,7 @@ void finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &pla
   for (int j : {f, l}) {
     updateStresses(fields, plan, j, j == 1 ? nullptr : fields.vz(j - 1),
                    j == nz ? nullptr : fields.vx(j + 1));
-    pml_rows::absorbStressRow(run, plan, j);
+    pml_rows::absorbStressRow<0>(run, plan, j);
     if (l == f) {
       break;
     }

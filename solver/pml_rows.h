@@ -14,31 +14,32 @@
 namespace zapata::pml_rows {
 
 #define ZAPATA_LAYER_KERNEL [[gnu::always_inline]] inline
+// The same for the lambdas of a row function.
+#define ZAPATA_LAMBDA __attribute__((always_inline))
 
 // Offsets of the memory variables of row j.
-ZAPATA_LAYER_KERNEL std::ptrdiff_t sideOffset(const Run &run, int j) {
-  return static_cast<std::ptrdiff_t>(j - 1) * 2 * run.pmlCells;
+ZAPATA_LAYER_KERNEL std::ptrdiff_t sideOffset(int N, int j) {
+  return static_cast<std::ptrdiff_t>(j - 1) * 2 * N;
 }
 ZAPATA_LAYER_KERNEL std::ptrdiff_t bottomOffset(const Run &run, int j) {
   return static_cast<std::ptrdiff_t>(j - (run.nz - run.pmlCells + 1)) * run.nx;
 }
 
-// The columns first..last of the side layers as at most two runs: the left
-// layer's (memory index k = c) and the right one's (k = c - (nx - 2N)).
-struct SideRun {
-  int c, k, n; // first column (0-based), its memory index, length
-};
-ZAPATA_LAYER_KERNEL int sideRuns(int N, int nx, int first, int last, SideRun runs[2]) {
-  int count = 0;
-  const int leftLast = std::min(last, N - 1);
-  if (leftLast >= first) {
-    runs[count++] = {first, first, leftLast - first + 1};
+// The columns first..nx-1-fromEnd of the side layers as two runs, each
+// handed to f(c, k, n): the left layer's, from column first (0-based) to N-1
+// (memory index k = c), and the right one's, from column nx-N (k = N) to
+// nx-1-fromEnd; a run of no columns is left out. Set-up leaves at least two
+// interior columns between the layers (pmlFits), so neither run reaches the
+// other layer, and with the width known when compiling, every length and
+// every index but the right run's column is a constant.
+template <class F>
+ZAPATA_LAYER_KERNEL void eachSide(int N, int nx, int first, int fromEnd, const F &f) {
+  if (N > first) {
+    f(first, first, N - first);
   }
-  const int rightFirst = std::max(first, nx - N);
-  if (last >= rightFirst) {
-    runs[count++] = {rightFirst, rightFirst - (nx - 2 * N), last - rightFirst + 1};
+  if (N > fromEnd) {
+    f(nx - N, N, N - fromEnd);
   }
-  return count;
 }
 
 // Eight floats: one AVX2 register (two SSE ones in the other build of the
@@ -145,9 +146,10 @@ template <class S> ZAPATA_LAYER_KERNEL void stretchRun(const S &s, int n) {
 
 // The stretch terms of the velocities of row j, after the interior kernel has
 // updated the row; reads the old stresses of rows j-1..j+1.
+template <int Cells>
 ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int j) {
   const PmlPlan &pml = plan.pml;
-  const int N = pml.cells;
+  const int N = Cells > 0 ? Cells : pml.cells;
   const int nx = run.nx;
   const int nz = run.nz;
   const float ax = plan.ax[j];
@@ -166,40 +168,41 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
   const PmlCoefficients &whole = pml.xWhole;
   const PmlCoefficients &halfZ = pml.xHalfZ;
   const PmlCoefficients &wholeZ = pml.xWholeZ;
-  const std::ptrdiff_t side = sideOffset(run, j);
+  const std::ptrdiff_t side = sideOffset(N, j);
   float *psiVx = run.pml.VxX.data() + side;
   float *psiVz = run.pml.VzX.data() + side;
   float *psiVxZ = run.pml.VxZs.data() + side;
   float *psiVzZ = run.pml.VzZs.data() + side;
   const bool along = j <= nz - N;
-  SideRun runs[2];
-  for (int r = 0, n = sideRuns(N, nx, 1, j == 1 ? nx - 2 : nx - 1, runs); r < n; ++r) {
-    const auto [c, k, m] = runs[r];
-    const Term<PerCell> across{
-        psiVx + k, {half.a.data() + k, half.b.data() + k}, Sx + c, Sx + c - 1};
-    if (along && j >= 2) {
-      const float *SxzUp = run.Sxz.row(j - 1);
+  const auto acrossVx = [&](int c, int k) ZAPATA_LAMBDA {
+    return Term<PerCell>{psiVx + k, {half.a.data() + k, half.b.data() + k}, Sx + c, Sx + c - 1};
+  };
+  if (along && j >= 2) {
+    const float *SxzUp = run.Sxz.row(j - 1);
+    eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
       const Term<PerCell> down{
           psiVxZ + k, {halfZ.a.data() + k, halfZ.b.data() + k}, Sxz + c, SxzUp + c};
-      stretchRun(Stretch<1, 2, PerCell>{{Vx + c}, {{ax, az}}, {across, down}}, m);
-    } else {
-      stretchRun(Stretch<1, 1, PerCell>{{Vx + c}, {{ax}}, {across}}, m);
-    }
+      stretchRun(Stretch<1, 2, PerCell>{{Vx + c}, {{ax, az}}, {acrossVx(c, k), down}}, n);
+    });
+  } else {
+    eachSide(N, nx, 1, j == 1 ? 1 : 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      stretchRun(Stretch<1, 1, PerCell>{{Vx + c}, {{ax}}, {acrossVx(c, k)}}, n);
+    });
   }
-  if (j <= nz - 1) {
-    for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
-      const auto [c, k, m] = runs[r];
-      const Term<PerCell> across{
-          psiVz + k, {whole.a.data() + k, whole.b.data() + k}, Sxz + c + 1, Sxz + c};
-      if (along) {
-        const float *SzDown = run.Sz.row(j + 1);
-        const Term<PerCell> down{
-            psiVzZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k}, SzDown + c, Sz + c};
-        stretchRun(Stretch<1, 2, PerCell>{{Vz + c}, {{ax, az}}, {across, down}}, m);
-      } else {
-        stretchRun(Stretch<1, 1, PerCell>{{Vz + c}, {{ax}}, {across}}, m);
-      }
-    }
+  const auto acrossVz = [&](int c, int k) ZAPATA_LAMBDA {
+    return Term<PerCell>{psiVz + k, {whole.a.data() + k, whole.b.data() + k}, Sxz + c + 1, Sxz + c};
+  };
+  if (along) {
+    const float *SzDown = run.Sz.row(j + 1);
+    eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      const Term<PerCell> down{
+          psiVzZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k}, SzDown + c, Sz + c};
+      stretchRun(Stretch<1, 2, PerCell>{{Vz + c}, {{ax, az}}, {acrossVz(c, k), down}}, n);
+    });
+  } else if (j <= nz - 1) {
+    eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      stretchRun(Stretch<1, 1, PerCell>{{Vz + c}, {{ax}}, {acrossVz(c, k)}}, n);
+    });
   }
 
   // Bottom layer: dSxz/dz at Vx, dSz/dz at Vz.
@@ -221,9 +224,10 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
 
 // The stretch terms of the stresses of row j, after the interior kernel has
 // updated the row; reads the new velocities of rows j-1..j+1.
+template <int Cells>
 ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j) {
   const PmlPlan &pml = plan.pml;
-  const int N = pml.cells;
+  const int N = Cells > 0 ? Cells : pml.cells;
   const int nx = run.nx;
   const int nz = run.nz;
   float *Sx = run.Sx.row(j);
@@ -240,53 +244,56 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
   const PmlCoefficients &whole = pml.xWhole;
   const PmlCoefficients &halfZ = pml.xHalfZ;
   const PmlCoefficients &wholeZ = pml.xWholeZ;
-  const std::ptrdiff_t side = sideOffset(run, j);
+  const std::ptrdiff_t side = sideOffset(N, j);
   float *psiS = run.pml.SX.data() + side;
   float *psiSxz = run.pml.SxzX.data() + side;
   float *psiSZ = run.pml.SZs.data() + side;
   float *psiSxzZ = run.pml.SxzZs.data() + side;
   const bool along = j <= nz - N;
-  SideRun runs[2];
-  for (int r = 0, n = sideRuns(N, nx, 0, nx - 2, runs); r < n; ++r) {
-    const auto [c, k, m] = runs[r];
-    if (j == 1) {
-      for (int e = 0; e < m; ++e) {
+  const auto acrossS = [&](int c, int k) ZAPATA_LAMBDA {
+    return Term<PerCell>{psiS + k, {whole.a.data() + k, whole.b.data() + k}, Vx + c + 1, Vx + c};
+  };
+  if (j == 1) {
+    eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      for (int e = 0; e < n; ++e) {
         float &psi = psiS[k + e];
         psi = whole.b[k + e] * psi + whole.a[k + e] * (Vx[c + e + 1] - Vx[c + e]);
         Sx[c + e] = Sx[c + e] + (plan.k1 * psi - plan.l1 * ((plan.lambda1 * psi) / plan.m1));
       }
-      continue;
-    }
-    const Term<PerCell> across{
-        psiS + k, {whole.a.data() + k, whole.b.data() + k}, Vx + c + 1, Vx + c};
-    if (along) {
-      const float *VzUp = run.Vz.row(j - 1);
+    });
+  } else if (along) {
+    const float *VzUp = run.Vz.row(j - 1);
+    eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
       const Term<PerCell> down{
           psiSZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k}, Vz + c, VzUp + c};
       stretchRun(Stretch<2, 2, PerCell>{{Sx + c, Sz + c},
                                         {{plan.kx[j], plan.lx[j]}, {plan.lz[j], plan.kz[j]}},
-                                        {across, down}},
-                 m);
-    } else {
-      stretchRun(Stretch<2, 1, PerCell>{{Sx + c, Sz + c}, {{plan.kx[j]}, {plan.lz[j]}}, {across}},
-                 m);
-    }
+                                        {acrossS(c, k), down}},
+                 n);
+    });
+  } else {
+    eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      stretchRun(
+          Stretch<2, 1, PerCell>{{Sx + c, Sz + c}, {{plan.kx[j]}, {plan.lz[j]}}, {acrossS(c, k)}},
+          n);
+    });
   }
-  if (j <= nz - 1) {
-    for (int r = 0, n = sideRuns(N, nx, 1, nx - 1, runs); r < n; ++r) {
-      const auto [c, k, m] = runs[r];
-      const Term<PerCell> across{
-          psiSxz + k, {half.a.data() + k, half.b.data() + k}, Vz + c, Vz + c - 1};
-      if (along) {
-        const float *VxDown = run.Vx.row(j + 1);
-        const Term<PerCell> down{
-            psiSxzZ + k, {halfZ.a.data() + k, halfZ.b.data() + k}, VxDown + c, Vx + c};
-        stretchRun(Stretch<1, 2, PerCell>{{Sxz + c}, {{plan.ls[j], plan.ks[j]}}, {across, down}},
-                   m);
-      } else {
-        stretchRun(Stretch<1, 1, PerCell>{{Sxz + c}, {{plan.ls[j]}}, {across}}, m);
-      }
-    }
+  const auto acrossSxz = [&](int c, int k) ZAPATA_LAMBDA {
+    return Term<PerCell>{psiSxz + k, {half.a.data() + k, half.b.data() + k}, Vz + c, Vz + c - 1};
+  };
+  if (along) {
+    const float *VxDown = run.Vx.row(j + 1);
+    eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      const Term<PerCell> down{
+          psiSxzZ + k, {halfZ.a.data() + k, halfZ.b.data() + k}, VxDown + c, Vx + c};
+      stretchRun(
+          Stretch<1, 2, PerCell>{{Sxz + c}, {{plan.ls[j], plan.ks[j]}}, {acrossSxz(c, k), down}},
+          n);
+    });
+  } else if (j <= nz - 1) {
+    eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      stretchRun(Stretch<1, 1, PerCell>{{Sxz + c}, {{plan.ls[j]}}, {acrossSxz(c, k)}}, n);
+    });
   }
 
   // Bottom layer: dVz/dz at Sx and Sz, dVx/dz at Sxz.
