@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zapata::testing_support {
@@ -124,6 +125,197 @@ TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
   }
 }
 
+// The layer's terms added cell by cell to a reference step (reference::
+// updateVelocity and updateStress, which leave the new level in the N
+// fields), with the coefficients of the plan and memory variables laid out as
+// PmlMemory says. For each layer cell: the side layer's difference across it,
+// then the one along it (above the bottom layer), then the bottom layer's.
+class LayerReference {
+public:
+  LayerReference(Run &r, const PmlPlan &p, PmlMemory &m)
+      : r(r), p(p), m(m), N(p.cells), nx(r.nx), nz(r.nz) {}
+
+  // After reference::updateVelocity, before updateStress.
+  void velocities() {
+    for (int j = 1; j <= nz; ++j) {
+      const float a = dt / r.ro(1, j), ax = a / r.dx, az = a / r.dz;
+      for (int i = 2; i <= (j == 1 ? nx - 1 : nx); ++i) {
+        float &f = r.VxN(i, j);
+        if (side(i)) {
+          f = f + ax * advance(m.VxX, sideIndex(i, j), p.xHalf, k(i), r.Sx(i, j) - r.Sx(i - 1, j));
+          if (along(j) && j >= 2) {
+            f = f + az * advance(m.VxZs, sideIndex(i, j), p.xHalfZ, k(i),
+                                 r.Sxz(i, j) - r.Sxz(i, j - 1));
+          }
+        }
+        if (bottom(j)) {
+          f = f + az * advance(m.VxZ, bottomIndex(i, j), p.zWhole, row(j),
+                               r.Sxz(i, j) - r.Sxz(i, j - 1));
+        }
+      }
+    }
+    for (int j = 1; j <= nz - 1; ++j) {
+      const float a = dt / r.ro(1, j), ax = a / r.dx, az = a / r.dz;
+      for (int i = 1; i <= nx - 1; ++i) {
+        float &f = r.VzN(i, j);
+        if (side(i)) {
+          f = f +
+              ax * advance(m.VzX, sideIndex(i, j), p.xWhole, k(i), r.Sxz(i + 1, j) - r.Sxz(i, j));
+          if (along(j)) {
+            f = f +
+                az * advance(m.VzZs, sideIndex(i, j), p.xWholeZ, k(i), r.Sz(i, j + 1) - r.Sz(i, j));
+          }
+        }
+        if (bottom(j)) {
+          f = f +
+              az * advance(m.VzZ, bottomIndex(i, j), p.zHalf, row(j), r.Sz(i, j + 1) - r.Sz(i, j));
+        }
+      }
+    }
+  }
+
+  // After reference::updateStress.
+  void stresses() {
+    for (int j = 1; j <= nz; ++j) {
+      const float mu = r.mu(1, j), lambda = r.lambda(1, j);
+      const float kx = ((mu * 2.0f + lambda) * dt) / r.dx, lx = (lambda * dt) / r.dz;
+      const float kz = ((mu * 2.0f + lambda) * dt) / r.dz, lz = (lambda * dt) / r.dx;
+      for (int i = 1; i <= nx - 1; ++i) {
+        float &sx = r.SxN(i, j);
+        float &sz = r.SzN(i, j);
+        if (side(i)) {
+          const float across =
+              advance(m.SX, sideIndex(i, j), p.xWhole, k(i), r.VxN(i + 1, j) - r.VxN(i, j));
+          if (j == 1) {
+            // The free surface: Sx by its own formula, Sz stays zero.
+            const float m1 = mu * 2.0f + lambda;
+            sx = sx +
+                 (((dt * m1) / r.dx) * across - ((dt * lambda) / r.dz) * ((lambda * across) / m1));
+            continue;
+          }
+          sx = sx + kx * across;
+          sz = sz + lz * across;
+          if (along(j)) {
+            const float down =
+                advance(m.SZs, sideIndex(i, j), p.xWholeZ, k(i), r.VzN(i, j) - r.VzN(i, j - 1));
+            sx = sx + lx * down;
+            sz = sz + kz * down;
+          }
+        }
+        if (bottom(j)) {
+          const float down =
+              advance(m.SZ, bottomIndex(i, j), p.zWhole, row(j), r.VzN(i, j) - r.VzN(i, j - 1));
+          sx = sx + lx * down;
+          sz = sz + kz * down;
+        }
+      }
+    }
+    for (int j = 1; j <= nz - 1; ++j) {
+      const float ks = (r.mu(1, j) * dt) / r.dz, ls = (r.mu(1, j) * dt) / r.dx;
+      for (int i = 2; i <= nx; ++i) {
+        float &f = r.SxzN(i, j);
+        if (side(i)) {
+          f = f +
+              ls * advance(m.SxzX, sideIndex(i, j), p.xHalf, k(i), r.VzN(i, j) - r.VzN(i - 1, j));
+          if (along(j)) {
+            f = f + ks * advance(m.SxzZs, sideIndex(i, j), p.xHalfZ, k(i),
+                                 r.VxN(i, j + 1) - r.VxN(i, j));
+          }
+        }
+        if (bottom(j)) {
+          f = f + ks * advance(m.SxzZ, bottomIndex(i, j), p.zHalf, row(j),
+                               r.VxN(i, j + 1) - r.VxN(i, j));
+        }
+      }
+    }
+  }
+
+private:
+  // psi := b * psi + a * d, returned.
+  static float advance(std::vector<float> &psi, std::size_t at, const PmlCoefficients &c,
+                       std::size_t k, float d) {
+    psi[at] = c.b[k] * psi[at] + c.a[k] * d;
+    return psi[at];
+  }
+  bool side(int i) const { return i <= N || i > nx - N; }
+  bool along(int j) const { return j <= nz - N; }
+  bool bottom(int j) const { return j > nz - N; }
+  std::size_t k(int i) const {
+    return static_cast<std::size_t>(i <= N ? i - 1 : i - 1 - (nx - 2 * N));
+  }
+  std::size_t row(int j) const { return static_cast<std::size_t>(j - (nz - N + 1)); }
+  std::size_t sideIndex(int i, int j) const {
+    return static_cast<std::size_t>((j - 1) * 2 * N) + k(i);
+  }
+  std::size_t bottomIndex(int i, int j) const {
+    return row(j) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i - 1);
+  }
+
+  Run &r;
+  const PmlPlan &p;
+  PmlMemory &m;
+  const int N, nx, nz;
+};
+
+std::vector<std::vector<float> PmlMemory::*> memoryVariables() {
+  return {&PmlMemory::VxX,  &PmlMemory::VzX,  &PmlMemory::SX,  &PmlMemory::SxzX,
+          &PmlMemory::VxZs, &PmlMemory::VzZs, &PmlMemory::SZs, &PmlMemory::SxzZs,
+          &PmlMemory::VxZ,  &PmlMemory::VzZ,  &PmlMemory::SZ,  &PmlMemory::SxzZ};
+}
+
+TEST_F(Pml, LayerIsTheCellByCellLayerBitForBit) {
+  // One step on three threads from waves and memory variables everywhere,
+  // against the reference step with the layer's terms added cell by cell:
+  // every element of the fields and of the memory variables the same bits.
+  // The widths take each way the sweep forms a run of layer cells: fewer
+  // than a vector of lanes (1, 5), the default width (10), and runs of one
+  // and of more than two vectors (17).
+  for (int cells : {1, 5, 10, 17}) {
+    SCOPED_TRACE(cells);
+    auto product = makeTwoStrata(cells);
+    auto ref = makeTwoStrata(cells);
+    fillWaves(*product);
+    fillWaves(*ref);
+    const SolverPlan plan = prepareSolver(*product, 3);
+    createPmlMemory(*product, plan.pml);
+    std::uint32_t state = 777u;
+    for (auto v : memoryVariables()) {
+      for (float &psi : product->pml.*v) {
+        state = state * 1664525u + 1013904223u;
+        psi = (static_cast<float>(state >> 8) / 8388608.0f - 1.0f) * 1.0e-3f;
+      }
+    }
+    PmlMemory memory = product->pml;
+    std::memset(product->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(product->nx));
+    std::memset(ref->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(ref->nx));
+    // What a step does not write keeps its value, as in the product's fields.
+    for (auto [from, to] : {std::pair{&Run::Vx, &Run::VxN},
+                            {&Run::Vz, &Run::VzN},
+                            {&Run::Sx, &Run::SxN},
+                            {&Run::Sz, &Run::SzN},
+                            {&Run::Sxz, &Run::SxzN}}) {
+      std::memcpy(((*ref).*to).data(), ((*ref).*from).data(),
+                  static_cast<std::size_t>(((*ref).*from).size()) * sizeof(float));
+    }
+    const int nt = 40000;
+    advanceSteps(*product, plan, nt, nt, 3);
+    LayerReference layer(*ref, plan.pml, memory);
+    reference::updateVelocity(*ref);
+    layer.velocities();
+    reference::updateStress(*ref);
+    layer.stresses();
+
+    EXPECT_TRUE(sameFieldBits(product->Vx, ref->VxN));
+    EXPECT_TRUE(sameFieldBits(product->Vz, ref->VzN));
+    EXPECT_TRUE(sameFieldBits(product->Sx, ref->SxN));
+    EXPECT_TRUE(sameFieldBits(product->Sz, ref->SzN));
+    EXPECT_TRUE(sameFieldBits(product->Sxz, ref->SxzN));
+    for (auto v : memoryVariables()) {
+      EXPECT_TRUE(product->pml.*v == memory.*v);
+    }
+  }
+}
+
 TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
   // A loaded run from waves everywhere, through the start of the oscillating
   // load; fields and memory variables after 1, 2, 3, 7 and 8 threads, the last with
@@ -145,8 +337,7 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
     for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz, &Run::Hist}) {
       EXPECT_TRUE(sameFieldBits((*run).*f, (*reference).*f));
     }
-    for (auto m : {&PmlMemory::VxX, &PmlMemory::VzX, &PmlMemory::SX, &PmlMemory::SxzX,
-                   &PmlMemory::VxZ, &PmlMemory::VzZ, &PmlMemory::SZ, &PmlMemory::SxzZ}) {
+    for (auto m : memoryVariables()) {
       EXPECT_TRUE(run->pml.*m == reference->pml.*m);
     }
   }
