@@ -73,6 +73,24 @@ bool sameFieldBits(const Field &a, const Field &b) {
   return std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size()) * sizeof(float)) == 0;
 }
 
+// The same waves in a run for the product, with the plan of three bands and
+// zeroed memory variables, and in one for the reference step. Nothing loads
+// the strip (Qe = Q0 = 0), so row 1 of Sz starts at zero.
+struct StepPair {
+  std::unique_ptr<Run> product, ref;
+  SolverPlan plan;
+};
+StepPair unloadedPair(int cells) {
+  StepPair p{makeTwoStrata(cells), makeTwoStrata(cells), {}};
+  for (Run *run : {p.product.get(), p.ref.get()}) {
+    fillWaves(*run);
+    std::memset(run->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(run->nx));
+  }
+  p.plan = prepareSolver(*p.product, 3);
+  createPmlMemory(*p.product, p.plan.pml);
+  return p;
+}
+
 TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
   // From an arbitrary state, one step with the layer against one reference
   // step without any edge treatment: every velocity outside the layer and
@@ -80,15 +98,7 @@ TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
   // stretched velocities) must be the same bits; inside, the layer acts.
   for (int cells : {1, 10}) {
     SCOPED_TRACE(cells);
-    auto product = makeTwoStrata(cells);
-    auto ref = makeTwoStrata(cells);
-    fillWaves(*product);
-    fillWaves(*ref);
-    const SolverPlan plan = prepareSolver(*product, 3);
-    createPmlMemory(*product, plan.pml);
-    // Nothing loads the strip (Qe = Q0 = 0), so row 1 of Sz starts at zero.
-    std::memset(product->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(product->nx));
-    std::memset(ref->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(ref->nx));
+    auto [product, ref, plan] = unloadedPair(cells);
     const int nt = 40000;
     advanceSteps(*product, plan, nt, nt, 1);
     const float q = reference::loadValue(nt, ref->Q0, ref->Qe, ref->fr);
@@ -272,12 +282,7 @@ TEST_F(Pml, LayerIsTheCellByCellLayerBitForBit) {
   // and of more than two vectors (17).
   for (int cells : {1, 5, 10, 17}) {
     SCOPED_TRACE(cells);
-    auto product = makeTwoStrata(cells);
-    auto ref = makeTwoStrata(cells);
-    fillWaves(*product);
-    fillWaves(*ref);
-    const SolverPlan plan = prepareSolver(*product, 3);
-    createPmlMemory(*product, plan.pml);
+    auto [product, ref, plan] = unloadedPair(cells);
     std::uint32_t state = 777u;
     for (auto v : memoryVariables()) {
       for (float &psi : product->pml.*v) {
@@ -286,8 +291,6 @@ TEST_F(Pml, LayerIsTheCellByCellLayerBitForBit) {
       }
     }
     PmlMemory memory = product->pml;
-    std::memset(product->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(product->nx));
-    std::memset(ref->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(ref->nx));
     // What a step does not write keeps its value, as in the product's fields.
     for (auto [from, to] : {std::pair{&Run::Vx, &Run::VxN},
                             {&Run::Vz, &Run::VzN},
