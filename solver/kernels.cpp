@@ -451,17 +451,30 @@ sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int
   }
 }
 
-void finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band) {
+// The stresses of the first and the last row of a band; Cells as for
+// sweepBandRows.
+template <int Cells>
+ZAPATA_ROW_KERNEL void finishBandRows(Run &run, const WaveRows &fields, const SolverPlan &plan,
+                                      int f, int l) {
   const int nz = run.nz;
-  const int f = plan.bandFirst[band];
-  const int l = plan.bandLast[band];
   for (int j : {f, l}) {
     updateStresses(fields, plan, j, j == 1 ? nullptr : fields.vz(j - 1),
                    j == nz ? nullptr : fields.vx(j + 1));
-    pml_rows::absorbStressRow<0>(run, plan, j);
+    pml_rows::absorbStressRow<Cells>(run, plan, j);
     if (l == f) {
       break;
     }
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void
+finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band) {
+  const int f = plan.bandFirst[band];
+  const int l = plan.bandLast[band];
+  if (plan.pml.cells == pmlCellsDefault) {
+    finishBandRows<pmlCellsDefault>(run, fields, plan, f, l);
+  } else {
+    finishBandRows<0>(run, fields, plan, f, l);
   }
 }
 
