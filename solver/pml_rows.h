@@ -6,7 +6,6 @@
 #include "model/run.h"
 #include "solver/kernels.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
