@@ -19,6 +19,7 @@ sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
 import zapata_lamb as lamb  # noqa: E402
+import zapata_strata as strata  # noqa: E402
 from test_sweep import built_zapata  # noqa: E402
 
 _loader = importlib.machinery.SourceFileLoader("zapata_validate", os.path.join(TOOLS, "zapata-validate"))
@@ -59,6 +60,26 @@ class StripReferenceTest(unittest.TestCase):
             lag = np.exp(1j * a0 * ratio * 0.5)
             self.assertAlmostEqual(abs(v), ratio, delta=0.08 * ratio)
             self.assertLess(abs(math.degrees(np.angle(v * lag))), 10.0)
+
+
+class GridStrataTest(unittest.TestCase):
+    def test_normal_stresses_of_stratum_2_begin_half_a_row_up(self):
+        # Row j is stratum 1 while float(j) < H_1 / dz + 1; the first row of
+        # stratum 2, at depth D, stiffens the half row above it in
+        # compression only.
+        soft, stiff = (1800.0, 5.0e7, 0.3), validate.STIFF
+        M2 = 5.0e9 * 0.75 / (1.25 * 0.5)
+        mu1 = 5.0e7 / 2.6
+        for H1, dz, D in ((2.0, 0.2, 2.0), (2.0, 0.5, 2.0), (2.1, 0.2, 2.2), (1.0, 0.3, 1.2)):
+            (h1, s1), (h2, slab), (h3, s3) = validate.grid_strata(H1, dz, soft, stiff)
+            self.assertAlmostEqual(h1, D - 0.5 * dz, places=9, msg=(H1, dz))
+            self.assertAlmostEqual(h2, 0.5 * dz, places=9)
+            self.assertEqual((s1, s3, h3), (soft, stiff, math.inf))
+            ro, E, v = slab
+            lam, mu = strata.complex_moduli(E, v, 0.0)
+            self.assertAlmostEqual((lam + 2.0 * mu).real / M2, 1.0, places=12)
+            self.assertAlmostEqual(mu.real / mu1, 1.0, places=12)
+            self.assertEqual(ro, 1900.0)
 
 
 class HarmonicFitTest(unittest.TestCase):
