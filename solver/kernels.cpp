@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace zapata {
 
@@ -222,8 +223,6 @@ ZAPATA_ROW_KERNEL const float *haloBelow(const WaveRows &w, const SolverPlan &pl
   return h;
 }
 
-} // namespace
-
 // Relative cost of sweeping row j: rows of the bottom damping band are damped
 // across the whole width, which adds about a quarter to the row; with the
 // absorbing layer every row pays a share for its side layers, and the rows of
@@ -235,13 +234,20 @@ int rowCost(const SolverPlan &plan, int j, int nz) {
   return j >= nz - 25 ? 5 : 4;
 }
 
+} // namespace
+
+std::vector<std::int64_t> cumulativeRowCosts(const SolverPlan &plan, int nz) {
+  std::vector<std::int64_t> sums(static_cast<std::size_t>(nz + 1), 0);
+  for (int j = 1; j <= nz; ++j) {
+    sums[j] = sums[j - 1] + rowCost(plan, j, nz);
+  }
+  return sums;
+}
+
 void splitRowsByShare(const SolverPlan &plan, int nz, const std::vector<double> &shares,
                       std::vector<int> &first, std::vector<int> &last) {
   const int n = static_cast<int>(shares.size());
-  std::vector<long long> prefix(static_cast<std::size_t>(nz + 1), 0);
-  for (int j = 1; j <= nz; ++j) {
-    prefix[j] = prefix[j - 1] + rowCost(plan, j, nz);
-  }
+  const std::vector<std::int64_t> prefix = cumulativeRowCosts(plan, nz);
   double sum = 0.0;
   for (double s : shares) {
     sum += s;

@@ -26,6 +26,7 @@
 #include "solver/pml.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace zapata {
@@ -71,8 +72,10 @@ std::array<float, dampingWidth> dampingFactors();
 // bands (at most one per row) of about equal cost.
 SolverPlan prepareSolver(const Run &run, int bands);
 
-// Relative cost of sweeping row j of nz.
-int rowCost(const SolverPlan &plan, int j, int nz);
+// Relative costs of sweeping rows: entry j is the cost of rows 1..j of nz
+// (entry 0 is 0); the rows of the bottom damping band, or of the absorbing
+// layer, cost more.
+std::vector<std::int64_t> cumulativeRowCosts(const SolverPlan &plan, int nz);
 
 // Rows 1..nz in one band per share (at most nz shares, each positive), band b
 // taking about shares[b] / (sum of the shares) of the cost of sweeping all rows

@@ -176,12 +176,9 @@ struct StepTeam {
         done(static_cast<std::size_t>(bands)), copied(static_cast<std::size_t>(bands)),
         ring(4 * blockSteps * (bands + 4)), surface(static_cast<std::size_t>(ring)),
         Sz41(static_cast<std::size_t>(ring)), busy(static_cast<std::size_t>(bands), 0),
-        swept(static_cast<std::size_t>(bands), 0), rowCosts(static_cast<std::size_t>(r.nz + 1), 0),
+        swept(static_cast<std::size_t>(bands), 0), rowCosts(cumulativeRowCosts(p, r.nz)),
         mail(static_cast<std::size_t>(bands)), mailRow(static_cast<std::size_t>(r.nz + 1), -1),
         rowBand(static_cast<std::size_t>(r.nz + 1), 0) {
-    for (int j = 1; j <= run.nz; ++j) {
-      rowCosts[j] = rowCosts[j - 1] + rowCost(plan, j, run.nz);
-    }
     if (phases == 1) {
       for (int b = 0; b < bands; ++b) {
         int count = 0;
