@@ -63,14 +63,25 @@ struct SurfaceSample {
   float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f;
 };
 
-// The rows one band sweeps in a block of steps: its own rows in the fields,
-// and the `blockSteps` rows above and below it (as far as the grid goes) in
-// private copies, which the band advances with its own rows, one row fewer
-// on each side in every step of the block, so that its own rows need nothing
-// from outside until the block ends.
+// The rows one band sweeps in a block of steps: its own rows, and the
+// `blockSteps` rows above and below it (as far as the grid goes) in private
+// copies, which the band advances with its own rows, one row fewer on each
+// side in every step of the block, so that its own rows need nothing from
+// outside until the block ends.
+//
+// Where several bands share the fields, a band also sweeps its own rows in
+// private storage, taken from the fields when its team begins and returned to
+// them when the team ends: rows of different bands that lie next to each
+// other in memory slow both bands down, even though no core reads the
+// other's rows, since the hardware prefetcher of one core fetches the lines
+// beyond the rows it sweeps, and the core that owns them must take them back
+// before it writes them. A stand-alone sweep of five fields on six threads
+// ran twice as fast with a gap of two rows between the bands.
 struct BandWindow {
   WaveRows rows;
-  std::vector<float> copies;
+  std::vector<float> storage;
+  // True when the band's own rows are in `storage` rather than the fields.
+  bool ownRowsPrivate = false;
   // The bands whose rows the copies come from (sources) and the bands that
   // copy rows of this one (readers), as index ranges.
   int sourceLow = 0, sourceHigh = 0, readerLow = 0, readerHigh = 0;
@@ -193,7 +204,7 @@ struct StepTeam {
         for (Mailbox &box : mail[b]) {
           box.create(count, run.Vx.stride);
         }
-        postRows(b, 0);
+        postRows(b, 0, fields);
       }
     }
     while (recorderBand + 1 < bands && bandLast[recorderBand] < historyRow) {
@@ -216,20 +227,47 @@ struct StepTeam {
   // Row j, five fields, in its band's mailbox `box`.
   float *mailed(int j, int box) { return mail[rowBand[j]][box].row(mailRow[j]); }
 
-  // Band b's rows that others take, into its mailbox `box`.
-  void postRows(int b, int box) {
+  // Band b's rows that others take, from `rows`, into its mailbox `box`.
+  void postRows(int b, int box, const WaveRows &rows) {
+    const int stride = run.Vx.stride;
     for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
       if (mailRow[j] >= 0) {
         float *to = mailed(j, box);
-        for (const Field *f : {&run.Vx, &run.Vz, &run.Sx, &run.Sz, &run.Sxz}) {
-          streamRow(to, f->row(j), f->stride);
-          to += f->stride;
+        for (const float *from : {rows.vx(j), rows.vz(j), rows.sx(j), rows.sz(j), rows.sxz(j)}) {
+          streamRow(to, from, stride);
+          to += stride;
         }
       }
     }
     // The streamed stores are weakly ordered: all of them before the signal
     // that the mailbox is ready.
     _mm_sfence();
+  }
+
+  // Band b's own rows between the fields and its private storage, each
+  // field's row whole: the padding of the rows as well.
+  void takeOwnRows(int b) { moveOwnRows(b, true); }
+  void returnOwnRows(int b) { moveOwnRows(b, false); }
+  void moveOwnRows(int b, bool in) {
+    const WaveRows &w = windows[b].rows;
+    if (!windows[b].ownRowsPrivate) {
+      return;
+    }
+    const auto bytes = static_cast<std::size_t>(run.Vx.stride) * sizeof(float);
+    for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
+      const std::array<std::pair<float *, float *>, 5> rows{{{w.vx(j), fields.vx(j)},
+                                                             {w.vz(j), fields.vz(j)},
+                                                             {w.sx(j), fields.sx(j)},
+                                                             {w.sz(j), fields.sz(j)},
+                                                             {w.sxz(j), fields.sxz(j)}}};
+      for (auto [own, field] : rows) {
+        if (in) {
+          std::memcpy(own, field, bytes);
+        } else {
+          std::memcpy(field, own, bytes);
+        }
+      }
+    }
   }
 
   // What every band's `done` reaches once it has finished the team's steps.
@@ -251,14 +289,20 @@ struct StepTeam {
     const int f = bandFirst[b], l = bandLast[b];
     const int top = phases == 1 ? std::max(1, f - blockSteps) : f;
     const int bottom = phases == 1 ? std::min(run.nz, l + blockSteps) : l;
-    const auto copiedRows = static_cast<std::size_t>((f - top) + (bottom - l));
-    w.copies.assign(copiedRows * 5 * static_cast<std::size_t>(run.nx), 0.0f);
+    w.ownRowsPrivate = phases == 1 && bands > 1;
+    const int privateRows = w.ownRowsPrivate ? bottom - top + 1 : (f - top) + (bottom - l);
+    // Rows on cache-line boundaries, with a page of room at either end so
+    // that no other band's storage lies next to them.
+    constexpr std::size_t line = 16, room = 1024; // floats
+    const auto stride = static_cast<std::size_t>(run.Vx.stride);
+    w.storage.assign(static_cast<std::size_t>(privateRows) * 5 * stride + 2 * room + line, 0.0f);
+    const auto misfit = (reinterpret_cast<std::uintptr_t>(w.storage.data()) / sizeof(float)) % line;
+    float *next = w.storage.data() + (line - misfit) % line + room;
     w.rows.nx = run.nx;
     w.rows.nz = run.nz;
     w.rows.top = top;
-    float *next = w.copies.data();
     for (int j = top; j <= bottom; ++j) {
-      if (j >= f && j <= l) {
+      if (!w.ownRowsPrivate && j >= f && j <= l) {
         w.rows.Vx.push_back(run.Vx.row(j));
         w.rows.Vz.push_back(run.Vz.row(j));
         w.rows.Sx.push_back(run.Sx.row(j));
@@ -269,7 +313,7 @@ struct StepTeam {
       for (std::vector<float *> *rows :
            {&w.rows.Vx, &w.rows.Vz, &w.rows.Sx, &w.rows.Sz, &w.rows.Sxz}) {
         rows->push_back(next);
-        next += run.nx;
+        next += stride;
       }
     }
     w.sourceLow = bandOfRow(top);
@@ -353,8 +397,9 @@ void beginBandStep(StepTeam &team, int b, int nt) {
   if (b == 0) {
     // The sample slot this step fills must have been recorded.
     waitForSignal(team.recorded, nt - team.ring + 1);
-    placeLoad(run.Sz.row(1), run, nt);
-    run.SzD(run.nD, 1) = run.Sz(run.nD, 1);
+    float *surface = team.windows[0].rows.sz(1);
+    placeLoad(surface, run, nt);
+    run.SzD(run.nD, 1) = surface[run.nD - 1];
   }
   if (b == team.recorderBand && nt - team.ring + 1 > team.recorded.value.load()) {
     recordSteps(team, nt - team.ring + 1);
@@ -362,20 +407,21 @@ void beginBandStep(StepTeam &team, int b, int nt) {
 }
 
 // The work of band b after its sweep of step nt.
+// The bands sweep their own rows where team.windows says, which need not be
+// the fields themselves.
 void endBandStep(StepTeam &team, int b, int nt) {
   Run &run = team.run;
+  const WaveRows &own = team.windows[b].rows;
+  const int i = run.nD - 1;
   if (b == 0) {
-    team.surface[team.slot(nt)] = {run.SzD(run.nD, 1), run.Vx(run.nD, 1), run.Vz(run.nD, 1)};
+    team.surface[team.slot(nt)] = {run.SzD(run.nD, 1), own.vx(1)[i], own.vz(1)[i]};
     // The exchange of time levels: the sweep has updated every row in place,
     // and row 1 of Sz, which it never computes, returns to zero.
-    float *surface = run.Sz.row(1);
-    for (int i = 0; i < run.nx; ++i) {
-      surface[i] = 0.0f;
-    }
+    std::fill(own.sz(1), own.sz(1) + run.nx, 0.0f);
     raiseSignal(team.surfaced, nt);
   }
   if (b == team.recorderBand) {
-    team.Sz41[team.slot(nt)] = run.Sz(run.nD, historyRow);
+    team.Sz41[team.slot(nt)] = own.sz(historyRow)[i];
     // What the band of row 1 has sampled, without waiting for the rest; the
     // last step waits for everything.
     const int sampled = team.surfaced.value.load(std::memory_order_acquire);
@@ -442,6 +488,9 @@ struct Spin {
 
 void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
   constexpr std::uint64_t longestSpin = 20 * defaultSpinTicks;
+  for (int b = from; b < to; ++b) {
+    team.takeOwnRows(b);
+  }
   for (int block = 0, start = team.first; start <= team.last; ++block, start += team.blockSteps) {
     const int end = std::min(team.last, start + team.blockSteps - 1);
     bool slept = false;
@@ -465,10 +514,13 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
       // until the bands that take them have copied them.
       slept = waitForBands(team.copied, w.readerLow, w.readerHigh, b, block, spin.ticks) || slept;
       const std::uint64_t posting = clockTicks();
-      team.postRows(b, (block + 1) % 2);
+      team.postRows(b, (block + 1) % 2, w.rows);
       sweeping += clockTicks() - posting;
       team.busy[b] += sweeping;
       work += sweeping;
+      if (end == team.last) {
+        team.returnOwnRows(b);
+      }
       raiseSignal(team.done[b], block + 1);
     }
     spin.limit = slept ? std::max(defaultSpinTicks, spin.limit / 2)
