@@ -32,8 +32,7 @@ float settlementIncrement(const Run &run, float SzN_nD_41) {
 int solverThreads(const Run &run, int cpus) {
   // A thread needs a share of the grid large enough to outweigh the waits
   // for its neighbours; below that, extra threads only slow the run down.
-  // On 201 x 141, 10 threads took 0.94 of the time of 6, and 12 no less.
-  constexpr std::int64_t pointsPerThread = 2800;
+  constexpr std::int64_t pointsPerThread = 4096;
   const std::int64_t points = static_cast<std::int64_t>(run.nx) * run.nz;
   std::int64_t threads = 0;
   if (std::getenv("OMP_NUM_THREADS") != nullptr) {
