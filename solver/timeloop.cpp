@@ -87,6 +87,14 @@ struct BandWindow {
   int sourceLow = 0, sourceHigh = 0, readerLow = 0, readerHigh = 0;
 };
 
+// What a band's thread counts as it goes, on a cache line of its own: counts
+// of different threads on one line would send the line from core to core at
+// every update.
+struct alignas(64) BandTally {
+  std::uint64_t busy = 0;
+  std::int64_t swept = 0;
+};
+
 // Rows of five fields, `stride` floats each, on cache-line boundaries.
 struct Mailbox {
   std::vector<float> storage;
@@ -165,8 +173,7 @@ struct StepTeam {
   // By band: the clock ticks its thread spent copying and sweeping for it,
   // and the cost of the rows it swept (its own and those recomputed around
   // it); rowCosts[j] is the cost of rows 1..j.
-  std::vector<std::uint64_t> busy;
-  std::vector<std::int64_t> swept;
+  std::vector<BandTally> tally;
   std::vector<std::int64_t> rowCosts;
   // By band, two mailboxes, for even and odd blocks: the rows of the band
   // that the windows of others take (those within blockSteps of its first
@@ -186,9 +193,9 @@ struct StepTeam {
         fields(fieldRows(r)), windows(static_cast<std::size_t>(bands)),
         done(static_cast<std::size_t>(bands)), copied(static_cast<std::size_t>(bands)),
         ring(4 * blockSteps * (bands + 4)), surface(static_cast<std::size_t>(ring)),
-        Sz41(static_cast<std::size_t>(ring)), busy(static_cast<std::size_t>(bands), 0),
-        swept(static_cast<std::size_t>(bands), 0), rowCosts(cumulativeRowCosts(p, r.nz)),
-        mail(static_cast<std::size_t>(bands)), mailRow(static_cast<std::size_t>(r.nz + 1), -1),
+        Sz41(static_cast<std::size_t>(ring)), tally(static_cast<std::size_t>(bands)),
+        rowCosts(cumulativeRowCosts(p, r.nz)), mail(static_cast<std::size_t>(bands)),
+        mailRow(static_cast<std::size_t>(r.nz + 1), -1),
         rowBand(static_cast<std::size_t>(r.nz + 1), 0) {
     if (phases == 1) {
       for (int b = 0; b < bands; ++b) {
@@ -465,7 +472,7 @@ void sweepBlock(StepTeam &team, int b, int from, int to) {
     const int reach = to - nt;
     const int a = std::max(w.top, f - reach), z = std::min(bottom, l + reach);
     sweepRows(w, team.plan, a, z);
-    team.swept[b] += team.rowCosts[z] - team.rowCosts[a - 1];
+    team.tally[b].swept += team.rowCosts[z] - team.rowCosts[a - 1];
     endBandStep(team, b, nt);
   }
 }
@@ -481,8 +488,8 @@ void sweepBlock(StepTeam &team, int b, int from, int to) {
 // machine: a wait that sleeps costs its wake-up, some 10 us here. Waits that
 // had to sleep anyway say that the threads outnumber the cores: each halves
 // the thread's longest spin, which grows back by an eighth with every block
-// whose waits all ended while spinning.
-struct Spin {
+// whose waits all ended while spinning. One a thread, on a line of its own.
+struct alignas(64) Spin {
   std::uint64_t ticks = defaultSpinTicks, limit = 20 * defaultSpinTicks;
 };
 
@@ -502,7 +509,7 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
       copyRowsAround(team, b, block % 2);
       raiseSignal(team.copied[b], block + 1);
       const std::uint64_t copying = clockTicks() - began;
-      team.busy[b] += copying;
+      team.tally[b].busy += copying;
       work += copying;
     }
     for (int b = from; b < to; ++b) {
@@ -516,7 +523,7 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
       const std::uint64_t posting = clockTicks();
       team.postRows(b, (block + 1) % 2, w.rows);
       sweeping += clockTicks() - posting;
-      team.busy[b] += sweeping;
+      team.tally[b].busy += sweeping;
       work += sweeping;
       if (end == team.last) {
         team.returnOwnRows(b);
@@ -596,8 +603,8 @@ struct Segments {
       std::int64_t cost = 0;
       std::uint64_t ticks = 0;
       for (int b = firstBand(t, team.bands, size); b < firstBand(t + 1, team.bands, size); ++b) {
-        cost += team.swept[b];
-        ticks += team.busy[b];
+        cost += team.tally[b].swept;
+        ticks += team.tally[b].busy;
       }
       if (ticks == 0 || cost == 0) {
         continue;
