@@ -185,8 +185,13 @@ struct StepTeam {
   std::vector<int> mailRow, rowBand;
   std::exception_ptr failure;
 
+  // Storage of a team that has finished, for this one to reuse: a team is set
+  // up every 1024 steps, and fresh pages for its rows cost their faults, and
+  // their return to the system a pause of every core the run is on.
+  std::vector<std::vector<float>> spare;
+
   StepTeam(Run &r, const SolverPlan &p, std::vector<int> firstRows, std::vector<int> lastRows,
-           int from, int to, bool withRecords)
+           int from, int to, bool withRecords, std::vector<std::vector<float>> reusable)
       : run(r), plan(p), first(from), last(to), print(withRecords), bandFirst(std::move(firstRows)),
         bandLast(std::move(lastRows)), bands(static_cast<int>(bandFirst.size())),
         phases(p.pml.cells > 0 ? 2 : 1), blockSteps(phases == 1 ? std::max(1, p.blockSteps) : 1),
@@ -196,7 +201,7 @@ struct StepTeam {
         Sz41(static_cast<std::size_t>(ring)), tally(static_cast<std::size_t>(bands)),
         rowCosts(cumulativeRowCosts(p, r.nz)), mail(static_cast<std::size_t>(bands)),
         mailRow(static_cast<std::size_t>(r.nz + 1), -1),
-        rowBand(static_cast<std::size_t>(r.nz + 1), 0) {
+        rowBand(static_cast<std::size_t>(r.nz + 1), 0), spare(std::move(reusable)) {
     if (phases == 1) {
       for (int b = 0; b < bands; ++b) {
         int count = 0;
@@ -209,6 +214,7 @@ struct StepTeam {
           }
         }
         for (Mailbox &box : mail[b]) {
+          box.storage = spareStorage();
           box.create(count, run.Vx.stride);
         }
         postRows(b, 0, fields);
@@ -230,6 +236,29 @@ struct StepTeam {
   }
 
   std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
+
+  std::vector<float> spareStorage() {
+    std::vector<float> v;
+    if (!spare.empty()) {
+      v = std::move(spare.back());
+      spare.pop_back();
+    }
+    return v;
+  }
+
+  // The team's storage of rows, once it has finished, for the next team.
+  std::vector<std::vector<float>> releaseStorage() {
+    std::vector<std::vector<float>> all;
+    for (BandWindow &w : windows) {
+      all.push_back(std::move(w.storage));
+    }
+    for (std::array<Mailbox, 2> &boxes : mail) {
+      for (Mailbox &box : boxes) {
+        all.push_back(std::move(box.storage));
+      }
+    }
+    return all;
+  }
 
   // Row j, five fields, in its band's mailbox `box`.
   float *mailed(int j, int box) { return mail[rowBand[j]][box].row(mailRow[j]); }
@@ -302,6 +331,7 @@ struct StepTeam {
     // that no other band's storage lies next to them.
     constexpr std::size_t line = 16, room = 1024; // floats
     const auto stride = static_cast<std::size_t>(run.Vx.stride);
+    w.storage = spareStorage();
     w.storage.assign(static_cast<std::size_t>(privateRows) * 5 * stride + 2 * room + line, 0.0f);
     const auto misfit = (reinterpret_cast<std::uintptr_t>(w.storage.data()) / sizeof(float)) % line;
     float *next = w.storage.data() + (line - misfit) % line + room;
@@ -634,7 +664,13 @@ struct Segments {
       if (k > 0 && std::all_of(shares.begin(), shares.end(), [](double v) { return v > 0.0; })) {
         splitRowsByShare(plan, run.nz, shares, f, l);
       }
-      teams[k % 2].emplace(run, plan, std::move(f), std::move(l), from, to, print);
+      // Team k - 2 finished before team k - 1 began.
+      std::vector<std::vector<float>> spare;
+      if (teams[k % 2]) {
+        spare = teams[k % 2]->releaseStorage();
+      }
+      teams[k % 2].emplace(run, plan, std::move(f), std::move(l), from, to, print,
+                           std::move(spare));
     }
     raiseSignal(ready, k + 1);
   }
