@@ -75,8 +75,9 @@ struct SurfaceSample {
 // other in memory slow both bands down, even though no core reads the
 // other's rows, since the hardware prefetcher of one core fetches the lines
 // beyond the rows it sweeps, and the core that owns them must take them back
-// before it writes them. A stand-alone sweep of five fields on six threads
-// ran twice as fast with a gap of two rows between the bands.
+// before it writes them (bench/bench_rows_apart.cpp: six bands of 201 x 141
+// took 1.26 times as long side by side as with two rows between them, and
+// the slowest band of a stand-alone program up to 1.8 times).
 struct BandWindow {
   WaveRows rows;
   std::vector<float> storage;
@@ -285,10 +286,10 @@ struct StepTeam {
   void takeOwnRows(int b) { moveOwnRows(b, true); }
   void returnOwnRows(int b) { moveOwnRows(b, false); }
   void moveOwnRows(int b, bool in) {
-    const WaveRows &w = windows[b].rows;
     if (!windows[b].ownRowsPrivate) {
       return;
     }
+    const WaveRows &w = windows[b].rows;
     const auto bytes = static_cast<std::size_t>(run.Vx.stride) * sizeof(float);
     for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
       const std::array<std::pair<float *, float *>, 5> rows{{{w.vx(j), fields.vx(j)},
@@ -443,9 +444,8 @@ void beginBandStep(StepTeam &team, int b, int nt) {
   }
 }
 
-// The work of band b after its sweep of step nt.
-// The bands sweep their own rows where team.windows says, which need not be
-// the fields themselves.
+// The work of band b after its sweep of step nt, on the rows where the band
+// keeps them (team.windows), which need not be the fields themselves.
 void endBandStep(StepTeam &team, int b, int nt) {
   Run &run = team.run;
   const WaveRows &own = team.windows[b].rows;
