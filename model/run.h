@@ -32,8 +32,6 @@ struct PmlMemory {
   // Side layers, along x: row j holds the layer columns of the left layer,
   // then those of the right one, at (j - 1) * 2 * pmlCells.
   std::vector<float> VxX, VzX, SX, SxzX;
-  // Side layers, along z, the same layout (rows above the bottom layer).
-  std::vector<float> VxZs, VzZs, SZs, SxzZs;
   // Bottom layer, along z: row j of the layer holds every column, at
   // (j - (nz - pmlCells + 1)) * nx.
   std::vector<float> VxZ, VzZ, SZ, SxzZ;

@@ -19,15 +19,23 @@ float pWaveSpeed(const Run &run, int j) {
   return std::sqrt((lambda + mu * 2.0f) / ro);
 }
 
-// a and b of a layer cell s (0 < s <= 1) deep into a layer of maximum
-// damping d0, whose frequency shift falls from alphaMax to 0.
+// The damping d = d0 * s^2 of a layer cell s (0 < s <= 1) deep into a layer
+// of maximum damping d0.
+float profile(float s, float d0) { return d0 * (s * s); }
+
+// a and b of a layer cell s deep into a layer of maximum damping d0, whose
+// frequency shift falls from alphaMax to 0.
+
 void setCoefficients(PmlCoefficients &c, std::size_t k, float s, float d0, float alphaMax) {
-  const float d = d0 * (s * s);
+  const float d = profile(s, d0);
   const float alpha = alphaMax * (1.0f - s);
   const float b = std::exp(-((d + alpha) * dt));
   c.b[k] = b;
   c.a[k] = d + alpha > 0.0f ? (d / (d + alpha)) * (b - 1.0f) : 0.0f;
 }
+
+// exp(-d * dt) of a layer cell s deep into a layer of maximum damping d0.
+float dampingFactor(float s, float d0) { return std::exp(-(profile(s, d0) * dt)); }
 
 // d0 = (order + 1) * Vp * ln(1 / R) / (2 * L).
 float maximumDamping(float Vp, float thickness) {
@@ -61,8 +69,8 @@ PmlPlan preparePml(const Run &run) {
   const float d0z = maximumDamping(Vp, n * run.dz);
   pml.xWhole = {std::vector<float>(2 * cells), std::vector<float>(2 * cells)};
   pml.xHalf = pml.xWhole;
-  pml.xWholeZ = pml.xWhole;
-  pml.xHalfZ = pml.xWhole;
+  pml.xWholeDamping.resize(2 * cells);
+  pml.xHalfDamping.resize(2 * cells);
   for (int k = 0; k < N; ++k) {
     const float left = static_cast<float>(k);
     const auto kl = static_cast<std::size_t>(k);
@@ -73,10 +81,10 @@ PmlPlan preparePml(const Run &run) {
     setCoefficients(pml.xWhole, cells + kl, (left + 1.0f) / n, d0x, alphaMax);
     setCoefficients(pml.xHalf, cells + kl, (left + 0.5f) / n, d0x, alphaMax);
     const float d0s = pmlSideRatio * d0x;
-    setCoefficients(pml.xWholeZ, kl, ((n - 0.5f) - left) / n, d0s, alphaMax);
-    setCoefficients(pml.xHalfZ, kl, (n - left) / n, d0s, alphaMax);
-    setCoefficients(pml.xWholeZ, cells + kl, (left + 1.0f) / n, d0s, alphaMax);
-    setCoefficients(pml.xHalfZ, cells + kl, (left + 0.5f) / n, d0s, alphaMax);
+    pml.xWholeDamping[kl] = dampingFactor(((n - 0.5f) - left) / n, d0s);
+    pml.xHalfDamping[kl] = dampingFactor((n - left) / n, d0s);
+    pml.xWholeDamping[cells + kl] = dampingFactor((left + 1.0f) / n, d0s);
+    pml.xHalfDamping[cells + kl] = dampingFactor((left + 0.5f) / n, d0s);
   }
 
   // Bottom layer: layer row r lies r + 1/2 cells below the inner side, half a
@@ -95,8 +103,7 @@ void createPmlMemory(Run &run, const PmlPlan &pml) {
   const auto side = static_cast<std::size_t>(run.nz) * 2 * static_cast<std::size_t>(pml.cells);
   const auto bottom = static_cast<std::size_t>(pml.cells) * static_cast<std::size_t>(run.nx);
   PmlMemory &m = run.pml;
-  for (std::vector<float> *v :
-       {&m.VxX, &m.VzX, &m.SX, &m.SxzX, &m.VxZs, &m.VzZs, &m.SZs, &m.SxzZs}) {
+  for (std::vector<float> *v : {&m.VxX, &m.VzX, &m.SX, &m.SxzX}) {
     v->assign(side, 0.0f);
   }
   for (std::vector<float> *v : {&m.VxZ, &m.VzZ, &m.SZ, &m.SxzZ}) {

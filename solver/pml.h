@@ -19,11 +19,28 @@
 // shift, which takes out the near field and the late slow growth a plain PML
 // can show). No stretch factor (kappa = 1).
 //
+// Above the bottom layer the side layers also damp their velocities, as the
+// damping bands do, by the factor g = exp(-p * d * dt) once the stretch term
+// is added (v := (v + coefficient * psi) * g), with p = pmlSideRatio of their
+// profile: a sponge (Cerjan, Kosloff, Kosloff and Reshef, Geophysics 50(4),
+// 1985) under the C-PML, in place of the multiaxial layer's stretch along z
+// (Meza-Fajardo and Papageorgiou, BSSA 98(4), 2008), whose damping along z at
+// a share p of the profile it takes from. It is what keeps the side layers
+// stable: a layer that stretches x alone makes a wave grow whose energy runs
+// across it the other way from its phase (Becache, Fauqueux and Joly,
+// J. Comput. Phys. 188, 2003), as some of the waves guided by a soft stratum
+// on a stiff one do, and the damping takes energy out of every wave in the
+// side layers. It leaves a static state as it is (no velocity). The damping
+// of the stresses too, which keeps the impedance and reflects less, grew
+// without bound in a run near the time step's limit, as did a damping that
+// went on into the corners.
+//
 // Why it is stable where the interior is: psi is a first-order recursive
 // filter of a difference the interior scheme already forms, with 0 < b < 1
 // and -1 < a <= 0, so it adds a bounded, decaying memory and no new time
-// step limit; the outer edge is the fixed wall of the grid (the points no
-// sweep writes), reached by waves already attenuated by R.
+// step limit; the side layers' damping factor g < 1 only takes energy out;
+// the outer edge is the fixed wall of the grid (the points no sweep writes),
+// reached by waves already attenuated by R.
 //
 // Layer cells: the N columns at each side (0-based columns 0..N-1 and
 // nx-N..nx-1) and the N bottom rows (nz-N+1..nz), for every field; depths are
@@ -52,19 +69,19 @@ struct PmlPlan {
   // Side layers: at the 2N layer columns (left then right), at the
   // normal-stress points (Sx, Sz, Vz) and half a column before them (Vx, Sxz).
   PmlCoefficients xWhole, xHalf;
-  // The same with pmlSideRatio times the damping, for the derivatives along
-  // z in the side layers.
-  PmlCoefficients xWholeZ, xHalfZ;
+  // The factors exp(-p * d * dt), p = pmlSideRatio, by which the side
+  // layers damp their velocities above the bottom layer, at the same columns.
+  std::vector<float> xWholeDamping, xHalfDamping;
   // Bottom layer, per layer row: at the row (Sx, Sz, Vx) and half a row below
   // it (Vz, Sxz).
   PmlCoefficients zWhole, zHalf;
 };
 
-// Share of the side layers' damping applied to their derivatives along z as
-// well (the multiaxial layer of Meza-Fajardo and Papageorgiou, BSSA 98(4),
-// 2008): without it, waves guided by a soft stratum on a stiff one grow in the
-// side layers.
-inline constexpr float pmlSideRatio = 0.1f;
+// Share of the side layers' profile with which they damp their velocities
+// (above): in a soft stratum on a stiff one the waves it guides grew in the
+// side layers with 0.02 and less, 0.03 kept them bounded over a million steps;
+// the reflection grows with it.
+inline constexpr float pmlSideRatio = 0.05f;
 
 // Theoretical reflection at normal incidence that sets the profile.
 inline constexpr float pmlReflection = 1.0e-3f;

@@ -87,12 +87,24 @@ template <class Coefficients> struct Term {
   }
 };
 
+// No damping of the fields of a run, or a factor per cell on each field
+// once its stretch terms are added.
+struct Undamped {
+  template <class V> ZAPATA_LAYER_KERNEL V apply(int, V f) const { return f; }
+};
+struct Damped {
+  const float *g;
+  template <class V> ZAPATA_LAYER_KERNEL V apply(int m, V f) const { return f * get<V>(g + m); }
+};
+
 // F fields of a run taking T stretched differences: field f adds k[f][t] *
-// psi_t, term after term (f := (f + k[f][0] * psi_0) + k[f][1] * psi_1).
-template <int F, int T, class Coefficients> struct Stretch {
+// psi_t, term after term, and is then damped (f := ((f + k[f][0] * psi_0) +
+// k[f][1] * psi_1) * g).
+template <int F, int T, class Coefficients, class Damping = Undamped> struct Stretch {
   float *field[F];
   float k[F][T];
   Term<Coefficients> term[T];
+  Damping damping{};
 
   template <class V> struct Values { V psi[T], field[F]; };
   template <class V> ZAPATA_LAYER_KERNEL Values<V> at(int m) const {
@@ -105,6 +117,7 @@ template <int F, int T, class Coefficients> struct Stretch {
       for (int t = 0; t < T; ++t) {
         v.field[f] = v.field[f] + k[f][t] * v.psi[t];
       }
+      v.field[f] = damping.template apply<V>(m, v.field[f]);
     }
     return v;
   }
@@ -161,47 +174,40 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
 
   // Side layers: dSx/dx at Vx, dSxz/dx at Vz, over the columns the interior
   // kernels update (the surface row has one Vx column fewer, the last row no
-  // Vz); above the bottom layer also dSxz/dz at Vx (below the surface row) and
-  // dSz/dz at Vz, with the lesser profile.
+  // Vz); above the bottom layer each velocity is then damped.
   const PmlCoefficients &half = pml.xHalf;
   const PmlCoefficients &whole = pml.xWhole;
-  const PmlCoefficients &halfZ = pml.xHalfZ;
-  const PmlCoefficients &wholeZ = pml.xWholeZ;
   const std::ptrdiff_t side = sideOffset(N, j);
   float *psiVx = run.pml.VxX.data() + side;
   float *psiVz = run.pml.VzX.data() + side;
-  float *psiVxZ = run.pml.VxZs.data() + side;
-  float *psiVzZ = run.pml.VzZs.data() + side;
-  const bool along = j <= nz - N;
   const auto acrossVx = [&](int c, int k) ZAPATA_LAMBDA {
     return Term<PerCell>{psiVx + k, {half.a.data() + k, half.b.data() + k}, Sx + c, Sx + c - 1};
   };
-  if (along && j >= 2) {
-    const float *SxzUp = run.Sxz.row(j - 1);
-    eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      const Term<PerCell> down{
-          psiVxZ + k, {halfZ.a.data() + k, halfZ.b.data() + k}, Sxz + c, SxzUp + c};
-      stretchRun(Stretch<1, 2, PerCell>{{Vx + c}, {{ax, az}}, {acrossVx(c, k), down}}, n);
-    });
-  } else {
-    eachSide(N, nx, 1, j == 1 ? 1 : 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      stretchRun(Stretch<1, 1, PerCell>{{Vx + c}, {{ax}}, {acrossVx(c, k)}}, n);
-    });
-  }
   const auto acrossVz = [&](int c, int k) ZAPATA_LAMBDA {
     return Term<PerCell>{psiVz + k, {whole.a.data() + k, whole.b.data() + k}, Sxz + c + 1, Sxz + c};
   };
-  if (along) {
-    const float *SzDown = run.Sz.row(j + 1);
-    eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      const Term<PerCell> down{
-          psiVzZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k}, SzDown + c, Sz + c};
-      stretchRun(Stretch<1, 2, PerCell>{{Vz + c}, {{ax, az}}, {acrossVz(c, k), down}}, n);
+  if (j <= nz - N) {
+    eachSide(N, nx, 1, j == 1 ? 1 : 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      stretchRun(
+          Stretch<1, 1, PerCell, Damped>{
+              {Vx + c}, {{ax}}, {acrossVx(c, k)}, {pml.xHalfDamping.data() + k}},
+          n);
     });
-  } else if (j <= nz - 1) {
     eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      stretchRun(Stretch<1, 1, PerCell>{{Vz + c}, {{ax}}, {acrossVz(c, k)}}, n);
+      stretchRun(
+          Stretch<1, 1, PerCell, Damped>{
+              {Vz + c}, {{ax}}, {acrossVz(c, k)}, {pml.xWholeDamping.data() + k}},
+          n);
     });
+  } else {
+    eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      stretchRun(Stretch<1, 1, PerCell>{{Vx + c}, {{ax}}, {acrossVx(c, k)}}, n);
+    });
+    if (j <= nz - 1) {
+      eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
+        stretchRun(Stretch<1, 1, PerCell>{{Vz + c}, {{ax}}, {acrossVz(c, k)}}, n);
+      });
+    }
   }
 
   // Bottom layer: dSxz/dz at Vx, dSz/dz at Vz.
@@ -235,23 +241,13 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
   const float *Vx = run.Vx.row(j);
   const float *Vz = run.Vz.row(j);
 
-  // Side layers: dVx/dx at Sx and Sz, dVz/dx at Sxz; above the bottom layer
-  // also dVz/dz at Sx and Sz (below the surface row) and dVx/dz at Sxz, with
-  // the lesser profile. At the free surface Sz stays zero and Sx takes the
-  // stretch through its own formula.
+  // Side layers: dVx/dx at Sx and Sz, dVz/dx at Sxz. At the free surface Sz
+  // stays zero and Sx takes the stretch through its own formula.
   const PmlCoefficients &half = pml.xHalf;
   const PmlCoefficients &whole = pml.xWhole;
-  const PmlCoefficients &halfZ = pml.xHalfZ;
-  const PmlCoefficients &wholeZ = pml.xWholeZ;
   const std::ptrdiff_t side = sideOffset(N, j);
   float *psiS = run.pml.SX.data() + side;
   float *psiSxz = run.pml.SxzX.data() + side;
-  float *psiSZ = run.pml.SZs.data() + side;
-  float *psiSxzZ = run.pml.SxzZs.data() + side;
-  const bool along = j <= nz - N;
-  const auto acrossS = [&](int c, int k) ZAPATA_LAMBDA {
-    return Term<PerCell>{psiS + k, {whole.a.data() + k, whole.b.data() + k}, Vx + c + 1, Vx + c};
-  };
   if (j == 1) {
     eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
       for (int e = 0; e < n; ++e) {
@@ -260,38 +256,19 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
         Sx[c + e] = Sx[c + e] + (plan.k1 * psi - plan.l1 * ((plan.lambda1 * psi) / plan.m1));
       }
     });
-  } else if (along) {
-    const float *VzUp = run.Vz.row(j - 1);
-    eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      const Term<PerCell> down{
-          psiSZ + k, {wholeZ.a.data() + k, wholeZ.b.data() + k}, Vz + c, VzUp + c};
-      stretchRun(Stretch<2, 2, PerCell>{{Sx + c, Sz + c},
-                                        {{plan.kx[j], plan.lx[j]}, {plan.lz[j], plan.kz[j]}},
-                                        {acrossS(c, k), down}},
-                 n);
-    });
   } else {
     eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      stretchRun(
-          Stretch<2, 1, PerCell>{{Sx + c, Sz + c}, {{plan.kx[j]}, {plan.lz[j]}}, {acrossS(c, k)}},
-          n);
+      const Term<PerCell> across{
+          psiS + k, {whole.a.data() + k, whole.b.data() + k}, Vx + c + 1, Vx + c};
+      stretchRun(Stretch<2, 1, PerCell>{{Sx + c, Sz + c}, {{plan.kx[j]}, {plan.lz[j]}}, {across}},
+                 n);
     });
   }
-  const auto acrossSxz = [&](int c, int k) ZAPATA_LAMBDA {
-    return Term<PerCell>{psiSxz + k, {half.a.data() + k, half.b.data() + k}, Vz + c, Vz + c - 1};
-  };
-  if (along) {
-    const float *VxDown = run.Vx.row(j + 1);
+  if (j <= nz - 1) {
     eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      const Term<PerCell> down{
-          psiSxzZ + k, {halfZ.a.data() + k, halfZ.b.data() + k}, VxDown + c, Vx + c};
-      stretchRun(
-          Stretch<1, 2, PerCell>{{Sxz + c}, {{plan.ls[j], plan.ks[j]}}, {acrossSxz(c, k), down}},
-          n);
-    });
-  } else if (j <= nz - 1) {
-    eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      stretchRun(Stretch<1, 1, PerCell>{{Sxz + c}, {{plan.ls[j]}}, {acrossSxz(c, k)}}, n);
+      const Term<PerCell> across{
+          psiSxz + k, {half.a.data() + k, half.b.data() + k}, Vz + c, Vz + c - 1};
+      stretchRun(Stretch<1, 1, PerCell>{{Sxz + c}, {{plan.ls[j]}}, {across}}, n);
     });
   }
 

@@ -138,8 +138,9 @@ TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
 // The layer's terms added cell by cell to a reference step (reference::
 // updateVelocity and updateStress, which leave the new level in the N
 // fields), with the coefficients of the plan and memory variables laid out as
-// PmlMemory says. For each layer cell: the side layer's difference across it,
-// then the one along it (above the bottom layer), then the bottom layer's.
+// PmlMemory says. For each layer cell: the side layer's difference across it
+// (and above the bottom layer its velocities' damping), then the bottom
+// layer's difference.
 class LayerReference {
 public:
   LayerReference(Run &r, const PmlPlan &p, PmlMemory &m)
@@ -153,9 +154,8 @@ public:
         float &f = r.VxN(i, j);
         if (side(i)) {
           f = f + ax * advance(m.VxX, sideIndex(i, j), p.xHalf, k(i), r.Sx(i, j) - r.Sx(i - 1, j));
-          if (along(j) && j >= 2) {
-            f = f + az * advance(m.VxZs, sideIndex(i, j), p.xHalfZ, k(i),
-                                 r.Sxz(i, j) - r.Sxz(i, j - 1));
+          if (damped(j)) {
+            f = f * p.xHalfDamping[k(i)];
           }
         }
         if (bottom(j)) {
@@ -171,9 +171,8 @@ public:
         if (side(i)) {
           f = f +
               ax * advance(m.VzX, sideIndex(i, j), p.xWhole, k(i), r.Sxz(i + 1, j) - r.Sxz(i, j));
-          if (along(j)) {
-            f = f +
-                az * advance(m.VzZs, sideIndex(i, j), p.xWholeZ, k(i), r.Sz(i, j + 1) - r.Sz(i, j));
+          if (damped(j)) {
+            f = f * p.xWholeDamping[k(i)];
           }
         }
         if (bottom(j)) {
@@ -205,12 +204,6 @@ public:
           }
           sx = sx + kx * across;
           sz = sz + lz * across;
-          if (along(j)) {
-            const float down =
-                advance(m.SZs, sideIndex(i, j), p.xWholeZ, k(i), r.VzN(i, j) - r.VzN(i, j - 1));
-            sx = sx + lx * down;
-            sz = sz + kz * down;
-          }
         }
         if (bottom(j)) {
           const float down =
@@ -227,10 +220,6 @@ public:
         if (side(i)) {
           f = f +
               ls * advance(m.SxzX, sideIndex(i, j), p.xHalf, k(i), r.VzN(i, j) - r.VzN(i - 1, j));
-          if (along(j)) {
-            f = f + ks * advance(m.SxzZs, sideIndex(i, j), p.xHalfZ, k(i),
-                                 r.VxN(i, j + 1) - r.VxN(i, j));
-          }
         }
         if (bottom(j)) {
           f = f + ks * advance(m.SxzZ, bottomIndex(i, j), p.zHalf, row(j),
@@ -248,8 +237,8 @@ private:
     return psi[at];
   }
   bool side(int i) const { return i <= N || i > nx - N; }
-  bool along(int j) const { return j <= nz - N; }
   bool bottom(int j) const { return j > nz - N; }
+  bool damped(int j) const { return j <= nz - N; }
   std::size_t k(int i) const {
     return static_cast<std::size_t>(i <= N ? i - 1 : i - 1 - (nx - 2 * N));
   }
@@ -268,9 +257,8 @@ private:
 };
 
 std::vector<std::vector<float> PmlMemory::*> memoryVariables() {
-  return {&PmlMemory::VxX,  &PmlMemory::VzX,  &PmlMemory::SX,  &PmlMemory::SxzX,
-          &PmlMemory::VxZs, &PmlMemory::VzZs, &PmlMemory::SZs, &PmlMemory::SxzZs,
-          &PmlMemory::VxZ,  &PmlMemory::VzZ,  &PmlMemory::SZ,  &PmlMemory::SxzZ};
+  return {&PmlMemory::VxX, &PmlMemory::VzX, &PmlMemory::SX, &PmlMemory::SxzX,
+          &PmlMemory::VxZ, &PmlMemory::VzZ, &PmlMemory::SZ, &PmlMemory::SxzZ};
 }
 
 TEST_F(Pml, LayerIsTheCellByCellLayerBitForBit) {
@@ -371,8 +359,11 @@ TEST_F(Pml, PulseComesBackBelowFivePercentInAmplitude) {
 TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
   // 2 m of soft soil (Vp 193 m/s) on ten times its impedance, loaded at
   // 16.9 Hz, below the stratum's resonance: the waves it guides once grew in
-  // the side layers, by ten times every 25000 steps from step 100000 or so.
-  // The steady amplitude at the surface must stay that of the first periods.
+  // the side layers, by ten times every 25000 steps from step 100000 or so;
+  // with the side layers' damping at 0.02 of their profile (too little) they
+  // still doubled every 50000 steps or so, which this run is long enough to
+  // show. The steady amplitude at the surface must stay that of the first
+  // periods.
   auto run = std::make_unique<zapata::Run>();
   run->B = 2.0f;
   run->H_1 = 2.0f;
@@ -386,12 +377,12 @@ TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
   run->Qe = 1000.0f;
   run->fr = 16.92f;
   run->boundary = Boundary::Pml;
-  run->ntTotal = 200001;
+  run->ntTotal = 300001;
   computeDerivedConstants(*run);
   setUpModel(*run);
   const SolverPlan plan = prepareSolver(*run, 2);
   createPmlMemory(*run, plan.pml);
-  advanceSteps(*run, plan, 1, 200000, 2);
+  advanceSteps(*run, plan, 1, 300000, 2);
   auto peak = [&](int first, int last) {
     float p = 0.0f;
     for (int n = first; n <= last; ++n) {
@@ -401,7 +392,7 @@ TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
   };
   const float early = peak(70000, 100000);
   EXPECT_GT(early, 0.0f);
-  EXPECT_LT(peak(170000, 200000), 1.5f * early);
+  EXPECT_LT(peak(270000, 300000), 1.5f * early);
 }
 
 TEST_F(Pml, LayerFitsOnlyWithInteriorLeft) {
