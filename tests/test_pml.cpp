@@ -341,8 +341,8 @@ TEST_F(Pml, PulseComesBackBelowFivePercentInAmplitude) {
   // response under the strip is held to, for a wave that comes back to the
   // strip from at least twice the 9 m to the layer and has spread on the way.
   // The bottom layer sends back 0.3 to 0.6 %; the side layers, which damp
-  // their derivatives along z too, 1.4 to 3.3 %. The damping bands, measured
-  // the same way, send back a fifth of the energy or more.
+  // their velocities too, 3.7 to 3.9 %. The damping bands, measured the same
+  // way, send back a fifth of the energy or more.
   for (Edge edge : {Edge::Bottom, Edge::Right}) {
     for (bool oblique : {false, true}) {
       SCOPED_TRACE(std::string(edge == Edge::Bottom ? "bottom" : "side") +
