@@ -25,7 +25,6 @@ float profile(float s, float d0) { return d0 * (s * s); }
 
 // a and b of a layer cell s deep into a layer of maximum damping d0, whose
 // frequency shift falls from alphaMax to 0.
-
 void setCoefficients(PmlCoefficients &c, std::size_t k, float s, float d0, float alphaMax) {
   const float d = profile(s, d0);
   const float alpha = alphaMax * (1.0f - s);
