@@ -97,34 +97,25 @@ struct Damped {
   template <class V> ZAPATA_LAYER_KERNEL V apply(int m, V f) const { return f * get<V>(g + m); }
 };
 
-// F fields of a run taking T stretched differences: field f adds k[f][t] *
-// psi_t, term after term, and is then damped (f := ((f + k[f][0] * psi_0) +
-// k[f][1] * psi_1) * g).
-template <int F, int T, class Coefficients, class Damping = Undamped> struct Stretch {
+// F fields of a run taking one stretched difference: field f adds k[f] * psi
+// and is then damped (f := (f + k[f] * psi) * g).
+template <int F, class Coefficients, class Damping = Undamped> struct Stretch {
   float *field[F];
-  float k[F][T];
-  Term<Coefficients> term[T];
+  float k[F];
+  Term<Coefficients> term;
   Damping damping{};
 
-  template <class V> struct Values { V psi[T], field[F]; };
+  template <class V> struct Values { V psi, field[F]; };
   template <class V> ZAPATA_LAYER_KERNEL Values<V> at(int m) const {
     Values<V> v;
-    for (int t = 0; t < T; ++t) {
-      v.psi[t] = term[t].template next<V>(m);
-    }
+    v.psi = term.template next<V>(m);
     for (int f = 0; f < F; ++f) {
-      v.field[f] = get<V>(field[f] + m);
-      for (int t = 0; t < T; ++t) {
-        v.field[f] = v.field[f] + k[f][t] * v.psi[t];
-      }
-      v.field[f] = damping.template apply<V>(m, v.field[f]);
+      v.field[f] = damping.template apply<V>(m, get<V>(field[f] + m) + k[f] * v.psi);
     }
     return v;
   }
   template <class V> ZAPATA_LAYER_KERNEL void store(int m, const Values<V> &v) const {
-    for (int t = 0; t < T; ++t) {
-      put(term[t].psi + m, v.psi[t]);
-    }
+    put(term.psi + m, v.psi);
     for (int f = 0; f < F; ++f) {
       put(field[f] + m, v.field[f]);
     }
@@ -189,23 +180,23 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
   if (j <= nz - N) {
     eachSide(N, nx, 1, j == 1 ? 1 : 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
       stretchRun(
-          Stretch<1, 1, PerCell, Damped>{
-              {Vx + c}, {{ax}}, {acrossVx(c, k)}, {pml.xHalfDamping.data() + k}},
+          Stretch<1, PerCell, Damped>{
+              {Vx + c}, {ax}, acrossVx(c, k), {pml.xHalfDamping.data() + k}},
           n);
     });
     eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
       stretchRun(
-          Stretch<1, 1, PerCell, Damped>{
-              {Vz + c}, {{ax}}, {acrossVz(c, k)}, {pml.xWholeDamping.data() + k}},
+          Stretch<1, PerCell, Damped>{
+              {Vz + c}, {ax}, acrossVz(c, k), {pml.xWholeDamping.data() + k}},
           n);
     });
   } else {
     eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      stretchRun(Stretch<1, 1, PerCell>{{Vx + c}, {{ax}}, {acrossVx(c, k)}}, n);
+      stretchRun(Stretch<1, PerCell>{{Vx + c}, {ax}, acrossVx(c, k)}, n);
     });
     if (j <= nz - 1) {
       eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
-        stretchRun(Stretch<1, 1, PerCell>{{Vz + c}, {{ax}}, {acrossVz(c, k)}}, n);
+        stretchRun(Stretch<1, PerCell>{{Vz + c}, {ax}, acrossVz(c, k)}, n);
       });
     }
   }
@@ -220,10 +211,10 @@ ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int
   const Same belowRow{pml.zHalf.a[row], pml.zHalf.b[row]};
   const std::ptrdiff_t bottom = bottomOffset(run, j);
   const Term<Same> downVx{run.pml.VxZ.data() + bottom + 1, atRow, Sxz + 1, run.Sxz.row(j - 1) + 1};
-  stretchRun(Stretch<1, 1, Same>{{Vx + 1}, {{az}}, {downVx}}, nx - 1);
+  stretchRun(Stretch<1, Same>{{Vx + 1}, {az}, downVx}, nx - 1);
   if (j <= nz - 1) {
     const Term<Same> downVz{run.pml.VzZ.data() + bottom, belowRow, run.Sz.row(j + 1), Sz};
-    stretchRun(Stretch<1, 1, Same>{{Vz}, {{az}}, {downVz}}, nx - 1);
+    stretchRun(Stretch<1, Same>{{Vz}, {az}, downVz}, nx - 1);
   }
 }
 
@@ -260,15 +251,14 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
     eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
       const Term<PerCell> across{
           psiS + k, {whole.a.data() + k, whole.b.data() + k}, Vx + c + 1, Vx + c};
-      stretchRun(Stretch<2, 1, PerCell>{{Sx + c, Sz + c}, {{plan.kx[j]}, {plan.lz[j]}}, {across}},
-                 n);
+      stretchRun(Stretch<2, PerCell>{{Sx + c, Sz + c}, {plan.kx[j], plan.lz[j]}, across}, n);
     });
   }
   if (j <= nz - 1) {
     eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
       const Term<PerCell> across{
           psiSxz + k, {half.a.data() + k, half.b.data() + k}, Vz + c, Vz + c - 1};
-      stretchRun(Stretch<1, 1, PerCell>{{Sxz + c}, {{plan.ls[j]}}, {across}}, n);
+      stretchRun(Stretch<1, PerCell>{{Sxz + c}, {plan.ls[j]}, across}, n);
     });
   }
 
@@ -282,11 +272,11 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
   const Same belowRow{pml.zHalf.a[row], pml.zHalf.b[row]};
   const std::ptrdiff_t bottom = bottomOffset(run, j);
   const Term<Same> downS{run.pml.SZ.data() + bottom, atRow, Vz, run.Vz.row(j - 1)};
-  stretchRun(Stretch<2, 1, Same>{{Sx, Sz}, {{plan.lx[j]}, {plan.kz[j]}}, {downS}}, nx - 1);
+  stretchRun(Stretch<2, Same>{{Sx, Sz}, {plan.lx[j], plan.kz[j]}, downS}, nx - 1);
   if (j <= nz - 1) {
     const Term<Same> downSxz{run.pml.SxzZ.data() + bottom + 1, belowRow, run.Vx.row(j + 1) + 1,
                              Vx + 1};
-    stretchRun(Stretch<1, 1, Same>{{Sxz + 1}, {{plan.ks[j]}}, {downSxz}}, nx - 1);
+    stretchRun(Stretch<1, Same>{{Sxz + 1}, {plan.ks[j]}, downSxz}, nx - 1);
   }
 }
 
