@@ -96,6 +96,15 @@ struct alignas(64) BandTally {
   std::int64_t swept = 0;
 };
 
+// `storage` made `count` zeros on a cache-line boundary with `room` floats
+// more at either end; returns the first of the count.
+float *lineAligned(std::vector<float> &storage, std::size_t count, std::size_t room) {
+  constexpr std::size_t line = 16; // floats
+  storage.assign(count + 2 * room + line, 0.0f);
+  const auto misfit = (reinterpret_cast<std::uintptr_t>(storage.data()) / sizeof(float)) % line;
+  return storage.data() + (line - misfit) % line + room;
+}
+
 // Rows of five fields, `stride` floats each, on cache-line boundaries.
 struct Mailbox {
   std::vector<float> storage;
@@ -103,12 +112,9 @@ struct Mailbox {
   int stride = 0;
 
   void create(int rows, int rowStride) {
-    constexpr std::size_t line = 16; // floats
     stride = rowStride;
-    storage.assign(static_cast<std::size_t>(rows) * 5 * static_cast<std::size_t>(stride) + line,
-                   0.0f);
-    const auto misfit = (reinterpret_cast<std::uintptr_t>(storage.data()) / sizeof(float)) % line;
-    first = storage.data() + (line - misfit) % line;
+    first = lineAligned(storage,
+                        static_cast<std::size_t>(rows) * 5 * static_cast<std::size_t>(stride), 0);
   }
   float *row(int k) {
     return first + static_cast<std::size_t>(k) * 5 * static_cast<std::size_t>(stride);
@@ -330,12 +336,10 @@ struct StepTeam {
     const int privateRows = w.ownRowsPrivate ? bottom - top + 1 : (f - top) + (bottom - l);
     // Rows on cache-line boundaries, with a page of room at either end so
     // that no other band's storage lies next to them.
-    constexpr std::size_t line = 16, room = 1024; // floats
+    constexpr std::size_t room = 1024; // floats
     const auto stride = static_cast<std::size_t>(run.Vx.stride);
     w.storage = spareStorage();
-    w.storage.assign(static_cast<std::size_t>(privateRows) * 5 * stride + 2 * room + line, 0.0f);
-    const auto misfit = (reinterpret_cast<std::uintptr_t>(w.storage.data()) / sizeof(float)) % line;
-    float *next = w.storage.data() + (line - misfit) % line + room;
+    float *next = lineAligned(w.storage, static_cast<std::size_t>(privateRows) * 5 * stride, room);
     w.rows.nx = run.nx;
     w.rows.nz = run.nz;
     w.rows.top = top;
