@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sched.h>
 #include <sstream>
@@ -144,6 +146,54 @@ int idleCpus(int usable) {
   }
   const long idle = online - others;
   return static_cast<int>(std::clamp<long>(idle, 1, usable));
+}
+
+int idleCpusNow() {
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  const int running = runnableTasks();
+  if (online <= 0 || running == 0) {
+    return 0;
+  }
+  // The count includes the thread that reads it.
+  return static_cast<int>(std::clamp<long>(online - (running - 1), 0, online));
+}
+
+long long threadCoreWaitNs() {
+  // "time on the CPU, time waiting on a run queue, time slices", in ns.
+  const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) {
+    return -1;
+  }
+  text[n] = '\0';
+  unsigned long long onCpu = 0, waiting = 0;
+  if (std::sscanf(text, "%llu %llu", &onCpu, &waiting) != 2) {
+    return -1;
+  }
+  return static_cast<long long>(std::min<unsigned long long>(waiting, 1ULL << 62));
+}
+
+int resizeTeam(int active, int size, double waiting, int idle, int &calm) {
+  if (!(waiting >= 0.05)) {
+    // Next to no waiting (or none measured).
+    ++calm;
+    if (calm >= 8 && active < size && idle >= 2) {
+      calm = 0;
+      return active + 1;
+    }
+    return active;
+  }
+  calm = 0;
+  if (waiting < 0.25) {
+    return active;
+  }
+  const double shed = std::max(1.0, std::round(std::min(waiting, static_cast<double>(size))));
+  return std::max(1, active - static_cast<int>(shed));
 }
 
 } // namespace zapata

@@ -11,4 +11,20 @@ int usableCpus();
 // this moment (at least 1).
 int idleCpus(int usable);
 
+// The same from one look at the system, for a running team to check now and
+// then: idle CPUs of all that are online, 0 when it cannot tell.
+int idleCpusNow();
+
+// The nanoseconds the calling thread has spent so far runnable but waiting
+// for a core, as the kernel counts them; -1 when the kernel does not tell.
+long long threadCoreWaitNs();
+
+// How many threads should sweep the next segment of steps. `active` swept
+// the last one, of the `size` the team has; on average `waiting` of them
+// waited for a core meanwhile, and `idle` CPUs are idle now (0: unknown).
+// Threads that wait for cores stall their neighbours, so the team gives up
+// as many threads as waited; it takes one back once `calm` (counted here)
+// reaches eight segments with next to no waiting and two CPUs are idle.
+int resizeTeam(int active, int size, double waiting, int idle, int &calm);
+
 } // namespace zapata

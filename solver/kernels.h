@@ -54,6 +54,9 @@ struct SolverPlan {
   // Steps after which the rows are split anew among the threads by the speed
   // each has shown; 0: the bands above throughout (the absorbing layer).
   int rebalanceSteps = 0;
+  // For tests: the threads that sweep segment k are entry k modulo the
+  // count, in place of what the machine's load decides; empty: the load.
+  std::vector<int> teamSizes;
 };
 
 // Surface load of step n (n >= 1): the dead-load ramp, then the ramped

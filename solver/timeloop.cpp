@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +34,7 @@ float settlementIncrement(const Run &run, float SzN_nD_41) {
 int solverThreads(const Run &run, int cpus) {
   // A thread needs a share of the grid large enough to outweigh the waits
   // for its neighbours; below that, extra threads only slow the run down.
-  constexpr std::int64_t pointsPerThread = 4096;
+  constexpr std::int64_t pointsPerThread = 3500;
   const std::int64_t points = static_cast<std::int64_t>(run.nx) * run.nz;
   std::int64_t threads = 0;
   if (std::getenv("OMP_NUM_THREADS") != nullptr) {
@@ -163,6 +165,8 @@ struct StepTeam {
   int phases;
   int blockSteps;
   int recorderBand = 0;
+  // The threads that sweep the bands, the first `threads` of the team.
+  int threads = 1;
   WaveRows fields;
   std::vector<BandWindow> windows;
   // By band: the blocks it has finished (with the absorbing layer, the
@@ -598,12 +602,17 @@ void stepPhases(StepTeam &team, int from, int to) {
 
 // Steps first..last in segments of plan.rebalanceSteps steps (one segment
 // when that is 0 or the team is one thread), each a team of its own on the
-// same threads. Once every band
-// has finished a segment, thread 0 splits the rows anew, one band a thread,
-// each thread taking a share of the cost in proportion to the speed it showed
-// in the segments before: the cost of its rows over the ticks it spent on
-// them. Any split gives the same bits; this one lets the bands finish their
-// blocks together on cores of different and changing speeds.
+// same threads. Once every band has finished a segment, thread 0 splits the
+// rows anew, one band a thread, each thread taking a share of the cost in
+// proportion to the speed it showed in the segments before: the cost of its
+// rows over the ticks it spent on them. Any split gives the same bits; this
+// one lets the bands finish their blocks together on cores of different and
+// changing speeds.
+//
+// Thread 0 also decides how many of the threads sweep the next segment
+// (resizeTeam): the others sleep through it. Analyses started together each
+// see the machine idle and take threads for all of it; once their threads
+// are seen waiting for cores, each team gives up as many as waited.
 struct Segments {
   Run &run;
   const SolverPlan &plan;
@@ -614,29 +623,46 @@ struct Segments {
   // The teams of even and odd segments: a team is set up anew two segments
   // later, once every thread has begun the segment between and so left it.
   std::array<std::optional<StepTeam>, 2> teams;
-  // Raised to k + 1 once segment k is set up.
+  // Raised to k + 1 once segment k is set up; entered[t] to k + 1 once
+  // thread t has taken its bands of segment k (and so left segment k - 1).
   Signal ready;
-  // By thread: its speed, in cost of rows per tick, and its waits' spin.
+  std::vector<Signal> entered;
+  // By thread: its speed, in cost of rows per tick, its waits' spin, and the
+  // time it waited for a core in the last segment it swept.
   std::vector<double> speed;
   std::vector<Spin> spins;
+  struct alignas(64) CoreWait {
+    std::atomic<long long> ns{0};
+  };
+  std::vector<CoreWait> coreWaits;
+  // How many segments in a row the sweeping threads hardly waited for a
+  // core, and when the last segment was set up.
+  int calm = 0;
+  std::chrono::steady_clock::time_point lastSetUp;
   std::exception_ptr failure;
 
   Segments(Run &r, const SolverPlan &p, int from, int to, bool withRecords, int threads)
       : run(r), plan(p), first(from), last(to), print(withRecords),
         length(p.rebalanceSteps > 0 && threads > 1 ? p.rebalanceSteps
                                                    : std::int64_t{to} - from + 1),
-        speed(static_cast<std::size_t>(threads), 0.0), spins(static_cast<std::size_t>(threads)) {}
+        entered(static_cast<std::size_t>(threads)), speed(static_cast<std::size_t>(threads), 0.0),
+        spins(static_cast<std::size_t>(threads)), coreWaits(static_cast<std::size_t>(threads)) {}
 
   std::int64_t start(int k) const { return first + k * length; }
 
-  static int firstBand(int t, int bands, int size) { return (t * bands) / size; }
+  // The first of the bands of thread t when `threads` threads share `bands`;
+  // none for the threads beyond.
+  static int firstBand(int t, int bands, int threads) {
+    return t >= threads ? bands : (t * bands) / threads;
+  }
 
   // What each thread showed in the team just finished.
   void measureSpeeds(const StepTeam &team) {
-    for (int t = 0; t < size; ++t) {
+    for (int t = 0; t < team.threads; ++t) {
       std::int64_t cost = 0;
       std::uint64_t ticks = 0;
-      for (int b = firstBand(t, team.bands, size); b < firstBand(t + 1, team.bands, size); ++b) {
+      for (int b = firstBand(t, team.bands, team.threads);
+           b < firstBand(t + 1, team.bands, team.threads); ++b) {
         cost += team.tally[b].swept;
         ticks += team.tally[b].busy;
       }
@@ -650,8 +676,30 @@ struct Segments {
     }
   }
 
+  // The threads to sweep segment k, from how long the threads of segment
+  // k - 1 waited for cores over the time it took (as far as they have told).
+  int nextActive(int k, int before) {
+    if (!plan.teamSizes.empty()) {
+      return std::clamp(plan.teamSizes[static_cast<std::size_t>(k) % plan.teamSizes.size()], 1,
+                        size);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double, std::nano>(now - lastSetUp).count();
+    lastSetUp = now;
+    if (k < 2 || elapsed <= 0.0) {
+      return before;
+    }
+    double waited = 0.0;
+    for (int t = 0; t < before; ++t) {
+      waited += static_cast<double>(coreWaits[t].ns.load(std::memory_order_relaxed));
+    }
+    const int idle = calm >= 7 && before < size ? idleCpusNow() : 0;
+    return resizeTeam(before, size, waited / elapsed, idle, calm);
+  }
+
   // On thread 0: segment k's team, after segment k - 1 has finished.
   void setUp(int k) {
+    int threads = size;
     if (k > 0) {
       StepTeam &before = *teams[(k - 1) % 2];
       waitForBands(before.done, 0, before.bands - 1, -1, before.finalCount(), spins[0].ticks);
@@ -659,43 +707,80 @@ struct Segments {
         failure = before.failure;
       }
       measureSpeeds(before);
+      threads = nextActive(k, before.threads);
+    } else {
+      lastSetUp = std::chrono::steady_clock::now();
     }
     if (start(k) <= last) {
       const int from = static_cast<int>(start(k));
       const int to = static_cast<int>(std::min<std::int64_t>(last, start(k) + length - 1));
       std::vector<int> f = plan.bandFirst, l = plan.bandLast;
-      const std::vector<double> shares(speed.begin(), speed.begin() + size);
-      if (k > 0 && std::all_of(shares.begin(), shares.end(), [](double v) { return v > 0.0; })) {
+      std::vector<double> shares(speed.begin(), speed.begin() + threads);
+      if (k > 0 && std::any_of(shares.begin(), shares.end(), [](double v) { return v > 0.0; })) {
+        // A thread that has not swept yet takes the mean share.
+        double sum = 0.0;
+        int known = 0;
+        for (double v : shares) {
+          sum += v;
+          known += v > 0.0 ? 1 : 0;
+        }
+        for (double &v : shares) {
+          v = v > 0.0 ? v : sum / known;
+        }
         splitRowsByShare(plan, run.nz, shares, f, l);
+      } else if (k > 0 && threads < static_cast<int>(f.size())) {
+        splitRowsByShare(plan, run.nz, std::vector<double>(static_cast<std::size_t>(threads), 1.0),
+                         f, l);
       }
-      // Team k - 2 finished before team k - 1 began.
+      // Team k - 2 finished before team k - 1 began, and every thread has
+      // left it once it has taken its bands of segment k - 1.
       std::vector<std::vector<float>> spare;
       if (teams[k % 2]) {
+        for (int t = 1; t < size; ++t) {
+          waitForSignal(entered[t], k);
+        }
         spare = teams[k % 2]->releaseStorage();
       }
       teams[k % 2].emplace(run, plan, std::move(f), std::move(l), from, to, print,
                            std::move(spare));
+      teams[k % 2]->threads = threads;
     }
     raiseSignal(ready, k + 1);
   }
 
   void work(int t) {
+    // The time this thread has waited for a core so far.
+    long long waitedBefore = threadCoreWaitNs();
+    bool idleBefore = false;
     for (int k = 0;; ++k) {
       if (t == 0) {
         setUp(k);
       } else {
-        waitForSignal(ready, k + 1, spins[t].ticks);
+        // A thread that sat the last segment out sleeps at once.
+        waitForSignal(ready, k + 1, idleBefore ? 0 : spins[t].ticks);
       }
       if (start(k) > last) {
         return;
       }
       StepTeam &team = *teams[k % 2];
-      const int from = firstBand(t, team.bands, size), to = firstBand(t + 1, team.bands, size);
-      if (team.phases == 1) {
+      const int from = firstBand(t, team.bands, team.threads);
+      const int to = firstBand(t + 1, team.bands, team.threads);
+      const int phases = team.phases;
+      raiseSignal(entered[t], k + 1);
+      idleBefore = from == to;
+      if (idleBefore) {
+        continue;
+      }
+      if (phases == 1) {
         stepBlocks(team, from, to, spins[t]);
       } else {
         stepPhases(team, from, to);
       }
+      const long long waited = threadCoreWaitNs();
+      if (waited >= 0 && waitedBefore >= 0) {
+        coreWaits[t].ns.store(waited - waitedBefore, std::memory_order_relaxed);
+      }
+      waitedBefore = waited;
     }
   }
 };

@@ -8,6 +8,7 @@
 #include "driver/setup.h"
 #include "model/fpenv.h"
 #include "model/run.h"
+#include "solver/cpus.h"
 #include "solver/kernels.h"
 #include "solver/timeloop.h"
 #include "tests/reference_solver.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -414,6 +416,8 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
       SolverPlan plan;
       // Steps between two splits by the threads' speeds; 0: never.
       int rebalance = 0;
+      // The threads that sweep each segment in turn; empty: all of them.
+      std::vector<int> teamSizes = {};
     };
     // Bands balanced by cost; several bands to a thread; and uneven bands:
     // one of row 1 alone (its neighbour below forms the load itself), one
@@ -428,6 +432,13 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
         {"uneven", planWithBands(ref, uneven)},
         {"split anew every 7 steps", prepareSolver(ref, threads * c.bands), 7},
         {"uneven, split anew every 16 steps", planWithBands(ref, uneven), 16},
+        // Threads giving up their bands and taking them back between
+        // segments, as they do on a loaded machine: a thread that sits a
+        // segment out must not hold up the team, nor find its rows gone.
+        {"team shrinking and growing every 9 steps",
+         prepareSolver(ref, threads),
+         9,
+         {threads, 1, std::max(1, threads - 1), threads, std::max(1, threads / 2)}},
     };
     for (const Split &split : splits) {
       // Blocks of several steps between two looks at the neighbours, with
@@ -437,6 +448,7 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
         SolverPlan plan = split.plan;
         plan.blockSteps = block;
         plan.rebalanceSteps = split.rebalance;
+        plan.teamSizes = split.teamSizes;
         zapata::Run product;
         buildRun(product, c.grid);
         advanceSteps(product, plan, 1, 150, threads);
@@ -452,6 +464,29 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
         EXPECT_TRUE(sameBits(product.Hist, ref.Hist)) << "the history differs with " << where;
       }
     }
+  }
+}
+
+// A team of 8 threads gives up as many as waited for a core on average (at
+// least one, once a quarter of a thread waited), down to one; it takes one
+// back after eight calm segments, only with two CPUs idle and below its size.
+TEST(ResizeTeam, ShedsWaitingThreadsAndTakesOneBackWhenCalm) {
+  struct Case {
+    int active;
+    double waiting;
+    int idle, calmBefore, expected, calmAfter;
+  };
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {8, 0.0, 0, 0, 8, 1},  {8, 0.2, 5, 3, 8, 0},  {8, 0.3, 5, 3, 7, 0}, {8, 1.3, 0, 0, 7, 0},
+      {8, 3.0, 0, 0, 5, 0},  {3, 20.0, 0, 0, 1, 0}, {1, 2.0, 0, 0, 1, 0}, {5, 0.01, 2, 7, 6, 0},
+      {5, 0.01, 1, 7, 5, 8}, {8, 0.01, 9, 7, 8, 8}, {5, nan, 3, 7, 6, 0}, {5, 0.01, 3, 2, 5, 3},
+  };
+  for (const Case &c : cases) {
+    int calm = c.calmBefore;
+    EXPECT_EQ(zapata::resizeTeam(c.active, 8, c.waiting, c.idle, calm), c.expected)
+        << c.active << " threads, " << c.waiting << " waiting";
+    EXPECT_EQ(calm, c.calmAfter) << c.active << " threads, " << c.waiting << " waiting";
   }
 }
 
