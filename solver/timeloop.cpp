@@ -69,7 +69,10 @@ struct SurfaceSample {
 // `blockSteps` rows above and below it (as far as the grid goes) in private
 // copies, which the band advances with its own rows, one row fewer on each
 // side in every step of the block, so that its own rows need nothing from
-// outside until the block ends.
+// outside until the block ends. The bands those rows belong to write them
+// into the copies when they finish a block; there are three sets of copies,
+// taken in turn block by block, so that a band can write the set of the
+// block after next while its neighbour still sweeps with another.
 //
 // Where several bands share the fields, a band also sweeps its own rows in
 // private storage, taken from the fields when its team begins and returned to
@@ -80,14 +83,20 @@ struct SurfaceSample {
 // before it writes them (bench/bench_rows_apart.cpp: six bands of 201 x 141
 // took 1.26 times as long side by side as with two rows between them, and
 // the slowest band of a stand-alone program up to 1.8 times).
+inline constexpr int copySets = 3;
+
 struct BandWindow {
-  WaveRows rows;
+  // The rows of each set of copies; the band's own rows are the same in
+  // every set.
+  std::array<WaveRows, copySets> sets;
   std::vector<float> storage;
   // True when the band's own rows are in `storage` rather than the fields.
   bool ownRowsPrivate = false;
   // The bands whose rows the copies come from (sources) and the bands that
   // copy rows of this one (readers), as index ranges.
   int sourceLow = 0, sourceHigh = 0, readerLow = 0, readerHigh = 0;
+
+  const WaveRows &own() const { return sets[0]; }
 };
 
 // What a band's thread counts as it goes, on a cache line of its own: counts
@@ -107,26 +116,10 @@ float *lineAligned(std::vector<float> &storage, std::size_t count, std::size_t r
   return storage.data() + (line - misfit) % line + room;
 }
 
-// Rows of five fields, `stride` floats each, on cache-line boundaries.
-struct Mailbox {
-  std::vector<float> storage;
-  float *first = nullptr;
-  int stride = 0;
-
-  void create(int rows, int rowStride) {
-    stride = rowStride;
-    first = lineAligned(storage,
-                        static_cast<std::size_t>(rows) * 5 * static_cast<std::size_t>(stride), 0);
-  }
-  float *row(int k) {
-    return first + static_cast<std::size_t>(k) * 5 * static_cast<std::size_t>(stride);
-  }
-};
-
 // Copies n floats (a multiple of 4, both rows on 16-byte boundaries) with
 // streaming stores, which do not fetch the lines they write: the band's own
 // rows are then never read by another core, so its sweeps never wait for a
-// line to come back, and the mailbox's lines are not pulled out of the
+// line to come back, and the copies' lines are not pulled out of the
 // reader's cache first. Measured about a tenth off a step on six and on
 // fifteen threads.
 void streamRow(float *to, const float *from, int n) {
@@ -138,10 +131,10 @@ void streamRow(float *to, const float *from, int n) {
 // Steps first..last on a team of threads, each sweeping its own bands. A band
 // waits only for the bands around it. It advances a block of `blockSteps`
 // steps at a time: once the bands it copies from have finished the block
-// before, it copies their rows next to its own from their mailboxes and
+// before, and so written their rows next to its own into its window, it
 // sweeps its window for every step of the block; then, once the bands that
-// copy from it have taken the rows it posted the block before, it posts its
-// own edge rows for the next block. Only a band itself touches its rows in the
+// copy from it are done with the set of copies of the block after next, it
+// writes its own edge rows there. Only a band itself touches its rows in the
 // fields.
 // With the absorbing layer a step has two phases, every row but the stresses
 // of the band's first and last row and then those two, each reading the rows
@@ -170,8 +163,8 @@ struct StepTeam {
   WaveRows fields;
   std::vector<BandWindow> windows;
   // By band: the blocks it has finished (with the absorbing layer, the
-  // phases) and the blocks for which it has copied the rows around it.
-  std::vector<Signal> done, copied;
+  // phases), its edge rows written into the windows that copy them.
+  std::vector<Signal> done;
   // The last step whose surface sample is in, and the last step whose
   // progress record and history row are out.
   Signal surfaced, recorded;
@@ -181,19 +174,11 @@ struct StepTeam {
   int ring;
   std::vector<SurfaceSample> surface;
   std::vector<float> Sz41;
-  // By band: the clock ticks its thread spent copying and sweeping for it,
+  // By band: the clock ticks its thread spent sweeping and writing for it,
   // and the cost of the rows it swept (its own and those recomputed around
   // it); rowCosts[j] is the cost of rows 1..j.
   std::vector<BandTally> tally;
   std::vector<std::int64_t> rowCosts;
-  // By band, two mailboxes, for even and odd blocks: the rows of the band
-  // that the windows of others take (those within blockSteps of its first
-  // row where a band lies above, and of its last where one lies below) as the
-  // band left them at the end of a block. mailRow[j] is the
-  // place of row j in the mailboxes of its band (-1: not mailed), rowBand[j]
-  // its band.
-  std::vector<std::array<Mailbox, 2>> mail;
-  std::vector<int> mailRow, rowBand;
   std::exception_ptr failure;
 
   // Storage of a team that has finished, for this one to reuse: a team is set
@@ -207,30 +192,10 @@ struct StepTeam {
         bandLast(std::move(lastRows)), bands(static_cast<int>(bandFirst.size())),
         phases(p.pml.cells > 0 ? 2 : 1), blockSteps(phases == 1 ? std::max(1, p.blockSteps) : 1),
         fields(fieldRows(r)), windows(static_cast<std::size_t>(bands)),
-        done(static_cast<std::size_t>(bands)), copied(static_cast<std::size_t>(bands)),
-        ring(4 * blockSteps * (bands + 4)), surface(static_cast<std::size_t>(ring)),
-        Sz41(static_cast<std::size_t>(ring)), tally(static_cast<std::size_t>(bands)),
-        rowCosts(cumulativeRowCosts(p, r.nz)), mail(static_cast<std::size_t>(bands)),
-        mailRow(static_cast<std::size_t>(r.nz + 1), -1),
-        rowBand(static_cast<std::size_t>(r.nz + 1), 0), spare(std::move(reusable)) {
-    if (phases == 1) {
-      for (int b = 0; b < bands; ++b) {
-        int count = 0;
-        for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
-          rowBand[j] = b;
-          // Only the windows of the bands above and below reach this far.
-          if ((b > 0 && j < bandFirst[b] + blockSteps) ||
-              (b + 1 < bands && j > bandLast[b] - blockSteps)) {
-            mailRow[j] = count++;
-          }
-        }
-        for (Mailbox &box : mail[b]) {
-          box.storage = spareStorage();
-          box.create(count, run.Vx.stride);
-        }
-        postRows(b, 0, fields);
-      }
-    }
+        done(static_cast<std::size_t>(bands)), ring(4 * blockSteps * (bands + 4)),
+        surface(static_cast<std::size_t>(ring)), Sz41(static_cast<std::size_t>(ring)),
+        tally(static_cast<std::size_t>(bands)), rowCosts(cumulativeRowCosts(p, r.nz)),
+        spare(std::move(reusable)) {
     while (recorderBand + 1 < bands && bandLast[recorderBand] < historyRow) {
       ++recorderBand;
     }
@@ -263,31 +228,30 @@ struct StepTeam {
     for (BandWindow &w : windows) {
       all.push_back(std::move(w.storage));
     }
-    for (std::array<Mailbox, 2> &boxes : mail) {
-      for (Mailbox &box : boxes) {
-        all.push_back(std::move(box.storage));
-      }
-    }
     return all;
   }
 
-  // Row j, five fields, in its band's mailbox `box`.
-  float *mailed(int j, int box) { return mail[rowBand[j]][box].row(mailRow[j]); }
-
-  // Band b's rows that others take, from `rows`, into its mailbox `box`.
-  void postRows(int b, int box, const WaveRows &rows) {
+  // Band b's rows that the windows of others copy, into their set of copies
+  // `set`.
+  void writeRowsAround(int b, int set) {
+    const WaveRows &from = windows[b].own();
     const int stride = run.Vx.stride;
-    for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
-      if (mailRow[j] >= 0) {
-        float *to = mailed(j, box);
-        for (const float *from : {rows.vx(j), rows.vz(j), rows.sx(j), rows.sz(j), rows.sxz(j)}) {
-          streamRow(to, from, stride);
-          to += stride;
-        }
+    for (int r = windows[b].readerLow; r <= windows[b].readerHigh; ++r) {
+      if (r == b) {
+        continue;
+      }
+      const WaveRows &to = windows[r].sets[set];
+      const int bottom = to.top + static_cast<int>(to.Vx.size()) - 1;
+      for (int j = std::max(bandFirst[b], to.top); j <= std::min(bandLast[b], bottom); ++j) {
+        streamRow(to.vx(j), from.vx(j), stride);
+        streamRow(to.vz(j), from.vz(j), stride);
+        streamRow(to.sx(j), from.sx(j), stride);
+        streamRow(to.sz(j), from.sz(j), stride);
+        streamRow(to.sxz(j), from.sxz(j), stride);
       }
     }
     // The streamed stores are weakly ordered: all of them before the signal
-    // that the mailbox is ready.
+    // that the copies are in.
     _mm_sfence();
   }
 
@@ -299,7 +263,7 @@ struct StepTeam {
     if (!windows[b].ownRowsPrivate) {
       return;
     }
-    const WaveRows &w = windows[b].rows;
+    const WaveRows &w = windows[b].own();
     const auto bytes = static_cast<std::size_t>(run.Vx.stride) * sizeof(float);
     for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
       const std::array<std::pair<float *, float *>, 5> rows{{{w.vx(j), fields.vx(j)},
@@ -337,29 +301,58 @@ struct StepTeam {
     const int top = phases == 1 ? std::max(1, f - blockSteps) : f;
     const int bottom = phases == 1 ? std::min(run.nz, l + blockSteps) : l;
     w.ownRowsPrivate = phases == 1 && bands > 1;
-    const int privateRows = w.ownRowsPrivate ? bottom - top + 1 : (f - top) + (bottom - l);
+    const int ownPrivate = w.ownRowsPrivate ? l - f + 1 : 0;
+    const int copies = (f - top) + (bottom - l);
     // Rows on cache-line boundaries, with a page of room at either end so
     // that no other band's storage lies next to them.
     constexpr std::size_t room = 1024; // floats
     const auto stride = static_cast<std::size_t>(run.Vx.stride);
     w.storage = spareStorage();
-    float *next = lineAligned(w.storage, static_cast<std::size_t>(privateRows) * 5 * stride, room);
-    w.rows.nx = run.nx;
-    w.rows.nz = run.nz;
-    w.rows.top = top;
+    float *next = lineAligned(
+        w.storage, static_cast<std::size_t>(ownPrivate + copySets * copies) * 5 * stride, room);
+    for (WaveRows &rows : w.sets) {
+      rows = WaveRows{};
+      rows.nx = run.nx;
+      rows.nz = run.nz;
+      rows.top = top;
+    }
+    const auto rowsOf = [](WaveRows &rows) {
+      return std::array<std::vector<float *> *, 5>{&rows.Vx, &rows.Vz, &rows.Sx, &rows.Sz,
+                                                   &rows.Sxz};
+    };
     for (int j = top; j <= bottom; ++j) {
-      if (!w.ownRowsPrivate && j >= f && j <= l) {
-        w.rows.Vx.push_back(run.Vx.row(j));
-        w.rows.Vz.push_back(run.Vz.row(j));
-        w.rows.Sx.push_back(run.Sx.row(j));
-        w.rows.Sz.push_back(run.Sz.row(j));
-        w.rows.Sxz.push_back(run.Sxz.row(j));
-        continue;
+      const bool ownRow = j >= f && j <= l;
+      for (int set = 0; set < copySets; ++set) {
+        WaveRows &rows = w.sets[set];
+        if (ownRow && set > 0) {
+          // The band's own rows are the same in every set.
+          for (int k = 0; k < 5; ++k) {
+            rowsOf(rows)[k]->push_back(rowsOf(w.sets[0])[k]->back());
+          }
+          continue;
+        }
+        if (ownRow && !w.ownRowsPrivate) {
+          rows.Vx.push_back(run.Vx.row(j));
+          rows.Vz.push_back(run.Vz.row(j));
+          rows.Sx.push_back(run.Sx.row(j));
+          rows.Sz.push_back(run.Sz.row(j));
+          rows.Sxz.push_back(run.Sxz.row(j));
+          continue;
+        }
+        for (std::vector<float *> *field : rowsOf(rows)) {
+          field->push_back(next);
+          next += stride;
+        }
       }
-      for (std::vector<float *> *rows :
-           {&w.rows.Vx, &w.rows.Vz, &w.rows.Sx, &w.rows.Sz, &w.rows.Sxz}) {
-        rows->push_back(next);
-        next += stride;
+      if (!ownRow) {
+        // The copies the first block sweeps with, as the fields hold them.
+        const WaveRows &first = w.sets[0];
+        const auto bytes = stride * sizeof(float);
+        std::memcpy(first.vx(j), fields.vx(j), bytes);
+        std::memcpy(first.vz(j), fields.vz(j), bytes);
+        std::memcpy(first.sx(j), fields.sx(j), bytes);
+        std::memcpy(first.sz(j), fields.sz(j), bytes);
+        std::memcpy(first.sxz(j), fields.sxz(j), bytes);
       }
     }
     w.sourceLow = bandOfRow(top);
@@ -443,7 +436,7 @@ void beginBandStep(StepTeam &team, int b, int nt) {
   if (b == 0) {
     // The sample slot this step fills must have been recorded.
     waitForSignal(team.recorded, nt - team.ring + 1);
-    float *surface = team.windows[0].rows.sz(1);
+    float *surface = team.windows[0].own().sz(1);
     placeLoad(surface, run, nt);
     run.SzD(run.nD, 1) = surface[run.nD - 1];
   }
@@ -456,7 +449,7 @@ void beginBandStep(StepTeam &team, int b, int nt) {
 // keeps them (team.windows), which need not be the fields themselves.
 void endBandStep(StepTeam &team, int b, int nt) {
   Run &run = team.run;
-  const WaveRows &own = team.windows[b].rows;
+  const WaveRows &own = team.windows[b].own();
   const int i = run.nD - 1;
   if (b == 0) {
     team.surface[team.slot(nt)] = {run.SzD(run.nD, 1), own.vx(1)[i], own.vz(1)[i]};
@@ -474,29 +467,10 @@ void endBandStep(StepTeam &team, int b, int nt) {
   }
 }
 
-// Copies the rows around band b, as the block before left them, into its
-// window, from the mailboxes of their bands.
-void copyRowsAround(StepTeam &team, int b, int box) {
-  Run &run = team.run;
-  const WaveRows &w = team.windows[b].rows;
-  const int f = team.bandFirst[b], l = team.bandLast[b];
-  const int bottom = w.top + static_cast<int>(w.Vx.size()) - 1;
-  const auto bytes = static_cast<std::size_t>(run.nx) * sizeof(float);
-  for (int j = w.top; j <= bottom; ++j) {
-    if (j < f || j > l) {
-      const float *from = team.mailed(j, box);
-      for (float *to : {w.vx(j), w.vz(j), w.sx(j), w.sz(j), w.sxz(j)}) {
-        std::memcpy(to, from, bytes);
-        from += run.Vx.stride;
-      }
-    }
-  }
-}
-
-// Steps from..to of band b, a block: every step sweeps the window one row
-// narrower on each side than the step before, down to the band's own rows.
-void sweepBlock(StepTeam &team, int b, int from, int to) {
-  const WaveRows &w = team.windows[b].rows;
+// Steps from..to of band b, a block, on the rows `w` of its window: every
+// step sweeps the window one row narrower on each side than the step before,
+// down to the band's own rows.
+void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to) {
   const int f = team.bandFirst[b], l = team.bandLast[b];
   const int bottom = w.top + static_cast<int>(w.Vx.size()) - 1;
   for (int nt = from; nt <= to; ++nt) {
@@ -516,8 +490,8 @@ void sweepBlock(StepTeam &team, int b, int from, int to) {
 }
 
 // Steps first..last of bands from..to-1 on the calling thread, a block at a
-// time: each band first copies the rows around it, then sweeps, so that no
-// band of the thread waits for a copy by the next one.
+// time: the waits for the rows around every band of the thread come first,
+// then the sweeps, each followed by the band's writing of its edge rows.
 //
 // A wait spins for up to twice the time that the thread's sweeps of the
 // block before took: a neighbour that is merely slower arrives within that,
@@ -543,24 +517,20 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
     for (int b = from; b < to; ++b) {
       const BandWindow &w = team.windows[b];
       slept = waitForBands(team.done, w.sourceLow, w.sourceHigh, b, block, spin.ticks) || slept;
-      const std::uint64_t began = clockTicks();
-      copyRowsAround(team, b, block % 2);
-      raiseSignal(team.copied[b], block + 1);
-      const std::uint64_t copying = clockTicks() - began;
-      team.tally[b].busy += copying;
-      work += copying;
     }
     for (int b = from; b < to; ++b) {
       const BandWindow &w = team.windows[b];
       const std::uint64_t began = clockTicks();
-      sweepBlock(team, b, start, end);
+      sweepBlock(team, b, w.sets[block % copySets], start, end);
       std::uint64_t sweeping = clockTicks() - began;
-      // The mailbox for the next block holds the rows of the block before
-      // until the bands that take them have copied them.
-      slept = waitForBands(team.copied, w.readerLow, w.readerHigh, b, block, spin.ticks) || slept;
-      const std::uint64_t posting = clockTicks();
-      team.postRows(b, (block + 1) % 2, w.rows);
-      sweeping += clockTicks() - posting;
+      // The copies of the block after next are the ones the readers swept
+      // the block before last with.
+      slept =
+          waitForBands(team.done, w.readerLow, w.readerHigh, b, block + 2 - copySets, spin.ticks) ||
+          slept;
+      const std::uint64_t writing = clockTicks();
+      team.writeRowsAround(b, (block + 1) % copySets);
+      sweeping += clockTicks() - writing;
       team.tally[b].busy += sweeping;
       work += sweeping;
       if (end == team.last) {
