@@ -178,11 +178,13 @@ long long threadCoreWaitNs() {
   return static_cast<long long>(std::min<unsigned long long>(waiting, 1ULL << 62));
 }
 
+int calmToGrow(int active) { return std::max(4, 2 * active); }
+
 int resizeTeam(int active, int size, double waiting, int idle, int &calm) {
   if (!(waiting >= 0.05)) {
     // Next to no waiting (or none measured).
     ++calm;
-    if (calm >= 8 && active < size && idle >= 2) {
+    if (calm >= calmToGrow(active) && active < size && idle >= 2) {
       calm = 0;
       return active + 1;
     }

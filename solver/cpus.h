@@ -24,7 +24,12 @@ long long threadCoreWaitNs();
 // waited for a core meanwhile, and `idle` CPUs are idle now (0: unknown).
 // Threads that wait for cores stall their neighbours, so the team gives up
 // as many threads as waited; it takes one back once `calm` (counted here)
-// reaches eight segments with next to no waiting and two CPUs are idle.
+// reaches calmToGrow(active) segments with next to no waiting and two CPUs
+// are idle. Smaller teams grow back sooner, so that analyses sharing a
+// machine end up with about the same number of threads.
 int resizeTeam(int active, int size, double waiting, int idle, int &calm);
+
+// The calm segments after which a team of `active` threads takes one back.
+int calmToGrow(int active);
 
 } // namespace zapata

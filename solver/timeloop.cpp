@@ -663,7 +663,7 @@ struct Segments {
     for (int t = 0; t < before; ++t) {
       waited += static_cast<double>(coreWaits[t].ns.load(std::memory_order_relaxed));
     }
-    const int idle = calm >= 7 && before < size ? idleCpusNow() : 0;
+    const int idle = calm + 1 >= calmToGrow(before) && before < size ? idleCpusNow() : 0;
     return resizeTeam(before, size, waited / elapsed, idle, calm);
   }
 

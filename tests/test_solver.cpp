@@ -467,9 +467,10 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
   }
 }
 
-// A team of 8 threads gives up as many as waited for a core on average (at
-// least one, once a quarter of a thread waited), down to one; it takes one
-// back after eight calm segments, only with two CPUs idle and below its size.
+// A team of up to 8 threads gives up as many as waited for a core on average
+// (at least one, once a quarter of a thread waited), down to one; it takes one
+// back after twice as many calm segments as it has threads (at least four),
+// only with two CPUs idle and below its size.
 TEST(ResizeTeam, ShedsWaitingThreadsAndTakesOneBackWhenCalm) {
   struct Case {
     int active;
@@ -478,14 +479,15 @@ TEST(ResizeTeam, ShedsWaitingThreadsAndTakesOneBackWhenCalm) {
   };
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {8, 0.0, 0, 0, 8, 1},  {8, 0.2, 5, 3, 8, 0},  {8, 0.3, 5, 3, 7, 0}, {8, 1.3, 0, 0, 7, 0},
-      {8, 3.0, 0, 0, 5, 0},  {3, 20.0, 0, 0, 1, 0}, {1, 2.0, 0, 0, 1, 0}, {5, 0.01, 2, 7, 6, 0},
-      {5, 0.01, 1, 7, 5, 8}, {8, 0.01, 9, 7, 8, 8}, {5, nan, 3, 7, 6, 0}, {5, 0.01, 3, 2, 5, 3},
+      {8, 0.0, 0, 0, 8, 1},  {8, 0.2, 5, 3, 8, 0},   {8, 0.3, 5, 3, 7, 0},    {8, 1.3, 0, 0, 7, 0},
+      {8, 3.0, 0, 0, 5, 0},  {3, 20.0, 0, 0, 1, 0},  {1, 2.0, 0, 0, 1, 0},    {5, 0.01, 2, 9, 6, 0},
+      {5, 0.01, 2, 8, 5, 9}, {5, 0.01, 1, 9, 5, 10}, {8, 0.01, 9, 20, 8, 21}, {5, nan, 3, 9, 6, 0},
+      {2, 0.0, 3, 3, 3, 0},  {1, 0.0, 3, 3, 2, 0},
   };
   for (const Case &c : cases) {
     int calm = c.calmBefore;
     EXPECT_EQ(zapata::resizeTeam(c.active, 8, c.waiting, c.idle, calm), c.expected)
-        << c.active << " threads, " << c.waiting << " waiting";
+        << c.active << " threads, " << c.waiting << " waiting, calm " << c.calmBefore;
     EXPECT_EQ(calm, c.calmAfter) << c.active << " threads, " << c.waiting << " waiting";
   }
 }
