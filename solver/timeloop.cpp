@@ -107,11 +107,20 @@ struct alignas(64) BandTally {
   std::int64_t swept = 0;
 };
 
-// `storage` made `count` zeros on a cache-line boundary with `room` floats
-// more at either end; returns the first of the count.
+// `storage` made to hold `count` floats on a cache-line boundary with `room`
+// floats more at either end; returns the first of the count. Storage that is
+// large enough is kept as it is, not cleared: a team is set up every 1024
+// steps on one thread while the others wait, and clearing the rows of every
+// band took 0.15 s of a 6 s run on 801 x 561. Every row is written before it
+// is read: its own rows when its team begins, the copies around them by the
+// team's set-up (the first set) and by the bands they belong to.
 float *lineAligned(std::vector<float> &storage, std::size_t count, std::size_t room) {
   constexpr std::size_t line = 16; // floats
-  storage.assign(count + 2 * room + line, 0.0f);
+  const std::size_t need = count + 2 * room + line;
+  if (storage.size() < need) {
+    // A quarter more, for the band to grow into at the splits that follow.
+    storage = std::vector<float>(need + need / 4);
+  }
   const auto misfit = (reinterpret_cast<std::uintptr_t>(storage.data()) / sizeof(float)) % line;
   return storage.data() + (line - misfit) % line + room;
 }
