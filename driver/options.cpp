@@ -201,7 +201,7 @@ Exit status:
        message names the file)
 
 Environment:
-  OMP_NUM_THREADS  number of solver threads (default: one per 3500 grid points,
+  OMP_NUM_THREADS  number of solver threads (default: one per 4096 grid points,
                    at most one per core)
 )";
 

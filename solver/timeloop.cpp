@@ -34,7 +34,7 @@ float settlementIncrement(const Run &run, float SzN_nD_41) {
 int solverThreads(const Run &run, int cpus) {
   // A thread needs a share of the grid large enough to outweigh the waits
   // for its neighbours; below that, extra threads only slow the run down.
-  constexpr std::int64_t pointsPerThread = 3500;
+  constexpr std::int64_t pointsPerThread = 4096;
   const std::int64_t points = static_cast<std::int64_t>(run.nx) * run.nz;
   std::int64_t threads = 0;
   if (std::getenv("OMP_NUM_THREADS") != nullptr) {
