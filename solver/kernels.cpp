@@ -447,9 +447,7 @@ ZAPATA_ROW_KERNEL void sweepBandRows(Run &run, const WaveRows &fields, const Sol
 // constant: a quarter fewer instructions for the layer than with the width
 // read at run time (bench/README.md). The same bits either way.
 __attribute__((target_clones("avx2", "default"))) void
-sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band) {
-  const int f = plan.bandFirst[band];
-  const int l = plan.bandLast[band];
+sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int f, int l) {
   if (plan.pml.cells == pmlCellsDefault) {
     sweepBandRows<pmlCellsDefault>(run, fields, plan, f, l);
   } else {
@@ -474,9 +472,7 @@ ZAPATA_ROW_KERNEL void finishBandRows(Run &run, const WaveRows &fields, const So
 }
 
 __attribute__((target_clones("avx2", "default"))) void
-finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band) {
-  const int f = plan.bandFirst[band];
-  const int l = plan.bandLast[band];
+finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int f, int l) {
   if (plan.pml.cells == pmlCellsDefault) {
     finishBandRows<pmlCellsDefault>(run, fields, plan, f, l);
   } else {

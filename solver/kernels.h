@@ -112,13 +112,13 @@ WaveRows fieldRows(Run &run);
 void sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z);
 
 // With the absorbing layer, a step in two sweeps with all bands between them:
-// the velocities and stresses of the rows of one band but the stresses of its
-// first and last row, then, once every band has its velocities, those two
-// rows. Each row runs the interior kernels and then the layer's stretch terms
+// the velocities and stresses of the rows f..l of one band but the stresses
+// of rows f and l, then, once every band has its velocities, those two rows.
+// Each row runs the interior kernels and then the layer's stretch terms
 // (solver/pml.h). Nothing is damped. `fields` are the rows of the run's
 // fields (fieldRows).
-void sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band);
-void finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int band);
+void sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int f, int l);
+void finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int f, int l);
 
 // The damping of the edge bands alone, over the whole of Vx and Vz (which hold
 // the new velocities at the end of a sweep).

@@ -566,9 +566,10 @@ void stepPhases(StepTeam &team, int from, int to) {
         const int before = 2 * (nt - team.first) + phase;
         waitForBands(team.done, std::max(b - 1, 0), std::min(b + 1, team.bands - 1), b, before);
         if (phase == 0) {
-          sweepBandAbsorbing(team.run, team.fields, team.plan, b);
+          sweepBandAbsorbing(team.run, team.fields, team.plan, team.bandFirst[b], team.bandLast[b]);
         } else {
-          finishBandAbsorbing(team.run, team.fields, team.plan, b);
+          finishBandAbsorbing(team.run, team.fields, team.plan, team.bandFirst[b],
+                              team.bandLast[b]);
         }
         raiseSignal(team.done[b], before + 1);
       }
