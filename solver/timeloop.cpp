@@ -729,8 +729,6 @@ struct Segments {
   }
 
   void work(int t) {
-    // The time this thread has waited for a core so far.
-    long long waitedBefore = threadCoreWaitNs();
     bool idleBefore = false;
     for (int k = 0;; ++k) {
       if (t == 0) {
@@ -751,6 +749,8 @@ struct Segments {
       if (idleBefore) {
         continue;
       }
+      // The time this thread waits for a core while it sweeps the segment.
+      const long long waitedBefore = threadCoreWaitNs();
       if (phases == 1) {
         stepBlocks(team, from, to, spins[t]);
       } else {
@@ -760,7 +760,6 @@ struct Segments {
       if (waited >= 0 && waitedBefore >= 0) {
         coreWaits[t].ns.store(waited - waitedBefore, std::memory_order_relaxed);
       }
-      waitedBefore = waited;
     }
   }
 };
