@@ -373,11 +373,7 @@ WaveRows fieldRows(Run &run) {
   w.nz = run.nz;
   w.top = 1;
   for (int j = 1; j <= run.nz; ++j) {
-    w.Vx.push_back(run.Vx.row(j));
-    w.Vz.push_back(run.Vz.row(j));
-    w.Sx.push_back(run.Sx.row(j));
-    w.Sz.push_back(run.Sz.row(j));
-    w.Sxz.push_back(run.Sxz.row(j));
+    w.append({run.Vx.row(j), run.Vz.row(j), run.Sx.row(j), run.Sz.row(j), run.Sxz.row(j)});
   }
   return w;
 }

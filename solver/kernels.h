@@ -99,6 +99,17 @@ struct WaveRows {
   float *sx(int j) const { return Sx[static_cast<std::size_t>(j - top)]; }
   float *sz(int j) const { return Sz[static_cast<std::size_t>(j - top)]; }
   float *sxz(int j) const { return Sxz[static_cast<std::size_t>(j - top)]; }
+
+  // The five rows of row j: Vx, Vz, Sx, Sz, Sxz.
+  std::array<float *, 5> at(int j) const { return {vx(j), vz(j), sx(j), sz(j), sxz(j)}; }
+  // Appends the next row, its five rows in the order of at().
+  void append(const std::array<float *, 5> &rows) {
+    Vx.push_back(rows[0]);
+    Vz.push_back(rows[1]);
+    Sx.push_back(rows[2]);
+    Sz.push_back(rows[3]);
+    Sxz.push_back(rows[4]);
+  }
 };
 
 // Rows 1..nz of the wave fields of the run themselves.

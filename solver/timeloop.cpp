@@ -252,11 +252,10 @@ struct StepTeam {
       const WaveRows &to = windows[r].sets[set];
       const int bottom = to.top + static_cast<int>(to.Vx.size()) - 1;
       for (int j = std::max(bandFirst[b], to.top); j <= std::min(bandLast[b], bottom); ++j) {
-        streamRow(to.vx(j), from.vx(j), stride);
-        streamRow(to.vz(j), from.vz(j), stride);
-        streamRow(to.sx(j), from.sx(j), stride);
-        streamRow(to.sz(j), from.sz(j), stride);
-        streamRow(to.sxz(j), from.sxz(j), stride);
+        const std::array<float *, 5> copy = to.at(j), own = from.at(j);
+        for (int k = 0; k < 5; ++k) {
+          streamRow(copy[k], own[k], stride);
+        }
       }
     }
     // The streamed stores are weakly ordered: all of them before the signal
@@ -275,16 +274,12 @@ struct StepTeam {
     const WaveRows &w = windows[b].own();
     const auto bytes = static_cast<std::size_t>(run.Vx.stride) * sizeof(float);
     for (int j = bandFirst[b]; j <= bandLast[b]; ++j) {
-      const std::array<std::pair<float *, float *>, 5> rows{{{w.vx(j), fields.vx(j)},
-                                                             {w.vz(j), fields.vz(j)},
-                                                             {w.sx(j), fields.sx(j)},
-                                                             {w.sz(j), fields.sz(j)},
-                                                             {w.sxz(j), fields.sxz(j)}}};
-      for (auto [own, field] : rows) {
+      const std::array<float *, 5> own = w.at(j), field = fields.at(j);
+      for (int k = 0; k < 5; ++k) {
         if (in) {
-          std::memcpy(own, field, bytes);
+          std::memcpy(own[k], field[k], bytes);
         } else {
-          std::memcpy(field, own, bytes);
+          std::memcpy(field[k], own[k], bytes);
         }
       }
     }
@@ -325,43 +320,31 @@ struct StepTeam {
       rows.nz = run.nz;
       rows.top = top;
     }
-    const auto rowsOf = [](WaveRows &rows) {
-      return std::array<std::vector<float *> *, 5>{&rows.Vx, &rows.Vz, &rows.Sx, &rows.Sz,
-                                                   &rows.Sxz};
+    // The five rows of the next row of the storage.
+    const auto storageRow = [&next, stride] {
+      std::array<float *, 5> rows{};
+      for (float *&row : rows) {
+        row = next;
+        next += stride;
+      }
+      return rows;
     };
     for (int j = top; j <= bottom; ++j) {
-      const bool ownRow = j >= f && j <= l;
-      for (int set = 0; set < copySets; ++set) {
-        WaveRows &rows = w.sets[set];
-        if (ownRow && set > 0) {
-          // The band's own rows are the same in every set.
-          for (int k = 0; k < 5; ++k) {
-            rowsOf(rows)[k]->push_back(rowsOf(w.sets[0])[k]->back());
-          }
-          continue;
+      if (j >= f && j <= l) {
+        // The band's own rows, the same in every set.
+        const std::array<float *, 5> own = w.ownRowsPrivate ? storageRow() : fields.at(j);
+        for (WaveRows &rows : w.sets) {
+          rows.append(own);
         }
-        if (ownRow && !w.ownRowsPrivate) {
-          rows.Vx.push_back(run.Vx.row(j));
-          rows.Vz.push_back(run.Vz.row(j));
-          rows.Sx.push_back(run.Sx.row(j));
-          rows.Sz.push_back(run.Sz.row(j));
-          rows.Sxz.push_back(run.Sxz.row(j));
-          continue;
-        }
-        for (std::vector<float *> *field : rowsOf(rows)) {
-          field->push_back(next);
-          next += stride;
-        }
+        continue;
       }
-      if (!ownRow) {
-        // The copies the first block sweeps with, as the fields hold them.
-        const WaveRows &first = w.sets[0];
-        const auto bytes = stride * sizeof(float);
-        std::memcpy(first.vx(j), fields.vx(j), bytes);
-        std::memcpy(first.vz(j), fields.vz(j), bytes);
-        std::memcpy(first.sx(j), fields.sx(j), bytes);
-        std::memcpy(first.sz(j), fields.sz(j), bytes);
-        std::memcpy(first.sxz(j), fields.sxz(j), bytes);
+      for (WaveRows &rows : w.sets) {
+        rows.append(storageRow());
+      }
+      // The copies the first block sweeps with, as the fields hold them.
+      const std::array<float *, 5> copy = w.sets[0].at(j), field = fields.at(j);
+      for (int k = 0; k < 5; ++k) {
+        std::memcpy(copy[k], field[k], stride * sizeof(float));
       }
     }
     w.sourceLow = bandOfRow(top);
