@@ -678,9 +678,10 @@ struct Segments {
       const int from = static_cast<int>(start(k));
       const int to = static_cast<int>(std::min<std::int64_t>(last, start(k) + length - 1));
       std::vector<int> f = plan.bandFirst, l = plan.bandLast;
-      std::vector<double> shares(speed.begin(), speed.begin() + threads);
-      if (k > 0 && std::any_of(shares.begin(), shares.end(), [](double v) { return v > 0.0; })) {
-        // A thread that has not swept yet takes the mean share.
+      if (k > 0) {
+        // A thread that has not swept yet takes the mean of the speeds
+        // shown, and with none shown every thread takes the same share.
+        std::vector<double> shares(speed.begin(), speed.begin() + threads);
         double sum = 0.0;
         int known = 0;
         for (double v : shares) {
@@ -688,12 +689,9 @@ struct Segments {
           known += v > 0.0 ? 1 : 0;
         }
         for (double &v : shares) {
-          v = v > 0.0 ? v : sum / known;
+          v = v > 0.0 ? v : known > 0 ? sum / known : 1.0;
         }
         splitRowsByShare(plan, run.nz, shares, f, l);
-      } else if (k > 0 && threads < static_cast<int>(f.size())) {
-        splitRowsByShare(plan, run.nz, std::vector<double>(static_cast<std::size_t>(threads), 1.0),
-                         f, l);
       }
       // Team k - 2 finished before team k - 1 began, and every thread has
       // left it once it has taken its bands of segment k - 1.
