@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -284,10 +285,12 @@ namespace {
 
 // Records queued for the writer thread: one producer (the thread that writes
 // console records) and one consumer (the writer). A slot holds one laid-out
-// record; a progress record takes 91 bytes.
+// record: a progress record takes 91 bytes, a record of the column scan after
+// the steps some 220. The ring holds what the work after the steps writes in
+// about a millisecond, so that the producer seldom finds it full and sleeps.
 struct ConsoleQueue {
-  static constexpr std::size_t slots = 256;
-  static constexpr std::size_t slotBytes = 128;
+  static constexpr std::size_t slots = 2048;
+  static constexpr std::size_t slotBytes = 256;
   struct Slot {
     std::size_t size = 0;
     std::array<char, slotBytes> bytes{};
@@ -307,10 +310,18 @@ ConsoleQueue *consoleQueue = nullptr;
 // as they come, and long enough that an idle writer costs next to nothing.
 constexpr auto consolePoll = std::chrono::microseconds(100);
 
+// The records queued are handed to the OS together, as many whole records as
+// fit in PIPE_BUF bytes to a write: the work after the steps writes some
+// 670 000 records on 801 x 561, and a write each took 0.7 s of the run to a
+// file (bench/README.md). A write of at most PIPE_BUF bytes reaches a pipe
+// whole, so no other writer's line can land inside a record.
 void runConsoleWriter(ConsoleQueue &q) {
   std::size_t next = q.written.load(std::memory_order_relaxed);
+  std::string batch;
+  batch.reserve(PIPE_BUF);
   for (;;) {
-    if (next == q.queued.load(std::memory_order_acquire)) {
+    const std::size_t queued = q.queued.load(std::memory_order_acquire);
+    if (next == queued) {
       // `closing` is set after the last record was queued, so a queue still
       // empty when it is seen is empty for good.
       if (q.closing.load(std::memory_order_acquire) &&
@@ -320,11 +331,20 @@ void runConsoleWriter(ConsoleQueue &q) {
       std::this_thread::sleep_for(consolePoll);
       continue;
     }
-    const ConsoleQueue::Slot &slot = q.ring[next % ConsoleQueue::slots];
+    batch.clear();
+    for (; next != queued; ++next) {
+      const ConsoleQueue::Slot &slot = q.ring[next % ConsoleQueue::slots];
+      if (batch.size() + slot.size > PIPE_BUF) {
+        break;
+      }
+      batch.append(slot.bytes.data(), slot.size);
+    }
     // Standard output has no error of its own in this system: a console that
     // refuses the bytes does not stop the analysis.
-    writeAll(1, std::string_view(slot.bytes.data(), slot.size));
-    q.written.store(++next, std::memory_order_release);
+    writeAll(1, batch);
+    // The slots are free, and the records out, only now: a record too long
+    // for a slot is written by its producer once all before it are out.
+    q.written.store(next, std::memory_order_release);
   }
 }
 

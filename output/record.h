@@ -66,8 +66,10 @@ void closeResultFile();
 void abandonResultFile();
 
 // While one of these exists, console records are laid out by the caller and
-// handed to the OS by a writer thread of their own, still one write per record
-// and in order, so that the time loop does not wait for the console. Its end
+// handed to the OS by a writer thread of their own, in order, so that the
+// caller does not wait for the console. The writer hands the records it finds
+// queued over together, whole records in writes of at most PIPE_BUF bytes,
+// which a pipe takes whole. Its end
 // waits until every queued record has been written. Where no thread can be
 // started, records are written as before. Records must come from one thread
 // at a time; a writer made while another exists does nothing.

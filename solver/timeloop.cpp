@@ -799,7 +799,12 @@ void runTimeLoop(Run &run) {
     std::rethrow_exception(failure);
   }
   copyToNewLevel(run);
-  runPostRunReductions(run);
+  {
+    // The work after the steps writes a console record or two for every grid
+    // point, with the cores the sweeps had free again.
+    const ConsoleWriter console;
+    runPostRunReductions(run);
+  }
   writeSettlementFile(run);
   writeHistoryFile(run);
   writePointsFile(run);

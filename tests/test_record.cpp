@@ -422,7 +422,9 @@ struct PacketConsole : ::testing::Test {
 TEST_F(PacketConsole, WriterThreadWritesEveryRecordWholeAndInOrder) {
   // More records than the writer's queue holds, and among them records of
   // other shapes (a text, whose bytes the caller reuses at once, and one too
-  // long for a queue slot), which must still keep their place.
+  // long for a queue slot), which must still keep their place. The writer may
+  // hand several records to one write, but only whole ones, and no more than
+  // a pipe takes whole.
   std::vector<std::string> expected;
   const auto expect = [&](std::span<const Item> items) {
     std::string record;
@@ -432,7 +434,7 @@ TEST_F(PacketConsole, WriterThreadWritesEveryRecordWholeAndInOrder) {
   {
     const ConsoleWriter writer;
     std::string text;
-    for (std::int32_t n = 1; n <= 1000; ++n) {
+    for (std::int32_t n = 1; n <= 5000; ++n) {
       const std::array<Item, 6> progress = {
           Item::num(n),       Item::num(-1.5f * static_cast<float>(n)),
           Item::num(1.0e-9f), Item::num(0.0f),
@@ -440,7 +442,7 @@ TEST_F(PacketConsole, WriterThreadWritesEveryRecordWholeAndInOrder) {
       writeRecord(Destination::Console, progress);
       expect(progress);
       if (n % 300 == 0) {
-        text = letters(200); // two lines and more: longer than a queue slot
+        text = letters(300); // four lines: longer than a queue slot
         const std::array<Item, 2> withText = {Item::num(n), Item::txt(text)};
         writeRecord(Destination::Console, withText);
         expect(withText);
@@ -456,7 +458,17 @@ TEST_F(PacketConsole, WriterThreadWritesEveryRecordWholeAndInOrder) {
   }
   // Everything is out once the writer has ended, before standard output goes.
   collect();
-  EXPECT_EQ(packets, expected);
+  std::size_t next = 0;
+  for (const std::string &packet : packets) {
+    ASSERT_LE(packet.size(), std::max<std::size_t>(PIPE_BUF, expected[next].size()));
+    std::string records;
+    while (records.size() < packet.size() && next < expected.size()) {
+      records += expected[next++];
+    }
+    ASSERT_EQ(packet, records) << "before record " << next;
+  }
+  EXPECT_EQ(next, expected.size());
+  EXPECT_LT(packets.size(), expected.size()) << "every record written on its own";
 }
 
 TEST_F(PacketConsole, RecordsWithoutAWriterAreWrittenByTheCaller) {
