@@ -5,6 +5,7 @@
 
 #include "model/error.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,13 +13,17 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace zapata {
 
@@ -424,27 +429,36 @@ void appendUtf8(std::string &out, std::string_view latin1) {
   }
 }
 
+namespace {
+
+// One laid-out console record to wherever the console goes.
+void writeConsoleLine(std::string_view line) {
+  if (consoleCapture != nullptr) {
+    consoleCapture->append(line);
+    return;
+  }
+  if (consoleUtf8) {
+    static std::string utf8;
+    utf8.clear();
+    appendUtf8(utf8, line);
+    line = utf8;
+  }
+  if (!queueConsoleRecord(line)) {
+    // Standard output has no error of its own in this system: a console
+    // that refuses the bytes does not stop the analysis.
+    writeAll(1, line);
+  }
+}
+
+} // namespace
+
 void writeRecord(Destination dest, std::span<const Item> items) {
   if (dest == Destination::Console) {
-    if (consoleCapture != nullptr) {
-      layoutRecord(*consoleCapture, items);
-      return;
-    }
     // Reused across records: the progress record of every step allocates nothing.
     static std::string line;
     line.clear();
     layoutRecord(line, items);
-    if (consoleUtf8) {
-      static std::string utf8;
-      utf8.clear();
-      appendUtf8(utf8, line);
-      line.swap(utf8);
-    }
-    if (!queueConsoleRecord(line)) {
-      // Standard output has no error of its own in this system: a console
-      // that refuses the bytes does not stop the analysis.
-      writeAll(1, line);
-    }
+    writeConsoleLine(line);
     return;
   }
   if (resultFile.fd < 0) {
@@ -453,6 +467,139 @@ void writeRecord(Destination dest, std::span<const Item> items) {
   layoutRecord(resultFile.pending, items);
   if (resultFile.pending.size() >= flushThreshold) {
     flushResultFile();
+  }
+}
+
+void writeRecords(Destination dest, std::int64_t count, int threads,
+                  const std::function<void(std::int64_t, std::vector<Item> &)> &itemsOf) {
+  if (dest == Destination::ResultFile && resultFile.fd < 0 && count > 0) {
+    throw FatalError{38, unitText("error during write", resultFile.name)};
+  }
+  constexpr std::int64_t chunkRecords = 2048;
+  const std::int64_t chunks = count > 0 ? (count + chunkRecords - 1) / chunkRecords : 0;
+  const int workers = static_cast<int>(std::clamp<std::int64_t>(threads, 0, chunks));
+  const auto writeInTurn = [&] {
+    std::vector<Item> items;
+    for (std::int64_t n = 0; n < count; ++n) {
+      itemsOf(n, items);
+      writeRecord(dest, items);
+    }
+  };
+  if (workers <= 1) {
+    writeInTurn();
+    return;
+  }
+
+  // Chunk c is laid out by worker c % workers into buffer c % buffers, once
+  // the chunk before it there has been written.
+  struct Chunk {
+    std::string text;
+    std::vector<std::size_t> ends; // of each record in text
+    std::int64_t holds = -1;       // the chunk laid out in it
+  };
+  const int buffers = 2 * workers;
+  std::vector<Chunk> chunk(static_cast<std::size_t>(buffers));
+  std::mutex m;
+  std::condition_variable changed;
+  std::int64_t written = 0; // chunks
+  bool stop = false;
+  std::exception_ptr failure;
+  const auto work = [&](int w) {
+    try {
+      std::vector<Item> items;
+      for (std::int64_t c = w; c < chunks; c += workers) {
+        Chunk &b = chunk[static_cast<std::size_t>(c % buffers)];
+        {
+          std::unique_lock lock(m);
+          changed.wait(lock, [&] { return stop || written > c - buffers; });
+          if (stop) {
+            return;
+          }
+        }
+        b.text.clear();
+        b.ends.clear();
+        for (std::int64_t n = c * chunkRecords; n < std::min(count, (c + 1) * chunkRecords); ++n) {
+          itemsOf(n, items);
+          layoutRecord(b.text, items);
+          b.ends.push_back(b.text.size());
+        }
+        {
+          const std::lock_guard lock(m);
+          b.holds = c;
+        }
+        changed.notify_all();
+      }
+    } catch (...) {
+      {
+        const std::lock_guard lock(m);
+        if (!failure) {
+          failure = std::current_exception();
+        }
+        stop = true;
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  const auto finish = [&] {
+    {
+      const std::lock_guard lock(m);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread &t : pool) {
+      t.join();
+    }
+  };
+
+  try {
+    for (int w = 0; w < workers; ++w) {
+      pool.emplace_back(work, w);
+    }
+  } catch (const std::system_error &) {
+    // Fewer threads than asked for: nothing is written yet, so all of it is
+    // written in turn.
+    finish();
+    writeInTurn();
+    return;
+  }
+  try {
+    for (std::int64_t c = 0; c < chunks; ++c) {
+      Chunk &b = chunk[static_cast<std::size_t>(c % buffers)];
+      {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return b.holds == c || stop; });
+        if (b.holds != c) {
+          break;
+        }
+      }
+      std::size_t start = 0;
+      for (const std::size_t end : b.ends) {
+        const std::string_view record = std::string_view(b.text).substr(start, end - start);
+        start = end;
+        if (dest == Destination::Console) {
+          writeConsoleLine(record);
+          continue;
+        }
+        // Handed to the OS where writeRecord would have.
+        resultFile.pending += record;
+        if (resultFile.pending.size() >= flushThreshold) {
+          flushResultFile();
+        }
+      }
+      {
+        const std::lock_guard lock(m);
+        written = c + 1;
+      }
+      changed.notify_all();
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  if (failure) {
+    std::rethrow_exception(failure);
   }
 }
 

@@ -5,10 +5,12 @@
 // each ending in CR LF.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zapata {
 
@@ -49,9 +51,18 @@ void layoutRecord(std::string &out, std::span<const Item> items);
 // complete) or to the open result file (buffered until it is closed).
 // Throws FatalError 38 when a result-file line cannot be written.
 void writeRecord(Destination dest, std::span<const Item> items);
+
 inline void writeRecord(Destination dest, std::initializer_list<Item> items) {
   writeRecord(dest, std::span<const Item>(items.begin(), items.size()));
 }
+
+// Writes records 0..count-1 in order, as writeRecord would one after another;
+// `itemsOf(n, items)` sets the items of record n. Up to `threads` threads lay
+// the records out, a few thousand at a time, while the calling thread writes
+// them, so itemsOf must read only what none of them writes. The same bytes
+// for any number of threads.
+void writeRecords(Destination dest, std::int64_t count, int threads,
+                  const std::function<void(std::int64_t, std::vector<Item> &)> &itemsOf);
 
 // Opens the named result file on unit 1 in the working directory, creating it
 // or discarding its old content. Throws FatalError 9, 29, 30, 42 or 43.

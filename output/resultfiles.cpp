@@ -2,7 +2,9 @@
 
 #include "output/record.h"
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace zapata {
 
@@ -75,13 +77,15 @@ void writeHistoryFile(const Run &run) {
   closeResultFile();
 }
 
-void writePointsFile(const Run &run) {
+void writePointsFile(const Run &run, int threads) {
   openResultFile("puntosModelar.txt");
   writeRecord(Destination::ResultFile, {Item::txt("        X        Z       Sz")});
-  for (int p = 1; p <= run.nPts - 1; ++p) {
-    writeRecord(Destination::ResultFile,
-                {Item::num(run.Pts(p, 1)), Item::num(run.Pts(p, 2)), Item::num(run.Pts(p, 3))});
-  }
+  writeRecords(
+      Destination::ResultFile, run.nPts - 1, threads,
+      [&run](std::int64_t n, std::vector<Item> &items) {
+        const int p = static_cast<int>(n) + 1;
+        items = {Item::num(run.Pts(p, 1)), Item::num(run.Pts(p, 2)), Item::num(run.Pts(p, 3))};
+      });
   writeLabelled(totalSettlementLabel, run.AsentTotal);
   writeParameterEcho(run);
   closeResultFile();

@@ -10,6 +10,7 @@ void writeParameterEcho(const Run &run);
 
 void writeSettlementFile(const Run &run); // asentamientosDominio.txt
 void writeHistoryFile(const Run &run);    // acelero2.txt
-void writePointsFile(const Run &run);     // puntosModelar.txt
+// puntosModelar.txt, its point records laid out on up to `threads` threads.
+void writePointsFile(const Run &run, int threads = 1);
 
 } // namespace zapata

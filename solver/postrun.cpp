@@ -2,6 +2,10 @@
 
 #include "output/record.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace zapata {
 
 namespace {
@@ -25,29 +29,48 @@ float columnSettlement(const Run &run, int i) {
 }
 
 // Percentage vertical stress of every interior point, column by column.
-void runPointsPass(Run &run) {
+void runPointsPass(Run &run, int threads) {
   run.qRef = run.Hist(run.ntTotal, 2);
   run.nPts = 1;
   for (int i = 2; i <= run.nx - 1; ++i) {
     for (int k = 2; k <= run.nz - 1; ++k) {
-      const float value = (run.SzN(i, k) / run.qRef) * -100.0f;
-      writeRecord(Destination::Console, {Item::num(i), Item::num(k), Item::num(value)});
       run.Pts(run.nPts, 1) = static_cast<float>(i - 1) * run.dx;
       run.Pts(run.nPts, 2) = static_cast<float>(k - 1) * run.dz;
-      run.Pts(run.nPts, 3) = value;
+      run.Pts(run.nPts, 3) = (run.SzN(i, k) / run.qRef) * -100.0f;
       run.nPts = run.nPts + 1;
     }
   }
+  // The record of point n is i, k and its percentage, in the order above.
+  const int rows = std::max(run.nz - 2, 0);
+  writeRecords(
+      Destination::Console, run.nPts - 1, threads,
+      [&run, rows](std::int64_t n, std::vector<Item> &items) {
+        const auto i = static_cast<std::int32_t>(2 + n / rows);
+        const auto k = static_cast<std::int32_t>(2 + n % rows);
+        items = {Item::num(i), Item::num(k), Item::num(run.Pts(static_cast<int>(n) + 1, 3))};
+      });
 }
+
+// The state of the left-half scan after grid point (i, j).
+struct ScanStep {
+  std::int32_t i, j;
+  float Vsig, maxVsig;
+  std::int32_t iVsig, jVsig;
+  float Szsig, maxSzsig;
+  std::int32_t iSzsig, jSzsig;
+};
 
 // Column settlements of the left half, each column summed before its scan for
 // the largest VzN and SzN; a strict comparison keeps the first maximum and
-// never takes a NaN.
-void runColumnPass(Run &run) {
+// never takes a NaN. The scan comes first, its records after it.
+void runColumnPass(Run &run, int threads) {
   run.maxVsig = 0.0f;
   run.iVsig = run.jVsig = 0;
   run.maxSzsig = 0.0f;
   run.iSzsig = run.jSzsig = 0;
+  std::vector<ScanStep> steps;
+  steps.reserve(static_cast<std::size_t>(std::max(run.nD - 1, 0)) *
+                static_cast<std::size_t>(std::max(run.nz - 1, 0)));
   for (int i = 2; i <= run.nD; ++i) {
     const float S = columnSettlement(run, i);
     run.AsentCol(i, 1) = static_cast<float>(i);
@@ -65,28 +88,34 @@ void runColumnPass(Run &run) {
         run.iSzsig = i;
         run.jSzsig = j;
       }
-      writeRecord(Destination::Console, {Item::txt("Coordenada actual ("),
-                                         Item::num(i),
-                                         Item::txt(","),
-                                         Item::num(j),
-                                         Item::txt(") Vsig "),
-                                         Item::num(Vsig),
-                                         Item::txt(" max Vsig "),
-                                         Item::num(run.maxVsig),
-                                         Item::txt(" Coord "),
-                                         Item::num(run.iVsig),
-                                         Item::txt(","),
-                                         Item::num(run.jVsig),
-                                         Item::txt(" Szsig "),
-                                         Item::num(Szsig),
-                                         Item::txt(" max Szsig "),
-                                         Item::num(run.maxSzsig),
-                                         Item::txt(" Coord "),
-                                         Item::num(run.iSzsig),
-                                         Item::txt(","),
-                                         Item::num(run.jSzsig)});
+      steps.push_back({i, j, Vsig, run.maxVsig, run.iVsig, run.jVsig, Szsig, run.maxSzsig,
+                       run.iSzsig, run.jSzsig});
     }
   }
+  writeRecords(Destination::Console, static_cast<std::int64_t>(steps.size()), threads,
+               [&steps](std::int64_t n, std::vector<Item> &items) {
+                 const ScanStep &s = steps[static_cast<std::size_t>(n)];
+                 items = {Item::txt("Coordenada actual ("),
+                          Item::num(s.i),
+                          Item::txt(","),
+                          Item::num(s.j),
+                          Item::txt(") Vsig "),
+                          Item::num(s.Vsig),
+                          Item::txt(" max Vsig "),
+                          Item::num(s.maxVsig),
+                          Item::txt(" Coord "),
+                          Item::num(s.iVsig),
+                          Item::txt(","),
+                          Item::num(s.jVsig),
+                          Item::txt(" Szsig "),
+                          Item::num(s.Szsig),
+                          Item::txt(" max Szsig "),
+                          Item::num(s.maxSzsig),
+                          Item::txt(" Coord "),
+                          Item::num(s.iSzsig),
+                          Item::txt(","),
+                          Item::num(s.jSzsig)};
+               });
 }
 
 // The right half of the profile mirrors the left about the centre column.
@@ -99,9 +128,9 @@ void runMirrorPass(Run &run) {
 
 } // namespace
 
-void runPostRunReductions(Run &run) {
-  runPointsPass(run);
-  runColumnPass(run);
+void runPostRunReductions(Run &run, int threads) {
+  runPointsPass(run, threads);
+  runColumnPass(run, threads);
   runMirrorPass(run);
   run.AsentTotal = columnSettlement(run, run.nD);
 }

@@ -7,6 +7,8 @@
 
 namespace zapata {
 
-void runPostRunReductions(Run &run);
+// The console records of the two passes are laid out on up to `threads`
+// threads; the bytes are the same for any number.
+void runPostRunReductions(Run &run, int threads = 1);
 
 } // namespace zapata

@@ -803,11 +803,11 @@ void runTimeLoop(Run &run) {
     // The work after the steps writes a console record or two for every grid
     // point, with the cores the sweeps had free again.
     const ConsoleWriter console;
-    runPostRunReductions(run);
+    runPostRunReductions(run, threads);
   }
   writeSettlementFile(run);
   writeHistoryFile(run);
-  writePointsFile(run);
+  writePointsFile(run, threads);
 }
 
 } // namespace zapata

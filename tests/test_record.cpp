@@ -723,5 +723,57 @@ TEST_F(ResultFileTest, AbandonKeepsWhatWasWrittenAndFreesTheUnit) {
   EXPECT_EQ(readFile(name), lines({" parcial"}));
 }
 
+// Records of several shapes, some wrapping over lines, more than a few chunks'
+// worth and not a whole number of them: laid out on 1 to 7 threads, the console
+// and the file get the bytes of the records written one after another.
+TEST_F(ResultFileTest, RecordsLaidOutOnThreadsAreTheRecordsInTurn) {
+  const std::string wide = letters(150);
+  const auto itemsOf = [&wide](std::int64_t n, std::vector<Item> &items) {
+    const auto k = static_cast<std::int32_t>(n);
+    items = {Item::num(k), Item::num(static_cast<float>(k) * -0.37f)};
+    if (k % 3 == 0) {
+      items.push_back(Item::txt(" Coord "));
+    }
+    if (k % 1000 == 7) {
+      items.push_back(Item::txt(wide));
+    }
+  };
+  constexpr std::int64_t count = 10007;
+  std::string expected;
+  std::vector<Item> items;
+  for (std::int64_t n = 0; n < count; ++n) {
+    itemsOf(n, items);
+    layoutRecord(expected, items);
+  }
+  for (int threads : {1, 2, 3, 7}) {
+    std::string console;
+    captureConsole(&console);
+    writeRecords(Destination::Console, count, threads, itemsOf);
+    captureConsole(nullptr);
+    EXPECT_EQ(console, expected) << threads << " threads";
+    std::string file = "puntos";
+    file += std::to_string(threads);
+    const std::string name = path(file);
+    openResultFile(name.c_str());
+    writeRecords(Destination::ResultFile, count, threads, itemsOf);
+    closeResultFile();
+    EXPECT_EQ(readFile(name), expected) << threads << " threads";
+  }
+}
+
+TEST_F(ResultFileTest, RecordsLaidOutOnThreadsStopAtAWriteError) {
+  const std::string line = letters(79);
+  int number = 0;
+  openResultFile("/dev/full");
+  try {
+    writeRecords(Destination::ResultFile, 100000, 4,
+                 [&line](std::int64_t, std::vector<Item> &items) { items = {Item::txt(line)}; });
+  } catch (const FatalError &e) {
+    number = e.number;
+  }
+  EXPECT_EQ(number, 38);
+  closeResultFile(); // the unit is already free: nothing to do
+}
+
 } // namespace
 } // namespace zapata
