@@ -475,7 +475,7 @@ void writeRecords(Destination dest, std::int64_t count, int threads,
   if (dest == Destination::ResultFile && resultFile.fd < 0 && count > 0) {
     throw FatalError{38, unitText("error during write", resultFile.name)};
   }
-  constexpr std::int64_t chunkRecords = 2048;
+  constexpr std::int64_t chunkRecords = 512;
   const std::int64_t chunks = count > 0 ? (count + chunkRecords - 1) / chunkRecords : 0;
   const int workers = static_cast<int>(std::clamp<std::int64_t>(threads, 0, chunks));
   const auto writeInTurn = [&] {

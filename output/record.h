@@ -58,7 +58,7 @@ inline void writeRecord(Destination dest, std::initializer_list<Item> items) {
 
 // Writes records 0..count-1 in order, as writeRecord would one after another;
 // `itemsOf(n, items)` sets the items of record n. Up to `threads` threads lay
-// the records out, a few thousand at a time, while the calling thread writes
+// the records out, a few hundred at a time, while the calling thread writes
 // them, so itemsOf must read only what none of them writes. The same bytes
 // for any number of threads.
 void writeRecords(Destination dest, std::int64_t count, int threads,
