@@ -541,6 +541,9 @@ void writeRecords(Destination dest, std::int64_t count, int threads,
     }
   };
   std::vector<std::thread> pool;
+  // Reserved before any thread starts: a vector that grew while some ran
+  // could fail with threads that nobody joins.
+  pool.reserve(static_cast<std::size_t>(workers));
   const auto finish = [&] {
     {
       const std::lock_guard lock(m);
