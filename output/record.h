@@ -80,10 +80,10 @@ void abandonResultFile();
 // handed to the OS by a writer thread of their own, in order, so that the
 // caller does not wait for the console. The writer hands the records it finds
 // queued over together, whole records in writes of at most PIPE_BUF bytes,
-// which a pipe takes whole. Its end
-// waits until every queued record has been written. Where no thread can be
-// started, records are written as before. Records must come from one thread
-// at a time; a writer made while another exists does nothing.
+// which a pipe takes whole. Its end waits until every queued record has been
+// written. Where no thread can be started, records are written as before.
+// Records must come from one thread at a time; a writer made while another
+// exists does nothing.
 class ConsoleWriter {
 public:
   ConsoleWriter();
