@@ -280,6 +280,21 @@ void flushResultFile() {
   resultFile.pending.clear();
 }
 
+// Result-file records are written into unit 1, which must be open.
+void requireResultFile() {
+  if (resultFile.fd < 0) {
+    throw FatalError{38, unitText("error during write", resultFile.name)};
+  }
+}
+
+// The lines laid out so far go to the OS once they fill the buffer: after
+// every record, however the records were laid out.
+void flushWhenFull() {
+  if (resultFile.pending.size() >= flushThreshold) {
+    flushResultFile();
+  }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -461,19 +476,15 @@ void writeRecord(Destination dest, std::span<const Item> items) {
     writeConsoleLine(line);
     return;
   }
-  if (resultFile.fd < 0) {
-    throw FatalError{38, unitText("error during write", resultFile.name)};
-  }
+  requireResultFile();
   layoutRecord(resultFile.pending, items);
-  if (resultFile.pending.size() >= flushThreshold) {
-    flushResultFile();
-  }
+  flushWhenFull();
 }
 
 void writeRecords(Destination dest, std::int64_t count, int threads,
                   const std::function<void(std::int64_t, std::vector<Item> &)> &itemsOf) {
-  if (dest == Destination::ResultFile && resultFile.fd < 0 && count > 0) {
-    throw FatalError{38, unitText("error during write", resultFile.name)};
+  if (dest == Destination::ResultFile && count > 0) {
+    requireResultFile();
   }
   constexpr std::int64_t chunkRecords = 512;
   const std::int64_t chunks = count > 0 ? (count + chunkRecords - 1) / chunkRecords : 0;
@@ -584,11 +595,8 @@ void writeRecords(Destination dest, std::int64_t count, int threads,
           writeConsoleLine(record);
           continue;
         }
-        // Handed to the OS where writeRecord would have.
         resultFile.pending += record;
-        if (resultFile.pending.size() >= flushThreshold) {
-          flushResultFile();
-        }
+        flushWhenFull();
       }
       {
         const std::lock_guard lock(m);
