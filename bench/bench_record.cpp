@@ -69,3 +69,30 @@ void BM_ProgressRecord(benchmark::State &state) {
 BENCHMARK(BM_ProgressRecord);
 
 } // namespace
+
+// The point records of puntosModelar.txt on 801 x 561 (449 000 records of two
+// coordinates and a percentage), laid out on `threads` threads and written to
+// /dev/null: what the calling thread's share of writeRecords costs.
+void BM_PointRecordsOnThreads(benchmark::State &state) {
+  const auto threads = static_cast<int>(state.range(0));
+  constexpr std::int64_t count = 799 * 559;
+  const std::array<float, 1024> values = variedFloats();
+  for (auto _ : state) {
+    zapata::openResultFile("/dev/null");
+    zapata::writeRecords(zapata::Destination::ResultFile, count, threads,
+                         [&values](std::int64_t n, std::vector<zapata::Item> &items) {
+                           const auto i = static_cast<float>(n / 559) * 0.1f;
+                           const auto k = static_cast<float>(n % 559) * 0.1f;
+                           items = {zapata::Item::num(i), zapata::Item::num(k),
+                                    zapata::Item::num(values[static_cast<std::size_t>(n) % 1024])};
+                         });
+    zapata::closeResultFile();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_PointRecordsOnThreads)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -13,13 +13,13 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -465,6 +465,56 @@ void writeConsoleLine(std::string_view line) {
   }
 }
 
+// The most bytes of console records one write hands to the OS: a pipe (or
+// anything else) takes PIPE_BUF bytes whole, so that no other writer's line
+// can land inside a record; a regular file takes every write whole.
+std::size_t consoleWriteLimit() {
+  struct stat st {};
+  return ::fstat(1, &st) == 0 && S_ISREG(st.st_mode) ? std::size_t{1} << 16 : PIPE_BUF;
+}
+
+// Records laid out one after another in `text`, record k ending at ends[k],
+// to wherever the console goes: as many whole records to a write as the
+// limit takes (a longer record alone), once everything queued before them
+// for the writer thread is out.
+void writeConsoleRecords(std::string_view text, std::span<const std::size_t> ends,
+                         std::size_t limit) {
+  if (consoleCapture != nullptr) {
+    consoleCapture->append(text);
+    return;
+  }
+  static std::string utf8;
+  static std::vector<std::size_t> utf8Ends;
+  if (consoleUtf8) {
+    utf8.clear();
+    utf8Ends.clear();
+    std::size_t start = 0;
+    for (const std::size_t end : ends) {
+      appendUtf8(utf8, text.substr(start, end - start));
+      utf8Ends.push_back(utf8.size());
+      start = end;
+    }
+    text = utf8;
+    ends = utf8Ends;
+  }
+  if (ConsoleQueue *q = consoleQueue; q != nullptr && q->running) {
+    while (q->written.load(std::memory_order_acquire) !=
+           q->queued.load(std::memory_order_relaxed)) {
+      std::this_thread::sleep_for(consolePoll);
+    }
+  }
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < ends.size();) {
+    std::size_t end = ends[k++];
+    while (k < ends.size() && ends[k] - start <= limit) {
+      end = ends[k++];
+    }
+    // Standard output has no error of its own in this system.
+    writeAll(1, text.substr(start, end - start));
+    start = end;
+  }
+}
+
 } // namespace
 
 void writeRecord(Destination dest, std::span<const Item> items) {
@@ -483,72 +533,103 @@ void writeRecord(Destination dest, std::span<const Item> items) {
 
 void writeRecords(Destination dest, std::int64_t count, int threads,
                   const std::function<void(std::int64_t, std::vector<Item> &)> &itemsOf) {
-  if (dest == Destination::ResultFile && count > 0) {
+  if (count <= 0) {
+    return;
+  }
+  if (dest == Destination::ResultFile) {
     requireResultFile();
   }
   constexpr std::int64_t chunkRecords = 512;
-  const std::int64_t chunks = count > 0 ? (count + chunkRecords - 1) / chunkRecords : 0;
-  const int workers = static_cast<int>(std::clamp<std::int64_t>(threads, 0, chunks));
-  const auto writeInTurn = [&] {
-    std::vector<Item> items;
-    for (std::int64_t n = 0; n < count; ++n) {
+  const std::int64_t chunks = (count + chunkRecords - 1) / chunkRecords;
+  const std::size_t limit = dest == Destination::Console ? consoleWriteLimit() : 0;
+  // A chunk of records laid out together, and each record's end in it.
+  struct alignas(64) Chunk {
+    std::string text;
+    std::vector<std::size_t> ends;
+    // With workers: the chunk laid out in it (failed: its worker stopped on
+    // an error), and the last chunk that may be laid out in it.
+    std::atomic<int> holds{-1}, mayHold{0};
+  };
+  const auto layOut = [&](Chunk &b, std::int64_t c, std::vector<Item> &items) {
+    b.text.clear();
+    b.ends.clear();
+    for (std::int64_t n = c * chunkRecords; n < std::min(count, (c + 1) * chunkRecords); ++n) {
       itemsOf(n, items);
-      writeRecord(dest, items);
+      layoutRecord(b.text, items);
+      b.ends.push_back(b.text.size());
     }
   };
-  if (workers <= 1) {
+  // To the result file, the lines go to the OS at the same records as when
+  // writeRecord writes them one by one.
+  const auto writeOut = [&](const Chunk &b) {
+    if (dest == Destination::Console) {
+      writeConsoleRecords(b.text, b.ends, limit);
+      return;
+    }
+    std::size_t start = 0;
+    for (const std::size_t end : b.ends) {
+      resultFile.pending.append(b.text, start, end - start);
+      start = end;
+      flushWhenFull();
+    }
+  };
+  const int workers = static_cast<int>(std::clamp<std::int64_t>(threads, 0, chunks));
+  const auto writeInTurn = [&] {
+    Chunk b;
+    std::vector<Item> items;
+    for (std::int64_t c = 0; c < chunks; ++c) {
+      layOut(b, c, items);
+      writeOut(b);
+    }
+  };
+  // The chunks are counted in ints, with room for the counts of the buffers.
+  if (workers <= 1 || chunks > INT_MAX / 4) {
     writeInTurn();
     return;
   }
 
   // Chunk c is laid out by worker c % workers into buffer c % buffers, once
-  // the chunk before it there has been written.
-  struct Chunk {
-    std::string text;
-    std::vector<std::size_t> ends; // of each record in text
-    std::int64_t holds = -1;       // the chunk laid out in it
-  };
+  // the chunk before it there has been written, while the calling thread
+  // writes the chunks in order. Each buffer has one worker and the calling
+  // thread on it, so each wait is on a count of its own and each hand-over
+  // wakes the one thread it concerns: a lock and a condition shared by all the
+  // buffers woke every worker at every chunk, and on 15 threads the records
+  // came out slower than on 4 (bench/README.md).
+  constexpr int failed = -2;
   const int buffers = 2 * workers;
   std::vector<Chunk> chunk(static_cast<std::size_t>(buffers));
-  std::mutex m;
-  std::condition_variable changed;
-  std::int64_t written = 0; // chunks
-  bool stop = false;
+  for (int k = 0; k < buffers; ++k) {
+    chunk[static_cast<std::size_t>(k)].mayHold.store(k, std::memory_order_relaxed);
+  }
+  std::atomic<bool> stop{false};
+  std::mutex failureLock;
   std::exception_ptr failure;
   const auto work = [&](int w) {
-    try {
-      std::vector<Item> items;
-      for (std::int64_t c = w; c < chunks; c += workers) {
-        Chunk &b = chunk[static_cast<std::size_t>(c % buffers)];
+    std::vector<Item> items;
+    for (int c = w; c < chunks; c += workers) {
+      Chunk &b = chunk[static_cast<std::size_t>(c % buffers)];
+      for (int may = b.mayHold.load(std::memory_order_acquire); may < c;
+           may = b.mayHold.load(std::memory_order_acquire)) {
+        b.mayHold.wait(may, std::memory_order_acquire);
+      }
+      if (stop.load(std::memory_order_acquire)) {
+        return;
+      }
+      try {
+        layOut(b, c, items);
+      } catch (...) {
         {
-          std::unique_lock lock(m);
-          changed.wait(lock, [&] { return stop || written > c - buffers; });
-          if (stop) {
-            return;
+          const std::lock_guard lock(failureLock);
+          if (!failure) {
+            failure = std::current_exception();
           }
         }
-        b.text.clear();
-        b.ends.clear();
-        for (std::int64_t n = c * chunkRecords; n < std::min(count, (c + 1) * chunkRecords); ++n) {
-          itemsOf(n, items);
-          layoutRecord(b.text, items);
-          b.ends.push_back(b.text.size());
-        }
-        {
-          const std::lock_guard lock(m);
-          b.holds = c;
-        }
-        changed.notify_all();
+        b.holds.store(failed, std::memory_order_release);
+        b.holds.notify_one();
+        return;
       }
-    } catch (...) {
-      {
-        const std::lock_guard lock(m);
-        if (!failure) {
-          failure = std::current_exception();
-        }
-        stop = true;
-      }
-      changed.notify_all();
+      b.holds.store(c, std::memory_order_release);
+      b.holds.notify_one();
     }
   };
   std::vector<std::thread> pool;
@@ -556,11 +637,13 @@ void writeRecords(Destination dest, std::int64_t count, int threads,
   // could fail with threads that nobody joins.
   pool.reserve(static_cast<std::size_t>(workers));
   const auto finish = [&] {
-    {
-      const std::lock_guard lock(m);
-      stop = true;
+    // Every buffer then may hold anything, so that no worker still waits;
+    // each sees the stop before it lays out another chunk.
+    stop.store(true, std::memory_order_release);
+    for (Chunk &b : chunk) {
+      b.mayHold.store(INT_MAX, std::memory_order_release);
+      b.mayHold.notify_one();
     }
-    changed.notify_all();
     for (std::thread &t : pool) {
       t.join();
     }
@@ -578,31 +661,19 @@ void writeRecords(Destination dest, std::int64_t count, int threads,
     return;
   }
   try {
-    for (std::int64_t c = 0; c < chunks; ++c) {
+    for (int c = 0; c < chunks; ++c) {
       Chunk &b = chunk[static_cast<std::size_t>(c % buffers)];
-      {
-        std::unique_lock lock(m);
-        changed.wait(lock, [&] { return b.holds == c || stop; });
-        if (b.holds != c) {
-          break;
-        }
+      int holds = b.holds.load(std::memory_order_acquire);
+      while (holds != c && holds != failed) {
+        b.holds.wait(holds, std::memory_order_acquire);
+        holds = b.holds.load(std::memory_order_acquire);
       }
-      std::size_t start = 0;
-      for (const std::size_t end : b.ends) {
-        const std::string_view record = std::string_view(b.text).substr(start, end - start);
-        start = end;
-        if (dest == Destination::Console) {
-          writeConsoleLine(record);
-          continue;
-        }
-        resultFile.pending += record;
-        flushWhenFull();
+      if (holds == failed) {
+        break;
       }
-      {
-        const std::lock_guard lock(m);
-        written = c + 1;
-      }
-      changed.notify_all();
+      writeOut(b);
+      b.mayHold.store(c + buffers, std::memory_order_release);
+      b.mayHold.notify_one();
     }
   } catch (...) {
     finish();

@@ -799,12 +799,10 @@ void runTimeLoop(Run &run) {
     std::rethrow_exception(failure);
   }
   copyToNewLevel(run);
-  {
-    // The work after the steps writes a console record or two for every grid
-    // point, with the cores the sweeps had free again.
-    const ConsoleWriter console;
-    runPostRunReductions(run, threads);
-  }
+  // The work after the steps writes a console record or two for every grid
+  // point, laid out on the threads the sweeps had and handed to the OS many
+  // records to a write.
+  runPostRunReductions(run, threads);
   writeSettlementFile(run);
   writeHistoryFile(run);
   writePointsFile(run, threads);

@@ -398,9 +398,10 @@ struct PacketConsole : ::testing::Test {
     ASSERT_EQ(::dup2(ends[1], 1), 1);
     ::close(ends[1]);
     reader = std::thread([this] {
-      char buf[4096];
-      for (ssize_t n; (n = ::recv(ends[0], buf, sizeof buf, 0)) > 0;) {
-        packets.emplace_back(buf, static_cast<std::size_t>(n));
+      // Larger than any packet, which the socket would cut short.
+      std::vector<char> buf(std::size_t{1} << 16);
+      for (ssize_t n; (n = ::recv(ends[0], buf.data(), buf.size(), 0)) > 0;) {
+        packets.emplace_back(buf.data(), static_cast<std::size_t>(n));
       }
     });
   }
@@ -469,6 +470,49 @@ TEST_F(PacketConsole, WriterThreadWritesEveryRecordWholeAndInOrder) {
   }
   EXPECT_EQ(next, expected.size());
   EXPECT_LT(packets.size(), expected.size()) << "every record written on its own";
+}
+
+TEST_F(PacketConsole, RecordsLaidOutTogetherGoOutWholeAndInOrder) {
+  // Records laid out on threads (and in turn, on one) are handed to the OS
+  // many to a write, but whole, in order, after what the writer thread still
+  // had queued, and no more than a pipe takes whole at once; a record longer
+  // than that goes alone.
+  const std::string wide = letters(5000);
+  const auto itemsOf = [&wide](std::int64_t n, std::vector<Item> &items) {
+    const auto k = static_cast<std::int32_t>(n);
+    items = {Item::num(k), Item::num(static_cast<float>(k) * 0.25f)};
+    if (k % 997 == 5) {
+      items.push_back(Item::txt(wide));
+    }
+  };
+  constexpr std::int64_t count = 3000;
+  std::vector<std::string> expected;
+  std::vector<Item> items;
+  {
+    const ConsoleWriter writer;
+    for (int threads : {1, 4}) {
+      writeRecord(Destination::Console, {Item::txt("antes"), Item::num(threads)});
+      expected.push_back(lines({" antes" + integerField(threads)}));
+      writeRecords(Destination::Console, count, threads, itemsOf);
+      for (std::int64_t n = 0; n < count; ++n) {
+        itemsOf(n, items);
+        expected.emplace_back();
+        layoutRecord(expected.back(), items);
+      }
+    }
+  }
+  collect();
+  std::size_t next = 0;
+  for (const std::string &packet : packets) {
+    ASSERT_LE(packet.size(), std::max<std::size_t>(PIPE_BUF, expected[next].size()));
+    std::string records;
+    while (records.size() < packet.size() && next < expected.size()) {
+      records += expected[next++];
+    }
+    ASSERT_EQ(packet, records) << "before record " << next;
+  }
+  EXPECT_EQ(next, expected.size());
+  EXPECT_LT(packets.size(), expected.size() / 10) << "records written one by one";
 }
 
 TEST_F(PacketConsole, RecordsWithoutAWriterAreWrittenByTheCaller) {
