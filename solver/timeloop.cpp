@@ -112,8 +112,8 @@ struct alignas(64) BandTally {
 // large enough is kept as it is, not cleared: a team is set up every 1024
 // steps on one thread while the others wait, and clearing the rows of every
 // band took 0.15 s of a 6 s run on 801 x 561. Every row is written before it
-// is read: its own rows when its team begins, the copies around them by the
-// team's set-up (the first set) and by the bands they belong to.
+// is read: its own rows and the first set of copies around them when its team
+// begins, the other copies by the bands they belong to.
 float *lineAligned(std::vector<float> &storage, std::size_t count, std::size_t room) {
   constexpr std::size_t line = 16; // floats
   const std::size_t need = count + 2 * room + line;
@@ -174,6 +174,9 @@ struct StepTeam {
   // By band: the blocks it has finished (with the absorbing layer, the
   // phases), its edge rows written into the windows that copy them.
   std::vector<Signal> done;
+  // By band: 1 once it has taken its rows and the copies around them from
+  // the fields.
+  std::vector<Signal> copied;
   // The last step whose surface sample is in, and the last step whose
   // progress record and history row are out.
   Signal surfaced, recorded;
@@ -201,10 +204,10 @@ struct StepTeam {
         bandLast(std::move(lastRows)), bands(static_cast<int>(bandFirst.size())),
         phases(p.pml.cells > 0 ? 2 : 1), blockSteps(phases == 1 ? std::max(1, p.blockSteps) : 1),
         fields(fieldRows(r)), windows(static_cast<std::size_t>(bands)),
-        done(static_cast<std::size_t>(bands)), ring(4 * blockSteps * (bands + 4)),
-        surface(static_cast<std::size_t>(ring)), Sz41(static_cast<std::size_t>(ring)),
-        tally(static_cast<std::size_t>(bands)), rowCosts(cumulativeRowCosts(p, r.nz)),
-        spare(std::move(reusable)) {
+        done(static_cast<std::size_t>(bands)), copied(static_cast<std::size_t>(bands)),
+        ring(4 * blockSteps * (bands + 4)), surface(static_cast<std::size_t>(ring)),
+        Sz41(static_cast<std::size_t>(ring)), tally(static_cast<std::size_t>(bands)),
+        rowCosts(cumulativeRowCosts(p, r.nz)), spare(std::move(reusable)) {
     while (recorderBand + 1 < bands && bandLast[recorderBand] < historyRow) {
       ++recorderBand;
     }
@@ -261,6 +264,28 @@ struct StepTeam {
     // The streamed stores are weakly ordered: all of them before the signal
     // that the copies are in.
     _mm_sfence();
+  }
+
+  // The copies of the rows around band b that its first block sweeps with,
+  // as the fields hold them, on the band's own thread: on the thread that sets
+  // up the team, while the others waited, they took 0.08 s of a run of 801 x
+  // 561 on 15 threads. Every band has returned its rows to the fields by then,
+  // and returns them again only once the bands that copy them have done so
+  // (`copied`); the bands those rows belong to write this set of copies only
+  // once band b has finished its second block.
+  void takeRowsAround(int b) {
+    const WaveRows &w = windows[b].sets[0];
+    const auto bytes = static_cast<std::size_t>(run.Vx.stride) * sizeof(float);
+    const int bottom = w.top + static_cast<int>(w.Vx.size()) - 1;
+    for (int j = w.top; j <= bottom; ++j) {
+      if (j >= bandFirst[b] && j <= bandLast[b]) {
+        continue;
+      }
+      const std::array<float *, 5> copy = w.at(j), field = fields.at(j);
+      for (int k = 0; k < 5; ++k) {
+        std::memcpy(copy[k], field[k], bytes);
+      }
+    }
   }
 
   // Band b's own rows between the fields and its private storage, each
@@ -340,11 +365,6 @@ struct StepTeam {
       }
       for (WaveRows &rows : w.sets) {
         rows.append(storageRow());
-      }
-      // The copies the first block sweeps with, as the fields hold them.
-      const std::array<float *, 5> copy = w.sets[0].at(j), field = fields.at(j);
-      for (int k = 0; k < 5; ++k) {
-        std::memcpy(copy[k], field[k], stride * sizeof(float));
       }
     }
     w.sourceLow = bandOfRow(top);
@@ -500,7 +520,9 @@ struct alignas(64) Spin {
 void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
   constexpr std::uint64_t longestSpin = 20 * defaultSpinTicks;
   for (int b = from; b < to; ++b) {
+    team.takeRowsAround(b);
     team.takeOwnRows(b);
+    raiseSignal(team.copied[b], 1);
   }
   for (int block = 0, start = team.first; start <= team.last; ++block, start += team.blockSteps) {
     const int end = std::min(team.last, start + team.blockSteps - 1);
@@ -526,6 +548,9 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
       team.tally[b].busy += sweeping;
       work += sweeping;
       if (end == team.last) {
+        // The bands that copy rows of this one must have taken them from the
+        // fields first; in a team of more than one block they have.
+        waitForBands(team.copied, w.readerLow, w.readerHigh, b, 1, spin.ticks);
         team.returnOwnRows(b);
       }
       raiseSignal(team.done[b], block + 1);
