@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <immintrin.h>
+#include <memory>
 #include <omp.h>
 #include <optional>
 #include <utility>
@@ -85,11 +86,21 @@ struct SurfaceSample {
 // the slowest band of a stand-alone program up to 1.8 times).
 inline constexpr int copySets = 3;
 
+// A band's storage of rows, left uninitialised: its pages are first touched,
+// and so faulted in, by the band's own thread as it takes its rows, not by
+// the thread that sets up the team while the others wait (0.03 s of a run of
+// 801 x 561 on 15 threads for the storage of the first two teams), and the
+// room around the rows is never touched at all.
+struct RowStorage {
+  std::unique_ptr<float[]> data;
+  std::size_t size = 0;
+};
+
 struct BandWindow {
   // The rows of each set of copies; the band's own rows are the same in
   // every set.
   std::array<WaveRows, copySets> sets;
-  std::vector<float> storage;
+  RowStorage storage;
   // True when the band's own rows are in `storage` rather than the fields.
   bool ownRowsPrivate = false;
   // The bands whose rows the copies come from (sources) and the bands that
@@ -114,15 +125,16 @@ struct alignas(64) BandTally {
 // band took 0.15 s of a 6 s run on 801 x 561. Every row is written before it
 // is read: its own rows and the first set of copies around them when its team
 // begins, the other copies by the bands they belong to.
-float *lineAligned(std::vector<float> &storage, std::size_t count, std::size_t room) {
+float *lineAligned(RowStorage &storage, std::size_t count, std::size_t room) {
   constexpr std::size_t line = 16; // floats
   const std::size_t need = count + 2 * room + line;
-  if (storage.size() < need) {
+  if (storage.size < need) {
     // A quarter more, for the band to grow into at the splits that follow.
-    storage = std::vector<float>(need + need / 4);
+    storage.size = need + need / 4;
+    storage.data = std::make_unique_for_overwrite<float[]>(storage.size);
   }
-  const auto misfit = (reinterpret_cast<std::uintptr_t>(storage.data()) / sizeof(float)) % line;
-  return storage.data() + (line - misfit) % line + room;
+  const auto misfit = (reinterpret_cast<std::uintptr_t>(storage.data.get()) / sizeof(float)) % line;
+  return storage.data.get() + (line - misfit) % line + room;
 }
 
 // Copies n floats (a multiple of 4, both rows on 16-byte boundaries) with
@@ -196,10 +208,10 @@ struct StepTeam {
   // Storage of a team that has finished, for this one to reuse: a team is set
   // up every 1024 steps, and fresh pages for its rows cost their faults, and
   // their return to the system a pause of every core the run is on.
-  std::vector<std::vector<float>> spare;
+  std::vector<RowStorage> spare;
 
   StepTeam(Run &r, const SolverPlan &p, std::vector<int> firstRows, std::vector<int> lastRows,
-           int from, int to, bool withRecords, std::vector<std::vector<float>> reusable)
+           int from, int to, bool withRecords, std::vector<RowStorage> reusable)
       : run(r), plan(p), first(from), last(to), print(withRecords), bandFirst(std::move(firstRows)),
         bandLast(std::move(lastRows)), bands(static_cast<int>(bandFirst.size())),
         phases(p.pml.cells > 0 ? 2 : 1), blockSteps(phases == 1 ? std::max(1, p.blockSteps) : 1),
@@ -225,8 +237,8 @@ struct StepTeam {
 
   std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
 
-  std::vector<float> spareStorage() {
-    std::vector<float> v;
+  RowStorage spareStorage() {
+    RowStorage v;
     if (!spare.empty()) {
       v = std::move(spare.back());
       spare.pop_back();
@@ -234,11 +246,16 @@ struct StepTeam {
     return v;
   }
 
-  // The team's storage of rows, once it has finished, for the next team.
-  std::vector<std::vector<float>> releaseStorage() {
-    std::vector<std::vector<float>> all;
-    for (BandWindow &w : windows) {
-      all.push_back(std::move(w.storage));
+  // The team's storage of rows, once it has finished, for the next team: last
+  // band first, so that each band of the next team takes the storage of the
+  // band of its own index, which the split by speed seldom makes much smaller.
+  // Taken the other way round, the thin bands of the damped rows at the
+  // bottom left their storage to the first bands, which then had to allocate
+  // theirs anew on the thread that sets up the team.
+  std::vector<RowStorage> releaseStorage() {
+    std::vector<RowStorage> all;
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+      all.push_back(std::move(w->storage));
     }
     return all;
   }
@@ -720,7 +737,7 @@ struct Segments {
       }
       // Team k - 2 finished before team k - 1 began, and every thread has
       // left it once it has taken its bands of segment k - 1.
-      std::vector<std::vector<float>> spare;
+      std::vector<RowStorage> spare;
       if (teams[k % 2]) {
         for (int t = 1; t < size; ++t) {
           waitForSignal(entered[t], k);
