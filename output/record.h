@@ -60,7 +60,10 @@ inline void writeRecord(Destination dest, std::initializer_list<Item> items) {
 // `itemsOf(n, items)` sets the items of record n. Up to `threads` threads lay
 // the records out, a few hundred at a time, while the calling thread writes
 // them, so itemsOf must read only what none of them writes. The same bytes
-// for any number of threads.
+// for any number of threads. Console records go to the OS many to a write,
+// whole ones only: at most PIPE_BUF bytes to a write (which a pipe takes
+// whole), or 64 KiB when standard output is a regular file; to the result
+// file they go as writeRecord would send them.
 void writeRecords(Destination dest, std::int64_t count, int threads,
                   const std::function<void(std::int64_t, std::vector<Item> &)> &itemsOf);
 
@@ -82,6 +85,8 @@ void abandonResultFile();
 // queued over together, whole records in writes of at most PIPE_BUF bytes,
 // which a pipe takes whole. Its end waits until every queued record has been
 // written. Where no thread can be started, records are written as before.
+// Records of writeRecords, already many together, are written by the caller
+// once everything queued before them is out.
 // Records must come from one thread at a time; a writer made while another
 // exists does nothing.
 class ConsoleWriter {
