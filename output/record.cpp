@@ -305,12 +305,11 @@ namespace {
 
 // Records queued for the writer thread: one producer (the thread that writes
 // console records) and one consumer (the writer). A slot holds one laid-out
-// record: a progress record takes 91 bytes, a record of the column scan after
-// the steps some 220. The ring holds what the work after the steps writes in
-// about a millisecond, so that the producer seldom finds it full and sleeps.
+// record: a progress record takes 91 bytes. The records of the work after the
+// steps, many more and longer, do not come this way (writeRecords).
 struct ConsoleQueue {
-  static constexpr std::size_t slots = 2048;
-  static constexpr std::size_t slotBytes = 256;
+  static constexpr std::size_t slots = 256;
+  static constexpr std::size_t slotBytes = 128;
   struct Slot {
     std::size_t size = 0;
     std::array<char, slotBytes> bytes{};

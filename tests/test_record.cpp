@@ -418,6 +418,21 @@ struct PacketConsole : ::testing::Test {
     }
     ::close(ends[0]);
   }
+  // Every packet collected is whole records of `expected`, in order, no more
+  // than a pipe takes whole unless one record alone is longer, and together
+  // they are all of them.
+  void expectWholeRecordsInOrder(const std::vector<std::string> &expected) {
+    std::size_t next = 0;
+    for (const std::string &packet : packets) {
+      ASSERT_LE(packet.size(), std::max<std::size_t>(PIPE_BUF, expected[next].size()));
+      std::string records;
+      while (records.size() < packet.size() && next < expected.size()) {
+        records += expected[next++];
+      }
+      ASSERT_EQ(packet, records) << "before record " << next;
+    }
+    EXPECT_EQ(next, expected.size());
+  }
 };
 
 TEST_F(PacketConsole, WriterThreadWritesEveryRecordWholeAndInOrder) {
@@ -459,16 +474,10 @@ TEST_F(PacketConsole, WriterThreadWritesEveryRecordWholeAndInOrder) {
   }
   // Everything is out once the writer has ended, before standard output goes.
   collect();
-  std::size_t next = 0;
-  for (const std::string &packet : packets) {
-    ASSERT_LE(packet.size(), std::max<std::size_t>(PIPE_BUF, expected[next].size()));
-    std::string records;
-    while (records.size() < packet.size() && next < expected.size()) {
-      records += expected[next++];
-    }
-    ASSERT_EQ(packet, records) << "before record " << next;
+  expectWholeRecordsInOrder(expected);
+  if (HasFatalFailure()) {
+    return;
   }
-  EXPECT_EQ(next, expected.size());
   EXPECT_LT(packets.size(), expected.size()) << "every record written on its own";
 }
 
@@ -502,16 +511,10 @@ TEST_F(PacketConsole, RecordsLaidOutTogetherGoOutWholeAndInOrder) {
     }
   }
   collect();
-  std::size_t next = 0;
-  for (const std::string &packet : packets) {
-    ASSERT_LE(packet.size(), std::max<std::size_t>(PIPE_BUF, expected[next].size()));
-    std::string records;
-    while (records.size() < packet.size() && next < expected.size()) {
-      records += expected[next++];
-    }
-    ASSERT_EQ(packet, records) << "before record " << next;
+  expectWholeRecordsInOrder(expected);
+  if (HasFatalFailure()) {
+    return;
   }
-  EXPECT_EQ(next, expected.size());
   EXPECT_LT(packets.size(), expected.size() / 10) << "records written one by one";
 }
 
