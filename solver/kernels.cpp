@@ -352,28 +352,41 @@ SolverPlan prepareSolver(const Run &run, int bands) {
                    plan.bandFirst, plan.bandLast);
   // Blocks of up to four steps between two looks at the neighbours, where the
   // rows recomputed around each band (one fewer on each side in every step of
-  // a block) stay a small share of its own; none with the absorbing layer,
-  // whose memory variables a recomputation would advance twice.
+  // a block) stay a small share of its own.
   int fewestRows = nz;
   for (std::size_t b = 0; b < plan.bandFirst.size(); ++b) {
     fewestRows = std::min(fewestRows, plan.bandLast[b] - plan.bandFirst[b] + 1);
   }
-  plan.blockSteps = plan.pml.cells > 0 ? 1 : std::clamp(fewestRows / 4, 1, 4);
+  plan.blockSteps = std::clamp(fewestRows / 4, 1, 4);
   // Cores run at different speeds, and on a shared machine at changing ones:
   // a split by the speeds measured over the last thousand steps or so keeps
-  // the bands finishing together. The absorbing layer's two phases keep the
-  // bands above.
-  plan.rebalanceSteps = plan.pml.cells > 0 ? 0 : 1024;
+  // the bands finishing together.
+  plan.rebalanceSteps = 1024;
   return plan;
 }
 
-WaveRows fieldRows(Run &run) {
+WaveRows fieldRows(Run &run, const SolverPlan &plan) {
   WaveRows w;
   w.nx = run.nx;
   w.nz = run.nz;
   w.top = 1;
+  w.layerCells = plan.pml.cells;
+  const int N = plan.pml.cells;
+  PmlMemory &m = run.pml;
   for (int j = 1; j <= run.nz; ++j) {
-    w.append({run.Vx.row(j), run.Vz.row(j), run.Sx.row(j), run.Sz.row(j), run.Sxz.row(j)});
+    std::array<float *, 8> psi{};
+    if (N > 0) {
+      const auto side = static_cast<std::size_t>(j - 1) * 2 * static_cast<std::size_t>(N);
+      psi = {m.VxX.data() + side, m.VzX.data() + side, m.SX.data() + side, m.SxzX.data() + side};
+      if (w.inBottomLayer(j)) {
+        const auto bottom = static_cast<std::size_t>(j - (run.nz - N + 1)) * run.nx;
+        psi[4] = m.VxZ.data() + bottom;
+        psi[5] = m.VzZ.data() + bottom;
+        psi[6] = m.SZ.data() + bottom;
+        psi[7] = m.SxzZ.data() + bottom;
+      }
+    }
+    w.append({run.Vx.row(j), run.Vz.row(j), run.Sx.row(j), run.Sz.row(j), run.Sxz.row(j)}, psi);
   }
   return w;
 }
@@ -389,8 +402,7 @@ WaveRows fieldRows(Run &run) {
 // columns it was stored at, which the stores can hand straight to the loads.
 // Rows a-1 and z+1 are only read: their new velocities, which the stresses
 // of rows a and z need, go to private rows.
-__attribute__((target_clones("avx2", "default"))) void
-sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
+ZAPATA_ROW_KERNEL void sweepDampedRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
   const int nx = w.nx;
   const int nz = w.nz;
   const float *G = plan.G.data();
@@ -416,26 +428,74 @@ sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
   dampRow(w.vx(z), w.vz(z), G, z, nx, nz);
 }
 
-// Row j of a band: its velocities, then the stresses of row j-1 (as in
-// sweepRows, so that every old value is read before it is overwritten), each
-// followed by the layer's stretch terms. The first and the last row of the
-// band keep their stresses for finishBandAbsorbing: those read the new
-// velocities of the neighbouring bands, and the neighbours' velocities read
-// their old values. No halo rows, so every memory variable is advanced once.
-// Cells is the layer's width, or 0 to read it from the plan.
+// The same with the absorbing layer: every update followed by its stretch
+// terms, nothing damped. The private velocity rows above and below advance
+// private copies of their memory variables, which are then dropped: rows a-1
+// and z+1 belong to a sweep that advances them itself. Cells is the layer's
+// width, or 0 to read it from the plan.
 template <int Cells>
-ZAPATA_ROW_KERNEL void sweepBandRows(Run &run, const WaveRows &fields, const SolverPlan &plan,
-                                     int f, int l) {
-  const int nz = run.nz;
-  for (int j = f; j <= l; ++j) {
-    updateVelocities(fields, plan, j, j == 1 ? nullptr : fields.sxz(j - 1),
-                     j == nz ? nullptr : fields.sz(j + 1));
-    pml_rows::absorbVelocityRow<Cells>(run, plan, j);
-    if (j - 1 > f) {
-      updateStresses(fields, plan, j - 1, fields.vz(j - 2), fields.vx(j));
-      pml_rows::absorbStressRow<Cells>(run, plan, j - 1);
+ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
+  const int nx = w.nx;
+  const int nz = w.nz;
+  thread_local std::vector<float> haloUp, haloDown, psiUp, psiDown;
+  // A private row of the memory variable k of row j, or null where it has
+  // none.
+  const auto privatePsi = [&w](std::vector<float> &buffer, int j, int k, std::size_t at) {
+    const int n = w.layerLength(j, k);
+    if (n == 0) {
+      return static_cast<float *>(nullptr);
+    }
+    const float *from = w.psi(j)[k];
+    std::copy(from, from + n, buffer.data() + at);
+    return buffer.data() + at;
+  };
+  const auto layerBuffer = [&w](std::vector<float> &buffer) {
+    buffer.resize(static_cast<std::size_t>(2 * w.layerCells + w.nx));
+  };
+
+  const float *VzNAbove = nullptr;
+  if (a >= 2) {
+    const int j = a - 1;
+    float *h = haloRow(haloUp, w.vz(j), nx);
+    updateVzRow(h, w.sxz(j), w.sz(j), w.sz(a), plan.ax[j], plan.az[j], nx);
+    layerBuffer(psiUp);
+    pml_rows::absorbVz<Cells>(plan, nx, nz, j, h, w.sxz(j), w.sz(j), w.sz(a),
+                              privatePsi(psiUp, j, pml_rows::psiVzX, 0),
+                              privatePsi(psiUp, j, pml_rows::psiVzZ, 2 * w.layerCells));
+    VzNAbove = h;
+  }
+  const auto stresses = [&](int j, const float *VzNUp, const float *VxNDown) ZAPATA_LAMBDA {
+    updateStresses(w, plan, j, VzNUp, VxNDown);
+    pml_rows::absorbStresses<Cells>(plan, nx, nz, j, w.sx(j), w.sz(j), w.sxz(j), w.vx(j), w.vz(j),
+                                    VzNUp, VxNDown, w.psi(j));
+  };
+  for (int j = a; j <= z; ++j) {
+    const float *SxzUp = j == 1 ? nullptr : w.sxz(j - 1);
+    const float *SzDown = j == nz ? nullptr : w.sz(j + 1);
+    updateVelocities(w, plan, j, SxzUp, SzDown);
+    float *const *psi = w.psi(j);
+    pml_rows::absorbVx<Cells>(plan, nx, nz, j, w.vx(j), w.sx(j), w.sxz(j), SxzUp,
+                              psi[pml_rows::psiVxX], psi[pml_rows::psiVxZ]);
+    if (j <= nz - 1) {
+      pml_rows::absorbVz<Cells>(plan, nx, nz, j, w.vz(j), w.sxz(j), w.sz(j), SzDown,
+                                psi[pml_rows::psiVzX], psi[pml_rows::psiVzZ]);
+    }
+    if (j > a) {
+      stresses(j - 1, j - 1 == a ? VzNAbove : w.vz(j - 2), w.vx(j));
     }
   }
+  const float *VxNBelow = nullptr;
+  if (z <= nz - 1) {
+    const int j = z + 1;
+    float *h = haloRow(haloDown, w.vx(j), nx);
+    updateVxRow(h, w.sx(j), w.sxz(j), w.sxz(z), plan.ax[j], plan.az[j], nx);
+    layerBuffer(psiDown);
+    pml_rows::absorbVx<Cells>(plan, nx, nz, j, h, w.sx(j), w.sxz(j), w.sxz(z),
+                              privatePsi(psiDown, j, pml_rows::psiVxX, 0),
+                              privatePsi(psiDown, j, pml_rows::psiVxZ, 2 * w.layerCells));
+    VxNBelow = h;
+  }
+  stresses(z, z == a ? VzNAbove : w.vz(z - 1), VxNBelow);
 }
 
 // The layer of the default width is compiled with its width as a constant,
@@ -443,36 +503,13 @@ ZAPATA_ROW_KERNEL void sweepBandRows(Run &run, const WaveRows &fields, const Sol
 // constant: a quarter fewer instructions for the layer than with the width
 // read at run time (bench/README.md). The same bits either way.
 __attribute__((target_clones("avx2", "default"))) void
-sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int f, int l) {
-  if (plan.pml.cells == pmlCellsDefault) {
-    sweepBandRows<pmlCellsDefault>(run, fields, plan, f, l);
+sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
+  if (plan.pml.cells == 0) {
+    sweepDampedRows(w, plan, a, z);
+  } else if (plan.pml.cells == pmlCellsDefault) {
+    sweepLayerRows<pmlCellsDefault>(w, plan, a, z);
   } else {
-    sweepBandRows<0>(run, fields, plan, f, l);
-  }
-}
-
-// The stresses of the first and the last row of a band; Cells as for
-// sweepBandRows.
-template <int Cells>
-ZAPATA_ROW_KERNEL void finishBandRows(Run &run, const WaveRows &fields, const SolverPlan &plan,
-                                      int f, int l) {
-  const int nz = run.nz;
-  for (int j : {f, l}) {
-    updateStresses(fields, plan, j, j == 1 ? nullptr : fields.vz(j - 1),
-                   j == nz ? nullptr : fields.vx(j + 1));
-    pml_rows::absorbStressRow<Cells>(run, plan, j);
-    if (l == f) {
-      break;
-    }
-  }
-}
-
-__attribute__((target_clones("avx2", "default"))) void
-finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int f, int l) {
-  if (plan.pml.cells == pmlCellsDefault) {
-    finishBandRows<pmlCellsDefault>(run, fields, plan, f, l);
-  } else {
-    finishBandRows<0>(run, fields, plan, f, l);
+    sweepLayerRows<0>(w, plan, a, z);
   }
 }
 

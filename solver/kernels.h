@@ -49,10 +49,10 @@ struct SolverPlan {
   // The absorbing layer in place of the damping bands, when pml.cells > 0.
   PmlPlan pml;
   // Steps a band advances between two looks at its neighbours (the rows
-  // around it recomputed privately); 1 with the absorbing layer.
+  // around it recomputed privately).
   int blockSteps = 1;
   // Steps after which the rows are split anew among the threads by the speed
-  // each has shown; 0: the bands above throughout (the absorbing layer).
+  // each has shown; 0: the bands above throughout.
   int rebalanceSteps = 0;
   // For tests: the threads that sweep segment k are entry k modulo the
   // count, in place of what the machine's load decides; empty: the load.
@@ -89,47 +89,62 @@ void splitRowsByShare(const SolverPlan &plan, int nz, const std::vector<double> 
 
 // Row pointers of the five wave fields, rows top..top + count - 1, as a sweep
 // reads and writes them: a band's own rows in the fields themselves, the rows
-// around it in private copies of its own.
+// around it in private copies of its own. With the absorbing layer a row also
+// has its memory variables (solver/pml_rows.h `LayerRow`): 2N floats of each
+// side-layer variable, and nx of each bottom-layer variable in the rows of the
+// bottom layer (null above it). A row's memory variables go where its fields
+// go, so that a row recomputed in a copy advances the copy's variables and
+// never the owner's.
 struct WaveRows {
   int nx = 0, nz = 0, top = 1;
   std::vector<float *> Vx, Vz, Sx, Sz, Sxz; // row j at entry j - top
+  // The layer's width N, 0 without the layer, and its memory by row.
+  int layerCells = 0;
+  std::vector<std::array<float *, 8>> layer;
 
   float *vx(int j) const { return Vx[static_cast<std::size_t>(j - top)]; }
   float *vz(int j) const { return Vz[static_cast<std::size_t>(j - top)]; }
   float *sx(int j) const { return Sx[static_cast<std::size_t>(j - top)]; }
   float *sz(int j) const { return Sz[static_cast<std::size_t>(j - top)]; }
   float *sxz(int j) const { return Sxz[static_cast<std::size_t>(j - top)]; }
+  float *const *psi(int j) const { return layer[static_cast<std::size_t>(j - top)].data(); }
 
   // The five rows of row j: Vx, Vz, Sx, Sz, Sxz.
   std::array<float *, 5> at(int j) const { return {vx(j), vz(j), sx(j), sz(j), sxz(j)}; }
-  // Appends the next row, its five rows in the order of at().
-  void append(const std::array<float *, 5> &rows) {
+  // Whether row j lies in the bottom layer, and how many floats each of its
+  // memory variables k (0..7) holds (0: none).
+  bool inBottomLayer(int j) const { return layerCells > 0 && j > nz - layerCells; }
+  int layerLength(int j, int k) const {
+    return layerCells == 0 ? 0 : k < 4 ? 2 * layerCells : inBottomLayer(j) ? nx : 0;
+  }
+  // Appends the next row, its five rows in the order of at() and, with the
+  // layer, its memory variables.
+  void append(const std::array<float *, 5> &rows, const std::array<float *, 8> &psi = {}) {
     Vx.push_back(rows[0]);
     Vz.push_back(rows[1]);
     Sx.push_back(rows[2]);
     Sz.push_back(rows[3]);
     Sxz.push_back(rows[4]);
+    if (layerCells > 0) {
+      layer.push_back(psi);
+    }
   }
 };
 
-// Rows 1..nz of the wave fields of the run themselves.
-WaveRows fieldRows(Run &run);
+// Rows 1..nz of the wave fields of the run themselves, with the memory
+// variables of the run's layer when the plan has one (createPmlMemory).
+WaveRows fieldRows(Run &run, const SolverPlan &plan);
 
 // Velocity update, stress update and damping of rows a..z (1 <= a <= z <= nz)
 // of one step, in place in w. Rows a-1 and z+1, where the grid has them, are
 // read as the old level of the step and not written: the one velocity row
 // above and below that the stresses of rows a and z need is computed
-// privately. Sz of row 1 must hold the load of the step.
+// privately. Sz of row 1 must hold the load of the step. With the absorbing
+// layer each row's updates are followed by the layer's stretch terms
+// (solver/pml.h), which advance the memory variables of rows a..z in w once,
+// and nothing is damped; the private velocity rows advance private copies of
+// theirs.
 void sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z);
-
-// With the absorbing layer, a step in two sweeps with all bands between them:
-// the velocities and stresses of the rows f..l of one band but the stresses
-// of rows f and l, then, once every band has its velocities, those two rows.
-// Each row runs the interior kernels and then the layer's stretch terms
-// (solver/pml.h). Nothing is damped. `fields` are the rows of the run's
-// fields (fieldRows).
-void sweepBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int f, int l);
-void finishBandAbsorbing(Run &run, const WaveRows &fields, const SolverPlan &plan, int f, int l);
 
 // The damping of the edge bands alone, over the whole of Vx and Vz (which hold
 // the new velocities at the end of a sweep).

@@ -3,7 +3,6 @@
 // sweep so that they are compiled with its vector width and cost no call per
 // row. Included by solver/kernels.cpp alone.
 
-#include "model/run.h"
 #include "solver/kernels.h"
 
 #include <cstddef>
@@ -15,14 +14,6 @@ namespace zapata::pml_rows {
 #define ZAPATA_LAYER_KERNEL [[gnu::always_inline]] inline
 // The same for the lambdas of a row function.
 #define ZAPATA_LAMBDA __attribute__((always_inline))
-
-// Offsets of the memory variables of row j.
-ZAPATA_LAYER_KERNEL std::ptrdiff_t sideOffset(int N, int j) {
-  return static_cast<std::ptrdiff_t>(j - 1) * 2 * N;
-}
-ZAPATA_LAYER_KERNEL std::ptrdiff_t bottomOffset(const Run &run, int j) {
-  return static_cast<std::ptrdiff_t>(j - (run.nz - run.pmlCells + 1)) * run.nx;
-}
 
 // The columns first..nx-1-fromEnd of the side layers as two runs, each
 // handed to f(c, k, n): the left layer's, from column first (0-based) to N-1
@@ -147,104 +138,99 @@ template <class S> ZAPATA_LAYER_KERNEL void stretchRun(const S &s, int n) {
   s.store(n - laneCount, last);
 }
 
-// The stretch terms of the velocities of row j, after the interior kernel has
-// updated the row; reads the old stresses of rows j-1..j+1.
+// The memory variables of a row, as WaveRows holds them (solver/kernels.h):
+// the side layers' 2N of each of VxX, VzX, SX and SxzX, and in the rows of
+// the bottom layer its nx of each of VxZ, VzZ, SZ and SxzZ.
+enum LayerRow { psiVxX, psiVzX, psiSX, psiSxzX, psiVxZ, psiVzZ, psiSZ, psiSxzZ };
+
+// The stretch terms of Vx of row j, after the interior kernel has updated
+// the row: dSx/dx in the side layers over the columns the interior kernels
+// update (the surface row has one column fewer), damped above the bottom
+// layer; dSxz/dz in the bottom layer. Reads the old Sx and Sxz of row j and
+// the old Sxz of row j-1 (SxzUp); advances psiX (VxX) and psiZ (VxZ).
 template <int Cells>
-ZAPATA_LAYER_KERNEL void absorbVelocityRow(Run &run, const SolverPlan &plan, int j) {
+ZAPATA_LAYER_KERNEL void absorbVx(const SolverPlan &plan, int nx, int nz, int j, float *Vx,
+                                  const float *Sx, const float *Sxz, const float *SxzUp,
+                                  float *psiX, float *psiZ) {
   const PmlPlan &pml = plan.pml;
   const int N = Cells > 0 ? Cells : pml.cells;
-  const int nx = run.nx;
-  const int nz = run.nz;
   const float ax = plan.ax[j];
-  const float az = plan.az[j];
-  float *Vx = run.Vx.row(j);
-  float *Vz = run.Vz.row(j);
-  const float *Sx = run.Sx.row(j);
-  const float *Sxz = run.Sxz.row(j);
-  const float *Sz = run.Sz.row(j);
-
-  // Side layers: dSx/dx at Vx, dSxz/dx at Vz, over the columns the interior
-  // kernels update (the surface row has one Vx column fewer, the last row no
-  // Vz); above the bottom layer each velocity is then damped.
   const PmlCoefficients &half = pml.xHalf;
-  const PmlCoefficients &whole = pml.xWhole;
-  const std::ptrdiff_t side = sideOffset(N, j);
-  float *psiVx = run.pml.VxX.data() + side;
-  float *psiVz = run.pml.VzX.data() + side;
-  const auto acrossVx = [&](int c, int k) ZAPATA_LAMBDA {
-    return Term<PerCell>{psiVx + k, {half.a.data() + k, half.b.data() + k}, Sx + c, Sx + c - 1};
-  };
-  const auto acrossVz = [&](int c, int k) ZAPATA_LAMBDA {
-    return Term<PerCell>{psiVz + k, {whole.a.data() + k, whole.b.data() + k}, Sxz + c + 1, Sxz + c};
+  const auto across = [&](int c, int k) ZAPATA_LAMBDA {
+    return Term<PerCell>{psiX + k, {half.a.data() + k, half.b.data() + k}, Sx + c, Sx + c - 1};
   };
   if (j <= nz - N) {
     eachSide(N, nx, 1, j == 1 ? 1 : 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
       stretchRun(
-          Stretch<1, PerCell, Damped>{
-              {Vx + c}, {ax}, acrossVx(c, k), {pml.xHalfDamping.data() + k}},
+          Stretch<1, PerCell, Damped>{{Vx + c}, {ax}, across(c, k), {pml.xHalfDamping.data() + k}},
           n);
     });
-    eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      stretchRun(
-          Stretch<1, PerCell, Damped>{
-              {Vz + c}, {ax}, acrossVz(c, k), {pml.xWholeDamping.data() + k}},
-          n);
-    });
-  } else {
-    eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
-      stretchRun(Stretch<1, PerCell>{{Vx + c}, {ax}, acrossVx(c, k)}, n);
-    });
-    if (j <= nz - 1) {
-      eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
-        stretchRun(Stretch<1, PerCell>{{Vz + c}, {ax}, acrossVz(c, k)}, n);
-      });
-    }
-  }
-
-  // Bottom layer: dSxz/dz at Vx, dSz/dz at Vz.
-  const int r = j - (nz - N + 1);
-  if (r < 0) {
     return;
   }
-  const auto row = static_cast<std::size_t>(r);
+  eachSide(N, nx, 1, 0, [&](int c, int k, int n) ZAPATA_LAMBDA {
+    stretchRun(Stretch<1, PerCell>{{Vx + c}, {ax}, across(c, k)}, n);
+  });
+  const auto row = static_cast<std::size_t>(j - (nz - N + 1));
   const Same atRow{pml.zWhole.a[row], pml.zWhole.b[row]};
-  const Same belowRow{pml.zHalf.a[row], pml.zHalf.b[row]};
-  const std::ptrdiff_t bottom = bottomOffset(run, j);
-  const Term<Same> downVx{run.pml.VxZ.data() + bottom + 1, atRow, Sxz + 1, run.Sxz.row(j - 1) + 1};
-  stretchRun(Stretch<1, Same>{{Vx + 1}, {az}, downVx}, nx - 1);
-  if (j <= nz - 1) {
-    const Term<Same> downVz{run.pml.VzZ.data() + bottom, belowRow, run.Sz.row(j + 1), Sz};
-    stretchRun(Stretch<1, Same>{{Vz}, {az}, downVz}, nx - 1);
+  const Term<Same> down{psiZ + 1, atRow, Sxz + 1, SxzUp + 1};
+  stretchRun(Stretch<1, Same>{{Vx + 1}, {plan.az[j]}, down}, nx - 1);
+}
+
+// The stretch terms of Vz of row j <= nz-1, after the interior kernel: dSxz/dx
+// in the side layers, damped above the bottom layer; dSz/dz in the bottom
+// layer. Reads the old Sxz and Sz of row j and the old Sz of row j+1
+// (SzDown); advances psiX (VzX) and psiZ (VzZ).
+template <int Cells>
+ZAPATA_LAYER_KERNEL void absorbVz(const SolverPlan &plan, int nx, int nz, int j, float *Vz,
+                                  const float *Sxz, const float *Sz, const float *SzDown,
+                                  float *psiX, float *psiZ) {
+  const PmlPlan &pml = plan.pml;
+  const int N = Cells > 0 ? Cells : pml.cells;
+  const float ax = plan.ax[j];
+  const PmlCoefficients &whole = pml.xWhole;
+  const auto across = [&](int c, int k) ZAPATA_LAMBDA {
+    return Term<PerCell>{psiX + k, {whole.a.data() + k, whole.b.data() + k}, Sxz + c + 1, Sxz + c};
+  };
+  if (j <= nz - N) {
+    eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
+      stretchRun(
+          Stretch<1, PerCell, Damped>{{Vz + c}, {ax}, across(c, k), {pml.xWholeDamping.data() + k}},
+          n);
+    });
+    return;
   }
+  eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
+    stretchRun(Stretch<1, PerCell>{{Vz + c}, {ax}, across(c, k)}, n);
+  });
+  const auto row = static_cast<std::size_t>(j - (nz - N + 1));
+  const Same belowRow{pml.zHalf.a[row], pml.zHalf.b[row]};
+  const Term<Same> down{psiZ, belowRow, SzDown, Sz};
+  stretchRun(Stretch<1, Same>{{Vz}, {plan.az[j]}, down}, nx - 1);
 }
 
 // The stretch terms of the stresses of row j, after the interior kernel has
-// updated the row; reads the new velocities of rows j-1..j+1.
+// updated the row; reads the new velocities of row j, the new Vz of row j-1
+// (VzUp) and the new Vx of row j+1 (VxDown); psi holds the row's memory
+// variables (LayerRow).
 template <int Cells>
-ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j) {
+ZAPATA_LAYER_KERNEL void absorbStresses(const SolverPlan &plan, int nx, int nz, int j, float *Sx,
+                                        float *Sz, float *Sxz, const float *Vx, const float *Vz,
+                                        const float *VzUp, const float *VxDown, float *const *psi) {
   const PmlPlan &pml = plan.pml;
   const int N = Cells > 0 ? Cells : pml.cells;
-  const int nx = run.nx;
-  const int nz = run.nz;
-  float *Sx = run.Sx.row(j);
-  float *Sz = run.Sz.row(j);
-  float *Sxz = run.Sxz.row(j);
-  const float *Vx = run.Vx.row(j);
-  const float *Vz = run.Vz.row(j);
 
   // Side layers: dVx/dx at Sx and Sz, dVz/dx at Sxz. At the free surface Sz
   // stays zero and Sx takes the stretch through its own formula.
   const PmlCoefficients &half = pml.xHalf;
   const PmlCoefficients &whole = pml.xWhole;
-  const std::ptrdiff_t side = sideOffset(N, j);
-  float *psiS = run.pml.SX.data() + side;
-  float *psiSxz = run.pml.SxzX.data() + side;
+  float *psiS = psi[psiSX];
+  float *psiSxz = psi[psiSxzX];
   if (j == 1) {
     eachSide(N, nx, 0, 1, [&](int c, int k, int n) ZAPATA_LAMBDA {
       for (int e = 0; e < n; ++e) {
-        float &psi = psiS[k + e];
-        psi = whole.b[k + e] * psi + whole.a[k + e] * (Vx[c + e + 1] - Vx[c + e]);
-        Sx[c + e] = Sx[c + e] + (plan.k1 * psi - plan.l1 * ((plan.lambda1 * psi) / plan.m1));
+        float &p = psiS[k + e];
+        p = whole.b[k + e] * p + whole.a[k + e] * (Vx[c + e + 1] - Vx[c + e]);
+        Sx[c + e] = Sx[c + e] + (plan.k1 * p - plan.l1 * ((plan.lambda1 * p) / plan.m1));
       }
     });
   } else {
@@ -270,12 +256,10 @@ ZAPATA_LAYER_KERNEL void absorbStressRow(Run &run, const SolverPlan &plan, int j
   const auto row = static_cast<std::size_t>(r);
   const Same atRow{pml.zWhole.a[row], pml.zWhole.b[row]};
   const Same belowRow{pml.zHalf.a[row], pml.zHalf.b[row]};
-  const std::ptrdiff_t bottom = bottomOffset(run, j);
-  const Term<Same> downS{run.pml.SZ.data() + bottom, atRow, Vz, run.Vz.row(j - 1)};
+  const Term<Same> downS{psi[psiSZ], atRow, Vz, VzUp};
   stretchRun(Stretch<2, Same>{{Sx, Sz}, {plan.lx[j], plan.kz[j]}, downS}, nx - 1);
   if (j <= nz - 1) {
-    const Term<Same> downSxz{run.pml.SxzZ.data() + bottom + 1, belowRow, run.Vx.row(j + 1) + 1,
-                             Vx + 1};
+    const Term<Same> downSxz{psi[psiSxzZ] + 1, belowRow, VxDown + 1, Vx + 1};
     stretchRun(Stretch<1, Same>{{Sxz + 1}, {plan.ks[j]}, downSxz}, nx - 1);
   }
 }

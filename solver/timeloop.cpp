@@ -156,12 +156,8 @@ void streamRow(float *to, const float *from, int n) {
 // sweeps its window for every step of the block; then, once the bands that
 // copy from it are done with the set of copies of the block after next, it
 // writes its own edge rows there. Only a band itself touches its rows in the
-// fields.
-// With the absorbing layer a step has two phases, every row but the stresses
-// of the band's first and last row and then those two, each reading the rows
-// next to the band from the fields themselves: a band begins a phase once its
-// neighbours have finished the one before (no private rows, so that every
-// memory variable of the layer is advanced once). The work between two steps
+// fields. With the absorbing layer the memory variables of a row travel with
+// its fields. The work between two steps
 // belongs to the bands that own its rows: the band of row 1 loads the surface
 // and clears the load after its sweep, and samples the surface for the
 // record; the band of row 41 samples Sz(nD, 41) and writes the progress
@@ -175,16 +171,14 @@ struct StepTeam {
   // Band b sweeps rows bandFirst[b]..bandLast[b].
   std::vector<int> bandFirst, bandLast;
   int bands;
-  // Phases of a step: 1, or 2 with the absorbing layer.
-  int phases;
   int blockSteps;
   int recorderBand = 0;
   // The threads that sweep the bands, the first `threads` of the team.
   int threads = 1;
   WaveRows fields;
   std::vector<BandWindow> windows;
-  // By band: the blocks it has finished (with the absorbing layer, the
-  // phases), its edge rows written into the windows that copy them.
+  // By band: the blocks it has finished, its edge rows written into the
+  // windows that copy them.
   std::vector<Signal> done;
   // By band: 1 once it has taken its rows and the copies around them from
   // the fields.
@@ -214,12 +208,12 @@ struct StepTeam {
            int from, int to, bool withRecords, std::vector<RowStorage> reusable)
       : run(r), plan(p), first(from), last(to), print(withRecords), bandFirst(std::move(firstRows)),
         bandLast(std::move(lastRows)), bands(static_cast<int>(bandFirst.size())),
-        phases(p.pml.cells > 0 ? 2 : 1), blockSteps(phases == 1 ? std::max(1, p.blockSteps) : 1),
-        fields(fieldRows(r)), windows(static_cast<std::size_t>(bands)),
-        done(static_cast<std::size_t>(bands)), copied(static_cast<std::size_t>(bands)),
-        ring(4 * blockSteps * (bands + 4)), surface(static_cast<std::size_t>(ring)),
-        Sz41(static_cast<std::size_t>(ring)), tally(static_cast<std::size_t>(bands)),
-        rowCosts(cumulativeRowCosts(p, r.nz)), spare(std::move(reusable)) {
+        blockSteps(std::max(1, p.blockSteps)), fields(fieldRows(r, p)),
+        windows(static_cast<std::size_t>(bands)), done(static_cast<std::size_t>(bands)),
+        copied(static_cast<std::size_t>(bands)), ring(4 * blockSteps * (bands + 4)),
+        surface(static_cast<std::size_t>(ring)), Sz41(static_cast<std::size_t>(ring)),
+        tally(static_cast<std::size_t>(bands)), rowCosts(cumulativeRowCosts(p, r.nz)),
+        spare(std::move(reusable)) {
     while (recorderBand + 1 < bands && bandLast[recorderBand] < historyRow) {
       ++recorderBand;
     }
@@ -260,6 +254,17 @@ struct StepTeam {
     return all;
   }
 
+  // The memory variables of row j, with the absorbing layer, from one set of
+  // rows to another: they go with the row's fields wherever those go.
+  static void copyLayerRow(const WaveRows &to, const WaveRows &from, int j) {
+    for (int k = 0; k < 8; ++k) {
+      const int n = from.layerLength(j, k);
+      if (n > 0) {
+        std::memcpy(to.psi(j)[k], from.psi(j)[k], static_cast<std::size_t>(n) * sizeof(float));
+      }
+    }
+  }
+
   // Band b's rows that the windows of others copy, into their set of copies
   // `set`.
   void writeRowsAround(int b, int set) {
@@ -276,6 +281,7 @@ struct StepTeam {
         for (int k = 0; k < 5; ++k) {
           streamRow(copy[k], own[k], stride);
         }
+        copyLayerRow(to, from, j);
       }
     }
     // The streamed stores are weakly ordered: all of them before the signal
@@ -302,6 +308,7 @@ struct StepTeam {
       for (int k = 0; k < 5; ++k) {
         std::memcpy(copy[k], field[k], bytes);
       }
+      copyLayerRow(w, fields, j);
     }
   }
 
@@ -324,13 +331,18 @@ struct StepTeam {
           std::memcpy(field[k], own[k], bytes);
         }
       }
+      if (in) {
+        copyLayerRow(w, fields, j);
+      } else {
+        copyLayerRow(fields, w, j);
+      }
     }
   }
 
   // What every band's `done` reaches once it has finished the team's steps.
   int finalCount() const {
     const int steps = last - first + 1;
-    return phases == 1 ? (steps + blockSteps - 1) / blockSteps : 2 * steps;
+    return (steps + blockSteps - 1) / blockSteps;
   }
 
   int bandOfRow(int j) const {
@@ -344,44 +356,68 @@ struct StepTeam {
   void prepareWindow(int b) {
     BandWindow &w = windows[b];
     const int f = bandFirst[b], l = bandLast[b];
-    const int top = phases == 1 ? std::max(1, f - blockSteps) : f;
-    const int bottom = phases == 1 ? std::min(run.nz, l + blockSteps) : l;
-    w.ownRowsPrivate = phases == 1 && bands > 1;
-    const int ownPrivate = w.ownRowsPrivate ? l - f + 1 : 0;
-    const int copies = (f - top) + (bottom - l);
+    const int top = std::max(1, f - blockSteps);
+    const int bottom = std::min(run.nz, l + blockSteps);
+    w.ownRowsPrivate = bands > 1;
     // Rows on cache-line boundaries, with a page of room at either end so
-    // that no other band's storage lies next to them.
+    // that no other band's storage lies next to them; each row's memory
+    // variables of the layer after its fields, on a line of their own.
     constexpr std::size_t room = 1024; // floats
+    constexpr std::size_t line = 16;   // floats
     const auto stride = static_cast<std::size_t>(run.Vx.stride);
+    const auto lines = [](std::size_t n) { return (n + line - 1) / line * line; };
+    const auto rowFloats = [&](int j) {
+      std::size_t n = 5 * stride;
+      for (int k = 0; k < 8; ++k) {
+        n += lines(static_cast<std::size_t>(fields.layerLength(j, k)));
+      }
+      return n;
+    };
+    std::size_t count = 0;
+    for (int j = top; j <= bottom; ++j) {
+      const bool own = j >= f && j <= l;
+      count += own ? (w.ownRowsPrivate ? rowFloats(j) : 0) : copySets * rowFloats(j);
+    }
     w.storage = spareStorage();
-    float *next = lineAligned(
-        w.storage, static_cast<std::size_t>(ownPrivate + copySets * copies) * 5 * stride, room);
+    float *next = lineAligned(w.storage, count, room);
     for (WaveRows &rows : w.sets) {
       rows = WaveRows{};
       rows.nx = run.nx;
       rows.nz = run.nz;
       rows.top = top;
+      rows.layerCells = fields.layerCells;
     }
-    // The five rows of the next row of the storage.
-    const auto storageRow = [&next, stride] {
-      std::array<float *, 5> rows{};
-      for (float *&row : rows) {
+    // The five rows of the next row of the storage, and its memory variables.
+    const auto storageRow = [&](int j) {
+      std::pair<std::array<float *, 5>, std::array<float *, 8>> rows{};
+      for (float *&row : rows.first) {
         row = next;
         next += stride;
+      }
+      for (int k = 0; k < 8; ++k) {
+        const auto n = static_cast<std::size_t>(fields.layerLength(j, k));
+        if (n > 0) {
+          rows.second[k] = next;
+          next += lines(n);
+        }
       }
       return rows;
     };
     for (int j = top; j <= bottom; ++j) {
       if (j >= f && j <= l) {
         // The band's own rows, the same in every set.
-        const std::array<float *, 5> own = w.ownRowsPrivate ? storageRow() : fields.at(j);
+        const auto own = w.ownRowsPrivate ? storageRow(j)
+                                          : std::pair{fields.at(j), fields.layer.empty()
+                                                                        ? std::array<float *, 8>{}
+                                                                        : fields.layer[j - 1]};
         for (WaveRows &rows : w.sets) {
-          rows.append(own);
+          rows.append(own.first, own.second);
         }
         continue;
       }
       for (WaveRows &rows : w.sets) {
-        rows.append(storageRow());
+        const auto copy = storageRow(j);
+        rows.append(copy.first, copy.second);
       }
     }
     w.sourceLow = bandOfRow(top);
@@ -506,8 +542,12 @@ void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to) {
     beginBandStep(team, b, nt);
     if (w.top == 1 && f > 1) {
       // The copy of the surface row holds the load of the step, like the
-      // row itself.
-      std::fill(w.sz(1), w.sz(1) + w.nx, 0.0f);
+      // row itself. Its Sz comes in as the row was after the block before
+      // (or as the fields hold it), so that only the later steps of the
+      // block clear it, as the band of row 1 does after each step.
+      if (nt > from) {
+        std::fill(w.sz(1), w.sz(1) + w.nx, 0.0f);
+      }
       placeLoad(w.sz(1), team.run, nt);
     }
     const int reach = to - nt;
@@ -575,33 +615,6 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
     spin.limit = slept ? std::max(defaultSpinTicks, spin.limit / 2)
                        : std::min(longestSpin, spin.limit + spin.limit / 8);
     spin.ticks = std::clamp(2 * work, defaultSpinTicks, spin.limit);
-  }
-}
-
-// The same with the absorbing layer: each phase of a step over all bands of
-// the thread before the next phase, since a band's phase waits for the phase
-// before of the bands next to it.
-void stepPhases(StepTeam &team, int from, int to) {
-  for (int nt = team.first; nt <= team.last; ++nt) {
-    for (int b = from; b < to; ++b) {
-      beginBandStep(team, b, nt);
-    }
-    for (int phase = 0; phase < 2; ++phase) {
-      for (int b = from; b < to; ++b) {
-        const int before = 2 * (nt - team.first) + phase;
-        waitForBands(team.done, std::max(b - 1, 0), std::min(b + 1, team.bands - 1), b, before);
-        if (phase == 0) {
-          sweepBandAbsorbing(team.run, team.fields, team.plan, team.bandFirst[b], team.bandLast[b]);
-        } else {
-          finishBandAbsorbing(team.run, team.fields, team.plan, team.bandFirst[b],
-                              team.bandLast[b]);
-        }
-        raiseSignal(team.done[b], before + 1);
-      }
-    }
-    for (int b = from; b < to; ++b) {
-      endBandStep(team, b, nt);
-    }
   }
 }
 
@@ -766,7 +779,6 @@ struct Segments {
       StepTeam &team = *teams[k % 2];
       const int from = firstBand(t, team.bands, team.threads);
       const int to = firstBand(t + 1, team.bands, team.threads);
-      const int phases = team.phases;
       raiseSignal(entered[t], k + 1);
       idleBefore = from == to;
       if (idleBefore) {
@@ -774,11 +786,7 @@ struct Segments {
       }
       // The time this thread waits for a core while it sweeps the segment.
       const long long waitedBefore = threadCoreWaitNs();
-      if (phases == 1) {
-        stepBlocks(team, from, to, spins[t]);
-      } else {
-        stepPhases(team, from, to);
-      }
+      stepBlocks(team, from, to, spins[t]);
       const long long waited = threadCoreWaitNs();
       if (waited >= 0 && waitedBefore >= 0) {
         coreWaits[t].ns.store(waited - waitedBefore, std::memory_order_relaxed);
