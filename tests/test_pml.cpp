@@ -307,29 +307,132 @@ TEST_F(Pml, LayerIsTheCellByCellLayerBitForBit) {
   }
 }
 
+// One loaded step of the reference with the layer's terms added cell by cell,
+// from the load to the history row and the exchange of time levels, as
+// reference::advanceStep does with the damping bands.
+void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
+  r.nt = nt;
+  const float q = reference::loadValue(nt, r.Q0, r.Qe, r.fr);
+  for (int i = r.nD - r.nB; i <= r.nD + r.nB - 1; ++i) {
+    r.Sz(i, 1) = q;
+  }
+  r.SzD(r.nD, 1) = r.Sz(r.nD, 1);
+  const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
+  reference::updateVelocity(r);
+  layer.velocities();
+  reference::updateStress(r);
+  layer.stresses();
+  if (nt == 1) {
+    std::fill(r.Hist.data(), r.Hist.data() + r.Hist.size(), 0.0f);
+  } else {
+    r.Hist(nt, 1) = static_cast<float>(nt);
+    r.Hist(nt, 2) = 0.0f - r.SzD(r.nD, 1);
+    r.Hist(nt, 3) = r.VxN(r.nD, 1);
+    r.Hist(nt, 4) = r.VzN(r.nD, 1);
+    r.Hist(nt, 5) = 0.0f - r.SzN(r.nD, 41);
+    r.Hist(nt, 6) = dS;
+  }
+  reference::exchangeTimeLevels(r);
+}
+
+// Bands of the given last rows (the last one nz).
+SolverPlan planWithBands(const Run &run, const std::vector<int> &lastRows) {
+  SolverPlan plan = prepareSolver(run, 1);
+  plan.bandFirst.clear();
+  plan.bandLast.clear();
+  int first = 1;
+  for (int last : lastRows) {
+    plan.bandFirst.push_back(first);
+    plan.bandLast.push_back(last);
+    first = last + 1;
+  }
+  return plan;
+}
+
 TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
-  // A loaded run from waves everywhere, through the start of the oscillating
-  // load; fields and memory variables after 1, 2, 3, 7 and 8 threads, the last with
-  // bands of one row.
+  // A loaded run from waves everywhere (row 1 of Sz clear, as between two
+  // steps), through the start of the oscillating load, against the reference
+  // with the layer cell by cell: every field, the history and every memory
+  // variable the same bits on 1 to 7 threads, whatever the bands and however
+  // many steps a band advances between two looks at its neighbours. The rows
+  // recomputed around a band cross the layer's inner side and its rows, and
+  // each must advance a copy of their memory variables, not the owner's.
+  auto start = makeTwoStrata(10, 2.0e5f);
+  fillWaves(*start);
+  std::memset(start->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(start->nx));
   auto reference = makeTwoStrata(10, 2.0e5f);
-  fillWaves(*reference);
+  // What a step does not write keeps its value, as in the product's fields.
+  for (auto [from, to] : {std::pair{&Run::Vx, &Run::VxN},
+                          {&Run::Vz, &Run::VzN},
+                          {&Run::Sx, &Run::SxN},
+                          {&Run::Sz, &Run::SzN},
+                          {&Run::Sxz, &Run::SxzN}}) {
+    for (auto f : {from, to}) {
+      std::memcpy(((*reference).*f).data(), ((*start).*from).data(),
+                  static_cast<std::size_t>(((*start).*from).size()) * sizeof(float));
+    }
+  }
   const SolverPlan plan1 = prepareSolver(*reference, 1);
   createPmlMemory(*reference, plan1.pml);
-  advanceSteps(*reference, plan1, 1, 200, 1);
-  advanceSteps(*reference, plan1, 30001, 30200, 1);
-  for (int threads : {2, 3, 7, 8}) {
-    SCOPED_TRACE(threads);
-    auto run = makeTwoStrata(10, 2.0e5f);
-    fillWaves(*run);
-    const SolverPlan plan = prepareSolver(*run, threads == 8 ? run->nz : threads);
-    createPmlMemory(*run, plan.pml);
-    advanceSteps(*run, plan, 1, 200, threads);
-    advanceSteps(*run, plan, 30001, 30200, threads);
-    for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz, &Run::Hist}) {
-      EXPECT_TRUE(sameFieldBits((*run).*f, (*reference).*f));
+  LayerReference layer(*reference, plan1.pml, reference->pml);
+  for (int nt = 1; nt <= 150; ++nt) {
+    referenceLayerStep(*reference, layer, nt);
+  }
+  for (int nt = 30001; nt <= 30150; ++nt) {
+    referenceLayerStep(*reference, layer, nt);
+  }
+  const int nz = reference->nz, N = plan1.pml.cells;
+  for (int threads = 1; threads <= 7; ++threads) {
+    struct Split {
+      const char *name;
+      SolverPlan plan;
+      int rebalance = 0;
+      std::vector<int> teamSizes = {};
+    };
+    // Bands balanced by cost; several to a thread; bands of one row each;
+    // uneven bands with edges at row 1, row 41, the layer's first row and
+    // inside the layer; split anew by speed every few steps; and a team
+    // giving up threads and taking them back.
+    const std::vector<int> uneven = {1, 3, 20, 40, 41, nz - N, nz - N + 1, nz - 2, nz};
+    std::vector<int> rows(static_cast<std::size_t>(nz));
+    for (int j = 1; j <= nz; ++j) {
+      rows[static_cast<std::size_t>(j - 1)] = j;
     }
-    for (auto m : memoryVariables()) {
-      EXPECT_TRUE(run->pml.*m == reference->pml.*m);
+    const Split splits[] = {
+        {"balanced", prepareSolver(*reference, threads)},
+        {"several to a thread", prepareSolver(*reference, 3 * threads)},
+        {"of one row", planWithBands(*reference, rows)},
+        {"uneven", planWithBands(*reference, uneven)},
+        {"split anew every 7 steps", prepareSolver(*reference, 3 * threads), 7},
+        {"uneven, split anew every 16 steps", planWithBands(*reference, uneven), 16},
+        {"team shrinking and growing every 9 steps",
+         prepareSolver(*reference, threads),
+         9,
+         {threads, 1, std::max(1, threads - 1), threads, std::max(1, threads / 2)}},
+    };
+    for (const Split &split : splits) {
+      for (int block : {1, 2, 3, 5}) {
+        SolverPlan plan = split.plan;
+        plan.blockSteps = block;
+        plan.rebalanceSteps = split.rebalance;
+        plan.teamSizes = split.teamSizes;
+        auto run = makeTwoStrata(10, 2.0e5f);
+        for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
+          std::memcpy(((*run).*f).data(), ((*start).*f).data(),
+                      static_cast<std::size_t>(((*start).*f).size()) * sizeof(float));
+        }
+        createPmlMemory(*run, plan.pml);
+        advanceSteps(*run, plan, 1, 150, threads);
+        advanceSteps(*run, plan, 30001, 30150, threads);
+        const std::string where = std::to_string(threads) + " threads, bands " + split.name +
+                                  ", blocks of " + std::to_string(block);
+        for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz, &Run::Hist}) {
+          EXPECT_TRUE(sameFieldBits((*run).*f, (*reference).*f)) << where;
+        }
+        for (auto m : memoryVariables()) {
+          EXPECT_TRUE(run->pml.*m == reference->pml.*m) << where;
+        }
+      }
     }
   }
   EXPECT_NE(reference->pml.VzZ[static_cast<std::size_t>(reference->nD)], 0.0f);
