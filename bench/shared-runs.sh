@@ -9,6 +9,7 @@
 #                                then one on one thread beside the same
 #
 #   ZAPATA=build/release/zapata bench/shared-runs.sh three [input.txt]
+#   ZAPATA_ARGS=--boundary=pml bench/shared-runs.sh pair   (options for every run)
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +26,7 @@ case $input in /*) ;; *) input=$PWD/$input ;; esac
 # once [COMMAND PREFIX ...]: one analysis, bounded at 300 s; prints its wall time.
 once() {
   work=$(mktemp -d)
-  (cd "$work" && timeout 300 /usr/bin/time -f %e -o time.txt "$@" "$zapata" <"$input" >console.txt 2>/dev/null) || true
+  (cd "$work" && timeout 300 /usr/bin/time -f %e -o time.txt "$@" "$zapata" ${ZAPATA_ARGS:-} <"$input" >console.txt 2>/dev/null) || true
   tail -n 1 "$work/time.txt"
   rm -rf "$work"
 }
