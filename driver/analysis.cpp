@@ -13,6 +13,7 @@
 #include "solver/timeloop.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,16 @@ int runAnalysis(std::FILE *in, const Options &options) {
     }
     reportFatal(error);
     return error.number;
+  } catch (const std::bad_alloc &) {
+    // Storage refused anywhere else in the run, on any of its threads: the
+    // fatal error of a field that cannot be had, its line written without
+    // asking for more. The result files closed before stay as they are.
+    if (progress) {
+      progress->clear();
+    }
+    abandonResultFile();
+    writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
+    return 41;
   }
   return 0;
 }

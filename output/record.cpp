@@ -4,24 +4,23 @@
 #include "output/record.h"
 
 #include "model/error.h"
+#include "threads/team.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -308,7 +307,7 @@ namespace {
 // record: a progress record takes 91 bytes. The records of the work after the
 // steps, many more and longer, do not come this way (writeRecords).
 struct ConsoleQueue {
-  static constexpr std::size_t slots = 256;
+  static constexpr int slots = 256;
   static constexpr std::size_t slotBytes = 128;
   struct Slot {
     std::size_t size = 0;
@@ -316,18 +315,17 @@ struct ConsoleQueue {
   };
   std::array<Slot, slots> ring;
   // Records queued and records written so far; the ring index is the count
-  // modulo `slots`.
-  std::atomic<std::size_t> queued{0}, written{0};
-  std::atomic<bool> closing{false};
-  std::thread writer;
-  bool running = false;
+  // modulo `slots`. `posted` is `queued`, and one more once the writer is to
+  // end, which it does when it has written everything queued.
+  Signal queued, written, posted;
+  std::optional<Team> writer;
 };
 ConsoleQueue *consoleQueue = nullptr;
 
-// How long the writer sleeps when it finds the queue empty, and the producer
-// when it finds it full: a few steps of the time loop, so records still go out
-// as they come, and long enough that an idle writer costs next to nothing.
-constexpr auto consolePoll = std::chrono::microseconds(100);
+// How long the writer spins for the next record before it sleeps: it runs
+// only where a core is left over, and a record that finds it asleep costs
+// the thread of the time loop that queues it a wake-up in the kernel.
+constexpr std::uint64_t writerSpinTicks = 20 * defaultSpinTicks;
 
 // The records queued are handed to the OS together, as many whole records as
 // fit in PIPE_BUF bytes to a write: the work after the steps writes some
@@ -335,35 +333,30 @@ constexpr auto consolePoll = std::chrono::microseconds(100);
 // file (bench/README.md). A write of at most PIPE_BUF bytes reaches a pipe
 // whole, so no other writer's line can land inside a record.
 void runConsoleWriter(ConsoleQueue &q) {
-  std::size_t next = q.written.load(std::memory_order_relaxed);
-  std::string batch;
-  batch.reserve(PIPE_BUF);
+  int next = q.written.value.load(std::memory_order_relaxed);
+  std::array<char, PIPE_BUF> batch;
   for (;;) {
-    const std::size_t queued = q.queued.load(std::memory_order_acquire);
+    waitForSignal(q.posted, next + 1, writerSpinTicks);
+    const int queued = q.queued.value.load(std::memory_order_acquire);
     if (next == queued) {
-      // `closing` is set after the last record was queued, so a queue still
-      // empty when it is seen is empty for good.
-      if (q.closing.load(std::memory_order_acquire) &&
-          next == q.queued.load(std::memory_order_acquire)) {
-        return;
-      }
-      std::this_thread::sleep_for(consolePoll);
-      continue;
+      // Posted without a record: the end, after the last record was queued.
+      return;
     }
-    batch.clear();
+    std::size_t size = 0;
     for (; next != queued; ++next) {
-      const ConsoleQueue::Slot &slot = q.ring[next % ConsoleQueue::slots];
-      if (batch.size() + slot.size > PIPE_BUF) {
+      const ConsoleQueue::Slot &slot = q.ring[static_cast<std::size_t>(next % ConsoleQueue::slots)];
+      if (size + slot.size > batch.size()) {
         break;
       }
-      batch.append(slot.bytes.data(), slot.size);
+      std::memcpy(batch.data() + size, slot.bytes.data(), slot.size);
+      size += slot.size;
     }
     // Standard output has no error of its own in this system: a console that
     // refuses the bytes does not stop the analysis.
-    writeAll(1, batch);
+    writeAll(1, std::string_view(batch.data(), size));
     // The slots are free, and the records out, only now: a record too long
     // for a slot is written by its producer once all before it are out.
-    q.written.store(next, std::memory_order_release);
+    raiseSignal(q.written, next);
   }
 }
 
@@ -372,24 +365,30 @@ void runConsoleWriter(ConsoleQueue &q) {
 // waits until everything queued before it has been written.
 bool queueConsoleRecord(std::string_view record) {
   ConsoleQueue *q = consoleQueue;
-  if (q == nullptr || !q->running) {
+  if (q == nullptr || !q->writer) {
     return false;
   }
-  const std::size_t n = q->queued.load(std::memory_order_relaxed);
+  const int n = q->queued.value.load(std::memory_order_relaxed);
   const bool fits = record.size() <= ConsoleQueue::slotBytes;
   // Records that may still be waiting: with room for this one, or none.
-  const std::size_t pending = fits ? ConsoleQueue::slots - 1 : 0;
-  while (n - q->written.load(std::memory_order_acquire) > pending) {
-    std::this_thread::sleep_for(consolePoll);
-  }
+  const int pending = fits ? ConsoleQueue::slots - 1 : 0;
+  waitForSignal(q->written, n - pending);
   if (!fits) {
     return false;
   }
-  ConsoleQueue::Slot &slot = q->ring[n % ConsoleQueue::slots];
+  ConsoleQueue::Slot &slot = q->ring[static_cast<std::size_t>(n % ConsoleQueue::slots)];
   std::memcpy(slot.bytes.data(), record.data(), record.size());
   slot.size = record.size();
-  q->queued.store(n + 1, std::memory_order_release);
+  q->queued.value.store(n + 1, std::memory_order_release);
+  raiseSignal(q->posted, n + 1);
   return true;
+}
+
+// Waits until everything queued for the writer thread is out.
+void drainConsoleQueue() {
+  if (ConsoleQueue *q = consoleQueue; q != nullptr && q->writer) {
+    waitForSignal(q->written, q->queued.value.load(std::memory_order_relaxed));
+  }
 }
 
 } // namespace
@@ -403,10 +402,13 @@ ConsoleWriter::ConsoleWriter() {
     return;
   }
   try {
-    q->writer = std::thread(runConsoleWriter, std::ref(*q));
-    q->running = true;
-  } catch (const std::system_error &) {
+    q->writer.emplace(1, [q](int, int) { runConsoleWriter(*q); });
+    if (q->writer->size() == 0) {
+      q->writer.reset();
+    }
+  } catch (const std::exception &) {
     // No thread: the records are written by their caller, as without a writer.
+    q->writer.reset();
   }
   consoleQueue = q;
   owner = true;
@@ -417,9 +419,14 @@ ConsoleWriter::~ConsoleWriter() {
   if (!owner || q == nullptr) {
     return;
   }
-  if (q->running) {
-    q->closing.store(true, std::memory_order_release);
-    q->writer.join();
+  if (q->writer) {
+    raiseSignal(q->posted, q->queued.value.load(std::memory_order_relaxed) + 1);
+    // The writer allocates nothing and throws nothing; a failure, were there
+    // one, would only have cost records of the console.
+    try {
+      q->writer->join();
+    } catch (...) {
+    }
   }
   consoleQueue = nullptr;
   delete q;
@@ -496,12 +503,7 @@ void writeConsoleRecords(std::string_view text, std::span<const std::size_t> end
     text = utf8;
     ends = utf8Ends;
   }
-  if (ConsoleQueue *q = consoleQueue; q != nullptr && q->running) {
-    while (q->written.load(std::memory_order_acquire) !=
-           q->queued.load(std::memory_order_relaxed)) {
-      std::this_thread::sleep_for(consolePoll);
-    }
-  }
+  drainConsoleQueue();
   std::size_t start = 0;
   for (std::size_t k = 0; k < ends.size();) {
     std::size_t end = ends[k++];
@@ -547,7 +549,7 @@ void writeRecords(Destination dest, std::int64_t count, int threads,
     std::vector<std::size_t> ends;
     // With workers: the chunk laid out in it (failed: its worker stopped on
     // an error), and the last chunk that may be laid out in it.
-    std::atomic<int> holds{-1}, mayHold{0};
+    Signal holds, mayHold;
   };
   const auto layOut = [&](Chunk &b, std::int64_t c, std::vector<Item> &items) {
     b.text.clear();
@@ -594,91 +596,69 @@ void writeRecords(Destination dest, std::int64_t count, int threads,
   // wakes the one thread it concerns: a lock and a condition shared by all the
   // buffers woke every worker at every chunk, and on 15 threads the records
   // came out slower than on 4 (bench/README.md).
-  constexpr int failed = -2;
+  constexpr int failed = INT_MAX;
   const int buffers = 2 * workers;
   std::vector<Chunk> chunk(static_cast<std::size_t>(buffers));
   for (int k = 0; k < buffers; ++k) {
-    chunk[static_cast<std::size_t>(k)].mayHold.store(k, std::memory_order_relaxed);
+    Chunk &b = chunk[static_cast<std::size_t>(k)];
+    b.holds.value.store(-1, std::memory_order_relaxed);
+    b.mayHold.value.store(k, std::memory_order_relaxed);
   }
   std::atomic<bool> stop{false};
-  std::mutex failureLock;
+  std::atomic<bool> anyFailed{false};
   std::exception_ptr failure;
-  const auto work = [&](int w) {
+  const auto work = [&](int w, int size) {
     std::vector<Item> items;
-    for (int c = w; c < chunks; c += workers) {
+    for (int c = w; c < chunks; c += size) {
       Chunk &b = chunk[static_cast<std::size_t>(c % buffers)];
-      for (int may = b.mayHold.load(std::memory_order_acquire); may < c;
-           may = b.mayHold.load(std::memory_order_acquire)) {
-        b.mayHold.wait(may, std::memory_order_acquire);
-      }
+      waitForSignal(b.mayHold, c);
       if (stop.load(std::memory_order_acquire)) {
         return;
       }
       try {
         layOut(b, c, items);
       } catch (...) {
-        {
-          const std::lock_guard lock(failureLock);
-          if (!failure) {
-            failure = std::current_exception();
-          }
+        if (!anyFailed.exchange(true)) {
+          failure = std::current_exception();
         }
-        b.holds.store(failed, std::memory_order_release);
-        b.holds.notify_one();
+        raiseSignal(b.holds, failed);
         return;
       }
-      b.holds.store(c, std::memory_order_release);
-      b.holds.notify_one();
+      raiseSignal(b.holds, c);
     }
   };
-  std::vector<std::thread> pool;
-  // Reserved before any thread starts: a vector that grew while some ran
-  // could fail with threads that nobody joins.
-  pool.reserve(static_cast<std::size_t>(workers));
-  const auto finish = [&] {
-    // Every buffer then may hold anything, so that no worker still waits;
-    // each sees the stop before it lays out another chunk.
+  // Every buffer then may hold anything, so that no worker still waits; each
+  // sees the stop before it lays out another chunk.
+  const auto finish = [&](Team &team) {
     stop.store(true, std::memory_order_release);
     for (Chunk &b : chunk) {
-      b.mayHold.store(INT_MAX, std::memory_order_release);
-      b.mayHold.notify_one();
+      raiseSignal(b.mayHold, INT_MAX);
     }
-    for (std::thread &t : pool) {
-      t.join();
-    }
+    team.join();
   };
-
-  try {
-    for (int w = 0; w < workers; ++w) {
-      pool.emplace_back(work, w);
-    }
-  } catch (const std::system_error &) {
-    // Fewer threads than asked for: nothing is written yet, so all of it is
-    // written in turn.
-    finish();
+  Team team(workers, work);
+  if (team.size() < 2) {
+    // Fewer threads than make it worth while: nothing is written yet, so all
+    // of it is written in turn.
+    finish(team);
     writeInTurn();
     return;
   }
   try {
     for (int c = 0; c < chunks; ++c) {
       Chunk &b = chunk[static_cast<std::size_t>(c % buffers)];
-      int holds = b.holds.load(std::memory_order_acquire);
-      while (holds != c && holds != failed) {
-        b.holds.wait(holds, std::memory_order_acquire);
-        holds = b.holds.load(std::memory_order_acquire);
-      }
-      if (holds == failed) {
+      waitForSignal(b.holds, c);
+      if (b.holds.value.load(std::memory_order_acquire) == failed) {
         break;
       }
       writeOut(b);
-      b.mayHold.store(c + buffers, std::memory_order_release);
-      b.mayHold.notify_one();
+      raiseSignal(b.mayHold, c + buffers);
     }
   } catch (...) {
-    finish();
+    finish(team);
     throw;
   }
-  finish();
+  finish(team);
   if (failure) {
     std::rethrow_exception(failure);
   }

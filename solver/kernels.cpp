@@ -141,7 +141,7 @@ ZAPATA_ROW_KERNEL void dampRow(float *__restrict VxN, float *__restrict VzN, con
 // A private halo row of the calling thread holding a copy of the nx floats
 // at `from`, which the halo's update then advances in place.
 float *haloRow(std::vector<float> &buffer, const float *from, int nx) {
-  buffer.assign(from, from + nx);
+  std::copy(from, from + nx, buffer.data());
   return buffer.data();
 }
 
@@ -402,11 +402,12 @@ WaveRows fieldRows(Run &run, const SolverPlan &plan) {
 // columns it was stored at, which the stores can hand straight to the loads.
 // Rows a-1 and z+1 are only read: their new velocities, which the stresses
 // of rows a and z need, go to private rows.
-ZAPATA_ROW_KERNEL void sweepDampedRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
+ZAPATA_ROW_KERNEL void sweepDampedRows(const WaveRows &w, const SolverPlan &plan, int a, int z,
+                                       SweepScratch &scratch) {
   const int nx = w.nx;
   const int nz = w.nz;
   const float *G = plan.G.data();
-  thread_local std::vector<float> haloUp, haloDown;
+  std::vector<float> &haloUp = scratch.up, &haloDown = scratch.down;
 
   const float *VzNAbove = a >= 2 ? haloAbove(w, plan, a, haloUp) : nullptr;
   for (int j = a; j <= z; ++j) {
@@ -434,10 +435,12 @@ ZAPATA_ROW_KERNEL void sweepDampedRows(const WaveRows &w, const SolverPlan &plan
 // and z+1 belong to a sweep that advances them itself. Cells is the layer's
 // width, or 0 to read it from the plan.
 template <int Cells>
-ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
+ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan, int a, int z,
+                                      SweepScratch &scratch) {
   const int nx = w.nx;
   const int nz = w.nz;
-  thread_local std::vector<float> haloUp, haloDown, psiUp, psiDown;
+  std::vector<float> &haloUp = scratch.up, &haloDown = scratch.down;
+  std::vector<float> &psiUp = scratch.psiUp, &psiDown = scratch.psiDown;
   // A private row of the memory variable k of row j, or null where it has
   // none.
   const auto privatePsi = [&w](std::vector<float> &buffer, int j, int k, std::size_t at) {
@@ -449,16 +452,12 @@ ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan,
     std::copy(from, from + n, buffer.data() + at);
     return buffer.data() + at;
   };
-  const auto layerBuffer = [&w](std::vector<float> &buffer) {
-    buffer.resize(static_cast<std::size_t>(2 * w.layerCells + w.nx));
-  };
 
   const float *VzNAbove = nullptr;
   if (a >= 2) {
     const int j = a - 1;
     float *h = haloRow(haloUp, w.vz(j), nx);
     updateVzRow(h, w.sxz(j), w.sz(j), w.sz(a), plan.ax[j], plan.az[j], nx);
-    layerBuffer(psiUp);
     pml_rows::absorbVz<Cells>(plan, nx, nz, j, h, w.sxz(j), w.sz(j), w.sz(a),
                               privatePsi(psiUp, j, pml_rows::psiVzX, 0),
                               privatePsi(psiUp, j, pml_rows::psiVzZ, 2 * w.layerCells));
@@ -489,7 +488,6 @@ ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan,
     const int j = z + 1;
     float *h = haloRow(haloDown, w.vx(j), nx);
     updateVxRow(h, w.sx(j), w.sxz(j), w.sxz(z), plan.ax[j], plan.az[j], nx);
-    layerBuffer(psiDown);
     pml_rows::absorbVx<Cells>(plan, nx, nz, j, h, w.sx(j), w.sxz(j), w.sxz(z),
                               privatePsi(psiDown, j, pml_rows::psiVxX, 0),
                               privatePsi(psiDown, j, pml_rows::psiVxZ, 2 * w.layerCells));
@@ -503,15 +501,19 @@ ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan,
 // constant: a quarter fewer instructions for the layer than with the width
 // read at run time (bench/README.md). The same bits either way.
 __attribute__((target_clones("avx2", "default"))) void
-sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z) {
+sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z, SweepScratch &scratch) {
   if (plan.pml.cells == 0) {
-    sweepDampedRows(w, plan, a, z);
+    sweepDampedRows(w, plan, a, z, scratch);
   } else if (plan.pml.cells == pmlCellsDefault) {
-    sweepLayerRows<pmlCellsDefault>(w, plan, a, z);
+    sweepLayerRows<pmlCellsDefault>(w, plan, a, z, scratch);
   } else {
-    sweepLayerRows<0>(w, plan, a, z);
+    sweepLayerRows<0>(w, plan, a, z, scratch);
   }
 }
+
+SweepScratch::SweepScratch(int nx, int layerCells)
+    : up(static_cast<std::size_t>(nx)), down(static_cast<std::size_t>(nx)),
+      psiUp(static_cast<std::size_t>(layerCells > 0 ? 2 * layerCells + nx : 0)), psiDown(psiUp) {}
 
 void applyBoundaryDamping(Run &run, const SolverPlan &plan) {
   for (int j = 1; j <= run.nz; ++j) {

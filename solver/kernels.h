@@ -135,6 +135,14 @@ struct WaveRows {
 // variables of the run's layer when the plan has one (createPmlMemory).
 WaveRows fieldRows(Run &run, const SolverPlan &plan);
 
+// The private rows of one thread's sweeps: the velocity rows above and below
+// the rows a sweep updates and, with the layer, their memory variables. Made
+// before the threads start, so that a sweep allocates nothing.
+struct SweepScratch {
+  std::vector<float> up, down, psiUp, psiDown;
+  SweepScratch(int nx, int layerCells);
+};
+
 // Velocity update, stress update and damping of rows a..z (1 <= a <= z <= nz)
 // of one step, in place in w. Rows a-1 and z+1, where the grid has them, are
 // read as the old level of the step and not written: the one velocity row
@@ -144,7 +152,7 @@ WaveRows fieldRows(Run &run, const SolverPlan &plan);
 // (solver/pml.h), which advance the memory variables of rows a..z in w once,
 // and nothing is damped; the private velocity rows advance private copies of
 // theirs.
-void sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z);
+void sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z, SweepScratch &scratch);
 
 // The damping of the edge bands alone, over the whole of Vx and Vz (which hold
 // the new velocities at the end of a sweep).

@@ -4,7 +4,7 @@
 #include "output/resultfiles.h"
 #include "solver/cpus.h"
 #include "solver/postrun.h"
-#include "solver/team.h"
+#include "threads/team.h"
 
 #include <algorithm>
 #include <array>
@@ -476,7 +476,13 @@ void recordSteps(StepTeam &team, int upTo) {
     }
     recordHistoryRow(team.run, nt, now, team.Sz41[team.slot(nt)], dS);
     if (team.run.progress != nullptr) {
-      team.run.progress->stepDone(nt);
+      try {
+        team.run.progress->stepDone(nt);
+      } catch (...) {
+        if (!team.failure) {
+          team.failure = std::current_exception();
+        }
+      }
     }
     raiseSignal(team.recorded, nt);
   }
@@ -535,7 +541,7 @@ void endBandStep(StepTeam &team, int b, int nt) {
 // Steps from..to of band b, a block, on the rows `w` of its window: every
 // step sweeps the window one row narrower on each side than the step before,
 // down to the band's own rows.
-void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to) {
+void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to, SweepScratch &scratch) {
   const int f = team.bandFirst[b], l = team.bandLast[b];
   const int bottom = w.top + static_cast<int>(w.Vx.size()) - 1;
   for (int nt = from; nt <= to; ++nt) {
@@ -552,7 +558,7 @@ void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to) {
     }
     const int reach = to - nt;
     const int a = std::max(w.top, f - reach), z = std::min(bottom, l + reach);
-    sweepRows(w, team.plan, a, z);
+    sweepRows(w, team.plan, a, z, scratch);
     team.tally[b].swept += team.rowCosts[z] - team.rowCosts[a - 1];
     endBandStep(team, b, nt);
   }
@@ -574,7 +580,7 @@ struct alignas(64) Spin {
   std::uint64_t ticks = defaultSpinTicks, limit = 20 * defaultSpinTicks;
 };
 
-void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
+void stepBlocks(StepTeam &team, int from, int to, Spin &spin, SweepScratch &scratch) {
   constexpr std::uint64_t longestSpin = 20 * defaultSpinTicks;
   for (int b = from; b < to; ++b) {
     team.takeRowsAround(b);
@@ -592,7 +598,7 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin) {
     for (int b = from; b < to; ++b) {
       const BandWindow &w = team.windows[b];
       const std::uint64_t began = clockTicks();
-      sweepBlock(team, b, w.sets[block % copySets], start, end);
+      sweepBlock(team, b, w.sets[block % copySets], start, end, scratch);
       std::uint64_t sweeping = clockTicks() - began;
       // The copies of the block after next are the ones the readers swept
       // the block before last with.
@@ -644,11 +650,14 @@ struct Segments {
   // Raised to k + 1 once segment k is set up; entered[t] to k + 1 once
   // thread t has taken its bands of segment k (and so left segment k - 1).
   Signal ready;
+  std::atomic<bool> stopped{false};
   std::vector<Signal> entered;
   // By thread: its speed, in cost of rows per tick, its waits' spin, and the
   // time it waited for a core in the last segment it swept.
   std::vector<double> speed;
   std::vector<Spin> spins;
+  // By thread: the private rows of its sweeps.
+  std::vector<SweepScratch> scratch;
   struct alignas(64) CoreWait {
     std::atomic<long long> ns{0};
   };
@@ -664,7 +673,9 @@ struct Segments {
         length(p.rebalanceSteps > 0 && threads > 1 ? p.rebalanceSteps
                                                    : std::int64_t{to} - from + 1),
         entered(static_cast<std::size_t>(threads)), speed(static_cast<std::size_t>(threads), 0.0),
-        spins(static_cast<std::size_t>(threads)), coreWaits(static_cast<std::size_t>(threads)) {}
+        spins(static_cast<std::size_t>(threads)),
+        scratch(static_cast<std::size_t>(threads), SweepScratch(r.nx, p.pml.cells)),
+        coreWaits(static_cast<std::size_t>(threads)) {}
 
   std::int64_t start(int k) const { return first + k * length; }
 
@@ -715,8 +726,22 @@ struct Segments {
     return resizeTeam(before, size, waited / elapsed, idle, calm);
   }
 
-  // On thread 0: segment k's team, after segment k - 1 has finished.
+  // On thread 0: segment k's team, after segment k - 1 has finished. A
+  // failure to set it up (out of memory) stops every thread before segment k,
+  // when none of them waits for another, and is carried back to the caller.
   void setUp(int k) {
+    try {
+      prepareSegment(k);
+    } catch (...) {
+      if (!failure) {
+        failure = std::current_exception();
+      }
+      stopped.store(true, std::memory_order_relaxed);
+    }
+    raiseSignal(ready, k + 1);
+  }
+
+  void prepareSegment(int k) {
     int threads = size;
     if (k > 0) {
       StepTeam &before = *teams[(k - 1) % 2];
@@ -761,7 +786,6 @@ struct Segments {
                            std::move(spare));
       teams[k % 2]->threads = threads;
     }
-    raiseSignal(ready, k + 1);
   }
 
   void work(int t) {
@@ -773,7 +797,7 @@ struct Segments {
         // A thread that sat the last segment out sleeps at once.
         waitForSignal(ready, k + 1, idleBefore ? 0 : spins[t].ticks);
       }
-      if (start(k) > last) {
+      if (stopped.load(std::memory_order_relaxed) || start(k) > last) {
         return;
       }
       StepTeam &team = *teams[k % 2];
@@ -786,7 +810,7 @@ struct Segments {
       }
       // The time this thread waits for a core while it sweeps the segment.
       const long long waitedBefore = threadCoreWaitNs();
-      stepBlocks(team, from, to, spins[t]);
+      stepBlocks(team, from, to, spins[t], scratch[t]);
       const long long waited = threadCoreWaitNs();
       if (waited >= 0 && waitedBefore >= 0) {
         coreWaits[t].ns.store(waited - waitedBefore, std::memory_order_relaxed);

@@ -1,14 +1,12 @@
-#include "solver/team.h"
+#include "threads/team.h"
 
 #include "model/fpenv.h"
 
 #include <climits>
-#include <exception>
 #include <linux/futex.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+#include <utility>
 #include <x86intrin.h>
 
 namespace zapata {
@@ -55,32 +53,74 @@ bool waitForSignal(Signal &s, int target, std::uint64_t spinTicks) {
   }
 }
 
-void runTeam(int threads, const std::function<void(int, int)> &work) {
-  // The workers wait at a gate until the team is complete, so that every
+Team::Team(int count, std::function<void(int, int)> w) : work(std::move(w)) {
+  // The threads wait at the gate until the team is complete, so that every
   // thread knows its size before it starts.
-  Signal gate;
-  int size = 1;
-  std::vector<std::thread> workers;
-  workers.reserve(threads > 1 ? static_cast<std::size_t>(threads - 1) : 0);
-  for (int t = 1; t < threads; ++t) {
+  threads.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  for (int t = 0; t < count; ++t) {
     try {
-      workers.emplace_back([&gate, &size, &work, t] {
+      threads.emplace_back([this, t] {
         waitForSignal(gate, 1);
-        if (t < size) {
+        if (t >= started) {
+          return;
+        }
+        try {
           setFloatingPointEnvironment();
-          work(t, size);
+          work(t, started);
+        } catch (...) {
+          if (!failed.exchange(true)) {
+            failure = std::current_exception();
+          }
         }
       });
     } catch (const std::exception &) {
-      // No more threads: the team is the ones that started.
+      // No more threads (or no memory for one): the team is the ones that
+      // started.
       break;
     }
-    size = t + 1;
+    started = t + 1;
   }
   raiseSignal(gate, 1);
-  work(0, size);
-  for (std::thread &w : workers) {
-    w.join();
+}
+
+Team::~Team() {
+  for (std::thread &t : threads) {
+    if (t.joinable()) {
+      t.join();
+    }
+  }
+}
+
+void Team::join() {
+  for (std::thread &t : threads) {
+    if (t.joinable()) {
+      t.join();
+    }
+  }
+  if (failure) {
+    std::rethrow_exception(std::exchange(failure, nullptr));
+  }
+}
+
+void runTeam(int threads, const std::function<void(int, int)> &work) {
+  // The workers are t = 1.. of the team, the caller t = 0.
+  Team workers(threads - 1, [&work](int t, int started) { work(t + 1, started + 1); });
+  std::exception_ptr failure;
+  try {
+    setFloatingPointEnvironment();
+    work(0, workers.size() + 1);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    workers.join();
+  } catch (...) {
+    if (!failure) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
   }
 }
 
