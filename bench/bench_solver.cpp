@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
-#include <omp.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -67,7 +67,7 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool pr
   // 0: every core; -1: as many as the program itself takes for this grid.
   int threads = static_cast<int>(state.range(1));
   if (threads == 0) {
-    threads = omp_get_num_procs();
+    threads = static_cast<int>(std::thread::hardware_concurrency());
   } else if (threads < 0) {
     threads = zapata::solverThreads(*run, zapata::freeCpus());
   }

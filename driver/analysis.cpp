@@ -75,6 +75,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
   run->ntTotal = options.steps;
   run->boundary = options.boundary;
   run->pmlCells = options.pmlCells;
+  run->threads = options.threads;
   std::optional<TerminalProgress> progress;
   if (consoleIsUtf8Terminal()) {
     setConsoleUtf8(true);

@@ -6,6 +6,7 @@
 #include "driver/options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +16,7 @@ int main(int argc, char **argv) {
   if (commandLine.command != zapata::Command::Analyse) {
     return zapata::runCommand(commandLine);
   }
-  return zapata::runAnalysis(stdin, commandLine.options);
+  zapata::Options options = commandLine.options;
+  zapata::readThreadsVariable(options, std::getenv("OMP_NUM_THREADS"));
+  return zapata::runAnalysis(stdin, options);
 }

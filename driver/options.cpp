@@ -8,6 +8,7 @@
 #include "driver/answers.h"
 #include "driver/diagnostics.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -201,8 +202,9 @@ Exit status:
        message names the file)
 
 Environment:
-  OMP_NUM_THREADS  number of solver threads (default: one per 4096 grid points,
-                   at most one per core)
+  OMP_NUM_THREADS  number of solver threads, a whole number from 1 up (default,
+                   and for any other value: one per 4096 grid points, at most
+                   one per free core)
 )";
 
 } // namespace
@@ -258,10 +260,30 @@ std::string helpText() {
          std::string(helpAfterAnswers);
 }
 
+void readThreadsVariable(Options &options, const char *value) {
+  if (value == nullptr) {
+    return;
+  }
+  const std::string_view text(value);
+  int n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error == std::errc() && end == text.data() + text.size() && n >= 1) {
+    options.threads = n;
+    return;
+  }
+  options.threadsRefused = text;
+  options.threadsRefusedGiven = true;
+}
+
 void warnAboutUnusedOptions(const Options &options) {
   if (options.pmlCellsGiven && options.boundary != Boundary::Pml) {
     writeWarning("--pml-cells has no effect without --boundary=pml: the edges are the damping "
                  "bands");
+  }
+  if (options.threadsRefusedGiven) {
+    writeWarning("OMP_NUM_THREADS=\"" + options.threadsRefused +
+                 "\" is not a number of threads (a whole number from 1 up): zapata chooses "
+                 "the count itself");
   }
 }
 

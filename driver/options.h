@@ -18,6 +18,9 @@ struct Options {
   Boundary boundary = Boundary::Damping; // --boundary=pml|damping
   int pmlCells = pmlCellsDefault;        // --pml-cells=N: width of the absorbing layer
   bool pmlCellsGiven = false;            // whether --pml-cells was given
+  int threads = 0;                       // OMP_NUM_THREADS: solver threads; 0: zapata's own count
+  std::string threadsRefused;            // an OMP_NUM_THREADS that is no count, as given
+  bool threadsRefusedGiven = false;      // whether threadsRefused holds one
 };
 
 // What the command line asks for.
@@ -38,8 +41,14 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments);
 // their units, the result files and the exit statuses. Lines end in LF.
 std::string helpText();
 
+// Reads the thread count of the environment variable OMP_NUM_THREADS into
+// options, once: `value` is the variable, null when it is unset. A whole
+// number from 1 up is the count; anything else (0, -1, abc, an empty value,
+// 4abc) is kept to be warned of, and zapata chooses the count itself.
+void readThreadsVariable(Options &options, const char *value);
+
 // Warns on standard error of options given that the run will not use:
-// --pml-cells without --boundary=pml.
+// --pml-cells without --boundary=pml, and an OMP_NUM_THREADS that is no count.
 void warnAboutUnusedOptions(const Options &options);
 
 // "zapata X.Y.Z" and LF.

@@ -64,6 +64,7 @@ struct Run {
   int nD = 0;              // centre column
   int ntTotal = ntDefault; // number of time steps, ntDefault..ntLimit
   Boundary boundary = Boundary::Damping;
+  int threads = 0; // threads of the solver; 0: as many as the machine and the grid suit
   int pmlCells = pmlCellsDefault; // width of the absorbing layer, cells
 
   // The nineteen fields, in the order the set-up creates them. Grid fields are

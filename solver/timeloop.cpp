@@ -16,7 +16,6 @@
 #include <exception>
 #include <immintrin.h>
 #include <memory>
-#include <omp.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,8 +37,8 @@ int solverThreads(const Run &run, int cpus) {
   constexpr std::int64_t pointsPerThread = 4096;
   const std::int64_t points = static_cast<std::int64_t>(run.nx) * run.nz;
   std::int64_t threads = 0;
-  if (std::getenv("OMP_NUM_THREADS") != nullptr) {
-    threads = omp_get_max_threads();
+  if (run.threads > 0) {
+    threads = run.threads;
   } else {
     threads = std::min<std::int64_t>(cpus, points / pointsPerThread);
   }

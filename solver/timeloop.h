@@ -12,9 +12,9 @@ namespace zapata {
 // and stored in the history, from the given SzN(nD, 41).
 float settlementIncrement(const Run &run, float SzN_nD_41);
 
-// Number of threads the solver runs on: OMP_NUM_THREADS when it is set; by
-// default no more than `cpus` (the CPUs free for the run) and than the grid
-// keeps busy.
+// Number of threads the solver runs on: run.threads when it is set (from
+// OMP_NUM_THREADS); by default no more than `cpus` (the CPUs free for the
+// run) and than the grid keeps busy.
 int solverThreads(const Run &run, int cpus);
 
 // The CPUs free for the run's threads as it starts (affinity mask, cgroup

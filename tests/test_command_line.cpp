@@ -202,6 +202,52 @@ TEST(CommandLineProcess, LayerWidthWithoutTheLayerIsAWarningAndChangesNothing) {
   EXPECT_EQ(layer.err.find("--pml-cells"), std::string::npos) << layer.err;
 }
 
+TEST(CommandLine, ThreadsVariableIsACountOrWarnedOf) {
+  struct ThreadsCase {
+    const char *value; // null: unset
+    int threads;       // 0: zapata's own count
+    bool warned;
+  };
+  const ThreadsCase cases[] = {
+      {nullptr, 0, false},      {"1", 1, false}, {"4", 4, false},  {"15", 15, false},
+      {"0", 0, true},           {"-1", 0, true}, {"abc", 0, true}, {"", 0, true},
+      {"4abc", 0, true},        {" 4", 0, true}, {"+4", 0, true},  {"4.0", 0, true},
+      {"99999999999", 0, true},
+  };
+  for (const ThreadsCase &c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    Options options;
+    readThreadsVariable(options, c.value);
+    EXPECT_EQ(options.threads, c.threads);
+    EXPECT_EQ(options.threadsRefusedGiven, c.warned);
+  }
+}
+
+TEST(CommandLineProcess, ThreadsVariableThatIsNoCountIsOneWarning) {
+  // One warning line naming the value, then the run of zapata's own count:
+  // the console, the set-up warnings and the files of a run without it.
+  TempDir plainDir;
+  const Outcome plain = runWith(plainDir, {});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (const char *value : {"0", "-1", "abc", "", "4abc"}) {
+    SCOPED_TRACE(value);
+    TempDir dir;
+    RunOptions options;
+    options.environment = {{"OMP_NUM_THREADS", value}};
+    const Outcome outcome =
+        runZapata(dir.path, readFile(sourceDir() / "examples" / "malla-minima.txt"), options);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "zapata: warning: OMP_NUM_THREADS=\"" + std::string(value) +
+                               "\" is not a number of threads (a whole number from 1 up): "
+                               "zapata chooses the count itself\n" +
+                               plain.err);
+    EXPECT_EQ(outcome.out, plain.out);
+    for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
+      EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file)) << file;
+    }
+  }
+}
+
 TEST(CommandLineProcess, HistoryTooLongForItsTableIsExplained) {
   // Six values a step in a table of at most 2^32 - 1 bytes: 178956970 steps.
   TempDir dir;

@@ -111,6 +111,40 @@ TEST(Process, InsufficientMemoryIsError41) {
   EXPECT_TRUE(filesIn(dir.path).empty());
 }
 
+TEST(Process, OutOfMemoryOnAnyThreadIsError41) {
+#ifdef ZAPATA_SANITIZED
+  GTEST_SKIP() << "an address-space limit cannot be combined with the sanitizers";
+#endif
+  // The example on four threads under address-space limits at which the
+  // threads' stacks, the teams' rows or the records laid out on threads no
+  // longer fit: each run either ends whole, with the bytes of a run without
+  // a limit (a thread the system refuses only makes the team smaller), or
+  // stops with error 41 and its line, and never aborts.
+  const std::string input = readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt");
+  TempDir plainDir;
+  RunOptions four;
+  four.environment = {{"OMP_NUM_THREADS", "4"}};
+  const Outcome plain = runZapata(plainDir.path, input, four);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (rlim_t megabytes : {20, 28, 36, 44}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    TempDir dir;
+    RunOptions options = four;
+    options.addressSpaceLimit = megabytes << 20;
+    const Outcome outcome = runZapata(dir.path, input, options);
+    if (outcome.status == 41) {
+      EXPECT_EQ(outcome.err, "zapata: severe (41): insufficient virtual memory\n");
+      EXPECT_EQ(plain.out.compare(0, outcome.out.size(), outcome.out), 0);
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, plain.out);
+    for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
+      EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file)) << file;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The expected runs kept with the tests (computed by an independent
 // implementation): every byte of the console, the status and the files.
