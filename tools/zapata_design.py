@@ -244,10 +244,12 @@ def design_check(fr, K, M, force, f_ref, operating, rotating=False,
     failures = []
     f_res = resonance(fr, K, M)
     separation = None if f_res is None else separation_percent(operating, f_res)
-    K_op = complex(interpolate_impedance(fr, K, operating))
     F_op = complex(load_amplitude(force, operating, f_ref, rotating))
-    u = complex(block_response(K_op, operating, M, F_op))
-    v = velocity_amplitude(u, operating) if math.isfinite(abs(u)) else math.nan
+    u, v = complex(math.nan, math.nan), math.nan
+    if fr[0] <= operating <= fr[-1]:
+        K_op = complex(interpolate_impedance(fr, K, operating))
+        u = complex(block_response(K_op, operating, M, F_op))
+        v = velocity_amplitude(u, operating)
     if f_res is None:
         failures.append(f"no resonance between {fr[0]:g} and {fr[-1]:g} Hz: the "
                         "separation is not shown")
