@@ -335,3 +335,105 @@ def lysmer_analog_ratio(nu):
     """V_La / Vs = 3.4 / (pi (1 - nu)): the analog wave velocity of the
     engineering formulas for the vertical dashpot of a footing."""
     return 3.4 / (math.pi * (1.0 - nu))
+
+
+def rigid_impedance(fr, b, ro, E, nu, elements=64):
+    """The rigid strip's impedance per metre, K = k + i w c in N/m per m,
+    of a strip of half width b (m) at the frequency fr (Hz) on a soil of
+    density ro, Young's modulus E and Poisson's ratio nu."""
+    mu = E / (2.0 * (1.0 + nu))
+    a0 = 2.0 * math.pi * fr * b / math.sqrt(mu / ro)
+    return mu / rigid_compliance(a0, nu, elements)
+
+
+def compliance_rows(nus=POISSON_RATIOS, a0s=A0_TABLE, elements=64):
+    """(nu, a0, C, k / mu, c / (ro Vs b)) for each nu and a0."""
+    rows = []
+    for nu in nus:
+        for a0 in a0s:
+            s = rigid_solution(a0, nu, elements)
+            rows.append((nu, a0, s.compliance, s.impedance.real, s.damping))
+    return rows
+
+
+def _nu_label(nu):
+    return "1/3" if abs(nu - 1.0 / 3.0) < 1e-12 else f"{nu:g}"
+
+
+def print_table(elements=64):
+    """The compliance table of the documentation, in Markdown."""
+    print("| nu | a0 | Re C | Im C | abs C | phase (deg) | k / mu | c / (ro Vs b) |")
+    print("|---|---|---|---|---|---|---|---|")
+    for nu, a0, C, k, c in compliance_rows(elements=elements):
+        print(f"| {_nu_label(nu)} | {a0:g} | {C.real:.4f} | {C.imag:.4f} | {abs(C):.4f} "
+              f"| {math.degrees(np.angle(C)):.1f} | {k:.3f} | {c:.3f} |")
+
+
+def print_convergence(nu=1.0 / 3.0, a0s=(0.25, 1.0, 4.0)):
+    """The relative error of the collocation against the Galerkin series
+    as the elements are refined, and of the series as its terms grow
+    (against 14 terms), in Markdown."""
+    print("| a0 | " + " | ".join(f"N = {n}" for n in (8, 16, 32, 64, 128))
+          + " | " + " | ".join(f"M = {m}" for m in (2, 4, 8)) + " |")
+    print("|---" * 9 + "|")
+    for a0 in a0s:
+        ref = rigid_compliance_galerkin(a0, nu, terms=14)
+        rule = wavenumber_rule(a0, nu)
+        errors = [abs(rigid_compliance(a0, nu, n, rule) - ref) / abs(ref)
+                  for n in (8, 16, 32, 64, 128)]
+        errors += [abs(rigid_compliance_galerkin(a0, nu, terms=m) - ref) / abs(ref)
+                   for m in (2, 4, 8)]
+        print(f"| {a0:g} | " + " | ".join(f"{e:.1e}" for e in errors) + " |")
+
+
+def draw_figure(path, elements=48):
+    """The compliance and the impedance against a0 for the three
+    Poisson's ratios, with the dashpot limits."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    a0s = np.concatenate([np.linspace(0.1, 1.0, 10), np.linspace(1.25, 6.0, 20)])
+    fig, axes = plt.subplots(1, 3, figsize=(13, 4))
+    for nu, colour in zip(POISSON_RATIOS, ("C0", "C1", "C2")):
+        sols = [rigid_solution(a0, nu, elements) for a0 in a0s]
+        C = np.array([s.compliance for s in sols])
+        label = f"nu = {_nu_label(nu)}"
+        axes[0].plot(a0s, C.real, colour, label=f"Re C, {label}")
+        axes[0].plot(a0s, C.imag, colour, ls="--", label=f"Im C, {label}")
+        axes[1].plot(a0s, [s.impedance.real for s in sols], colour, label=label)
+        axes[2].plot(a0s, [s.damping for s in sols], colour, label=label)
+        axes[2].axhline(dashpot_limit(nu), color=colour, ls=":", lw=1)
+    axes[0].set_title("compliance C = mu D / P")
+    axes[1].set_title("stiffness k / mu")
+    axes[2].set_title("damping c / (ro Vs b); dotted: 2 Vp / Vs")
+    for ax in axes:
+        ax.set_xlabel("a0 = omega b / Vs")
+        ax.axvspan(0.25, 4.0, color="0.93", zorder=0)
+        ax.grid(alpha=0.3)
+        ax.legend(fontsize=7)
+    fig.suptitle("Massless rigid strip on an elastic half-space, vertical, relaxed contact "
+                 "(shaded: the range of the check)", fontsize=10)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+
+
+def main(argv=None):
+    import argparse
+    parser = argparse.ArgumentParser(
+        description="The rigid strip's vertical compliance on an elastic half-space.")
+    parser.add_argument("what", choices=("table", "convergence", "figure"))
+    parser.add_argument("path", nargs="?", default="rigid-strip.png",
+                        help="the figure's file (figure only)")
+    parser.add_argument("--elements", type=int, default=64)
+    args = parser.parse_args(argv)
+    if args.what == "table":
+        print_table(args.elements)
+    elif args.what == "convergence":
+        print_convergence()
+    else:
+        draw_figure(args.path)
+
+
+if __name__ == "__main__":
+    main()
