@@ -200,7 +200,7 @@ def _sin_tail(K, s):
     return np.sign(s) * value
 
 
-def edge_function(rule, s, chunk=2048):
+def edge_function(rule, s, chunk=256):
     """W(s) mu / b = (1 / pi) int_0^inf G(k) sin(k s) / k dk: the surface
     displacement at a distance s to the right of the left edge of a unit
     pressure covering x > 0 less that of the pressure's mirror image; the
@@ -316,13 +316,17 @@ def static_log_slope(nu):
     return -(1.0 - nu) / math.pi
 
 
-def static_rigid_less_flexible_mean(nu):
-    """Re C of the rigid strip less the flexible strip's mean as a0 -> 0:
-    with the logarithmic kernel, the rigid strip's pressure
-    P / (pi sqrt(b^2 - x^2)) gives the settlement (1 - nu) P / (pi mu)
-    (-ln(b / 2) + c) and the uniform one the mean (1 - nu) P / (pi mu)
-    (-ln(2 b) + 3 / 2 + c): they differ by (1 - nu) / pi (ln 4 - 3 / 2)."""
-    return (1.0 - nu) / math.pi * (math.log(4.0) - 1.5)
+def static_settlements(nu):
+    """The static settlements of the strips as a0 -> 0, less a constant
+    they share (the logarithm of the wavelength), in units of P / mu: with
+    the kernel -(1 - nu) / (pi mu) ln|x|, the uniform pressure P / (2 b)
+    settles (1 - nu) P / (pi mu) times 1 at the centre, 3/2 - ln 2 on the
+    mean and 1 - ln 2 at the edge; the rigid strip, whose pressure is
+    P / (pi sqrt(b^2 - x^2)), by ln 2 (its settlement is -ln(b / 2) that of
+    a unit line load at distance 1)."""
+    scale = (1.0 - nu) / math.pi
+    return {"flexible centre": scale, "flexible mean": scale * (1.5 - math.log(2.0)),
+            "rigid": scale * math.log(2.0), "flexible edge": scale * (1.0 - math.log(2.0))}
 
 
 def dashpot_limit(nu):

@@ -99,8 +99,8 @@ class RigidStripTest(unittest.TestCase):
         # In plane strain the settlement grows as the logarithm of the
         # wavelength: Re C = -(1 - nu) / pi ln a0 + const, and Im C tends to
         # -(1 - nu) / 2 (the -i pi / 2 beside the logarithm of the 2-D
-        # wave). The rigid strip settles (1 - nu) / pi (ln 4 - 3/2) less
-        # than the flexible strip's mean, between its centre and its edge.
+        # wave). Less that shared constant, the rigid strip settles between
+        # the flexible strip's mean and its edge.
         for nu in NUS:
             with self.subTest(nu=nu):
                 rules = {a0: rigid.wavenumber_rule(a0, nu) for a0 in (0.005, 0.01)}
@@ -109,13 +109,21 @@ class RigidStripTest(unittest.TestCase):
                 self.assertAlmostEqual(slope / rigid.static_log_slope(nu), 1.0, delta=1e-3)
                 self.assertAlmostEqual(C[0.005].imag, -(1.0 - nu) / 2.0, delta=1e-4)
                 rule = rules[0.005]
-                mean = rigid.flexible_mean_compliance(0.005, nu, rule)
-                self.assertAlmostEqual((C[0.005] - mean).real,
-                                       rigid.static_rigid_less_flexible_mean(nu), delta=2e-5)
                 centre, edge = rigid.flexible_displacement(0.005, nu, np.array([0.0, 1.0]), rule)
-                # per unit force per metre: the uniform pressure's P is 2 p b
-                self.assertLess(edge.real / 2.0, C[0.005].real)
-                self.assertLess(C[0.005].real, centre.real / 2.0)
+                got = {
+                    # per force per metre: the uniform pressure's is 2 p b
+                    "flexible centre": centre.real / 2.0,
+                    "flexible mean": rigid.flexible_mean_compliance(0.005, nu, rule).real,
+                    "rigid": C[0.005].real,
+                    "flexible edge": edge.real / 2.0,
+                }
+                expected = rigid.static_settlements(nu)
+                for name in got:
+                    self.assertAlmostEqual(got[name] - got["rigid"],
+                                           expected[name] - expected["rigid"], delta=5e-5,
+                                           msg=name)
+                self.assertLess(got["flexible edge"], got["rigid"])
+                self.assertLess(got["rigid"], got["flexible mean"])
 
     def test_static_pressure(self):
         # The static contact pressure of the rigid strip,
@@ -135,6 +143,12 @@ class RigidStripTest(unittest.TestCase):
                 s = rigid.rigid_solution(16.0, nu, 96)
                 self.assertAlmostEqual(s.damping / rigid.dashpot_limit(nu), 1.0, delta=0.01)
                 self.assertLess(abs(s.impedance.real), 0.1 * s.impedance.imag)
+        # the same in SI units: b = 1.5 m, E = 5e7, ro = 1800, nu = 0.3
+        mu, ro, b = 5e7 / 2.6, 1800.0, 1.5
+        fr = 16.0 * math.sqrt(mu / ro) / (2 * math.pi * b)
+        K = rigid.rigid_impedance(fr, b, ro, 5e7, 0.3, elements=96)
+        vp = math.sqrt(mu / ro / rigid.speed_ratio_squared(0.3))
+        self.assertAlmostEqual(K.imag / (2 * math.pi * fr) / (ro * vp * 2 * b), 1.0, delta=0.01)
 
 
 if __name__ == "__main__":
