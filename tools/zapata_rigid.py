@@ -195,7 +195,7 @@ def _sin_tail(K, s):
     """int_K^inf sin(k s) / k^2 dk for an array of s."""
     s = np.asarray(s, dtype=float)
     a = np.abs(s)
-    si, ci = special.sici(np.maximum(a * K, 1e-300))
+    _, ci = special.sici(np.maximum(a * K, 1e-300))
     value = np.where(a > 0.0, np.sin(a * K) / K - a * ci, 0.0)
     return np.sign(s) * value
 
@@ -234,7 +234,7 @@ def flexible_mean_compliance(a0, nu, rule=None):
     pole = (1.0 - math.cos(2.0 * rule.kR)) / rule.kR ** 2
     K = rule.k_max
     # int_K^inf (1 - cos 2k) / k^3 dk in closed form.
-    si, ci = special.sici(2.0 * K)
+    _, ci = special.sici(2.0 * K)
     sin_tail = math.sin(2.0 * K) / K - 2.0 * ci
     cos_tail = math.cos(2.0 * K) / (2.0 * K * K) - sin_tail
     tail = 1.0 / (2.0 * K * K) - cos_tail
@@ -300,7 +300,7 @@ def rigid_compliance_galerkin(a0, nu, terms=10, k_max=None, panel=0.25):
     JR = special.jv(orders, rule.kR)
     sign = (-1.0) ** (np.arange(terms)[:, None] + np.arange(terms)[None, :])
     integral = (J * rule.wG) @ J.T - 1j * math.pi * rule.residue * np.outer(JR, JR)
-    si, ci = special.sici(2.0 * K)
+    _, ci = special.sici(2.0 * K)
     sin_tail = math.sin(2.0 * K) / K - 2.0 * ci
     tail = rule.static / math.pi * (1.0 / K + sin_tail)
     A = sign * integral + tail
@@ -348,6 +348,48 @@ def rigid_impedance(fr, b, ro, E, nu, elements=64):
     mu = E / (2.0 * (1.0 + nu))
     a0 = 2.0 * math.pi * fr * b / math.sqrt(mu / ro)
     return mu / rigid_compliance(a0, nu, elements)
+
+
+# What zapata's massless rigid footing must meet against the reference,
+# for a0 = 0.25 to 4 on dx = dz = 0.1.
+AMPLITUDE_TOLERANCE = 0.10
+PHASE_TOLERANCE_DEG = 10.0
+
+
+def run_reference(params, fr=None, elements=64):
+    """(a0, C) of the reference for a run of a homogeneous soil, from its
+    echoed parameters: b is half the loaded width, nB dx (not B / 2 when B /
+    dx is odd), the frequency the run's fr unless given. ValueError when the
+    two strata differ."""
+    import zapata_results as zr
+
+    soil_1 = tuple(params[k] for k in ("ro_1", "E_1", "v_1"))
+    soil_2 = tuple(params[k] for k in ("ro_2", "E_2", "v_2"))
+    if soil_1 != soil_2:
+        raise ValueError("the reference is a homogeneous half-space: the strata differ")
+    grid = zr.grid_of(params)
+    if grid is None or grid.nB < 1:
+        raise ValueError("the run's grid has no loaded strip")
+    ro, E, nu = soil_1
+    b = grid.nB * params["dx"]
+    vs = math.sqrt(E / (2.0 * (1.0 + nu)) / ro)
+    a0 = 2.0 * math.pi * (params["fr"] if fr is None else fr) * b / vs
+    return a0, rigid_compliance(a0, nu, elements)
+
+
+def measured_compliance(D, P, E, nu):
+    """mu D / P of a run's steady amplitudes: the block's displacement D
+    (m) under the force P (N per m)."""
+    return E / (2.0 * (1.0 + nu)) * D / P
+
+
+def compliance_error(C_run, C_ref):
+    """(abs(C_run) / abs(C_ref), the phase of C_run less that of C_ref in
+    degrees, in (-180, 180]) and whether both are within the tolerances."""
+    ratio = abs(C_run) / abs(C_ref)
+    phase = math.degrees(np.angle(C_run / C_ref))
+    ok = abs(ratio - 1.0) <= AMPLITUDE_TOLERANCE and abs(phase) <= PHASE_TOLERANCE_DEG
+    return ratio, phase, ok
 
 
 def compliance_rows(nus=POISSON_RATIOS, a0s=A0_TABLE, elements=64):

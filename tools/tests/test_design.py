@@ -156,7 +156,8 @@ class BlockResponseTest(unittest.TestCase):
                     lo, hi = fr[0], fr[-1]
                     for _ in range(200):
                         mid = 0.5 * (lo + hi)
-                        lo, hi = (mid, hi) if k_of(mid) > M * (2 * math.pi * mid) ** 2 else (lo, mid)
+                        above = k_of(mid) > M * (2 * math.pi * mid) ** 2
+                        lo, hi = (mid, hi) if above else (lo, mid)
                     exact = lo
                 self.assertAlmostEqual(zd.resonance(fr, K, M) / exact, 1.0, delta=tolerance)
         # no root in the range: too light, too heavy, or no mass at all

@@ -151,5 +151,39 @@ class RigidStripTest(unittest.TestCase):
         self.assertAlmostEqual(K.imag / (2 * math.pi * fr) / (ro * vp * 2 * b), 1.0, delta=0.01)
 
 
+
+class RunReferenceTest(unittest.TestCase):
+    PARAMS = {"B": 2.0, "Lx": 20.0, "Lz": 14.0, "H_1": 3.0, "dx": 0.1, "dz": 0.1,
+              "dt": 1e-5, "ro_1": 1800.0, "E_1": 5e7, "v_1": 0.3, "ro_2": 1800.0,
+              "E_2": 5e7, "v_2": 0.3, "Qe": 1000.0, "fr": 20.0, "Q0": 0.0}
+
+    def test_the_runs_a0_uses_the_loaded_width(self):
+        vs = math.sqrt(5e7 / 2.6 / 1800.0)
+        cases = [
+            # B, dx, b = nB dx
+            (2.0, 0.1, 1.0),
+            (2.1, 0.2, 1.0),  # nB = 5: the loaded width is 2 m, not 2.1
+        ]
+        for B, dx, b in cases:
+            with self.subTest(B=B, dx=dx):
+                params = dict(self.PARAMS, B=B, Lx=10 * B, Lz=7 * B, dx=dx, dz=dx)
+                a0, C = rigid.run_reference(params, elements=16)
+                self.assertAlmostEqual(a0, 2 * math.pi * 20.0 * b / vs, places=4)
+                self.assertEqual(C, rigid.rigid_compliance(a0, 0.3, 16))
+        with self.assertRaises(ValueError):
+            rigid.run_reference(dict(self.PARAMS, E_2=6e7))
+
+    def test_tolerances(self):
+        C = 0.1 - 0.25j
+        cases = [
+            # name, C_run, within?
+            ("9 % over, 9 degrees behind", 1.09 * C * np.exp(-1j * math.radians(9)), True),
+            ("11 % under", 0.89 * C, False),
+            ("11 degrees ahead", C * np.exp(1j * math.radians(11)), False),
+        ]
+        for name, C_run, within in cases:
+            with self.subTest(name):
+                self.assertEqual(rigid.compliance_error(C_run, C)[2], within)
+
 if __name__ == "__main__":
     unittest.main()
