@@ -8,6 +8,7 @@ Numbers in, numbers out; nothing here reads a file or draws.
     interpolate_impedance(fr, K, f)      -> K at f from a sampled curve
     load_amplitude(F, f, f_ref, rotating)-> the force at f
     block_response(K, fr, M, force)      -> u = F / (K - M w^2)
+    block_curve(fr, K, M, force, f_ref)  -> the same between the samples
     resonance(fr, K, M)                  -> root of Re K(w) = M w^2
     peak(fr, amplitude)                  -> the peak of a sampled curve
     phase_crossing(fr, phase, level)     -> where the phase passes -90 deg
@@ -124,6 +125,16 @@ def block_response(K, fr, M, force):
     per metre on the soil of impedance K, at frequency fr."""
     w = 2.0 * math.pi * np.asarray(fr, dtype=float)
     return np.asarray(force) / (np.asarray(K, dtype=complex) - M * w * w)
+
+
+def block_curve(fr, K, M, force, f_ref, rotating=False, points=401):
+    """The block's response from K - M w^2 on `points` frequencies evenly
+    over the sampled range of K (fr increasing), K interpolated between
+    the samples: (f, F, u), for the peak of |u| between the swept
+    frequencies."""
+    f = np.linspace(float(fr[0]), float(fr[-1]), points)
+    F = load_amplitude(force, f, f_ref, rotating)
+    return f, F, block_response(interpolate_impedance(fr, K, f), f, M, F)
 
 
 def phases_deg(u, force):

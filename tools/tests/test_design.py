@@ -131,6 +131,22 @@ class BlockResponseTest(unittest.TestCase):
                         2 * zeta * fr[-1] / fn, (fr[-1] / fn) ** 2 - 1)), places=6)
                     self.assertAlmostEqual(zd.phase_crossing(fr, phase) / fn, 1.0, delta=1e-4)
 
+    def test_curve_between_coarse_samples(self):
+        # K of a spring and dashpot sampled every 2 Hz is interpolated
+        # exactly, so the fine curve between the samples has the closed
+        # form's peak, which the samples themselves miss.
+        fn = math.sqrt(self.k / self.M) / (2 * math.pi)
+        fr = np.arange(2.0, 42.0, 2.0)
+        for rotating in (False, True):
+            with self.subTest(rotating=rotating):
+                zeta = 0.1
+                K, _, u_samples = self.curve(zeta, rotating, fr)
+                f, F, u = zd.block_curve(fr, K, self.M, 1.0e4, 10.0, rotating, points=4001)
+                r = 1.0 / math.sqrt(1 - 2 * zeta * zeta)
+                expected = fn * (r if rotating else 1.0 / r)
+                self.assertAlmostEqual(zd.peak(f, np.abs(u))[0] / expected, 1.0, delta=1e-5)
+                self.assertGreater(abs(zd.peak(fr, np.abs(u_samples))[0] / expected - 1), 1e-3)
+
     def test_resonance_of_a_sampled_impedance(self):
         # Re K falling with frequency as the soil's does; sampled at 2 Hz,
         # the root of Re K = M w^2 from the linear pieces against the root
