@@ -11,7 +11,7 @@ in units of mu, no material damping. The compliance is
     C(a0) = mu D / P,   a0 = omega b / Vs,
 
 with P the force per metre of strip; the impedance per metre is
-K = P / D = (mu / C) = k + i omega c.
+K = P / D = mu / C = k + i omega c.
 
 The Green's function. A vertical surface traction p exp(i k x) on the
 half-space, solved with the potentials phi = A exp(i k x - nu_p z) and
@@ -48,6 +48,12 @@ Two discretisations of the rigid strip, which share only the kernel:
 
     flexible_displacement(a0, nu, x)   uniform pressure, u_z mu / (p b)
     flexible_mean_compliance(a0, nu)   its mean over the strip, mu u / P
+    static_settlements(nu), dashpot_limit(nu)   the limits they approach
+    rigid_impedance(fr, b, ro, E, nu)  K in N/m per m
+    run_reference(params)              (a0, C) of a run's parameter echo
+    compliance_error(C_run, C)         ratio, phase and the tolerances
+
+From the command line: zapata_rigid.py table | convergence | figure FILE.
 """
 
 import dataclasses
@@ -201,10 +207,10 @@ def _sin_tail(K, s):
 
 
 def edge_function(rule, s, chunk=256):
-    """W(s) mu / b = (1 / pi) int_0^inf G(k) sin(k s) / k dk: the surface
-    displacement at a distance s to the right of the left edge of a unit
-    pressure covering x > 0 less that of the pressure's mirror image; the
-    displacement of a unit pressure on [e1, e2] at x is W(x - e1) - W(x - e2)."""
+    """W(s) mu / b = (1 / pi) int_0^inf G(k) sin(k s) / k dk: half the
+    difference of the surface displacements at s of a unit pressure on
+    x > 0 and of one on x < 0. A unit pressure on [e1, e2] moves the point
+    x by W(x - e1) - W(x - e2)."""
     s = np.asarray(s, dtype=float)
     flat = s.ravel()
     out = np.empty(flat.shape, dtype=complex)
