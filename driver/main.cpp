@@ -4,6 +4,7 @@
 
 #include "driver/analysis.h"
 #include "driver/options.h"
+#include "driver/terminal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 int main(int argc, char **argv) {
+  zapata::prepareStandardStreams();
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const zapata::CommandLine commandLine = zapata::parseCommandLine(arguments);
   if (commandLine.command != zapata::Command::Analyse) {

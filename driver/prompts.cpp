@@ -6,13 +6,13 @@
 #include "driver/diagnostics.h"
 #include "driver/dialogue.h"
 #include "driver/setup.h"
+#include "driver/terminal.h"
 #include "model/error.h"
 #include "model/run.h"
 #include "output/record.h"
 
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace zapata {
 namespace {
@@ -105,7 +105,7 @@ void ask(int answer, float &value, std::FILE *in, bool atTerminal) {
 void runDialogue(Run &run, std::FILE *in) {
   float *const answers[12] = {&run.B,   &run.H_1,  &run.dx,  &run.dz,  &run.ro_1, &run.E_1,
                               &run.v_1, &run.ro_2, &run.E_2, &run.v_2, &run.Qe,   &run.fr};
-  const bool atTerminal = ::isatty(::fileno(in)) == 1;
+  const bool atTerminal = isTerminal(::fileno(in));
   for (int k = 0; k < 12; ++k) {
     ask(k + 1, *answers[k], in, atTerminal);
   }

@@ -1,13 +1,11 @@
 #include "driver/terminal.h"
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace zapata {
 
-bool progressWanted() { return ::isatty(2) == 1 && ::isatty(1) != 1; }
+bool progressWanted() { return isTerminal(2) && !isTerminal(1); }
 
 bool localeIsUtf8(const char *lcAll, const char *lcCtype, const char *lang) {
   const char *name = lcAll;
@@ -28,11 +26,6 @@ bool localeIsUtf8(const char *lcAll, const char *lcCtype, const char *lang) {
     lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return lower == "utf-8" || lower == "utf8";
-}
-
-bool consoleIsUtf8Terminal() {
-  return ::isatty(1) == 1 &&
-         localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 } // namespace zapata

@@ -4,6 +4,14 @@
 
 namespace zapata {
 
+// Readies the standard streams before anything is read or written: on
+// Windows they carry bytes as they are (the program writes its own CR LF), and
+// a console shows the Latin-1 texts as a UTF-8 terminal does.
+void prepareStandardStreams();
+
+// The descriptor is a terminal (on Windows, a console).
+bool isTerminal(int fd);
+
 // Standard error is a terminal and standard output is not: the console goes
 // to a file, and a progress line on the terminal shows the run.
 bool progressWanted();
@@ -14,8 +22,9 @@ bool progressWanted();
 // that locale is not installed.
 bool localeIsUtf8(const char *lcAll, const char *lcCtype, const char *lang);
 
-// Standard output is a terminal whose locale uses UTF-8: the Latin-1 texts
-// of the console are shown in UTF-8.
+// Standard output is a terminal whose locale uses UTF-8 (on Windows, a
+// console set to UTF-8 by prepareStandardStreams): the Latin-1 texts of the
+// console are shown in UTF-8.
 bool consoleIsUtf8Terminal();
 
 } // namespace zapata

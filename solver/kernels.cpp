@@ -500,8 +500,10 @@ ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan,
 // which makes every column and memory index of its side-layer runs but one a
 // constant: a quarter fewer instructions for the layer than with the width
 // read at run time (bench/README.md). The same bits either way.
-__attribute__((target_clones("avx2", "default"))) void
-sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z, SweepScratch &scratch) {
+namespace {
+
+[[gnu::always_inline]] inline void sweepRowsOfLayer(const WaveRows &w, const SolverPlan &plan,
+                                                    int a, int z, SweepScratch &scratch) {
   if (plan.pml.cells == 0) {
     sweepDampedRows(w, plan, a, z, scratch);
   } else if (plan.pml.cells == pmlCellsDefault) {
@@ -510,6 +512,30 @@ sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z, SweepScratch 
     sweepLayerRows<0>(w, plan, a, z, scratch);
   }
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Windows has no resolver for clones of a function: the same two versions,
+// one chosen at the first call.
+[[gnu::target("avx2")]] static void sweepRowsAvx2(const WaveRows &w, const SolverPlan &plan, int a,
+                                                  int z, SweepScratch &scratch) {
+  sweepRowsOfLayer(w, plan, a, z, scratch);
+}
+static void sweepRowsSse2(const WaveRows &w, const SolverPlan &plan, int a, int z,
+                          SweepScratch &scratch) {
+  sweepRowsOfLayer(w, plan, a, z, scratch);
+}
+void sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z, SweepScratch &scratch) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  (avx2 ? sweepRowsAvx2 : sweepRowsSse2)(w, plan, a, z, scratch);
+}
+#else
+__attribute__((target_clones("avx2", "default"))) void
+sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z, SweepScratch &scratch) {
+  sweepRowsOfLayer(w, plan, a, z, scratch);
+}
+#endif
 
 SweepScratch::SweepScratch(int nx, int layerCells)
     : up(static_cast<std::size_t>(nx)), down(static_cast<std::size_t>(nx)),

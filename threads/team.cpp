@@ -1,28 +1,19 @@
 #include "threads/team.h"
 
 #include "model/fpenv.h"
+#include "threads/sleep.h"
 
-#include <climits>
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <utility>
 #include <x86intrin.h>
 
 namespace zapata {
-
-namespace {
-
-int *futexWord(std::atomic<int> &a) { return reinterpret_cast<int *>(&a); }
-
-} // namespace
 
 void raiseSignal(Signal &s, int v) {
   s.value.store(v, std::memory_order_seq_cst);
   // A sleeper counts itself before it reads the value for the last time, so
   // either it sees v or this load sees it.
   if (s.sleepers.load(std::memory_order_seq_cst) != 0) {
-    ::syscall(SYS_futex, futexWord(s.value), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    wakeSleepers(s.value);
   }
 }
 
@@ -43,8 +34,7 @@ bool waitForSignal(Signal &s, int target, std::uint64_t spinTicks) {
     s.sleepers.fetch_add(1, std::memory_order_seq_cst);
     const int v = s.value.load(std::memory_order_seq_cst);
     if (v < target) {
-      // Returns at once when the value is no longer v.
-      ::syscall(SYS_futex, futexWord(s.value), FUTEX_WAIT_PRIVATE, v, nullptr, nullptr, 0);
+      sleepWhileEqual(s.value, v);
     }
     s.sleepers.fetch_sub(1, std::memory_order_seq_cst);
     if (s.value.load(std::memory_order_acquire) >= target) {
