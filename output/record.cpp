@@ -673,7 +673,14 @@ void openResultFile(const char *name) {
     fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    const int cause = errno;
+    int cause = errno;
+#ifdef _WIN32
+    // Windows refuses to open a directory as it refuses a file it may not write.
+    struct stat st {};
+    if (cause == EACCES && ::stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+      cause = EISDIR;
+    }
+#endif
     const std::string fileName = name;
     switch (cause) {
     case EACCES:

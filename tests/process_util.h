@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <pty.h>
 #include <sched.h>
 #include <sstream>
@@ -74,7 +78,8 @@ struct RunOptions {
   // Typed input is followed by the end-of-input key; the terminal neither
   // echoes nor translates line ends, so its bytes are what zapata wrote.
   bool inAtTerminal = false, outAtTerminal = false, errAtTerminal = false;
-  std::vector<int> cpus; // run on these CPUs only when non-empty
+  std::vector<int> cpus;  // run on these CPUs only when non-empty
+  bool thisBuild = false; // the zapata built with the tests, whatever ZAPATA_TEST_COMMAND says
 };
 
 namespace detail {
@@ -116,6 +121,31 @@ inline std::string drainTerminal(int master) {
 }
 
 } // namespace detail
+
+// The command that runs the program under test: the zapata built with the
+// tests, or the words of ZAPATA_TEST_COMMAND when it is set, another build of
+// the same program and what runs it ("wine /path/zapata.exe").
+inline const std::vector<std::string> &programCommand() {
+  static const std::vector<std::string> command = [] {
+    const char *text = std::getenv("ZAPATA_TEST_COMMAND");
+    if (text == nullptr || *text == '\0') {
+      return std::vector<std::string>{ZAPATA_EXE};
+    }
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+      words.push_back(word);
+    }
+    return words;
+  }();
+  return command;
+}
+
+// The program under test is a build of another platform (ZAPATA_TEST_COMMAND):
+// its numbers may differ from those of this build in their last digits.
+inline bool otherPlatform() {
+  return programCommand().size() > 1 || programCommand()[0] != ZAPATA_EXE;
+}
 
 // A file beside dir: its name and the suffix.
 inline fs::path besideDir(const fs::path &dir, const char *suffix) {
@@ -183,12 +213,16 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
     if (options.asUser != 0 && (::setgid(options.asUser) != 0 || ::setuid(options.asUser) != 0)) {
       ::_exit(126);
     }
-    std::vector<char *> argv{const_cast<char *>(ZAPATA_EXE)};
+    std::vector<char *> argv;
+    const std::vector<std::string> thisProgram{ZAPATA_EXE};
+    for (const std::string &word : options.thisBuild ? thisProgram : programCommand()) {
+      argv.push_back(const_cast<char *>(word.c_str()));
+    }
     for (const std::string &argument : options.arguments) {
       argv.push_back(const_cast<char *>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    ::execv(ZAPATA_EXE, argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   if (terminal) {
@@ -333,6 +367,96 @@ inline std::string sha256(const fs::path &file) {
 // The expected runs kept with the tests.
 inline fs::path goldenDir(const std::string &name) {
   return sourceDir() / "tests" / "fixtures" / "golden" / name;
+}
+
+// How far two texts of numbers in fixed columns lie apart: the largest
+// |a - b| of two numbers over the largest |a| of the same column (the k-th
+// number of the lines laid out alike), or nothing when the texts differ
+// outside their numbers or a number moved out of its field (a field is a
+// number and the spaces before it, so that "  0.9459203" and "   1.001446"
+// fill the same one).
+inline std::optional<double> columnsApart(const std::string &a, const std::string &b) {
+  struct Field {
+    std::size_t line;
+    int k;
+    double value;
+  };
+  // The text with each field replaced by '#'s, and the numbers of the fields.
+  const auto parse = [](const std::string &text, std::string &layout, std::vector<Field> &fields,
+                        std::vector<std::string> &lineLayouts) {
+    std::size_t line = 0, lineStart = 0;
+    int k = 0;
+    for (std::size_t i = 0; i < text.size();) {
+      std::size_t j = i;
+      while (j < text.size() && text[j] == ' ') {
+        ++j;
+      }
+      const std::size_t numberStart = j;
+      if (j < text.size() && text[j] == '-') {
+        ++j;
+      }
+      const std::size_t digitsStart = j;
+      while (j < text.size() &&
+             (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) {
+        ++j;
+      }
+      const bool number = j > digitsStart && text.find_first_of("0123456789", digitsStart) < j;
+      if (number && j < text.size() && (text[j] == 'E' || text[j] == 'e')) {
+        std::size_t e = j + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-')) {
+          ++e;
+        }
+        if (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) {
+          while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) {
+            ++e;
+          }
+          j = e;
+        }
+      }
+      if (!number) {
+        layout += text[i];
+        if (text[i] == '\n') {
+          lineLayouts.push_back(layout.substr(lineStart));
+          ++line;
+          lineStart = layout.size();
+          k = 0;
+        }
+        ++i;
+        continue;
+      }
+      layout.append(j - i, '#');
+      fields.push_back(
+          {line, k++, std::strtod(text.substr(numberStart, j - numberStart).c_str(), nullptr)});
+      i = j;
+    }
+    lineLayouts.push_back(layout.substr(lineStart));
+  };
+  std::string layoutA, layoutB;
+  std::vector<Field> fieldsA, fieldsB;
+  std::vector<std::string> lines, linesB; // each line of a text laid out
+  parse(a, layoutA, fieldsA, lines);
+  parse(b, layoutB, fieldsB, linesB);
+  if (layoutA != layoutB || fieldsA.size() != fieldsB.size()) {
+    return std::nullopt;
+  }
+  std::map<std::pair<std::string, int>, double> largest;
+  for (const std::vector<Field> *fields : {&fieldsA, &fieldsB}) {
+    for (const Field &f : *fields) {
+      double &m = largest[{lines[f.line], f.k}];
+      m = std::max(m, std::fabs(f.value));
+    }
+  }
+  double worst = 0.0;
+  for (std::size_t n = 0; n < fieldsA.size(); ++n) {
+    const double x = fieldsA[n].value, y = fieldsB[n].value;
+    if (x == y) {
+      continue;
+    }
+    const double scale = largest[{lines[fieldsA[n].line], fieldsA[n].k}];
+    worst =
+        std::max(worst, std::isfinite(x) && std::isfinite(y) ? std::fabs(x - y) / scale : HUGE_VAL);
+  }
+  return worst;
 }
 
 } // namespace zapata::testing_support

@@ -40,13 +40,13 @@ Shell shellIn(const fs::path &dir, const fs::path &prefix, const std::string &co
 
 TEST(Install, InstalledProgramAndToolsRunFromThePath) {
   TempDir prefix, work;
-  const Shell install = shellIn(work.path, prefix.path,
-                                std::string("'") + ZAPATA_CMAKE + "' --install '" +
-                                    ZAPATA_BINARY_DIR + "' --prefix '" + prefix.path.string() +
-                                    "'");
+  const Shell install =
+      shellIn(work.path, prefix.path,
+              std::string("'") + ZAPATA_CMAKE + "' --install '" + ZAPATA_BINARY_DIR +
+                  "' --prefix '" + prefix.path.string() + "'");
   ASSERT_EQ(install.status, 0) << install.output;
-  for (const char *file : {"bin/zapata", "bin/zapata-sweep", "bin/zapata-plot",
-                           "bin/zapata-report", "share/man/man1/zapata.1"}) {
+  for (const char *file : {"bin/zapata", "bin/zapata-sweep", "bin/zapata-plot", "bin/zapata-report",
+                           "share/man/man1/zapata.1"}) {
     EXPECT_TRUE(fs::exists(prefix.path / file)) << file;
   }
 

@@ -98,6 +98,9 @@ TEST(Process, InsufficientMemoryIsError41) {
 #ifdef ZAPATA_SANITIZED
   GTEST_SKIP() << "an address-space limit cannot be combined with the sanitizers";
 #endif
+  if (otherPlatform()) {
+    GTEST_SKIP() << "an address-space limit is a Linux one";
+  }
   // 4001 x 2801 points: sixteen fields of 45 MB each cannot all be had in
   // 300 MB of address space.
   TempDir dir;
@@ -115,6 +118,9 @@ TEST(Process, OutOfMemoryOnAnyThreadIsError41) {
 #ifdef ZAPATA_SANITIZED
   GTEST_SKIP() << "an address-space limit cannot be combined with the sanitizers";
 #endif
+  if (otherPlatform()) {
+    GTEST_SKIP() << "an address-space limit is a Linux one";
+  }
   // The example on four threads under address-space limits at which the
   // threads' stacks, the teams' rows or the records laid out on threads no
   // longer fit: each run either ends whole, with the bytes of a run without
@@ -167,12 +173,40 @@ TEST(Process, GoldenErrorRuns) {
   }
 }
 
+// The largest difference, against the size of the quantity (columnsApart),
+// of any number of the complete runs of the examples and of the expected run
+// between the Windows build and this one: the platforms' cosine and
+// exponential differ in the last bit of a few load values and damping
+// factors (doc/windows.md). Measured 2.1e-3; the bound leaves room for the
+// last digit printed.
+constexpr double otherPlatformApart = 2.5e-3;
+
 TEST(Process, GoldenCompleteRunIsByteIdentical) {
   const fs::path golden = goldenDir("complete-run");
   TempDir dir;
   const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
+  if (otherPlatform()) {
+    // The run of this build is the reference: every byte outside the numbers
+    // the same and every number in its field, the numbers close.
+    TempDir hereDir;
+    RunOptions here;
+    here.thisBuild = true;
+    const Outcome reference = runZapata(hereDir.path, readFile(golden / "input.txt"), here);
+    ASSERT_EQ(reference.status, 0);
+    for (const char *name : resultFiles) {
+      SCOPED_TRACE(name);
+      const std::optional<double> apart =
+          columnsApart(readFile(dir.path / name), readFile(hereDir.path / name));
+      ASSERT_TRUE(apart.has_value()) << "laid out otherwise";
+      EXPECT_LE(*apart, otherPlatformApart);
+    }
+    const std::optional<double> apart = columnsApart(outcome.out, reference.out);
+    ASSERT_TRUE(apart.has_value()) << "console laid out otherwise";
+    EXPECT_LE(*apart, otherPlatformApart);
+    return;
+  }
   writeFile(dir.path / "stdout.txt", outcome.out);
   // The expected files themselves live beside the repository when they are
   // there; the digests kept with the tests say the same everywhere.
@@ -190,6 +224,24 @@ TEST(Process, GoldenCompleteRunIsByteIdentical) {
     ++checked;
   }
   EXPECT_EQ(checked, 4);
+}
+
+TEST(Process, ThreadCountsGiveTheSameBits) {
+  // The threads split the rows of the grid among them; each row is computed
+  // the same way whoever sweeps it.
+  const std::string input = readFile(sourceDir() / "examples" / "faja-3m-malla-gruesa.txt");
+  TempDir oneDir, threeDir;
+  RunOptions one, three;
+  one.environment = {{"OMP_NUM_THREADS", "1"}};
+  three.environment = {{"OMP_NUM_THREADS", "3"}};
+  const Outcome onOne = runZapata(oneDir.path, input, one);
+  const Outcome onThree = runZapata(threeDir.path, input, three);
+  ASSERT_EQ(onOne.status, 0) << onOne.err;
+  ASSERT_EQ(onThree.status, 0) << onThree.err;
+  EXPECT_TRUE(onOne.out == onThree.out);
+  for (const char *name : resultFiles) {
+    EXPECT_TRUE(readFile(oneDir.path / name) == readFile(threeDir.path / name)) << name;
+  }
 }
 
 } // namespace

@@ -133,6 +133,9 @@ TEST(CompleteRun, FullDeviceIsAWriteError) {
 }
 
 TEST(CompleteRun, ReadOnlyDirectoryIsPermissionDenied) {
+  if (otherPlatform()) {
+    GTEST_SKIP() << "Wine runs only as the user whose prefix it is";
+  }
   // Permissions do not bind root: run as the unprivileged user nobody.
   constexpr uid_t nobody = 65534;
   if (::geteuid() != 0) {

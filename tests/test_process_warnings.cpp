@@ -64,8 +64,10 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
       {"C = 0.75 turns to NaN", stiff("8.08e10"), {"stability", "stability", "results"}},
       // The absorbing layer keeps the scheme's own bound, C <= 1.
       {"C = 0.75 with the absorbing layer", stiff("8.08e10"), {}, {"--boundary=pml"}},
-      {"C = 1.02 with the absorbing layer", stiff("1.50e11"),
-       {"stability", "stability", "results"}, {"--boundary=pml"}},
+      {"C = 1.02 with the absorbing layer",
+       stiff("1.50e11"),
+       {"stability", "stability", "results"},
+       {"--boundary=pml"}},
       {"Poisson's ratio 0.5", answersWith({{7, "0.5"}}), {"material", "results"}},
       {"Poisson's ratio -1", answersWith({{10, "-1"}}), {"material", "results"}},
       {"E typed in MPa", answersWith({{6, "30"}}), {"material", "resolution"}},
