@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds zapata and runs every test: the optimised build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of
-# the answer reader. Usage: tools/check.sh [--quick]  (--quick: optimised build only)
+# Builds zapata and runs every test: the optimised build, the Windows build
+# (its package, and the process tests run on it through Wine), the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing
+# run of the answer reader. Usage: tools/check.sh [--quick]  (--quick: optimised
+# build only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +16,11 @@ ctest --preset release
 if [ "${1:-}" = "--quick" ]; then
   exit 0
 fi
+
+cmake --preset windows-release
+cmake --build --preset windows-release
+cpack --preset windows
+ctest --preset windows
 
 cmake --preset asan
 cmake --build --preset asan

@@ -1,0 +1,26 @@
+#!/bin/sh
+# The Windows package unpacked in a directory of its own, and its program run
+# there on an example: the program, the README, the examples and the manual
+# page are in it, and the run leaves its three result files.
+# Usage: check-package.sh ZIP VERSION WINE-COMMAND...
+set -eu
+zip=$1 version=$2
+shift 2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+cmake -E tar xf "$zip"
+top=zapata-$version-win64
+for file in zapata.exe README.md zapata.txt examples/faja-2m-dos-estratos.txt \
+            examples/faja-3m-malla-gruesa.txt examples/malla-minima.txt; do
+  [ -f "$top/$file" ] || { echo "missing from the package: $file"; exit 1; }
+done
+grep -q "^NAME" "$top/zapata.txt" || { echo "zapata.txt is no manual page"; exit 1; }
+cd "$top"
+[ "$("$@" zapata.exe --version)" = "zapata $version" ] || {
+  echo "zapata.exe --version is not zapata $version"; exit 1; }
+"$@" zapata.exe < examples/malla-minima.txt > console.txt
+for file in asentamientosDominio.txt acelero2.txt puntosModelar.txt; do
+  [ -s "$file" ] || { echo "the run left no $file"; exit 1; }
+done
+echo "package $top: complete, and its program runs"
