@@ -4,12 +4,15 @@
 #include "driver/diagnostics.h"
 #include "driver/dialogue.h"
 #include "driver/progress.h"
+#include "driver/reports.h"
 #include "driver/setup.h"
 #include "driver/terminal.h"
 #include "model/error.h"
 #include "model/fpenv.h"
 #include "model/run.h"
 #include "output/record.h"
+#include "output/resultfiles.h"
+#include "solver/postrun.h"
 #include "solver/timeloop.h"
 
 #include <memory>
@@ -67,6 +70,40 @@ void reportFindings(const std::vector<Finding> &findings) {
 
 } // namespace
 
+// The time loop, each step's progress record on the console, and after it the
+// console records of the post-run reductions and the three result files.
+void runSteps(Run &run, TerminalProgress *terminal) {
+  const int cpus = freeCpus();
+  const int threads = solverThreads(run, cpus);
+  ConsoleProgress observer(terminal);
+  run.progress = &observer;
+  {
+    // Where a core is left over, the progress records go out from a thread of
+    // their own, so that the sweeps do not wait for the console; on a machine
+    // the sweeps fill, that thread would only take turns with one of them.
+    // A run on one thread is how many analyses share a machine, one per core,
+    // so it writes its records itself.
+    std::optional<ConsoleWriter> console;
+    if (threads > 1 && threads < cpus) {
+      console.emplace();
+    }
+    try {
+      runTimeLoop(run, threads);
+    } catch (...) {
+      run.progress = nullptr;
+      throw;
+    }
+  }
+  run.progress = nullptr;
+  // The work after the steps writes a console record or two for every grid
+  // point, laid out on the threads the sweeps had and handed to the OS many
+  // records to a write.
+  writePostRunRecords(run, runPostRunReductions(run), threads);
+  writeSettlementFile(run);
+  writeHistoryFile(run);
+  writePointsFile(run, threads);
+}
+
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
   warnAboutUnusedOptions(options);
@@ -87,9 +124,8 @@ int runAnalysis(std::FILE *in, const Options &options) {
     reportFindings(checkSetUp(*run));
     if (progressWanted()) {
       progress.emplace(2, *run);
-      run->progress = &*progress;
     }
-    runTimeLoop(*run);
+    runSteps(*run, progress ? &*progress : nullptr);
     if (progress) {
       progress->clear();
     }
