@@ -10,7 +10,7 @@
 #include "model/error.h"
 #include "model/fpenv.h"
 #include "model/run.h"
-#include "output/record.h"
+#include "output/console.h"
 #include "output/resultfiles.h"
 #include "solver/postrun.h"
 #include "solver/timeloop.h"
@@ -55,7 +55,6 @@ void writeBanner() {
 }
 
 void reportFatal(const FatalError &error) {
-  abandonResultFile();
   writeAll(2, "zapata: severe (" + std::to_string(error.number) + "): " + error.text + "\n");
   if (!error.detail.empty()) {
     writeAll(2, "zapata: " + error.detail + "\n");
@@ -142,11 +141,11 @@ int runAnalysis(std::FILE *in, const Options &options) {
   } catch (const std::bad_alloc &) {
     // Storage refused anywhere else in the run, on any of its threads: the
     // fatal error of a field that cannot be had, its line written without
-    // asking for more. The result files closed before stay as they are.
+    // asking for more. The result files closed before stay as they are, and
+    // one still open was given up on the way here.
     if (progress) {
       progress->clear();
     }
-    abandonResultFile();
     writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
     return 41;
   }

@@ -1,7 +1,7 @@
 #include "driver/progress.h"
 
 #include "driver/diagnostics.h"
-#include "output/record.h"
+#include "output/console.h"
 
 #include <cmath>
 #include <cstdint>

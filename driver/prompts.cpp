@@ -8,7 +8,7 @@
 #include "driver/setup.h"
 #include "model/error.h"
 #include "model/run.h"
-#include "output/record.h"
+#include "output/console.h"
 
 #include <string>
 #include <string_view>

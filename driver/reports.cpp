@@ -1,6 +1,6 @@
 #include "driver/reports.h"
 
-#include "output/record.h"
+#include "output/console.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "driver/reports.h"
 #include "model/run.h"
-#include "output/record.h"
+#include "output/console.h"
 #include "solver/postrun.h"
 
 #include <gtest/gtest.h>
