@@ -10,20 +10,11 @@ namespace zapata {
 namespace {
 
 // `storage` made to hold `count` floats on a cache-line boundary with `room`
-// floats more at either end; returns the first of the count. Storage that is
-// large enough is kept as it is, not cleared: a team is set up every 1024
-// steps on one thread while the others wait, and clearing the rows of every
-// band took 0.15 s of a 6 s run on 801 x 561. Every row is written before it
-// is read: its own rows and the first set of copies around them when its team
-// begins, the other copies by the bands they belong to.
+// floats more at either end, zeroed; returns the first of the count.
 float *lineAligned(RowStorage &storage, std::size_t count, std::size_t room) {
   constexpr std::size_t line = 16; // floats
-  const std::size_t need = count + 2 * room + line;
-  if (storage.size < need) {
-    // A quarter more, for the band to grow into at the splits that follow.
-    storage.size = need + need / 4;
-    storage.data = std::make_unique_for_overwrite<float[]>(storage.size);
-  }
+  storage.size = count + 2 * room + line;
+  storage.data = std::make_unique<float[]>(storage.size);
   const auto misfit = (reinterpret_cast<std::uintptr_t>(storage.data.get()) / sizeof(float)) % line;
   return storage.data.get() + (line - misfit) % line + room;
 }
@@ -57,37 +48,19 @@ void streamRow(float *to, const float *from, int n) {
 // records and history rows, in step order, as the samples of both bands come
 // in.
 StepTeam::StepTeam(Run &r, const SolverPlan &p, std::vector<int> firstRows,
-                   std::vector<int> lastRows, int from, int to, std::vector<RowStorage> reusable)
+                   std::vector<int> lastRows, int from, int to)
     : run(r), plan(p), first(from), last(to), bandFirst(std::move(firstRows)),
       bandLast(std::move(lastRows)), bands(static_cast<int>(bandFirst.size())),
       blockSteps(std::max(1, p.blockSteps)), fields(fieldRows(r, p)),
       windows(static_cast<std::size_t>(bands)), done(static_cast<std::size_t>(bands)),
       copied(static_cast<std::size_t>(bands)), recorder(r, from, to, 4 * blockSteps * (bands + 4)),
-      tally(static_cast<std::size_t>(bands)), rowCosts(cumulativeRowCosts(p, r.nz)),
-      spare(std::move(reusable)) {
+      tally(static_cast<std::size_t>(bands)), rowCosts(cumulativeRowCosts(p, r.nz)) {
   while (recorderBand + 1 < bands && bandLast[recorderBand] < historyRow) {
     ++recorderBand;
   }
   for (int b = 0; b < bands; ++b) {
     prepareWindow(b);
   }
-}
-
-RowStorage StepTeam::spareStorage() {
-  RowStorage v;
-  if (!spare.empty()) {
-    v = std::move(spare.back());
-    spare.pop_back();
-  }
-  return v;
-}
-
-std::vector<RowStorage> StepTeam::releaseStorage() {
-  std::vector<RowStorage> all;
-  for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
-    all.push_back(std::move(w->storage));
-  }
-  return all;
 }
 
 void StepTeam::copyLayerRow(const WaveRows &to, const WaveRows &from, int j) {
@@ -198,7 +171,6 @@ void StepTeam::prepareWindow(int b) {
     const bool own = j >= f && j <= l;
     count += own ? (w.ownRowsPrivate ? rowFloats(j) : 0) : copySets * rowFloats(j);
   }
-  w.storage = spareStorage();
   float *next = lineAligned(w.storage, count, room);
   for (WaveRows &rows : w.sets) {
     rows = WaveRows{};

@@ -69,11 +69,8 @@ namespace zapata {
 // the slowest band of a stand-alone program up to 1.8 times).
 inline constexpr int copySets = 3;
 
-// A band's storage of rows, left uninitialised: its pages are first touched,
-// and so faulted in, by the band's own thread as it takes its rows, not by
-// the thread that sets up the team while the others wait (0.03 s of a run of
-// 801 x 561 on 15 threads for the storage of the first two teams), and the
-// room around the rows is never touched at all.
+// A band's storage of rows, made for its team by the thread that sets the
+// team up.
 struct RowStorage {
   std::unique_ptr<float[]> data;
   std::size_t size = 0;
@@ -129,25 +126,9 @@ struct StepTeam {
   std::vector<BandTally> tally;
   std::vector<std::int64_t> rowCosts;
 
-  // Storage of a team that has finished, for this one to reuse: a team is set
-  // up every 1024 steps, and fresh pages for its rows cost their faults, and
-  // their return to the system a pause of every core the run is on.
-  std::vector<RowStorage> spare;
-
-  // Bands firstRows[b]..lastRows[b] for steps from..to, their storage taken
-  // from `reusable` where it is large enough.
+  // Bands firstRows[b]..lastRows[b] for steps from..to.
   StepTeam(Run &r, const SolverPlan &p, std::vector<int> firstRows, std::vector<int> lastRows,
-           int from, int to, std::vector<RowStorage> reusable);
-
-  RowStorage spareStorage();
-
-  // The team's storage of rows, once it has finished, for the next team: last
-  // band first, so that each band of the next team takes the storage of the
-  // band of its own index, which the split by speed seldom makes much smaller.
-  // Taken the other way round, the thin bands of the damped rows at the
-  // bottom left their storage to the first bands, which then had to allocate
-  // theirs anew on the thread that sets up the team.
-  std::vector<RowStorage> releaseStorage();
+           int from, int to);
 
   // The memory variables of row j, with the absorbing layer, from one set of
   // rows to another: they go with the row's fields wherever those go.

@@ -168,14 +168,13 @@ struct Segments {
       }
       // Team k - 2 finished before team k - 1 began, and every thread has
       // left it once it has taken its bands of segment k - 1.
-      std::vector<RowStorage> spare;
       if (teams[k % 2]) {
         for (int t = 1; t < size; ++t) {
           waitForSignal(entered[t], k);
         }
-        spare = teams[k % 2]->releaseStorage();
+        teams[k % 2].reset();
       }
-      teams[k % 2].emplace(run, plan, std::move(f), std::move(l), from, to, std::move(spare));
+      teams[k % 2].emplace(run, plan, std::move(f), std::move(l), from, to);
       teams[k % 2]->threads = threads;
     }
   }
