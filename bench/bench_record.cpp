@@ -2,6 +2,7 @@
 // writes (an integer and five reals, two lines).
 
 #include "output/record.h"
+#include "output/resultfile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,15 +79,14 @@ void BM_PointRecordsOnThreads(benchmark::State &state) {
   constexpr std::int64_t count = 799 * 559;
   const std::array<float, 1024> values = variedFloats();
   for (auto _ : state) {
-    zapata::openResultFile("/dev/null");
-    zapata::writeRecords(zapata::Destination::ResultFile, count, threads,
-                         [&values](std::int64_t n, std::vector<zapata::Item> &items) {
-                           const auto i = static_cast<float>(n / 559) * 0.1f;
-                           const auto k = static_cast<float>(n % 559) * 0.1f;
-                           items = {zapata::Item::num(i), zapata::Item::num(k),
-                                    zapata::Item::num(values[static_cast<std::size_t>(n) % 1024])};
-                         });
-    zapata::closeResultFile();
+    zapata::ResultFile file("/dev/null");
+    file.writeRecords(count, threads, [&values](std::int64_t n, std::vector<zapata::Item> &items) {
+      const auto i = static_cast<float>(n / 559) * 0.1f;
+      const auto k = static_cast<float>(n % 559) * 0.1f;
+      items = {zapata::Item::num(i), zapata::Item::num(k),
+               zapata::Item::num(values[static_cast<std::size_t>(n) % 1024])};
+    });
+    file.close();
   }
   state.SetItemsProcessed(state.iterations() * count);
 }

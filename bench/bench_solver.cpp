@@ -61,8 +61,14 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool pr
   auto run = makeRun(B, boundary);
   const int devNull = ::open("/dev/null", O_WRONLY);
   zapata::TerminalProgress line(devNull, *run);
+  // The display of the progress alone, without the console's records.
+  struct LineOnly final : zapata::StepObserver {
+    zapata::TerminalProgress &line;
+    explicit LineOnly(zapata::TerminalProgress &l) : line(l) {}
+    void stepDone(const zapata::StepSample &s) override { line.stepDone(s.nt); }
+  } observer(line);
   if (progress) {
-    run->progress = &line;
+    run->progress = &observer;
   }
   // 0: every core; -1: as many as the program itself takes for this grid.
   int threads = static_cast<int>(state.range(1));

@@ -4,12 +4,15 @@
 #include "driver/diagnostics.h"
 #include "driver/dialogue.h"
 #include "driver/progress.h"
+#include "driver/reports.h"
 #include "driver/setup.h"
 #include "driver/terminal.h"
 #include "model/error.h"
 #include "model/fpenv.h"
 #include "model/run.h"
-#include "output/record.h"
+#include "output/console.h"
+#include "output/resultfiles.h"
+#include "solver/postrun.h"
 #include "solver/timeloop.h"
 
 #include <memory>
@@ -52,7 +55,6 @@ void writeBanner() {
 }
 
 void reportFatal(const FatalError &error) {
-  abandonResultFile();
   writeAll(2, "zapata: severe (" + std::to_string(error.number) + "): " + error.text + "\n");
   if (!error.detail.empty()) {
     writeAll(2, "zapata: " + error.detail + "\n");
@@ -66,6 +68,40 @@ void reportFindings(const std::vector<Finding> &findings) {
 }
 
 } // namespace
+
+// The time loop, each step's progress record on the console, and after it the
+// console records of the post-run reductions and the three result files.
+void runSteps(Run &run, TerminalProgress *terminal) {
+  const int cpus = freeCpus();
+  const int threads = solverThreads(run, cpus);
+  ConsoleProgress observer(terminal);
+  run.progress = &observer;
+  {
+    // Where a core is left over, the progress records go out from a thread of
+    // their own, so that the sweeps do not wait for the console; on a machine
+    // the sweeps fill, that thread would only take turns with one of them.
+    // A run on one thread is how many analyses share a machine, one per core,
+    // so it writes its records itself.
+    std::optional<ConsoleWriter> console;
+    if (threads > 1 && threads < cpus) {
+      console.emplace();
+    }
+    try {
+      runTimeLoop(run, threads);
+    } catch (...) {
+      run.progress = nullptr;
+      throw;
+    }
+  }
+  run.progress = nullptr;
+  // The work after the steps writes a console record or two for every grid
+  // point, laid out on the threads the sweeps had and handed to the OS many
+  // records to a write.
+  writePostRunRecords(run, runPostRunReductions(run), threads);
+  writeSettlementFile(run);
+  writeHistoryFile(run);
+  writePointsFile(run, threads);
+}
 
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
@@ -87,9 +123,8 @@ int runAnalysis(std::FILE *in, const Options &options) {
     reportFindings(checkSetUp(*run));
     if (progressWanted()) {
       progress.emplace(2, *run);
-      run->progress = &*progress;
     }
-    runTimeLoop(*run);
+    runSteps(*run, progress ? &*progress : nullptr);
     if (progress) {
       progress->clear();
     }
@@ -106,11 +141,11 @@ int runAnalysis(std::FILE *in, const Options &options) {
   } catch (const std::bad_alloc &) {
     // Storage refused anywhere else in the run, on any of its threads: the
     // fatal error of a field that cannot be had, its line written without
-    // asking for more. The result files closed before stay as they are.
+    // asking for more. The result files closed before stay as they are, and
+    // one still open was given up on the way here.
     if (progress) {
       progress->clear();
     }
-    abandonResultFile();
     writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
     return 41;
   }

@@ -1,6 +1,7 @@
 #include "driver/progress.h"
 
 #include "driver/diagnostics.h"
+#include "output/console.h"
 
 #include <cmath>
 #include <cstdint>
@@ -77,6 +78,14 @@ void TerminalProgress::finish(const Run &run) {
   clear();
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   writeAll(fd, summaryText(run.ntTotal, elapsed, run.AsentTotal) + "\n");
+}
+
+void ConsoleProgress::stepDone(const StepSample &s) {
+  writeRecord(Destination::Console, {Item::num(s.nt), Item::num(s.SzD), Item::num(s.Vx),
+                                     Item::num(s.Vz), Item::num(s.Sz41), Item::num(s.dS)});
+  if (terminal != nullptr) {
+    terminal->stepDone(s.nt);
+  }
 }
 
 } // namespace zapata

@@ -17,11 +17,12 @@ std::string progressText(int nt, int ntTotal, double elapsedSeconds);
 // "zapata: 100001 steps in 28.4 s; wrote asentamientosDominio.txt, ..."
 std::string summaryText(int ntTotal, double elapsedSeconds, float AsentTotal);
 
-class TerminalProgress final : public StepObserver {
+class TerminalProgress {
 public:
   // Shows the progress of run on the file descriptor fd.
   TerminalProgress(int fd, const Run &run);
-  void stepDone(int nt) override;
+  // Step nt is done; looks at the clock only now and then.
+  void stepDone(int nt);
   // Erases the line, if one is shown.
   void clear();
   // Erases the line and writes the summary of the finished run.
@@ -34,6 +35,17 @@ private:
   Clock::time_point start;
   Clock::time_point shownAt;
   bool shown = false;
+};
+
+// The observer of a run's time loop: each step's progress record to the
+// console, and the step to the display of the progress when there is one.
+class ConsoleProgress final : public StepObserver {
+public:
+  explicit ConsoleProgress(TerminalProgress *terminal) : terminal(terminal) {}
+  void stepDone(const StepSample &sample) override;
+
+private:
+  TerminalProgress *terminal;
 };
 
 } // namespace zapata

@@ -9,7 +9,7 @@
 #include "driver/terminal.h"
 #include "model/error.h"
 #include "model/run.h"
-#include "output/record.h"
+#include "output/console.h"
 
 #include <string>
 #include <string_view>

@@ -1,15 +1,25 @@
 #pragma once
-// An observer of the time loop, for a display of its progress. The loop tells
-// it of every step it has finished, from one thread at a time, between the
-// steps; it must cost next to nothing, so it looks at a clock only now and
-// then.
+// What the time loop hands out of every step: the items of the step's
+// progress record. The loop computes them; whoever watches it (the driver's
+// console and its display of the progress) writes them.
 
 namespace zapata {
 
+// Step nt as its progress record shows it: SzD(nD, 1) as loaded in the step,
+// and the state the step began from: Vx(nD, 1), Vz(nD, 1), Sz(nD, 41) and the
+// settlement increment of grid point (nD, 41).
+struct StepSample {
+  int nt = 0;
+  float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f, Sz41 = 0.0f, dS = 0.0f;
+};
+
+// The observer of the time loop. It is told of every step in step order,
+// from one thread at a time, between the steps of the other bands: it must
+// cost little, and what it throws stops nothing but is carried back to the
+// caller of the loop once the steps are done.
 class StepObserver {
 public:
-  // Step nt of the run is finished.
-  virtual void stepDone(int nt) = 0;
+  virtual void stepDone(const StepSample &sample) = 0;
 
 protected:
   ~StepObserver() = default;

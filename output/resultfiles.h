@@ -2,11 +2,12 @@
 // The parameter echo and the three result files.
 
 #include "model/run.h"
+#include "output/resultfile.h"
 
 namespace zapata {
 
 // The sixteen parameter records that close every result file.
-void writeParameterEcho(const Run &run);
+void writeParameterEcho(ResultFile &file, const Run &run);
 
 void writeSettlementFile(const Run &run); // asentamientosDominio.txt
 void writeHistoryFile(const Run &run);    // acelero2.txt

@@ -1,7 +1,5 @@
 #include "solver/postrun.h"
 
-#include "output/record.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -29,7 +27,7 @@ float columnSettlement(const Run &run, int i) {
 }
 
 // Percentage vertical stress of every interior point, column by column.
-void runPointsPass(Run &run, int threads) {
+void runPointsPass(Run &run) {
   run.qRef = run.Hist(run.ntTotal, 2);
   run.nPts = 1;
   for (int i = 2; i <= run.nx - 1; ++i) {
@@ -40,30 +38,12 @@ void runPointsPass(Run &run, int threads) {
       run.nPts = run.nPts + 1;
     }
   }
-  // The record of point n is i, k and its percentage, in the order above.
-  const int rows = std::max(run.nz - 2, 0);
-  writeRecords(
-      Destination::Console, run.nPts - 1, threads,
-      [&run, rows](std::int64_t n, std::vector<Item> &items) {
-        const auto i = static_cast<std::int32_t>(2 + n / rows);
-        const auto k = static_cast<std::int32_t>(2 + n % rows);
-        items = {Item::num(i), Item::num(k), Item::num(run.Pts(static_cast<int>(n) + 1, 3))};
-      });
 }
-
-// The state of the left-half scan after grid point (i, j).
-struct ScanStep {
-  std::int32_t i, j;
-  float Vsig, maxVsig;
-  std::int32_t iVsig, jVsig;
-  float Szsig, maxSzsig;
-  std::int32_t iSzsig, jSzsig;
-};
 
 // Column settlements of the left half, each column summed before its scan for
 // the largest VzN and SzN; a strict comparison keeps the first maximum and
-// never takes a NaN. The scan comes first, its records after it.
-void runColumnPass(Run &run, int threads) {
+// never takes a NaN.
+std::vector<ScanStep> runColumnPass(Run &run) {
   run.maxVsig = 0.0f;
   run.iVsig = run.jVsig = 0;
   run.maxSzsig = 0.0f;
@@ -92,30 +72,7 @@ void runColumnPass(Run &run, int threads) {
                        run.iSzsig, run.jSzsig});
     }
   }
-  writeRecords(Destination::Console, static_cast<std::int64_t>(steps.size()), threads,
-               [&steps](std::int64_t n, std::vector<Item> &items) {
-                 const ScanStep &s = steps[static_cast<std::size_t>(n)];
-                 items = {Item::txt("Coordenada actual ("),
-                          Item::num(s.i),
-                          Item::txt(","),
-                          Item::num(s.j),
-                          Item::txt(") Vsig "),
-                          Item::num(s.Vsig),
-                          Item::txt(" max Vsig "),
-                          Item::num(s.maxVsig),
-                          Item::txt(" Coord "),
-                          Item::num(s.iVsig),
-                          Item::txt(","),
-                          Item::num(s.jVsig),
-                          Item::txt(" Szsig "),
-                          Item::num(s.Szsig),
-                          Item::txt(" max Szsig "),
-                          Item::num(s.maxSzsig),
-                          Item::txt(" Coord "),
-                          Item::num(s.iSzsig),
-                          Item::txt(","),
-                          Item::num(s.jSzsig)};
-               });
+  return steps;
 }
 
 // The right half of the profile mirrors the left about the centre column.
@@ -128,11 +85,12 @@ void runMirrorPass(Run &run) {
 
 } // namespace
 
-void runPostRunReductions(Run &run, int threads) {
-  runPointsPass(run, threads);
-  runColumnPass(run, threads);
+std::vector<ScanStep> runPostRunReductions(Run &run) {
+  runPointsPass(run);
+  std::vector<ScanStep> scan = runColumnPass(run);
   runMirrorPass(run);
   run.AsentTotal = columnSettlement(run, run.nD);
+  return scan;
 }
 
 } // namespace zapata

@@ -1,14 +1,29 @@
 #pragma once
 // Post-run reductions of the last step: points table with the percentage
 // stresses, column settlements, mirror pass, total settlement and the maxima
-// of the left-half scan, with their console records.
+// of the left-half scan. They compute; the driver writes their console
+// records (driver/reports.h).
 
 #include "model/run.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace zapata {
 
-// The console records of the two passes are laid out on up to `threads`
-// threads; the bytes are the same for any number.
-void runPostRunReductions(Run &run, int threads = 1);
+// The state of the left-half scan after grid point (i, j): one console
+// record.
+struct ScanStep {
+  std::int32_t i, j;
+  float Vsig, maxVsig;
+  std::int32_t iVsig, jVsig;
+  float Szsig, maxSzsig;
+  std::int32_t iSzsig, jSzsig;
+};
+
+// Fills the points table (a record for each of its rows, run.nPts - 1, in
+// column order), the column settlements, the maxima and the total
+// settlement; returns the scan's state at each of its points, in scan order.
+std::vector<ScanStep> runPostRunReductions(Run &run);
 
 } // namespace zapata

@@ -1,7 +1,9 @@
 #pragma once
-// The time loop: load, progress record, velocity and stress updates, boundary
-// damping, history row and exchange of time levels, 100001 steps; after the
-// last step the post-run reductions and the three result files.
+// The time loop: load, velocity and stress updates, boundary damping (or the
+// absorbing layer), history row and exchange of time levels, 100001 steps,
+// each step's sample handed to the run's observer (model/progress.h). The
+// loop is planned in solver/schedule.h, its bands run the protocol of
+// solver/blocks.h and row 41 is recorded by solver/recorder.h.
 
 #include "model/run.h"
 #include "solver/kernels.h"
@@ -28,12 +30,17 @@ void copyToNewLevel(Run &run);
 
 // Steps first..last on the given number of threads (at most one per band of
 // the plan), each step from the load to the history row and the exchange of
-// time levels; no progress record, no work of the last step. The wave fields
+// time levels, each step handed to run.progress when it is set; no work of
+// the last step. The wave fields
 // are updated in place: Vx, Vz, Sx, Sz, Sxz hold the level of step `last`
 // afterwards (row 1 of Sz zero).
 void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads);
 
-// Runs steps 1..run.ntTotal. Throws FatalError from the result files.
-void runTimeLoop(Run &run);
+// Runs steps 1..run.ntTotal on `threads` threads (solverThreads), handing
+// each step to run.progress when it is set, and copies the last level to the
+// new-level fields for the post-run reductions. Rethrows, after the last step,
+// what the observer threw first, and std::bad_alloc from the set-up of the
+// steps.
+void runTimeLoop(Run &run, int threads);
 
 } // namespace zapata

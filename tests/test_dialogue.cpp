@@ -6,7 +6,7 @@
 #include "model/error.h"
 #include "model/fpenv.h"
 #include "model/run.h"
-#include "output/record.h"
+#include "output/console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // Post-run reductions on small hand-made final states.
 
+#include "driver/reports.h"
 #include "model/run.h"
-#include "output/record.h"
+#include "output/console.h"
 #include "solver/postrun.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ struct SmallGrid : testing::Test {
 TEST_F(SmallGrid, PointsInColumnOrderWithPercentages) {
   run.SzN(2, 2) = -4.0f; // equal to -qRef: 100 %
   run.SzN(6, 4) = 2.0f;  // -50 %
-  runPostRunReductions(run);
+  writePostRunRecords(run, runPostRunReductions(run), 1);
 
   EXPECT_EQ(run.qRef, 4.0f);
   EXPECT_EQ(run.nPts, 5 * 3 + 1);
@@ -101,7 +102,7 @@ TEST_F(SmallGrid, ColumnSettlementsMirrorAndTotal) {
       run.SzN(i, k) = -4.0f * static_cast<float>(i);
     }
   }
-  runPostRunReductions(run);
+  writePostRunRecords(run, runPostRunReductions(run), 1);
   EXPECT_EQ(run.AsentCol(2, 1), 2.0f);
   EXPECT_EQ(run.AsentCol(2, 2), -8.0f);
   EXPECT_EQ(run.AsentCol(3, 2), -12.0f);
@@ -125,7 +126,7 @@ TEST_F(SmallGrid, TotalEqualsCentreColumnBitForBit) {
       run.E(i, k) = 3.0e7f;
     }
   }
-  runPostRunReductions(run);
+  writePostRunRecords(run, runPostRunReductions(run), 1);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(run.AsentTotal),
             std::bit_cast<std::uint32_t>(run.AsentCol(run.nD, 2)));
   EXPECT_LT(run.AsentTotal, 0.0f);
@@ -141,7 +142,7 @@ TEST_F(SmallGrid, MaximaTakeTheFirstStrictlyGreaterAndNeverNaN) {
   run.VzN(1, 2) = 70.0f; // first column: not scanned
   run.SzN(3, 4) = nan;
   run.SzN(3, 2) = -1.0f;
-  runPostRunReductions(run);
+  writePostRunRecords(run, runPostRunReductions(run), 1);
   EXPECT_EQ(run.maxVsig, 5.0f);
   EXPECT_EQ(run.iVsig, 2);
   EXPECT_EQ(run.jVsig, 3);
@@ -154,7 +155,7 @@ TEST_F(SmallGrid, MaximaTakeTheFirstStrictlyGreaterAndNeverNaN) {
 TEST_F(SmallGrid, ZeroReferenceStressGivesNaN) {
   run.Hist(run.ntTotal, 2) = 0.0f;
   run.SzN(2, 3) = -1.0f;
-  runPostRunReductions(run);
+  writePostRunRecords(run, runPostRunReductions(run), 1);
   EXPECT_TRUE(std::isnan(run.Pts(1, 3))); // 0 / 0
   EXPECT_TRUE(std::isinf(run.Pts(2, 3))); // -1 / 0 times -100
   EXPECT_TRUE(std::isnan(run.AsentCol(2, 2)));

@@ -238,25 +238,31 @@ TEST(CompleteRun, TwoRunsOfTwoThreadsShareTwoCpus) {
   }
   using Clock = std::chrono::steady_clock;
   const std::string input = readFile(sourceDir() / "examples" / "faja-3m-malla-gruesa.txt");
-  TempDir alone;
-  const Clock::time_point start = Clock::now();
-  const Outcome single = runZapata(alone.path, input, options);
-  const double aloneSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ASSERT_EQ(single.status, 0) << single.err;
+  // Both edges: the absorbing layer runs the same blocks as the bands.
+  for (const std::vector<std::string> &arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--boundary=pml"}}) {
+    SCOPED_TRACE(arguments.empty() ? "damping bands" : "absorbing layer");
+    options.arguments = arguments;
+    TempDir alone;
+    const Clock::time_point start = Clock::now();
+    const Outcome single = runZapata(alone.path, input, options);
+    const double aloneSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_EQ(single.status, 0) << single.err;
 
-  TempDir first, second;
-  const Clock::time_point both = Clock::now();
-  const Started a = startZapata(first.path, input, options);
-  const Started b = startZapata(second.path, input, options);
-  const Outcome outcomeA = finishZapata(first.path, a);
-  const Outcome outcomeB = finishZapata(second.path, b);
-  const double pairSeconds = std::chrono::duration<double>(Clock::now() - both).count();
-  ASSERT_EQ(outcomeA.status, 0) << outcomeA.err;
-  ASSERT_EQ(outcomeB.status, 0) << outcomeB.err;
-  EXPECT_EQ(outcomeA.out, single.out);
-  EXPECT_EQ(outcomeB.out, single.out);
-  EXPECT_LT(pairSeconds, 20.0 * aloneSeconds)
-      << "alone " << aloneSeconds << " s, two at once " << pairSeconds << " s";
+    TempDir first, second;
+    const Clock::time_point both = Clock::now();
+    const Started a = startZapata(first.path, input, options);
+    const Started b = startZapata(second.path, input, options);
+    const Outcome outcomeA = finishZapata(first.path, a);
+    const Outcome outcomeB = finishZapata(second.path, b);
+    const double pairSeconds = std::chrono::duration<double>(Clock::now() - both).count();
+    ASSERT_EQ(outcomeA.status, 0) << outcomeA.err;
+    ASSERT_EQ(outcomeB.status, 0) << outcomeB.err;
+    EXPECT_EQ(outcomeA.out, single.out);
+    EXPECT_EQ(outcomeB.out, single.out);
+    EXPECT_LT(pairSeconds, 20.0 * aloneSeconds)
+        << "alone " << aloneSeconds << " s, two at once " << pairSeconds << " s";
+  }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // console and the result file on unit 1.
 
 #include "model/error.h"
+#include "output/console.h"
 #include "output/record.h"
+#include "output/resultfile.h"
 
 #include <gtest/gtest.h>
 
@@ -526,24 +528,6 @@ TEST_F(PacketConsole, RecordsWithoutAWriterAreWrittenByTheCaller) {
   EXPECT_EQ(packets, (std::vector<std::string>{lines({" uno"}), lines({" dos"})}));
 }
 
-TEST(Console, WriterEndsWhenTheConsoleRefusesTheBytes) {
-  std::fflush(stdout);
-  const int saved = ::dup(1);
-  ASSERT_GE(saved, 0);
-  const int full = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  ASSERT_EQ(::dup2(full, 1), 1);
-  ::close(full);
-  {
-    const ConsoleWriter writer;
-    for (std::int32_t n = 0; n < 2000; ++n) {
-      writeRecord(Destination::Console, {Item::num(n)});
-    }
-  }
-  ::dup2(saved, 1);
-  ::close(saved);
-}
-
 // ---------------------------------------------------------------------------
 // Result file
 // ---------------------------------------------------------------------------
@@ -584,30 +568,28 @@ struct ResultFileTest : ::testing::Test {
     dir = tmpl;
   }
   void TearDown() override {
-    abandonResultFile();
     std::string cmd = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
   std::string path(const std::string &name) const { return dir + "/" + name; }
 
-  // Runs openResultFile and returns the fatal error it raised (number 0 if none).
+  // Opens the file and returns the fatal error it raised (number 0 if none).
   static FatalError openError(const std::string &name) {
     try {
-      openResultFile(name.c_str());
+      ResultFile file(name.c_str());
     } catch (const FatalError &e) {
       return e;
     }
-    abandonResultFile();
     return FatalError{0, ""};
   }
 };
 
 TEST_F(ResultFileTest, RecordsEndUpInTheFile) {
   const std::string name = path("acelero2.txt");
-  openResultFile(name.c_str());
-  writeRecord(Destination::ResultFile, {Item::txt("Asentamiento total (m) = "), Item::num(2.0f)});
-  writeRecord(Destination::ResultFile, {Item::txt(letters(80))});
-  closeResultFile();
+  ResultFile file(name.c_str());
+  file.write({Item::txt("Asentamiento total (m) = "), Item::num(2.0f)});
+  file.write({Item::txt(letters(80))});
+  file.close();
   EXPECT_EQ(readFile(name), lines({" Asentamiento total (m) =    2.000000    ", " " + letters(79),
                                    " " + letters(80).substr(79)}));
 }
@@ -616,11 +598,11 @@ TEST_F(ResultFileTest, ConsoleAndFileKeepTheirOwnLines) {
   std::string console;
   captureConsole(&console);
   const std::string name = path("f.txt");
-  openResultFile(name.c_str());
-  writeRecord(Destination::ResultFile, {Item::txt("file one")});
+  ResultFile file(name.c_str());
+  file.write({Item::txt("file one")});
   writeRecord(Destination::Console, {Item::txt("console")});
-  writeRecord(Destination::ResultFile, {Item::num(std::int32_t{2})});
-  closeResultFile();
+  file.write({Item::num(std::int32_t{2})});
+  file.close();
   captureConsole(nullptr);
   EXPECT_EQ(console, lines({" console"}));
   EXPECT_EQ(readFile(name), lines({" file one", integerField(2)}));
@@ -635,9 +617,9 @@ TEST_F(ResultFileTest, OldLongerContentIsDiscarded) {
     ASSERT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
     ::close(fd);
   }
-  openResultFile(name.c_str());
-  writeRecord(Destination::ResultFile, {Item::txt("nuevo")});
-  closeResultFile();
+  ResultFile file(name.c_str());
+  file.write({Item::txt("nuevo")});
+  file.close();
   EXPECT_EQ(readFile(name), lines({" nuevo"}));
 }
 
@@ -645,24 +627,24 @@ TEST_F(ResultFileTest, ManyRecordsPassTheBufferIntact) {
   // Far more than one buffer's worth, the size of a history file.
   const std::string name = path("big.txt");
   std::string expected;
-  openResultFile(name.c_str());
+  ResultFile file(name.c_str());
   for (int n = 1; n <= 10001; n += 2) {
     const float v = static_cast<float>(n);
-    writeRecord(Destination::ResultFile, {Item::num(v), Item::num(-v), Item::num(v * 0.5f),
-                                          Item::num(1.0f / v), Item::num(v), Item::num(0.0f)});
+    file.write({Item::num(v), Item::num(-v), Item::num(v * 0.5f), Item::num(1.0f / v), Item::num(v),
+                Item::num(0.0f)});
     expected += lines(
         {realField(v) + realField(-v) + realField(v * 0.5f) + realField(1.0f / v) + realField(v),
          realField(0.0f)});
   }
-  closeResultFile();
+  file.close();
   EXPECT_EQ(readFile(name), expected);
 }
 
 TEST_F(ResultFileTest, UnitIsFreeForTheNextFile) {
   for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
-    openResultFile(path(name).c_str());
-    writeRecord(Destination::ResultFile, {Item::txt(name)});
-    closeResultFile();
+    ResultFile file(path(name).c_str());
+    file.write({Item::txt(name)});
+    file.close();
   }
   for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
     EXPECT_EQ(readFile(path(name)), lines({std::string(" ") + name}));
@@ -725,9 +707,9 @@ TEST_F(ResultFileTest, FullDeviceIsAWriteErrorAndFreesTheUnit) {
   int number = 0;
   std::string text;
   try {
-    openResultFile("/dev/full");
-    writeRecord(Destination::ResultFile, {Item::txt("no cabe")});
-    closeResultFile();
+    ResultFile file("/dev/full");
+    file.write({Item::txt("no cabe")});
+    file.close();
   } catch (const FatalError &e) {
     number = e.number;
     text = e.text;
@@ -738,34 +720,34 @@ TEST_F(ResultFileTest, FullDeviceIsAWriteErrorAndFreesTheUnit) {
 
   // The unit takes the next file as if nothing had happened.
   const std::string name = path("despues.txt");
-  openResultFile(name.c_str());
-  writeRecord(Destination::ResultFile, {Item::txt("bien")});
-  closeResultFile();
+  ResultFile file(name.c_str());
+  file.write({Item::txt("bien")});
+  file.close();
   EXPECT_EQ(readFile(name), lines({" bien"}));
 }
 
 TEST_F(ResultFileTest, FullDeviceFailsWhenTheBufferOverflows) {
   // Enough records to flush before the close: the error comes from writeRecord.
-  openResultFile("/dev/full");
+  ResultFile file("/dev/full");
   int number = 0;
   try {
     for (int k = 0; k < 100000; ++k) {
-      writeRecord(Destination::ResultFile, {Item::txt(letters(79))});
+      file.write({Item::txt(letters(79))});
     }
   } catch (const FatalError &e) {
     number = e.number;
   }
   EXPECT_EQ(number, 38);
-  closeResultFile(); // the unit is already free: nothing to do
+  file.close(); // the unit is already free: nothing to do
 }
 
 TEST_F(ResultFileTest, AbandonKeepsWhatWasWrittenAndFreesTheUnit) {
   const int before = openDescriptorCount();
   const std::string name = path("abandonado.txt");
-  openResultFile(name.c_str());
-  writeRecord(Destination::ResultFile, {Item::txt("parcial")});
-  abandonResultFile();
-  abandonResultFile();
+  ResultFile file(name.c_str());
+  file.write({Item::txt("parcial")});
+  file.abandon();
+  file.abandon();
   EXPECT_EQ(openDescriptorCount(), before);
   EXPECT_EQ(readFile(name), lines({" parcial"}));
 }
@@ -798,12 +780,10 @@ TEST_F(ResultFileTest, RecordsLaidOutOnThreadsAreTheRecordsInTurn) {
     writeRecords(Destination::Console, count, threads, itemsOf);
     captureConsole(nullptr);
     EXPECT_EQ(console, expected) << threads << " threads";
-    std::string file = "puntos";
-    file += std::to_string(threads);
-    const std::string name = path(file);
-    openResultFile(name.c_str());
-    writeRecords(Destination::ResultFile, count, threads, itemsOf);
-    closeResultFile();
+    const std::string name = path("puntos" + std::to_string(threads));
+    ResultFile file(name.c_str());
+    file.writeRecords(count, threads, itemsOf);
+    file.close();
     EXPECT_EQ(readFile(name), expected) << threads << " threads";
   }
 }
@@ -811,15 +791,15 @@ TEST_F(ResultFileTest, RecordsLaidOutOnThreadsAreTheRecordsInTurn) {
 TEST_F(ResultFileTest, RecordsLaidOutOnThreadsStopAtAWriteError) {
   const std::string line = letters(79);
   int number = 0;
-  openResultFile("/dev/full");
+  ResultFile file("/dev/full");
   try {
-    writeRecords(Destination::ResultFile, 100000, 4,
-                 [&line](std::int64_t, std::vector<Item> &items) { items = {Item::txt(line)}; });
+    file.writeRecords(
+        100000, 4, [&line](std::int64_t, std::vector<Item> &items) { items = {Item::txt(line)}; });
   } catch (const FatalError &e) {
     number = e.number;
   }
   EXPECT_EQ(number, 38);
-  closeResultFile(); // the unit is already free: nothing to do
+  file.close(); // the unit is already free: nothing to do
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// The console records of the post-run reductions (solver/postrun.h): a record
+// for every point of the points table, then one for every point of the
+// left-half scan.
+
+#include "model/run.h"
+#include "solver/postrun.h"
+
+#include <vector>
+
+namespace zapata {
+
+// Writes the records of the points table of run and of the scan, laid out on
+// up to `threads` threads; the bytes are the same for any number.
+void writePostRunRecords(const Run &run, const std::vector<ScanStep> &scan, int threads);
+
+} // namespace zapata

@@ -1,0 +1,162 @@
+#include "output/resultfile.h"
+
+#include "model/error.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace zapata {
+
+namespace {
+
+constexpr std::size_t flushThreshold = 64 * 1024;
+
+std::string unitText(const char *what, const std::string &name) {
+  return std::string(what) + ", unit " + std::to_string(resultUnit) + ", file " + name;
+}
+
+// Hands all of data to the descriptor; false when the OS refuses part of it.
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    if (n == 0) {
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+} // namespace
+
+ResultFile::ResultFile(const char *fileName) : name(fileName) {
+  do {
+    fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int cause = errno;
+#ifdef _WIN32
+    // Windows refuses to open a directory as it refuses a file it may not write.
+    struct stat st {};
+    if (cause == EACCES && ::stat(fileName, &st) == 0 && S_ISDIR(st.st_mode)) {
+      cause = EISDIR;
+    }
+#endif
+    switch (cause) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      throw FatalError{9, unitText("permission to access file denied", name)};
+    case ENOENT:
+    case ENOTDIR:
+      throw FatalError{29, unitText("file not found", name)};
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      throw FatalError{43, unitText("file name specification error", name)};
+    case ENODEV:
+    case ENXIO:
+      throw FatalError{42, unitText("no such device", name)};
+    default:
+      throw FatalError{30, unitText("open failure", name)};
+    }
+  }
+  pending.reserve(flushThreshold + 4096);
+}
+
+ResultFile::~ResultFile() { abandon(); }
+
+void ResultFile::abandon() {
+  if (fd < 0) {
+    return;
+  }
+  // What was written so far is kept, as far as the OS takes it.
+  writeAll(fd, pending);
+  release();
+}
+
+// Frees the file without reporting anything.
+void ResultFile::release() {
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  fd = -1;
+  pending.clear();
+}
+
+// A write fault ends the file: it is given up before the error is raised.
+void ResultFile::failWrite() {
+  std::string text = unitText("error during write", name);
+  release();
+  throw FatalError{38, std::move(text)};
+}
+
+void ResultFile::flush() {
+  if (!writeAll(fd, pending)) {
+    failWrite();
+  }
+  pending.clear();
+}
+
+// Records are written into an open file.
+void ResultFile::require() {
+  if (fd < 0) {
+    throw FatalError{38, unitText("error during write", name)};
+  }
+}
+
+// The lines laid out so far go to the OS once they fill the buffer: after
+// every record, however the records were laid out.
+void ResultFile::flushWhenFull() {
+  if (pending.size() >= flushThreshold) {
+    flush();
+  }
+}
+
+void ResultFile::write(std::span<const Item> items) {
+  require();
+  layoutRecord(pending, items);
+  flushWhenFull();
+}
+
+void ResultFile::writeRecords(
+    std::int64_t count, int threads,
+    const std::function<void(std::int64_t, std::vector<Item> &)> &itemsOf) {
+  if (count <= 0) {
+    return;
+  }
+  require();
+  layOutRecords(count, threads, itemsOf,
+                [this](std::string_view text, std::span<const std::size_t> ends) {
+                  std::size_t start = 0;
+                  for (const std::size_t end : ends) {
+                    pending.append(text, start, end - start);
+                    start = end;
+                    flushWhenFull();
+                  }
+                });
+}
+
+void ResultFile::close() {
+  if (fd < 0) {
+    return;
+  }
+  flush();
+  const int closing = fd;
+  fd = -1;
+  if (::close(closing) != 0 && errno != EINTR) {
+    throw FatalError{38, unitText("error during write", name)};
+  }
+}
+
+} // namespace zapata

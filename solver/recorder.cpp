@@ -1,0 +1,83 @@
+#include "solver/recorder.h"
+
+#include "solver/timeloop.h"
+
+namespace zapata {
+
+namespace {
+
+// History row of step nt; step 1 clears the table and stores nothing.
+void recordHistoryRow(Run &run, int nt, const SurfaceSample &now, float Sz41, float dS) {
+  if (nt == 1) {
+    float *h = run.Hist.data();
+    for (std::ptrdiff_t k = 0; k < run.Hist.size(); ++k) {
+      h[k] = 0.0f;
+    }
+    return;
+  }
+  run.Hist(nt, 1) = static_cast<float>(nt);
+  // Sign reversal as a subtraction from zero: a zero stress is stored as +0.0.
+  run.Hist(nt, 2) = 0.0f - now.SzD;
+  run.Hist(nt, 3) = now.Vx;
+  run.Hist(nt, 4) = now.Vz;
+  run.Hist(nt, 5) = 0.0f - Sz41;
+  run.Hist(nt, 6) = dS;
+}
+
+} // namespace
+
+Recorder::Recorder(Run &r, int first, int to, int slots)
+    : run(r), last(to), ring(slots), surface(static_cast<std::size_t>(slots)),
+      Sz41(static_cast<std::size_t>(slots)) {
+  surfaced.value.store(first - 1, std::memory_order_relaxed);
+  recorded.value.store(first - 1, std::memory_order_relaxed);
+  // The state before step `first`, which its progress record shows.
+  SurfaceSample &before = surface[slot(first - 1)];
+  before.Vx = run.Vx(run.nD, 1);
+  before.Vz = run.Vz(run.nD, 1);
+  Sz41[slot(first - 1)] = run.Sz(run.nD, historyRow);
+}
+
+void Recorder::surfaceDone(int nt, const SurfaceSample &s) {
+  surface[slot(nt)] = s;
+  raiseSignal(surfaced, nt);
+}
+
+void Recorder::historyRowDone(int nt, float Sz41AtStep) {
+  Sz41[slot(nt)] = Sz41AtStep;
+  // What the band of row 1 has sampled, without waiting for the rest; the
+  // last step waits for everything.
+  const int sampled = surfaced.value.load(std::memory_order_acquire);
+  recordUpTo(nt == last ? nt : std::min(nt, sampled));
+}
+
+void Recorder::catchUp(int nt) {
+  if (nt - ring + 1 > recorded.value.load(std::memory_order_relaxed)) {
+    recordUpTo(nt - ring + 1);
+  }
+}
+
+// The steps after the last one recorded up to `upTo`, waiting for the surface
+// samples that have not come in.
+void Recorder::recordUpTo(int upTo) {
+  for (int nt = recorded.value.load(std::memory_order_relaxed) + 1; nt <= upTo; ++nt) {
+    waitForSignal(surfaced, nt);
+    const SurfaceSample &now = surface[slot(nt)];
+    const SurfaceSample &before = surface[slot(nt - 1)];
+    const float Sz41Before = Sz41[slot(nt - 1)];
+    const float dS = settlementIncrement(run, Sz41Before);
+    recordHistoryRow(run, nt, now, Sz41[slot(nt)], dS);
+    if (run.progress != nullptr) {
+      try {
+        run.progress->stepDone({nt, now.SzD, before.Vx, before.Vz, Sz41Before, dS});
+      } catch (...) {
+        if (!failure) {
+          failure = std::current_exception();
+        }
+      }
+    }
+    raiseSignal(recorded, nt);
+  }
+}
+
+} // namespace zapata

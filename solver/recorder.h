@@ -1,0 +1,63 @@
+#pragma once
+// The recorder of row 41: the samples the bands of a team take between their
+// steps, put together in step order into the history rows and the samples the
+// observer of the run is handed (model/progress.h).
+//
+// The band of row 1 samples the surface after each of its steps, the band of
+// row 41 samples Sz(nD, 41) after each of its own; the band of row 41 writes
+// the history row and tells the observer of step n once both samples of step
+// n are in, on its own thread, without waiting for the band of row 1 except
+// at the team's last step. The samples live in a ring; the band of row 1
+// waits before it overwrites a sample not yet recorded.
+
+#include "model/run.h"
+#include "threads/team.h"
+
+#include <cstddef>
+#include <exception>
+#include <vector>
+
+namespace zapata {
+
+// What the surface row gives the progress record and the history: SzD(nD, 1)
+// as loaded in a step, and Vx(nD, 1), Vz(nD, 1) after it.
+struct SurfaceSample {
+  float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f;
+};
+
+struct Recorder {
+  Run &run;
+  int last;
+  // Samples by step modulo `ring`; the slot of step n is free once step
+  // n + 1 is recorded.
+  int ring;
+  std::vector<SurfaceSample> surface;
+  std::vector<float> Sz41;
+  // The last step whose surface sample is in, and the last step recorded.
+  Signal surfaced, recorded;
+  // What the observer threw first, for the caller of the loop.
+  std::exception_ptr failure;
+
+  // For steps first..last, the state before step `first` taken from the
+  // fields; `ring` samples at most in flight.
+  Recorder(Run &r, int first, int last, int ring);
+
+  std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
+
+  // On the band of row 1, before it loads step nt: waits until the slot of
+  // step nt is free.
+  void awaitSlot(int nt) { waitForSignal(recorded, nt - ring + 1); }
+  // On the band of row 1, after step nt.
+  void surfaceDone(int nt, const SurfaceSample &s);
+  // On the band of row 41, after step nt: its sample, then the steps whose
+  // samples are all in (every one at the team's last step).
+  void historyRowDone(int nt, float Sz41AtStep);
+  // On the band of row 41 before step nt: records what must be out for the
+  // band of row 1 to go on.
+  void catchUp(int nt);
+
+private:
+  void recordUpTo(int upTo);
+};
+
+} // namespace zapata

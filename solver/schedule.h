@@ -1,0 +1,17 @@
+#pragma once
+// The schedule of the time loop: its steps in segments of about a thousand,
+// each a team of the block protocol (solver/blocks.h) on the same threads,
+// the rows split anew between segments by the speed each thread has shown,
+// and threads given up while their cores are taken by other work.
+
+#include "model/run.h"
+#include "solver/kernels.h"
+
+namespace zapata {
+
+// Steps first..last on up to `threads` threads (at most one per band of the
+// plan). Rethrows, once every thread is done, what the observer of the run
+// threw or the set-up of a segment met (out of memory).
+void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads);
+
+} // namespace zapata
