@@ -78,6 +78,9 @@ struct RunOptions {
   // Typed input is followed by the end-of-input key; the terminal neither
   // echoes nor translates line ends, so its bytes are what zapata wrote.
   bool inAtTerminal = false, outAtTerminal = false, errAtTerminal = false;
+  // What ends the typed input: the end-of-input key at the start of a line (a
+  // Windows console takes Ctrl+Z and Enter).
+  std::string endOfInput = "\x04";
   std::vector<int> cpus;  // run on these CPUs only when non-empty
   bool thisBuild = false; // the zapata built with the tests, whatever ZAPATA_TEST_COMMAND says
 };
@@ -93,6 +96,8 @@ inline bool openTerminal(int &master, int &slave) {
   }
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
   mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // A CR typed stays a CR (Enter at a Windows console).
+  mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
   return ::tcsetattr(slave, TCSANOW, &mode) == 0;
 }
 
@@ -228,7 +233,7 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
   if (terminal) {
     ::close(slave);
     if (options.inAtTerminal) {
-      detail::writeAllTo(master, input + "\x04"); // the end-of-input key at the start of a line
+      detail::writeAllTo(master, input + options.endOfInput);
     }
   }
   return {pid, master};
