@@ -91,9 +91,9 @@ constexpr OptionRow optionRows[] = {
     {"--version", "", "", "show the version and exit", askForVersion},
     // The options of a run come here, in the order --help lists them.
     {"--steps", "", "N",
-     "run N time steps (at least and by default 100001)\n"
-     "with the same load ramps; acelero2.txt then holds\n"
-     "every twentieth step up to N",
+     "run N time steps, from 100001 (the default) to\n"
+     "1000000000, with the same load ramps; acelero2.txt\n"
+     "then holds every twentieth step up to N",
      setSteps},
     {"--boundary", "", "KIND",
      "what meets the waves at the sides and the bottom:\n"
