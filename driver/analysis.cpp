@@ -12,10 +12,14 @@
 #include "output/record.h"
 #include "solver/timeloop.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace zapata {
@@ -58,6 +62,39 @@ void reportFatal(const FatalError &error) {
   }
 }
 
+// A standard stream that is closed is held by /dev/null, opened the other
+// way round, so that no file the run opens takes its number (the console would
+// then be written into a result file) while its reads or writes still fail as
+// on a closed stream.
+void holdClosedStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+      if (held >= 0 && held != fd) {
+        ::dup2(held, fd);
+        ::close(held);
+      }
+    }
+  }
+}
+
+// One line when standard output failed: the error, and the bytes of the
+// console written and lost. The analysis and its files went on; a run that
+// would have ended with status 0 ends with status 4.
+int reportConsoleLoss(int status) {
+  const ConsoleLoss loss = consoleLoss();
+  if (loss.error == 0) {
+    return status;
+  }
+  const std::string why =
+      loss.error == EBADF ? "standard output is closed" : std::strerror(loss.error);
+  writeWarning("console: standard output failed after " + std::to_string(loss.written) +
+               " bytes (" + why + "): " + std::to_string(loss.lost) + " of the console's " +
+               std::to_string(loss.written + loss.lost) + " bytes were lost" +
+               (status == 0 ? "; the result files are complete" : ""));
+  return status == 0 ? consoleLostStatus : status;
+}
+
 void reportFindings(const std::vector<Finding> &findings) {
   for (const Finding &finding : findings) {
     writeWarning(finding.topic + ": " + finding.text);
@@ -68,6 +105,7 @@ void reportFindings(const std::vector<Finding> &findings) {
 
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
+  holdClosedStreams();
   warnAboutUnusedOptions(options);
   // The fields of a fine grid run to gigabytes: the record lives on the heap.
   auto run = std::make_unique<Run>();
@@ -100,9 +138,9 @@ int runAnalysis(std::FILE *in, const Options &options) {
       progress->clear();
     }
     reportFatal(error);
-    return error.number;
+    return reportConsoleLoss(error.number);
   }
-  return 0;
+  return reportConsoleLoss(0);
 }
 
 } // namespace zapata
