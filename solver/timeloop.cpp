@@ -837,9 +837,7 @@ void runTimeLoop(Run &run) {
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
   runPostRunReductions(run, threads);
-  writeSettlementFile(run);
-  writeHistoryFile(run);
-  writePointsFile(run, threads);
+  writeResultFiles(run, threads);
 }
 
 } // namespace zapata
