@@ -13,9 +13,11 @@
 #include "solver/timeloop.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,12 +56,36 @@ void writeBanner() {
   }
 }
 
+// Written piece by piece: the line of an allocation failure must not need
+// memory of its own.
 void reportFatal(const FatalError &error) {
   abandonResultFile();
-  writeAll(2, "zapata: severe (" + std::to_string(error.number) + "): " + error.text + "\n");
+  char number[16];
+  const char *end = std::to_chars(number, number + sizeof number, error.number).ptr;
+  writeAll(2, "zapata: severe (");
+  writeAll(2, std::string_view(number, static_cast<std::size_t>(end - number)));
+  writeAll(2, "): ");
+  writeAll(2, error.text);
+  writeAll(2, "\n");
   if (!error.detail.empty()) {
-    writeAll(2, "zapata: " + error.detail + "\n");
+    writeAll(2, "zapata: ");
+    writeAll(2, error.detail);
+    writeAll(2, "\n");
   }
+}
+
+// The working directory must take the three result files after the steps:
+// said before the first of them, while the run can still be stopped.
+void warnIfDirectoryUnwritable() {
+  if (::faccessat(AT_FDCWD, ".", W_OK, AT_EACCESS) == 0) {
+    return;
+  }
+  const int cause = errno;
+  const bool refused = cause == EACCES || cause == EPERM || cause == EROFS;
+  writeWarning(std::string("working directory: it cannot be written (") + std::strerror(cause) +
+               "): the result files will fail" +
+               (refused ? " with error 9 (permission to access file denied)" : "") +
+               " after the last step; run zapata in a directory you can write");
 }
 
 // A standard stream that is closed is held by /dev/null, opened the other
@@ -107,20 +133,22 @@ int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
   holdClosedStreams();
   warnAboutUnusedOptions(options);
-  // The fields of a fine grid run to gigabytes: the record lives on the heap.
-  auto run = std::make_unique<Run>();
-  run->ntTotal = options.steps;
-  run->boundary = options.boundary;
-  run->pmlCells = options.pmlCells;
+  std::unique_ptr<Run> run;
   std::optional<TerminalProgress> progress;
   if (consoleIsUtf8Terminal()) {
     setConsoleUtf8(true);
   }
   try {
+    // The fields of a fine grid run to gigabytes: the record lives on the heap.
+    run = std::make_unique<Run>();
+    run->ntTotal = options.steps;
+    run->boundary = options.boundary;
+    run->pmlCells = options.pmlCells;
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
     reportFindings(checkSetUp(*run));
+    warnIfDirectoryUnwritable();
     if (progressWanted()) {
       progress.emplace(2, *run);
       run->progress = &*progress;
@@ -139,6 +167,16 @@ int runAnalysis(std::FILE *in, const Options &options) {
     }
     reportFatal(error);
     return reportConsoleLoss(error.number);
+  } catch (const std::bad_alloc &) {
+    // Memory that could not be had anywhere else in the run: the error of a
+    // field that cannot be allocated, with the files already closed as they
+    // are.
+    if (progress) {
+      progress->clear();
+    }
+    abandonResultFile();
+    writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
+    return 41;
   }
   return reportConsoleLoss(0);
 }

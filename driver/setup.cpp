@@ -1,5 +1,6 @@
 #include "driver/setup.h"
 
+#include "driver/memory.h"
 #include "model/error.h"
 #include "solver/pml.h"
 
@@ -73,6 +74,7 @@ void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, flo
 void setUpModel(Run &run) {
   computeGridCounts(run);
   refuseSmallGrid(run);
+  checkMemory(run, readMemoryRoom());
 
   const int nx = run.nx;
   const int nz = run.nz;
