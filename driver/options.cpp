@@ -192,6 +192,8 @@ Exit status:
   1    the grid is too small (at least 26 columns and 41 rows, and room for
        two interior columns and rows beside the absorbing layer)
   2    a command-line argument was not understood
+  4    standard output could not be written (the analysis and its files went
+       on to the end)
   24   the input ended before the thirteenth answer
   59   an answer is not a number
   64   an answer is beyond single precision, or a logical value
