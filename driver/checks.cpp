@@ -286,10 +286,10 @@ std::vector<Finding> checkSetUp(const Run &run) {
 
 std::vector<Finding> checkResults(const Run &run) {
   if (const int n = run.Hist.firstNonFinite; n != 0) {
-    return {{"results",
-             "the history stopped being finite at step " + std::to_string(n) +
-                 " (t = " + formatNumber(n * static_cast<double>(dt), 5) +
-                 " s): the result files hold NaN or Infinity; the warnings above say why"}};
+    return {
+        {"results", "the history stopped being finite at step " + std::to_string(n) +
+                        " (t = " + formatNumber(n * static_cast<double>(dt), 5) +
+                        " s): the result files hold NaN or Infinity; the warnings above say why"}};
   }
   // The values the three files print.
   bool filesFinite = std::isfinite(run.AsentTotal);

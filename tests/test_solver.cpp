@@ -85,13 +85,12 @@ struct NamedField {
   const char *name;
   Field Run::*field;
 };
-constexpr NamedField solverFields[] = {
-    {"Vx", &Run::Vx},   {"VxN", &Run::VxN},   {"Vz", &Run::Vz},   {"VzN", &Run::VzN},
-    {"Sx", &Run::Sx},   {"SxN", &Run::SxN},   {"Sz", &Run::Sz},   {"SzN", &Run::SzN},
-    {"Sxz", &Run::Sxz}, {"SxzN", &Run::SxzN}, {"SzD", &Run::SzD}};
-constexpr NamedField oldLevelFields[] = {
-    {"Vx", &Run::Vx},   {"Vz", &Run::Vz},   {"Sx", &Run::Sx},    {"Sz", &Run::Sz},
-    {"Sxz", &Run::Sxz}, {"SzD", &Run::SzD}};
+constexpr NamedField solverFields[] = {{"Vx", &Run::Vx},     {"VxN", &Run::VxN}, {"Vz", &Run::Vz},
+                                       {"VzN", &Run::VzN},   {"Sx", &Run::Sx},   {"SxN", &Run::SxN},
+                                       {"Sz", &Run::Sz},     {"SzN", &Run::SzN}, {"Sxz", &Run::Sxz},
+                                       {"SxzN", &Run::SxzN}, {"SzD", &Run::SzD}};
+constexpr NamedField oldLevelFields[] = {{"Vx", &Run::Vx}, {"Vz", &Run::Vz},   {"Sx", &Run::Sx},
+                                         {"Sz", &Run::Sz}, {"Sxz", &Run::Sxz}, {"SzD", &Run::SzD}};
 // A wave field of the product, updated in place, and the reference field that
 // holds the same level after a step.
 struct InPlacePair {
@@ -100,8 +99,8 @@ struct InPlacePair {
   Field Run::*reference;
 };
 constexpr InPlacePair newLevelPairs[] = {
-    {"Vx", &Run::Vx, &Run::VxN},     {"Vz", &Run::Vz, &Run::VzN},    {"Sx", &Run::Sx, &Run::SxN},
-    {"Sz", &Run::Sz, &Run::SzN},     {"Sxz", &Run::Sxz, &Run::SxzN}, {"SzD", &Run::SzD, &Run::SzD}};
+    {"Vx", &Run::Vx, &Run::VxN}, {"Vz", &Run::Vz, &Run::VzN},    {"Sx", &Run::Sx, &Run::SxN},
+    {"Sz", &Run::Sz, &Run::SzN}, {"Sxz", &Run::Sxz, &Run::SxzN}, {"SzD", &Run::SzD, &Run::SzD}};
 
 // Every test steps under the run's floating-point environment (flush-to-zero).
 class Solver : public testing::Test {
@@ -463,7 +462,8 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
         }
         // The history rows, written by the band of row 41 as the band of
         // row 1 samples the surface.
-        EXPECT_TRUE(sameBits(product.Hist.rows, ref.Hist.rows)) << "the history differs with " << where;
+        EXPECT_TRUE(sameBits(product.Hist.rows, ref.Hist.rows))
+            << "the history differs with " << where;
       }
     }
   }
