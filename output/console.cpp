@@ -13,6 +13,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,22 +26,37 @@ namespace {
 std::string *consoleCapture = nullptr;
 bool consoleUtf8 = false;
 
-// Hands all of data to the descriptor; false when the OS refuses part of it.
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
+// What became of the console's bytes: the first error of a write to standard
+// output, and the bytes it took and lost. After an error nothing more is
+// written there, so what was written is the console up to that byte. The
+// console's writes come from one thread at a time, but not always the same.
+struct ConsoleFault {
+  std::atomic<int> error{0};
+  std::atomic<std::uint64_t> written{0}, lost{0};
+};
+ConsoleFault consoleFault;
+
+// Hands all of data to standard output, as far as it takes it.
+void writeConsole(std::string_view data) {
+  if (consoleFault.error.load(std::memory_order_relaxed) == 0) {
+    while (!data.empty()) {
+      const ssize_t n = ::write(1, data.data(), data.size());
+      if (n > 0) {
+        consoleFault.written.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+        data.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
         continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A console left non-blocking by whoever shares it: wait for room.
+        pollfd out{1, POLLOUT, 0};
+        ::poll(&out, 1, -1);
+      } else {
+        consoleFault.error.store(n < 0 ? errno : EIO, std::memory_order_relaxed);
+        break;
       }
-      return false;
     }
-    if (n == 0) {
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
   }
-  return true;
+  consoleFault.lost.fetch_add(data.size(), std::memory_order_relaxed);
 }
 
 // Records queued for the writer thread: one producer (the thread that writes
@@ -92,9 +108,8 @@ void runConsoleWriter(ConsoleQueue &q) {
       std::memcpy(batch.data() + size, slot.bytes.data(), slot.size);
       size += slot.size;
     }
-    // Standard output has no error of its own in this system: a console that
-    // refuses the bytes does not stop the analysis.
-    writeAll(1, std::string_view(batch.data(), size));
+    // A console that refuses the bytes does not stop the analysis.
+    writeConsole(std::string_view(batch.data(), size));
     // The slots are free, and the records out, only now: a record too long
     // for a slot is written by its producer once all before it are out.
     raiseSignal(q.written, next);
@@ -202,9 +217,8 @@ void writeConsoleLine(std::string_view line) {
     line = utf8;
   }
   if (!queueConsoleRecord(line)) {
-    // Standard output has no error of its own in this system: a console
-    // that refuses the bytes does not stop the analysis.
-    writeAll(1, line);
+    // A console that refuses the bytes does not stop the analysis.
+    writeConsole(line);
   }
 }
 
@@ -247,8 +261,7 @@ void writeConsoleRecords(std::string_view text, std::span<const std::size_t> end
     while (k < ends.size() && ends[k] - start <= limit) {
       end = ends[k++];
     }
-    // Standard output has no error of its own in this system.
-    writeAll(1, text.substr(start, end - start));
+    writeConsole(text.substr(start, end - start));
     start = end;
   }
 }
@@ -273,5 +286,11 @@ void writeRecords(Destination, std::int64_t count, int threads,
 }
 
 void captureConsole(std::string *buffer) { consoleCapture = buffer; }
+
+ConsoleLoss consoleLoss() {
+  return {consoleFault.error.load(std::memory_order_relaxed),
+          consoleFault.written.load(std::memory_order_relaxed),
+          consoleFault.lost.load(std::memory_order_relaxed)};
+}
 
 } // namespace zapata

@@ -1,8 +1,8 @@
 #pragma once
 // The console: laid-out records (output/record.h) to standard output. A
-// record is handed to the OS when it is complete, whole; standard output has
-// no error of its own in this system, so a console that refuses the bytes
-// does not stop the analysis. This is the only state of the record writer
+// record is handed to the OS when it is complete, whole; a console that
+// refuses the bytes does not stop the analysis (consoleLoss says what it
+// lost). This is the only state of the record writer
 // that lives as long as the process: where the console goes, its encoding and
 // its writer thread.
 
@@ -62,6 +62,16 @@ void setConsoleUtf8(bool on);
 
 // Appends text, read as Latin-1, to out in UTF-8.
 void appendUtf8(std::string &out, std::string_view latin1);
+
+// What the console lost: the error (an errno value) of the first write to
+// standard output that failed, or 0, and the bytes written before it and
+// lost from it on. The analysis goes on when the console fails; nothing is
+// written there after the error.
+struct ConsoleLoss {
+  int error = 0;
+  std::uint64_t written = 0, lost = 0;
+};
+ConsoleLoss consoleLoss();
 
 // Test hook: while buffer is non-null, console records are appended to it
 // instead of being written to standard output.

@@ -3,20 +3,17 @@
 // advance their rows a block of steps at a time, each waiting only for the
 // bands next to it (solver/blocks.cpp).
 //
-// | who          | when                                  | does |
-// |--------------|---------------------------------------|---------------------------------------------------|
-// | band b       | as its team begins                    | copies its own rows and the rows around
-// them      | |              |                                       | (the first set of copies)
-// from the fields         | | band b       | block k, once its sources have done   | sweeps its
-// window for each step of the block, one | |              | block k - 1 (`done` >= k)             |
-// row narrower on each side every step              | | band b       | then, once its readers have
-// done      | writes its edge rows into their set of copies     | |              | block k - 2
-// (`done` >= k - 1)         | (k + 1) mod 3, then raises `done` to k + 1        | | band b       |
-// after its last block, once its        | returns its own rows to the fields                | | |
-// readers have copied (`copied` >= 1)   |                                                   | |
-// band of row 1| around each of its steps              | loads the surface, samples it, clears the
-// load    | | band of row 41| after each of its steps              | the history row and the
-// observer (recorder.h)     |
+// | who              | waits for                         | then                                  |
+// |------------------|-----------------------------------|---------------------------------------|
+// | band b, begin    | nothing                           | copies its own rows and the first     |
+// |                  |                                   | set of copies around them             |
+// | band b, block k  | its sources' `done` >= k          | sweeps its window for each step,      |
+// |                  |                                   | one row narrower a side a step        |
+// | band b, then     | its readers' `done` >= k - 1      | writes its edge rows into their       |
+// |                  |                                   | copies (k + 1) mod 3, `done` = k + 1  |
+// | band b, last     | its readers' `copied` >= 1        | returns its own rows to the fields    |
+// | band of row 1    | row 41's record of step n - ring  | loads, samples, clears the surface    |
+// | band of row 41   | row 1's sample of the step        | history row, observer (recorder.h)    |
 //
 // Why every copy of a row has the same bits as the row itself. A band's
 // window holds its own rows and, above and below them, `blockSteps` rows of

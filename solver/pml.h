@@ -49,9 +49,11 @@
 // cells up from the bottom wall (Vz(i, nz) at z = (nz - 1/2) dz).
 //
 // The interior kernels run unchanged over every row; the layer's row
-// functions then add the stretch terms to the layer cells. In this mode a
-// step updates every velocity row before any stress row (no halo rows), so
-// that each memory variable is advanced by exactly one thread exactly once.
+// functions then add the stretch terms to the layer cells. A row's memory
+// variables go with its fields (solver/kernels.h WaveRows): a band that
+// recomputes a neighbour's row advances its own copy of them, so that the
+// owner's are advanced once a step and every copy has the same bits
+// (solver/blocks.h).
 
 #include <vector>
 

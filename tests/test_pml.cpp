@@ -323,14 +323,10 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
   reference::updateStress(r);
   layer.stresses();
   if (nt == 1) {
-    std::fill(r.Hist.data(), r.Hist.data() + r.Hist.size(), 0.0f);
+    r.Hist.clear();
   } else {
-    r.Hist(nt, 1) = static_cast<float>(nt);
-    r.Hist(nt, 2) = 0.0f - r.SzD(r.nD, 1);
-    r.Hist(nt, 3) = r.VxN(r.nD, 1);
-    r.Hist(nt, 4) = r.VzN(r.nD, 1);
-    r.Hist(nt, 5) = 0.0f - r.SzN(r.nD, 41);
-    r.Hist(nt, 6) = dS;
+    r.Hist.store(nt, {static_cast<float>(nt), 0.0f - r.SzD(r.nD, 1), r.VxN(r.nD, 1), r.VzN(r.nD, 1),
+                      0.0f - r.SzN(r.nD, 41), dS});
   }
   reference::exchangeTimeLevels(r);
 }
@@ -426,9 +422,10 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
         advanceSteps(*run, plan, 30001, 30150, threads);
         const std::string where = std::to_string(threads) + " threads, bands " + split.name +
                                   ", blocks of " + std::to_string(block);
-        for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz, &Run::Hist}) {
+        for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
           EXPECT_TRUE(sameFieldBits((*run).*f, (*reference).*f)) << where;
         }
+        EXPECT_TRUE(sameFieldBits(run->Hist.rows, reference->Hist.rows)) << where;
         for (auto m : memoryVariables()) {
           EXPECT_TRUE(run->pml.*m == reference->pml.*m) << where;
         }
@@ -483,6 +480,8 @@ TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
   run->ntTotal = 300001;
   computeDerivedConstants(*run);
   setUpModel(*run);
+  // The peaks are taken over every step's row.
+  createHistory(run->Hist, run->ntTotal, 1);
   const SolverPlan plan = prepareSolver(*run, 2);
   createPmlMemory(*run, plan.pml);
   advanceSteps(*run, plan, 1, 300000, 2);
