@@ -16,3 +16,26 @@
 #ifndef PIPE_BUF
 #define PIPE_BUF 4096
 #endif
+
+#include <errno.h>
+#include <io.h>
+
+// Access checks as the C runtime makes them (on a directory, whether it is
+// read-only).
+#ifndef AT_FDCWD
+#define AT_FDCWD (-100)
+#define AT_EACCESS 0x200
+inline int faccessat(int, const char *path, int mode, int) { return _access(path, mode); }
+#endif
+
+// fcntl() for the one question asked of it: whether a descriptor is open.
+#ifndef F_GETFD
+#define F_GETFD 1
+inline int fcntl(int fd, int) {
+  if (_get_osfhandle(fd) == -1) {
+    errno = EBADF;
+    return -1;
+  }
+  return 0;
+}
+#endif

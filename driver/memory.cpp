@@ -10,7 +10,6 @@
 #include <limits>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 
 namespace zapata {
 
@@ -133,16 +132,6 @@ MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimi
     room.available = (available + std::max<std::int64_t>(swap, 0)) * kB;
   }
   return room;
-}
-
-MemoryRoom readMemoryRoom() {
-  rlimit limit{};
-  std::int64_t addressSpace = -1;
-  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      limit.rlim_cur < static_cast<rlim_t>(std::numeric_limits<std::int64_t>::max())) {
-    addressSpace = static_cast<std::int64_t>(limit.rlim_cur);
-  }
-  return readMemoryRoom("", addressSpace);
 }
 
 std::int64_t memoryNeeded(const Run &run) {
