@@ -1,9 +1,11 @@
 // What only the Windows build does, checked on Windows (or under Wine): the
 // processor count from the process's affinity mask, the wait on an address,
-// the floating-point environment of every thread of a team, and the console
-// told from a file. Prints each failure; exit status 1 when there is one.
+// the floating-point environment of every thread of a team, the console told
+// from a file, and the lock of the working directory. Prints each failure; exit status 1 when there
+// is one.
 
 #include "driver/terminal.h"
+#include "output/dirlock.h"
 #include "solver/cpus.h"
 #include "threads/team.h"
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <windows.h>
@@ -95,6 +98,22 @@ void consoleToldFromAFile() {
   check(!zapata::isTerminal(1) || ::GetConsoleOutputCP() != 0, "standard output as it is");
 }
 
+void directoryLockWaitsForTheOther() {
+  // A second lock of the working directory, as another run takes it, waits
+  // until the first is gone.
+  auto first = std::make_unique<zapata::DirectoryLock>();
+  std::atomic<bool> second{false};
+  std::thread other([&] {
+    const zapata::DirectoryLock lock;
+    second = true;
+  });
+  ::Sleep(100);
+  check(!second.load(), "a second lock of the directory waits");
+  first.reset();
+  other.join();
+  check(second.load(), "the second lock is taken once the first is gone");
+}
+
 } // namespace
 
 int main() {
@@ -102,6 +121,7 @@ int main() {
   waitOnAnAddress();
   floatingPointEnvironmentOfEveryThread();
   consoleToldFromAFile();
+  directoryLockWaitsForTheOther();
   std::printf(failures == 0 ? "all Windows checks passed\n" : "%d Windows checks failed\n",
               failures);
   return failures == 0 ? 0 : 1;
