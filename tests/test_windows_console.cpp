@@ -22,14 +22,12 @@ std::string shown(const std::string &terminal) {
   return std::regex_replace(text, std::regex("[\r\n]"), "");
 }
 
-void skipUnlessAtAWindowsConsole() {
-  if (!otherPlatform()) {
-    GTEST_SKIP() << "the Windows build at a console, run through Wine";
-  }
-}
+constexpr const char *windowsOnly = "the Windows build at a console, run through Wine";
 
 TEST(WindowsConsole, ProgressLineWhileTheConsoleGoesToAFile) {
-  skipUnlessAtAWindowsConsole();
+  if (!otherPlatform()) {
+    GTEST_SKIP() << windowsOnly;
+  }
   TempDir dir;
   RunOptions options;
   options.environment = {{"OMP_NUM_THREADS", "1"}};
@@ -49,7 +47,9 @@ TEST(WindowsConsole, ProgressLineWhileTheConsoleGoesToAFile) {
 }
 
 TEST(WindowsConsole, MalformedAnswerIsAskedForAgainInUtf8) {
-  skipUnlessAtAWindowsConsole();
+  if (!otherPlatform()) {
+    GTEST_SKIP() << windowsOnly;
+  }
   // Enter at a console is CR; the answer to the first prompt is not a number,
   // the rest are those of a short run (B = 1 m, dx = 0.25 m, dz = 0.1 m).
   TempDir dir;
