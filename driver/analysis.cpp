@@ -74,6 +74,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
   run->ntTotal = options.steps;
   run->boundary = options.boundary;
   run->pmlCells = options.pmlCells;
+  run->optionsGiven = options.given;
   std::optional<TerminalProgress> progress;
   if (consoleIsUtf8Terminal()) {
     setConsoleUtf8(true);

@@ -18,6 +18,10 @@ struct Options {
   Boundary boundary = Boundary::Damping; // --boundary=pml|damping
   int pmlCells = pmlCellsDefault;        // --pml-cells=N: width of the absorbing layer
   bool pmlCellsGiven = false;            // whether --pml-cells was given
+  // The options given, each once as --name=VALUE (its last value) in the
+  // order --help lists them: what the result files record of the command
+  // line. Empty for a run without options.
+  std::vector<std::string> given;
 };
 
 // What the command line asks for.

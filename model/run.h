@@ -7,6 +7,7 @@
 #include "model/progress.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zapata {
@@ -65,6 +66,9 @@ struct Run {
   int ntTotal = ntDefault; // number of time steps, ntDefault..ntLimit
   Boundary boundary = Boundary::Damping;
   int pmlCells = pmlCellsDefault; // width of the absorbing layer, cells
+  // The command-line options the run was given, as --name=VALUE: recorded
+  // after the parameter echo of each result file (none without options).
+  std::vector<std::string> optionsGiven;
 
   // The nineteen fields, in the order the set-up creates them. Grid fields are
   // indexed (i, j): column i = 1..nx, row j = 1..nz, row 1 at the surface.
