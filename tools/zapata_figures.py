@@ -139,6 +139,13 @@ def displacement(history):
     return np.concatenate(([0.0], np.cumsum(steps)))
 
 
+def row41_is_bottom(params):
+    """Whether row 41 of the history is the bottom row of the grid, where
+    the stress stays at rounding noise."""
+    grid = zr.grid_of(params)
+    return grid is not None and grid.nz <= HISTORY_ROW
+
+
 def history_figure(plt, history, edges=za.DAMPING):
     p = history.params
     t = history.t
@@ -151,11 +158,14 @@ def history_figure(plt, history, edges=za.DAMPING):
          "Velocidad vertical en la superficie bajo el centro (hacia abajo positiva)",
          "Vz"),
         (displacement(history) * 1.0e3, "uz (mm)",
-         "Desplazamiento vertical bajo el centro (integral de Vz, hacia abajo positivo)",
+         "Desplazamiento de la superficie bajo el centro: integral de Vz, hacia "
+         "abajo positivo (no es el asentamiento de los archivos)",
          "uz"),
         (history.Sz41, "Sz(nD,41) (N/m\u00b2)",
-         f"Esfuerzo vertical a z = 40 dz = {depth:g} m bajo el centro (fila 41)",
-         "Sz41"),
+         f"Esfuerzo vertical a z = 40 dz = {depth:g} m bajo el centro (fila 41)"
+         + (": la fila del fondo, ruido de redondeo, no un resultado"
+            if row41_is_bottom(p) else ""),
+         None if row41_is_bottom(p) else "Sz41"),
     )
     fig, axes = plt.subplots(4, 1, figsize=(10, 11), sharex=True)
     dt = p["dt"]
@@ -172,9 +182,10 @@ def history_figure(plt, history, edges=za.DAMPING):
         ax.set_ylabel(label)
         ax.set_title(title, fontsize=10)
         ax.grid(True, alpha=0.3)
-    for step, text in RAMP_ENDS:
+    for k, (step, text) in enumerate(RAMP_ENDS):
+        # One above the other, so that they cannot overlap on a long history.
         axes[0].annotate(f"{text} ({step * dt:.2g} s)", xy=(step * dt, 0.0),
-                         xycoords=("data", "axes fraction"), xytext=(3, 3),
+                         xycoords=("data", "axes fraction"), xytext=(3, 3 + 11 * k),
                          textcoords="offset points", va="bottom", fontsize=8,
                          color="tab:red")
     axes[-1].set_xlabel("t (s)")
@@ -323,10 +334,12 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
     ax_s.set_ylabel("Sz (N/m\u00b2)")
     ax_s.set_title(f"Amplitud de esfuerzo vertical a z = 40 dz = {depth:g} m",
                    fontsize=10)
-    curve(ax_ph, [za.phase_deg(r.response.uz, r.response.force) for r in rows],
-          "uz")
-    curve(ax_ph, [za.phase_deg(r.response.Sz41, r.response.force) for r in rows],
-          "Sz a 40 dz", color="tab:green")
+    # Unwrapped along the curve: a lag that grows past 180 degrees is drawn
+    # as it grows, not as a jump of 360.
+    curve(ax_ph, unwrapped([za.phase_deg(r.response.uz, r.response.force)
+                            for r in rows]), "uz")
+    curve(ax_ph, unwrapped([za.phase_deg(r.response.Sz41, r.response.force)
+                            for r in rows]), "Sz a 40 dz", color="tab:green")
     ax_ph.set_ylabel("fase respecto a la fuerza (\u00b0)")
     ax_ph.set_title("Fase (negativa: atrasada respecto a la fuerza)", fontsize=10)
     ax_ph.legend(fontsize=8)
@@ -343,7 +356,7 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
     damping = [r.stiffness.damping for r in rows]
     ax_c.plot(fr, damping, "--", color="tab:red", linewidth=1.0,
               label="c = Im K / \u03c9")
-    clip_outliers(ax_c, damping, note=False)
+    clip_outliers(ax_c, damping, spreads=40.0)
     ax_c.set_ylabel("amortiguamiento c (N s/m por m)", color="tab:red")
     ax_c.legend(loc="upper right", fontsize=8)
 
@@ -370,7 +383,15 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
     return fig
 
 
-def clip_outliers(ax, values, note=True):
+def unwrapped(degrees):
+    """Phases in degrees with the jumps of 360 taken out."""
+    values = np.asarray(degrees, dtype=float)
+    if not np.isfinite(values).all():
+        return values
+    return np.degrees(np.unwrap(np.radians(values)))
+
+
+def clip_outliers(ax, values, note=True, spreads=8.0):
     """Limits the y axis to the points that lie within eight median absolute
     deviations of the median, widened by a fifth, and says so when others
     fall outside: near a zero of the displacement K = F / u runs off any
@@ -378,7 +399,7 @@ def clip_outliers(ax, values, note=True):
     values = np.asarray(values, dtype=float)
     median = np.median(values)
     spread = np.median(np.abs(values - median))
-    inside = values[np.abs(values - median) <= 8.0 * spread] if spread > 0 else values
+    inside = values[np.abs(values - median) <= spreads * spread] if spread > 0 else values
     lo, hi = float(inside.min()), float(inside.max())
     pad = 0.2 * (hi - lo) or 0.2 * abs(hi) or 1.0
     lo, hi = lo - pad, hi + pad
@@ -400,14 +421,15 @@ def severity_panel(ax, rows, fr, steady):
         v = line * za.IN_PER_S * 1.0e3  # mm/s
         ax.plot(f_line, v / (2.0 * math.pi * f_line), color="0.55",
                 linewidth=0.7)
-        ax.annotate(f"{line:g} in/s ({v:.3g} mm/s): {zone}",
+        ax.annotate(f"{line:g} in/s ({v:.3g} mm/s): {za.zone_name(zone, 'es')}",
                     (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
                     xytext=(-2, 1), textcoords="offset points", ha="right",
-                    fontsize=6, color="0.35")
+                    fontsize=8, color="0.25")
     v = za.SEVERITY_LINES_IN_S[0] * za.IN_PER_S * 1.0e3
-    ax.annotate(za.SEVERITY_ZONES[0], (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
-                xytext=(-2, -8), textcoords="offset points", ha="right",
-                fontsize=6, color="0.35")
+    ax.annotate(za.zone_name(za.SEVERITY_ZONES[0], "es"),
+                (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
+                xytext=(-2, -10), textcoords="offset points", ha="right",
+                fontsize=8, color="0.25")
     positive = uz > 0.0
     ax.plot(fr[positive], uz[positive], "-", color="tab:blue", linewidth=1.0)
     ax.plot(fr[steady & positive], uz[steady & positive], "o",
@@ -425,13 +447,17 @@ def severity_panel(ax, rows, fr, steady):
 
 
 def add_edge_options(parser):
-    """The run's boundary, as it was given to zapata (the result files do
-    not record it): it decides the edge zones drawn and the caption."""
-    parser.add_argument("--boundary", choices=("damping", "pml"), default="damping",
-                        help="the run's zapata --boundary (default: damping)")
-    parser.add_argument("--pml-cells", type=int, default=10, metavar="N",
-                        help="the run's zapata --pml-cells (default: 10)")
+    """The run's boundary: the result files record it, so these only check
+    it (a run made otherwise is refused)."""
+    parser.add_argument("--boundary", choices=("damping", "pml"),
+                        help="refuse the run unless it ran with zapata "
+                             "--boundary=KIND (its files record it)")
+    parser.add_argument("--pml-cells", type=int, metavar="N",
+                        help="refuse the run unless its absorbing layer is N "
+                             "cells wide")
 
 
-def edges_of(args):
-    return za.Edges(args.boundary, args.pml_cells)
+def edges_of(args, history):
+    """The edges the run recorded, checked against the command line."""
+    return za.check_edges(za.edges_of_run(history.options), args.boundary,
+                          args.pml_cells)
