@@ -425,7 +425,9 @@ def check_one_run(paths, results):
             f"differ ({history.total_settlement:g} and {points.total_settlement:g} m)")
     steps = zr.run_steps(history.options)
     expected = zr.last_sample_step(steps)
-    last = int(history.nt[-1]) if len(history.nt) else 0
+    if not len(history.nt):
+        raise zr.ResultFileError(f"{paths[1]}: holds no samples of the history")
+    last = int(history.nt[-1])
     if last != expected:
         raise zr.ResultFileError(
             f"{paths[1]}: its samples end at step {last}, but the run made "
