@@ -269,7 +269,7 @@ def run_hosts(runs, out_dir, hosts_file, zapata, shared_fs=True,
     logins = check_hosts_file(hosts_file)
     here = os.path.abspath(out_dir)
     # GNU parallel reads the entries as they are checked here, one a line.
-    hosts_file = os.path.join(here, "hosts.txt")
+    hosts_file = os.path.join(here, "sshlogins.txt")
     with open(hosts_file, "w") as f:
         f.writelines(login + "\n" for login in logins)
     names = [os.path.relpath(run.run_dir, here) for run in runs]
