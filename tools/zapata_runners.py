@@ -21,6 +21,7 @@ import math
 import os
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -153,12 +154,19 @@ def run_local(runs, zapata, jobs, keep_stdout):
     proc.stdin.write(b"".join(run.run_dir.encode("utf-8", "surrogateescape") + b"\0"
                               for run in runs))
     proc.stdin.close()
-    for raw in _records(proc.stdout):
-        code, _, run_dir = raw.decode("utf-8", "surrogateescape").partition(" ")
-        if run_dir not in by_dir or not code.isdigit():
-            continue
-        outcomes[run_dir] = Outcome(int(code))
-        _progress(len(outcomes), len(runs), by_dir[run_dir], outcomes[run_dir])
+    try:
+        for raw in _records(proc.stdout):
+            code, _, run_dir = raw.decode("utf-8", "surrogateescape").partition(" ")
+            if run_dir not in by_dir or not code.isdigit():
+                continue
+            outcomes[run_dir] = Outcome(int(code))
+            _progress(len(outcomes), len(runs), by_dir[run_dir], outcomes[run_dir])
+    except KeyboardInterrupt:
+        # Ctrl-C at a terminal reaches the runs as well; an interrupt sent to
+        # the sweep alone is handed on, so that no run goes on without it.
+        proc.send_signal(signal.SIGINT)
+        proc.wait()
+        raise
     proc.wait()
     return outcomes
 

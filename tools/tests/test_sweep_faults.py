@@ -197,6 +197,29 @@ class WarningsTest(unittest.TestCase):
             "fr = 10: zapata: warning: steady state: few periods"])
 
 
+class InterruptTest(unittest.TestCase):
+    def test_an_interrupt_is_one_line_and_stops_the_runs(self):
+        import signal
+
+        with tempfile.TemporaryDirectory() as tmp:
+            fifo = os.path.join(tmp, "started")
+            os.mkfifo(fifo)
+            fake = os.path.join(tmp, "zapata")
+            with open(fake, "w") as f:
+                f.write(f"#!/bin/sh\necho started > '{fifo}'\nexec sleep 60\n")
+            os.chmod(fake, 0o755)
+            proc = subprocess.Popen(
+                [sys.executable, test_sweep.TOOL, os.path.join(REPO, "examples",
+                                                               "malla-minima.txt"),
+                 "--fr", "5", "--out", os.path.join(tmp, "out"), "--zapata", fake],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            with open(fifo) as f:
+                self.assertEqual(f.read(), "started\n")  # the run has begun
+            proc.send_signal(signal.SIGINT)
+            out, err = proc.communicate(timeout=60)
+            self.assertEqual((proc.returncode, err), (130, "zapata-sweep: interrupted\n"))
+
+
 class VersionTest(unittest.TestCase):
     def test_every_tool_prints_the_project_version(self):
         with open(os.path.join(REPO, "CMakeLists.txt")) as f:
