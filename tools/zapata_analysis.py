@@ -72,15 +72,17 @@ BOX_CAVEAT = {
            "the damping bands (--boundary=damping) reflect almost half of a "
            "wave, so that the steady velocity under the strip comes out 0.15 "
            "to 1.4 times the half-space value, its phase up to 59 degrees off, "
-           "with the box's resonances in a sweep; the absorbing layer (the "
-           "default, --boundary=pml) brings it within 7 % and 7 degrees"),
+           "with the box's resonances in a sweep; the absorbing layer (zapata "
+           "--boundary=pml, the sweep's default) brings it within 7 % and 7 "
+           "degrees"),
     "es": ("LOS N\u00daMEROS DIN\u00c1MICOS RESPONDEN POR UNA CAJA DE SUELO, no "
            "por el semiespacio: las bandas de amortiguamiento "
            "(--boundary=damping) reflejan casi la mitad de una onda, de modo "
            "que la velocidad estacionaria bajo la faja sale entre 0.15 y 1.4 "
            "veces la del semiespacio, su fase hasta 59 grados desviada, con "
-           "las resonancias de la caja en un barrido; la capa absorbente (por "
-           "omisi\u00f3n, --boundary=pml) la deja a menos de 7 % y 7 grados"),
+           "las resonancias de la caja en un barrido; la capa absorbente (zapata "
+           "--boundary=pml, la del barrido por omisi\u00f3n) la deja a menos de 7 % "
+           "y 7 grados"),
 }
 
 

@@ -61,7 +61,8 @@ def add_caption(fig, lines, bottom=0.06):
     width = int(fig.get_figwidth() * 17)  # characters of 7.5 points
     wrapped = [part for line in lines if line
                for part in textwrap.wrap(line, width)]
-    fig.text(0.01, 0.005, "\n".join(wrapped), fontsize=7.5, va="bottom")
+    caption = fig.text(0.01, 0.005, "\n".join(wrapped), fontsize=7.5, va="bottom")
+    caption.zapata_caption = (lines, width)  # to wrap again in another language
     fig.tight_layout(rect=(0, bottom + 0.012 * max(len(wrapped) - 2, 0), 1, 1))
 
 
@@ -294,7 +295,8 @@ def stress_figure(plt, result, history, edges=za.DAMPING):
     t = snapshot_time(history)
     ax.set_title(f"Bulbo de esfuerzos: Sz en % de la carga en superficie, "
                  f"instant\u00e1nea en t = {t:.3g} s\nisobaras de 10, 20, 50 y 80 %")
-    ax.legend(loc="lower right", fontsize=7.5)
+    # Under the section, where it can cover no isobar.
+    ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=2, fontsize=7.5)
     add_caption(fig, [case_caption(p), edge_note(edges)])
     return fig
 
@@ -461,3 +463,132 @@ def edges_of(args, history):
     """The edges the run recorded, checked against the command line."""
     return za.check_edges(za.edges_of_run(history.options), args.boundary,
                           args.pml_cells)
+
+
+# The figures' Spanish phrases in English, for a report asked for in English
+# (zapata-report --lang en): each text of a drawn figure is rewritten phrase
+# by phrase, the longest first, so that the numbers in it stay as drawn.
+ENGLISH = {
+    "fin de la rampa de la carga muerta": "end of the dead-load ramp",
+    "fin de la rampa de amplitud de Qe": "end of the amplitude ramp of Qe",
+    "El amortiguamiento de borde del modelo refleja ondas: las amplitudes "
+    "incluyen resonancias de la caja del modelo (--boundary=pml las absorbe).":
+        "The edge damping of the model reflects waves: the amplitudes carry "
+        "resonances of the model's box (--boundary=pml absorbs them).",
+    "Bordes: capa absorbente": "Edges: absorbing layer",
+    "en lugar de las bandas de amortiguamiento.": "in place of the damping bands.",
+    "bandas de amortiguamiento": "damping bands",
+    "capa absorbente": "absorbing layer",
+    "valores sin sentido f\u00edsico": "values without physical meaning",
+    "estrato 1": "stratum 1", "estrato 2": "stratum 2",
+    "ancho cargado": "loaded width",
+    "centrado en la franja cargada": "centred on the loaded strip",
+    "asentamiento de la columna (mm; negativo: hacia abajo)":
+        "settlement of the column (mm; negative: downward)",
+    "Asentamiento por columna: instant\u00e1nea en": "Settlement of each column: snapshot at",
+    "paso": "step",
+    "Esfuerzo vertical aplicado en la superficie (compresi\u00f3n positiva)":
+        "Vertical stress applied at the surface (compression positive)",
+    "Velocidad vertical en la superficie bajo el centro (hacia abajo positiva)":
+        "Vertical velocity of the surface under the centre (downward positive)",
+    "Desplazamiento de la superficie bajo el centro: integral de Vz, hacia abajo "
+    "positivo (no es el asentamiento de los archivos)":
+        "Displacement of the surface under the centre: the integral of Vz, downward "
+        "positive (not the settlement of the files)",
+    "Esfuerzo vertical a": "Vertical stress at",
+    "bajo el centro (fila 41)": "under the centre (row 41)",
+    ": la fila del fondo, ruido de redondeo, no un resultado":
+        ": the bottom row, rounding noise, not a result",
+    "Respuesta bajo el centro de la zapata (columna nD)":
+        "Response under the centre of the footing (column nD)",
+    "sin ventana estacionaria (no hay muestras tras el paso 60000)":
+        "no steady window (no samples after step 60000)",
+    "ajuste a": "fit at",
+    "(coseno, seno, constante y deriva)": "(cosine, sine, constant and drift)",
+    "entre los pasos": "between steps", " y ": " and ",
+    "periodos": "periods",
+    "NO estacionaria": "NOT steady", "no estacionaria": "not steady",
+    "estacionaria": "steady",
+    "menos de": "fewer than", "en la ventana": "in the window",
+    "los ajustes de Vz en las dos mitades de la ventana difieren en":
+        "the fits of Vz over the two halves of the window differ by",
+    "de amplitud": "in amplitude", "m\u00e1s de": "more than",
+    "amplitud": "amplitude", "fase": "phase",
+    "respecto a la fuerza": "from the force",
+    "esfuerzo vertical (% de la carga en superficie)":
+        "vertical stress (% of the surface load)",
+    "contacto": "interface",
+    "fila 41 del historial": "row 41 of the history",
+    "profundidad z (m)": "depth z (m)",
+    "Bulbo de esfuerzos: Sz en % de la carga en superficie, instant\u00e1nea en":
+        "Stress bulb: Sz in % of the surface load, snapshot at",
+    "isobaras de 10, 20, 50 y 80 %": "isobars of 10, 20, 50 and 80 %",
+    "frecuencia de carga fr (Hz)": "load frequency fr (Hz)",
+    "Amplitud de desplazamiento vertical bajo el centro":
+        "Amplitude of the vertical displacement under the centre",
+    "Amplitud de velocidad vertical bajo el centro":
+        "Amplitude of the vertical velocity under the centre",
+    "Amplitud de esfuerzo vertical a": "Amplitude of the vertical stress at",
+    "Sz a 40 dz": "Sz at 40 dz",
+    "Fase (negativa: atrasada respecto a la fuerza)":
+        "Phase (negative: lagging the force)",
+    "rigidez Re K (N/m por m)": "stiffness Re K (N/m per m)",
+    "Rigidez y amortiguamiento din\u00e1micos por metro de zapata":
+        "Dynamic stiffness and damping per metre of footing",
+    "amortiguamiento c (N s/m por m)": "damping c (N s/m per m)",
+    "operaci\u00f3n": "operating",
+    "(m\u00e1quina rotatoria)": "(rotating machine)",
+    "Qe constante": "constant Qe",
+    "Respuesta estacionaria contra frecuencia (ajuste a fr despu\u00e9s del paso":
+        "Steady response against frequency (fit at fr after step",
+    "marcador hueco": "hollow marker",
+    "Fallaron (no dibujadas)": "Failed (not drawn)",
+    "hay puntos fuera de escala (u casi nula)": "points off the scale (u nearly zero)",
+    "frecuencia (Hz)": "frequency (Hz)",
+    "uz, amplitud (mm)": "uz, amplitude (mm)",
+    "L\u00edmites de vibraci\u00f3n: carta de severidad para maquinaria general":
+        "Vibration limits: severity chart for general machinery",
+}
+ENGLISH.update({za.SEVERITY_ZONES_ES[zone]: zone for zone in za.SEVERITY_ZONES})
+
+
+_ENGLISH_PATTERN = []
+
+
+def in_english(text):
+    """A text of the figures with its Spanish phrases in English, each
+    replaced once (a line end may stand for a blank within a phrase)."""
+    import re
+
+    if not _ENGLISH_PATTERN:
+        phrases = sorted(ENGLISH, key=len, reverse=True)
+        _ENGLISH_PATTERN.append(re.compile("|".join(
+            r"\s+".join(re.escape(word) for word in phrase.split(" "))
+            for phrase in phrases)))
+
+    def english(match):
+        found = match.group(0)
+        return (ENGLISH.get(found) or ENGLISH.get(" ".join(found.split()))
+                or ENGLISH.get(" " + " ".join(found.split()) + " ") or found)
+
+    return _ENGLISH_PATTERN[0].sub(english, text)
+
+
+def translate(fig, lang):
+    """Rewrites every text of a drawn figure in the language asked (the
+    figures are drawn in Spanish); the caption is wrapped again."""
+    if lang != "en":
+        return fig
+    import matplotlib.text
+
+    for artist in fig.findobj(matplotlib.text.Text):
+        caption = getattr(artist, "zapata_caption", None)
+        if caption:
+            lines, width = caption
+            artist.set_text("\n".join(part for line in lines if line for part in
+                                      textwrap.wrap(in_english(line), width)))
+            continue
+        text = artist.get_text()
+        if text:
+            artist.set_text(in_english(text))
+    return fig

@@ -248,9 +248,10 @@ def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING
         lines += ["", ("Nota: " if es else "Note: ") + edges.note(lang)]
     title = "Informe de la corrida de zapata" if es else "Report of the zapata run"
     figures = text_pages(plt, title, lines)
-    figures += [zf.settlement_figure(plt, settlement, history, edges),
-                zf.history_figure(plt, history, edges),
-                zf.stress_figure(plt, points, history, edges)]
+    figures += [zf.translate(fig, lang) for fig in (
+        zf.settlement_figure(plt, settlement, history, edges),
+        zf.history_figure(plt, history, edges),
+        zf.stress_figure(plt, points, history, edges))]
     write_pdf(plt, path, figures, title)
 
 
@@ -323,7 +324,7 @@ def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None
     title = ("Informe del barrido de frecuencias de zapata" if es else
              "Report of the zapata frequency sweep")
     figures = text_pages(plt, title, lines)
-    figures.append(figure)
+    figures.append(zf.translate(figure, lang))
     figures += text_pages(plt, "Tabla del barrido (sweep.csv)" if es else
                           "Table of the sweep (sweep.csv)", table_lines(rows),
                           fontsize=6.8)

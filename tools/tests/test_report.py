@@ -123,6 +123,13 @@ class ReportTest(unittest.TestCase):
                     self.assertIn(fragment, text)
                 for fragment in absent:
                     self.assertNotIn(fragment, text)
+                if args:
+                    # The figures' pages are in English as well.
+                    _, whole = self.pages(os.path.join(run, "informe.pdf"))
+                    for spanish in ("estrato", "Bulbo", "amplitud ", "respecto",
+                                    "Asentamiento", "bandas", "fila"):
+                        self.assertNotIn(spanish, whole)
+                    self.assertIn("Stress bulb", whole)
 
     def test_without_saved_stderr_and_refused_when_not_finite(self):
         handmade.write_finite_run(self.dir)
