@@ -319,6 +319,8 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
     else:
         lines.append(head + ("ninguno dentro del intervalo barrido" if es else
                              "none inside the swept range"))
+    # On a grid of 41 rows, row 41 is the bottom one: rounding noise there.
+    noise = zf.row41_is_bottom(rows[0].params) if rows else False
     if operating_fr is not None:
         point = operating_point(rows, operating_fr)
         if point is None:
@@ -332,15 +334,16 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
                 where = "" if lo == hi else f" (interpolada entre {lo:g} y {hi:g} Hz)"
                 lines.append(
                     f"frecuencia de operaci\u00f3n {operating_fr:g} Hz{where}: "
-                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s, "
-                    f"Sz41 = {point.Sz41:.4g} N/m2; zona: "
-                    f"{za.zone_name(point.zone, lang)}")
+                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
+                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
+                    + f"; zona: {za.zone_name(point.zone, lang)}")
             else:
                 where = "" if lo == hi else f" (interpolated between {lo:g} and {hi:g} Hz)"
                 lines.append(
                     f"operating frequency {operating_fr:g} Hz{where}: "
-                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s, "
-                    f"Sz41 = {point.Sz41:.4g} N/m2; zone: {point.zone}")
+                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
+                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
+                    + f"; zone: {point.zone}")
     if edges.kind != "damping":
         lines.append(("nota: " if es else "note: ") + edges.note(lang))
     return lines

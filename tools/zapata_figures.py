@@ -334,8 +334,9 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
     depth = 40 * rows[0].params["dz"]
     curve(ax_s, [abs(r.response.Sz41) for r in rows], "Sz41")
     ax_s.set_ylabel("Sz (N/m\u00b2)")
-    ax_s.set_title(f"Amplitud de esfuerzo vertical a z = 40 dz = {depth:g} m",
-                   fontsize=10)
+    ax_s.set_title(f"Amplitud de esfuerzo vertical a z = 40 dz = {depth:g} m"
+                   + (": la fila del fondo, ruido de redondeo, no un resultado"
+                      if row41_is_bottom(rows[0].params) else ""), fontsize=10)
     # Unwrapped along the curve: a lag that grows past 180 degrees is drawn
     # as it grows, not as a jump of 360.
     curve(ax_ph, unwrapped([za.phase_deg(r.response.uz, r.response.force)
