@@ -81,23 +81,25 @@ class SweepRow:
         return za.severity_zone(abs(self.response.Vz))
 
 
-# Each column: header (name and unit) and the value of a row.
+# Each column: header (name and unit) and the value of a row. The echoed Qe
+# with the digits its single precision carries; the fitted numbers, which
+# come from single-precision samples, to six digits.
 COLUMNS = (
     ("fr[Hz]", lambda r: r.fr_text),
-    ("Qe[N/m2]", lambda r: f"{r.params['Qe']:.8g}"),
-    ("F[N/m]", lambda r: f"{abs(r.force):.8g}"),
+    ("Qe[N/m2]", lambda r: za.single_text(r.params["Qe"])),
+    ("F[N/m]", lambda r: f"{abs(r.force):.6g}"),
     ("periods", lambda r: f"{r.response.periods:.4g}"),
     ("steady[0/1]", lambda r: "1" if r.response.steady else "0"),
-    ("uz_amp[mm]", lambda r: f"{r.uz_mm:.8g}"),
+    ("uz_amp[mm]", lambda r: f"{r.uz_mm:.6g}"),
     ("uz_phase[deg]", lambda r: f"{za.phase_deg(r.response.uz, r.response.force):.2f}"),
-    ("vz_amp[mm/s]", lambda r: f"{r.vz_mm_s:.8g}"),
-    ("Sz41_amp[N/m2]", lambda r: f"{abs(r.response.Sz41):.8g}"),
+    ("vz_amp[mm/s]", lambda r: f"{r.vz_mm_s:.6g}"),
+    ("Sz41_amp[N/m2]", lambda r: f"{abs(r.response.Sz41):.6g}"),
     ("Sz41_phase[deg]",
      lambda r: f"{za.phase_deg(r.response.Sz41, r.response.force):.2f}"),
     ("Vz_halves[%]", lambda r: f"{100.0 * r.response.Vz_halves:.3g}"),
     ("Sz41_halves[%]", lambda r: f"{100.0 * r.response.Sz41_halves:.3g}"),
-    ("K_re[N/m per m]", lambda r: f"{r.stiffness.stiffness:.8g}"),
-    ("c[N s/m per m]", lambda r: f"{r.stiffness.damping:.8g}"),
+    ("K_re[N/m per m]", lambda r: f"{r.stiffness.stiffness:.6g}"),
+    ("c[N s/m per m]", lambda r: f"{r.stiffness.damping:.6g}"),
     ("loss_angle[deg]", lambda r: f"{r.stiffness.loss_angle_deg:.2f}"),
     ("zone", lambda r: r.zone or ""),
 )

@@ -379,9 +379,10 @@ class RealSweepTest(unittest.TestCase):
                                        1.0, places=5)
                 # The absorbing layer's runs hold 8 periods after the ramp.
                 self.assertEqual(row["steady[0/1]"], "1")
+                # Six digits each in the table.
                 self.assertAlmostEqual(
                     float(row["uz_amp[mm]"]) / (float(row["vz_amp[mm/s]"]) / (2 * math.pi * fr)),
-                    1.0, places=6)
+                    1.0, places=5)
             # The soil is linear: at 40 Hz, under the load of the rotating
             # machine (16 times Qe) and under Qe itself, the stiffness and the
             # damping come out the same although the dead load's settlement
