@@ -183,21 +183,29 @@ def _records(stream):
         yield from done
 
 
-def default_jobs():
+def default_jobs(loadavg=None, usable=None, online=None):
     """Analyses at once when --jobs is not given: the CPUs this process may
-    use that other runnable tasks do not take now (the load's count of
-    running tasks, as zapata counts them for its threads), at least one."""
+    use that other runnable tasks do not take now, at least one. The
+    running tasks are the fourth field of /proc/loadavg ("running/total",
+    this process among them), as zapata counts them for its threads;
+    without it, every usable CPU."""
+    if usable is None:
+        try:
+            usable = len(os.sched_getaffinity(0))
+        except (AttributeError, OSError):
+            usable = os.cpu_count() or 1
+    online = online or os.cpu_count() or usable
+    if loadavg is None:
+        try:
+            with open("/proc/loadavg") as f:
+                loadavg = f.read()
+        except OSError:
+            return usable
     try:
-        usable = len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        usable = os.cpu_count() or 1
-    online = os.cpu_count() or usable
-    try:
-        with open("/proc/loadavg") as f:
-            running = int(f.read().split()[3].split("/")[0])
-    except (OSError, ValueError, IndexError):
+        running = int(loadavg.split()[3].split("/")[0])
+    except (ValueError, IndexError):
         return usable
-    others = max(0, running - 1)  # the count includes this process
+    others = max(0, running - 1)
     return max(1, min(usable, online - others))
 
 

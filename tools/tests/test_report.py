@@ -131,6 +131,33 @@ class ReportTest(unittest.TestCase):
                         self.assertNotIn(spanish, whole)
                     self.assertIn("Stress bulb", whole)
 
+    @unittest.skipUnless(test_sweep.built_zapata(), "zapata is not built: set ZAPATA_EXE "
+                         "or build build/release/zapata for real runs")
+    def test_a_real_run_of_each_edge_reported_without_repeating_its_options(self):
+        source = os.path.join(os.path.dirname(TOOLS), "examples", "malla-minima.txt")
+        cases = [
+            ([], "bandas de amortiguamiento de 25, 26 y 26 celdas", "UNA CAJA DE SUELO"),
+            (["--boundary", "pml", "--pml-cells", "8"],
+             "capa absorbente C-PML (--boundary=pml) de 8, 8 y 8 celdas",
+             "opciones de la orden: --boundary=pml --pml-cells=8"),
+        ]
+        for options, edges, said in cases:
+            with self.subTest(options):
+                run = os.path.join(self.dir, "run-" + "".join(options))
+                os.mkdir(run)
+                with open(source, "rb") as answers, open(os.devnull, "wb") as console, \
+                        open(os.path.join(run, "stderr.txt"), "wb") as err:
+                    subprocess.run([test_sweep.built_zapata(), *options], stdin=answers,
+                                   stdout=console, stderr=err, cwd=run, check=True,
+                                   env=dict(os.environ, OMP_NUM_THREADS="1"), timeout=300)
+                done = run_report(run)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                text = self.first_page(os.path.join(run, "informe.pdf"))
+                self.assertIn(edges, text)
+                self.assertIn(said, text)
+                if options:
+                    self.assertNotIn("CAJA DE SUELO", text)
+
     def test_without_saved_stderr_and_refused_when_not_finite(self):
         handmade.write_finite_run(self.dir)
         done = run_report(self.dir)

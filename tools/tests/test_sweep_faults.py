@@ -197,6 +197,22 @@ class WarningsTest(unittest.TestCase):
             "fr = 10: zapata: warning: steady state: few periods"])
 
 
+class DefaultJobsTest(unittest.TestCase):
+    def test_the_idle_cpus_of_those_usable(self):
+        cases = [
+            # (/proc/loadavg, usable, online, jobs)
+            ("0.00 0.01 0.05 1/300 4242\n", 8, 8, 8),  # only the sweep runs
+            ("5.00 4.00 3.00 6/300 4242\n", 8, 8, 3),  # five others run
+            ("9.00 9.00 9.00 12/300 4242\n", 8, 8, 1),  # busier than the CPUs
+            ("0.00 0.00 0.00 3/300 4242\n", 2, 16, 2),  # affinity allows two
+            ("8.00 8.00 8.00 9/300 4242\n", 4, 16, 4),  # the others elsewhere
+            ("garbled", 6, 6, 6),
+        ]
+        for loadavg, usable, online, jobs in cases:
+            with self.subTest(loadavg):
+                self.assertEqual(zrun.default_jobs(loadavg, usable, online), jobs)
+
+
 class InterruptTest(unittest.TestCase):
     def test_an_interrupt_is_one_line_and_stops_the_runs(self):
         import signal
