@@ -563,8 +563,11 @@ def in_english(text):
 
     if not _ENGLISH_PATTERN:
         phrases = sorted(ENGLISH, key=len, reverse=True)
+        # Whole words only: "amplitud" is not to be found in "amplitude".
         _ENGLISH_PATTERN.append(re.compile("|".join(
-            r"\s+".join(re.escape(word) for word in phrase.split(" "))
+            (r"\b" if phrase[:1].isalnum() else "")
+            + r"\s+".join(re.escape(word) for word in phrase.split(" "))
+            + (r"\b" if phrase[-1:].isalnum() else "")
             for phrase in phrases)))
 
     def english(match):

@@ -56,6 +56,21 @@ class PlotTest(unittest.TestCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(8), PNG_SIGNATURE)
 
+    @NEEDS_MATPLOTLIB
+    def test_figures_in_english_when_asked(self):
+        import zapata_figures as zf
+
+        self.assertEqual(
+            zf.in_english("ajuste a fr = 10 Hz entre los pasos 60001 y\n100001: 4.0 "
+                          "periodos; NO estacionaria: amplitud 1 mm, fase -90\u00b0 "
+                          "respecto a la fuerza"),
+            "fit at fr = 10 Hz between steps 60001 and 100001: 4.0 periods; NOT "
+            "steady: amplitude 1 mm, phase -90\u00b0 from the force")
+        # English stays as it is.
+        self.assertEqual(zf.in_english("uz, amplitude (mm); steps"), "uz, amplitude (mm); steps")
+        done = run_plot(self.dir, "--lang", "en")
+        self.assertEqual(done.returncode, 0, done.stderr)
+
     def test_broken_runs_give_one_line_and_no_figure(self):
         def remove(name):
             os.remove(os.path.join(self.dir, name))
