@@ -269,13 +269,23 @@ TABLE_COLUMNS = (
 )
 
 
-def table_lines(rows):
+# The table's Spanish headers and words in English.
+TABLE_ENGLISH = {"est.": "st.", "fase": "phase", "p\u00e9rd.": "loss", "zona": "zone",
+                 "s\u00ed": "yes"}
+
+
+def table_lines(rows, lang="es"):
     def line(cells):
         return " ".join(str(c).rjust(w) for c, (_, w, _) in zip(cells, TABLE_COLUMNS))
 
-    lines = [line([name for name, _, _ in TABLE_COLUMNS])]
+    def word(text):
+        if lang != "en":
+            return text
+        return TABLE_ENGLISH.get(text) or zf.in_english(text)
+
+    lines = [line([word(name) for name, _, _ in TABLE_COLUMNS])]
     lines.append("-" * len(lines[0]))
-    lines += [line([value(r) for _, _, value in TABLE_COLUMNS]) for r in rows]
+    lines += [line([word(value(r)) for _, _, value in TABLE_COLUMNS]) for r in rows]
     return lines
 
 
@@ -326,6 +336,6 @@ def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None
     figures = text_pages(plt, title, lines)
     figures.append(zf.translate(figure, lang))
     figures += text_pages(plt, "Tabla del barrido (sweep.csv)" if es else
-                          "Table of the sweep (sweep.csv)", table_lines(rows),
+                          "Table of the sweep (sweep.csv)", table_lines(rows, lang),
                           fontsize=6.8)
     write_pdf(plt, path, figures, title)
