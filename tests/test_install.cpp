@@ -106,10 +106,10 @@ std::vector<std::string> examplesOf(const std::string &page, const std::string &
 
 TEST(Install, EveryToolHasItsVersionAndAManualPageWhoseExamplesRun) {
   TempDir prefix, work;
-  const Shell install = shellIn(work.path, prefix.path,
-                                std::string("'") + ZAPATA_CMAKE + "' --install '" +
-                                    ZAPATA_BINARY_DIR + "' --prefix '" + prefix.path.string() +
-                                    "'");
+  const Shell install =
+      shellIn(work.path, prefix.path,
+              std::string("'") + ZAPATA_CMAKE + "' --install '" + ZAPATA_BINARY_DIR +
+                  "' --prefix '" + prefix.path.string() + "'");
   ASSERT_EQ(install.status, 0) << install.output;
   const std::string version = shellIn(work.path, prefix.path, "zapata --version").output;
   const char *pages[] = {"zapata", "zapata-plot", "zapata-report", "zapata-sweep",
@@ -135,8 +135,7 @@ TEST(Install, EveryToolHasItsVersionAndAManualPageWhoseExamplesRun) {
     }
     EXPECT_GT(references, 0);
     // Each example runs as written, in an empty directory of its own.
-    const std::vector<std::string> examples =
-        examplesOf(page, (prefix.path / "share").string());
+    const std::vector<std::string> examples = examplesOf(page, (prefix.path / "share").string());
     EXPECT_FALSE(examples.empty());
     for (const std::string &example : examples) {
       SCOPED_TRACE(example);
