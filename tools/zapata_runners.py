@@ -238,12 +238,13 @@ def hosts_command(hosts_file, shared_fs, jobs):
 
 
 def check_hosts_file(path):
-    """The sshlogins of a host list, one a line: `[N/]login` or `:`, with
+    """The sshlogins of a host list, one a line: `[N/]login` or `:` (the
+    login may be an ssh command and its host, `ssh -p 2222 host`), with
     blank lines, blanks around an entry and `#` comments (whole lines or
     after an entry) left out. Refused, naming the line, when an entry is not
     one GNU parallel reads as meant: a count N that is not a whole number
-    from 1, a login with a blank or a byte that is not ASCII, or a file that
-    names no host."""
+    from 1, a login that begins with '-', a byte that is not ASCII, or a
+    file that names no host."""
     try:
         with open(path, "rb") as f:
             data = f.read()
@@ -259,13 +260,19 @@ def check_hosts_file(path):
         entry = line.split("#", 1)[0].strip()
         if not entry:
             continue
-        count, slash, login = entry.rpartition("/") if "/" in entry else ("", "", entry)
+        # A count is what comes before the first '/' when that holds no blank
+        # ("8/host", "8/ssh -p 2222 host"); a '/' after a blank or first of
+        # all belongs to an ssh command ("ssh -i ~/.ssh/k host", "/usr/bin/ssh h").
+        count, slash, login = entry.partition("/")
+        if not slash or not count or any(c.isspace() for c in count):
+            count, slash, login = "", "", entry
         if slash and not (count.isdigit() and int(count) >= 1):
             raise RunnerError(f"{where}: {entry!r}: the count before '/' must be "
                               "a whole number from 1")
-        if not login or any(c.isspace() for c in login) or login.startswith("-"):
+        login = " ".join(login.split())
+        if not login or login.startswith("-"):
             raise RunnerError(f"{where}: {entry!r} is not a host (user@host, "
-                              "N/host or ':')")
+                              "N/host, an ssh command and its host, or ':')")
         logins.append(f"{int(count)}/{login}" if slash else login)
     if not logins:
         raise RunnerError(f"--hosts {path}: no host in the file")

@@ -78,7 +78,8 @@ class HostListTest(unittest.TestCase):
             (b"h0\n-1/h1\n", None, "line 2: '-1/h1': the count before '/'"),
             (b"x/h1\n", None, "the count before '/'"),
             (b"h1\nh\xe9te\n", None, "line 2: a byte that is not ASCII"),
-            (b"two words\n", None, "line 1: 'two words' is not a host"),
+            (b"8/ssh -p 2222  user@h3\n", ["8/ssh -p 2222 user@h3"], None),
+            (b"ssh -i ~/.ssh/k h4\n", ["ssh -i ~/.ssh/k h4"], None),
             (b"-oProxyCommand=x\n", None, "is not a host"),
             (b"# nothing\n\n", None, "no host in the file"),
         ]
