@@ -14,6 +14,7 @@ left out of the table and the figure; the exit status is then 1.
 import dataclasses
 import decimal
 import os
+import re
 import sys
 
 import zapata_analysis as za
@@ -374,6 +375,24 @@ def warning_lines(runs, lang="en"):
     return [f"{'; '.join(labels)}: {line}" for line, labels in run_warnings(runs)]
 
 
+# The table, figures and reports a collect writes.
+EARLIER_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
+
+
+def remove_earlier_outputs(out_dir):
+    """Removes the table, figures and reports of an earlier collect, so that
+    none is left beside the new ones (a report not asked for again, the
+    figure of a case no longer swept)."""
+    try:
+        names = os.listdir(out_dir)
+    except OSError:
+        return
+    for name in names:
+        path = os.path.join(out_dir, name)
+        if EARLIER_OUTPUTS.fullmatch(name) and os.path.isfile(path):
+            os.remove(path)
+
+
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
             out=sys.stdout, err=sys.stderr, explain=None, lang="es"):
@@ -395,6 +414,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
               file=err)
         return 1
 
+    remove_earlier_outputs(out_dir)
     rows, failed = [], []
     for run in runs:
         code = status.get(run.run_dir) if status is not None else 0

@@ -150,6 +150,17 @@ class OutHoldingASweepTest(unittest.TestCase):
         self.assertEqual(sorted(n for n in os.listdir(fixture.out) if n.startswith("fr_")),
                          ["fr_10", "fr_4"])
 
+    def test_a_collect_leaves_no_earlier_report_beside_its_table(self):
+        fixture = stand_in(self)
+        common = [fixture.input, "--fr", "5,10", "--out", fixture.out]
+        done = test_sweep.run_damped_sweep(*common, "--zapata", fixture.fake, "--report")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(fixture.out, "informe.pdf")))
+        again = test_sweep.run_damped_sweep(*common, "--collect-only")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertFalse(os.path.exists(os.path.join(fixture.out, "informe.pdf")))
+        self.assertTrue(os.path.isfile(os.path.join(fixture.out, "sweep.csv")))
+
     def test_collect_refuses_a_run_that_is_not_the_one_given(self):
         fixture = stand_in(self)
         common = [fixture.input, "--fr", "5,10", "--out", fixture.out]
