@@ -285,15 +285,11 @@ std::vector<Finding> checkSetUp(const Run &run) {
 }
 
 std::vector<Finding> checkResults(const Run &run) {
-  for (int n = 2; n <= run.Hist.n1; ++n) {
-    for (int c = 1; c <= run.Hist.n2; ++c) {
-      if (!std::isfinite(run.Hist(n, c))) {
-        return {{"results",
-                 "the history stopped being finite at step " + std::to_string(n) +
-                     " (t = " + formatNumber(n * static_cast<double>(dt), 5) +
-                     " s): the result files hold NaN or Infinity; the warnings above say why"}};
-      }
-    }
+  if (const int n = run.Hist.firstNonFinite; n != 0) {
+    return {
+        {"results", "the history stopped being finite at step " + std::to_string(n) +
+                        " (t = " + formatNumber(n * static_cast<double>(dt), 5) +
+                        " s): the result files hold NaN or Infinity; the warnings above say why"}};
   }
   // The values the three files print.
   bool filesFinite = std::isfinite(run.AsentTotal);

@@ -93,18 +93,22 @@ TEST(SetUpChecks, HistoryRowInTheBottomBandOfEitherBoundary) {
 
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
-  createField(run.Hist, 100, 6);
+  createHistory(run.Hist, 100);
   EXPECT_TRUE(checkResults(run).empty());
 
-  run.Hist(80, 2) = std::numeric_limits<float>::infinity();
-  run.Hist(57, 6) = std::numeric_limits<float>::quiet_NaN();
+  // Neither row is one the table keeps: each is checked as it passes.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  run.Hist.store(80, {80.0f, inf, 0.0f, 0.0f, 0.0f, 0.0f});
+  run.Hist.store(57, {57.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan});
+  run.Hist.store(81, {81.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
   std::vector<Finding> findings = checkResults(run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stopped being finite at step 57 (t = 0.00057 s): the "
                               "result files hold NaN or Infinity; the warnings above say why");
 
   // A finite history, no load at the centre in the last step.
-  run.Hist(80, 2) = run.Hist(57, 6) = 0.0f;
+  run.Hist.clear();
   run.AsentTotal = std::numeric_limits<float>::quiet_NaN();
   findings = checkResults(run);
   ASSERT_EQ(findings.size(), 1u);

@@ -325,9 +325,10 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
     createPmlMemory(*run, plan.pml);
     advanceSteps(*run, plan, 1, 200, threads);
     advanceSteps(*run, plan, 30001, 30200, threads);
-    for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz, &Run::Hist}) {
+    for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
       EXPECT_TRUE(sameFieldBits((*run).*f, (*reference).*f));
     }
+    EXPECT_TRUE(sameFieldBits(run->Hist.rows, reference->Hist.rows));
     for (auto m : memoryVariables()) {
       EXPECT_TRUE(run->pml.*m == reference->pml.*m);
     }
@@ -380,6 +381,8 @@ TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
   run->ntTotal = 300001;
   computeDerivedConstants(*run);
   setUpModel(*run);
+  // The peaks are taken over every step's row.
+  createHistory(run->Hist, run->ntTotal, 1);
   const SolverPlan plan = prepareSolver(*run, 2);
   createPmlMemory(*run, plan.pml);
   advanceSteps(*run, plan, 1, 300000, 2);
