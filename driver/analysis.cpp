@@ -179,6 +179,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
     run->boundary = options.boundary;
     run->pmlCells = options.pmlCells;
     run->threads = options.threads;
+    run->optionsGiven = options.given;
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);

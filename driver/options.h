@@ -21,6 +21,10 @@ struct Options {
   int threads = 0;                       // OMP_NUM_THREADS: solver threads; 0: zapata's own count
   std::string threadsRefused;            // an OMP_NUM_THREADS that is no count, as given
   bool threadsRefusedGiven = false;      // whether threadsRefused holds one
+  // The options given, each once as --name=VALUE (its last value) in the
+  // order --help lists them: what the result files record of the command
+  // line. Empty for a run without options.
+  std::vector<std::string> given;
 };
 
 // What the command line asks for.

@@ -14,6 +14,7 @@ namespace zapata {
 namespace {
 
 constexpr std::string_view totalSettlementLabel = "Asentamiento total (m) = ";
+constexpr std::string_view optionLabel = "Opci\xF3n de la orden: ";
 
 void writeLabelled(ResultFile &file, std::string_view label, float value) {
   file.write({Item::txt(label), Item::num(value)});
@@ -51,6 +52,11 @@ void writeParameterEcho(ResultFile &file, const Run &run) {
   writeLabelled(file, "Carga exc\xE9ntrica u oscilante, Qe (N) = ", run.Qe);
   writeLabelled(file, "Frecuencia de oscilaci\xF3n, fr (rev/s \xF3 Hz) = ", run.fr);
   writeLabelled(file, "Carga muerta,peso m\xE1quina y cimentaci\xF3n, Q0 (N) = ", run.Q0);
+  // What the command line changed, so that the files say how they were made;
+  // a run without options writes nothing here.
+  for (const std::string &option : run.optionsGiven) {
+    file.write({Item::txt(optionLabel), Item::txt(option)});
+  }
 }
 
 void writeSettlementFile(const Run &run) {
