@@ -64,6 +64,10 @@ void reportFindings(const std::vector<Finding> &findings) {
   }
 }
 
+// The exit status of a run that went to its end but whose history or result
+// files hold a value that is not finite: its files are written all the same.
+constexpr int notFiniteStatus = 3;
+
 } // namespace
 
 int runAnalysis(std::FILE *in, const Options &options) {
@@ -74,6 +78,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
   run->ntTotal = options.steps;
   run->boundary = options.boundary;
   run->pmlCells = options.pmlCells;
+  run->settlement = options.settlement;
   std::optional<TerminalProgress> progress;
   if (consoleIsUtf8Terminal()) {
     setConsoleUtf8(true);
@@ -91,9 +96,13 @@ int runAnalysis(std::FILE *in, const Options &options) {
     if (progress) {
       progress->clear();
     }
-    reportFindings(checkResults(*run));
+    const std::vector<Finding> results = checkResults(*run);
+    reportFindings(results);
     if (progress) {
       progress->finish(*run);
+    }
+    if (!results.empty()) {
+      return notFiniteStatus;
     }
   } catch (const FatalError &error) {
     if (progress) {

@@ -86,6 +86,17 @@ std::string setPmlCells(Parsed &parsed, std::string_view value) {
   return parseCount(value, "--pml-cells", 1, 100000, parsed.options.pmlCells);
 }
 
+std::string setSettlement(Parsed &parsed, std::string_view value) {
+  if (value == "elastic") {
+    parsed.options.settlement = Settlement::Elastic;
+  } else if (value == "specified") {
+    parsed.options.settlement = Settlement::Specified;
+  } else {
+    return "option --settlement takes elastic or specified";
+  }
+  return {};
+}
+
 constexpr OptionRow optionRows[] = {
     {"--help", "-h", "", "show this text and exit", askForHelp},
     {"--version", "", "", "show the version and exit", askForVersion},
@@ -104,6 +115,15 @@ constexpr OptionRow optionRows[] = {
      setBoundary},
     {"--pml-cells", "", "N",
      "width of the absorbing layer of --boundary=pml,\nin cells (default 10)", setPmlCells},
+    {"--settlement", "", "RULE",
+     "how the column settlements and the total are\n"
+     "worked out from the final stresses: elastic (the\n"
+     "default), the elastic vertical strain summed over\n"
+     "the depth of the column, the soil's own settlement\n"
+     "(with --boundary=pml: above the bottom layer); or\n"
+     "specified, the formula of earlier versions, for\n"
+     "comparing with studies made with them",
+     setSettlement},
 };
 
 const OptionRow *findOption(std::string_view name) {
@@ -192,6 +212,8 @@ Exit status:
   1    the grid is too small (at least 26 columns and 41 rows, and room for
        two interior columns and rows beside the absorbing layer)
   2    a command-line argument was not understood
+  3    the analysis ran to its end, but the history or a result file holds a
+       value that is not finite (NaN or Infinity); the files are written
   24   the input ended before the thirteenth answer
   59   an answer is not a number
   64   an answer is beyond single precision, or a logical value

@@ -14,10 +14,11 @@ namespace zapata {
 // What the options given change in a run. Every member's default is the
 // behaviour with no arguments.
 struct Options {
-  int steps = ntDefault;                 // --steps=N: time steps of the run
-  Boundary boundary = Boundary::Damping; // --boundary=pml|damping
-  int pmlCells = pmlCellsDefault;        // --pml-cells=N: width of the absorbing layer
-  bool pmlCellsGiven = false;            // whether --pml-cells was given
+  int steps = ntDefault;                       // --steps=N: time steps of the run
+  Boundary boundary = Boundary::Damping;       // --boundary=pml|damping
+  int pmlCells = pmlCellsDefault;              // --pml-cells=N: width of the absorbing layer
+  bool pmlCellsGiven = false;                  // whether --pml-cells was given
+  Settlement settlement = Settlement::Elastic; // --settlement=elastic|specified
 };
 
 // What the command line asks for.

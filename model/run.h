@@ -25,6 +25,11 @@ inline constexpr int minRows = 41;         // smallest grid that has row 41
 enum class Boundary { Damping, Pml };
 inline constexpr int pmlCellsDefault = 10;
 
+// How the column settlements are worked out from the final stresses: the
+// integral of the elastic vertical strain, or the earlier formula, kept for
+// comparing with studies made with it (solver/postrun.cpp).
+enum class Settlement { Elastic, Specified };
+
 // The memory variables of the absorbing layer, one per derivative that the
 // layer stretches and per cell of the layer (solver/pml.h); empty with the
 // damping bands.
@@ -65,6 +70,7 @@ struct Run {
   int ntTotal = ntDefault; // number of time steps, ntDefault..ntLimit
   Boundary boundary = Boundary::Damping;
   int pmlCells = pmlCellsDefault; // width of the absorbing layer, cells
+  Settlement settlement = Settlement::Elastic;
 
   // The nineteen fields, in the order the set-up creates them. Grid fields are
   // indexed (i, j): column i = 1..nx, row j = 1..nz, row 1 at the surface.

@@ -98,6 +98,7 @@ TEST(Terminal, ProgressLineWhileTheConsoleGoesToAFile) {
   RunOptions options;
   options.environment = {{"OMP_NUM_THREADS", "1"}};
   options.errAtTerminal = true;
+  options.arguments = {"--settlement=specified"};
   const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
   EXPECT_EQ(outcome.status, 0);
   // The console file is the one of a run without a terminal, byte for byte.
