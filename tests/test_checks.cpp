@@ -91,6 +91,50 @@ TEST(SetUpChecks, HistoryRowInTheBottomBandOfEitherBoundary) {
   }
 }
 
+TEST(SetUpChecks, StabilityIsOneLineNamingEveryStratumAboveTheLimit) {
+  // dx = dz = 0.1: C = 1.4142e-4 Vp; v = 0.25 and ro = 2000 give
+  // Vp = sqrt(1.2 E / 2000): E = 4.18e10 gives C = 0.7082, 4.83e10 0.7613.
+  const struct {
+    const char *name;
+    float H_1, E_1, E_2;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"both strata close to the bound",
+       1.5f,
+       4.18e10f,
+       4.18e10f,
+       {"= 0.708 in stratum 1 (Vp = 5008 m/s) and 0.708 in stratum 2 (Vp = 5008 m/s) are "
+        "above 0.70 and at most 0.714,",
+        "the run is close to the stability bound"}},
+      {"stratum 2 beyond it in the last two rows",
+       6.85f,
+       5.0e7f,
+       4.83e10f,
+       {"= 0.761 in stratum 2 (Vp = 5383.3 m/s, rows 70 to 71 only) is above 0.714,",
+        "the run will turn to NaN"}},
+      {"stratum 1 beyond it, stratum 2 close",
+       1.5f,
+       4.83e10f,
+       4.18e10f,
+       {"= 0.761 in stratum 1 (Vp = 5383.3 m/s) and 0.708 in stratum 2", "are above 0.714"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = soundRun(c.H_1);
+    run->ro_1 = run->ro_2 = 2000.0f;
+    run->v_1 = run->v_2 = 0.25f;
+    run->E_1 = c.E_1;
+    run->E_2 = c.E_2;
+    computeDerivedConstants(*run);
+    computeGridCounts(*run);
+    const std::vector<Finding> findings = checkSetUp(*run);
+    ASSERT_EQ(topicsOf(findings), std::vector<std::string>{"stability"});
+    for (const std::string &text : c.said) {
+      EXPECT_NE(findings[0].text.find(text), std::string::npos) << findings[0].text;
+    }
+  }
+}
+
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
   createField(run.Hist, 100, 6);
@@ -109,8 +153,15 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   findings = checkResults(run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
-                              "Infinity: the percentages and the settlements divide by the "
-                              "surface stress at the centre in the last step, which is 0");
+                              "Infinity: the percentages divide by the surface stress at the "
+                              "centre in the last step, which is 0");
+  run.settlement = Settlement::Specified;
+  findings = checkResults(run);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
+                              "Infinity: the percentages and the settlements of "
+                              "--settlement=specified divide by the surface stress at the "
+                              "centre in the last step, which is 0");
 }
 
 } // namespace

@@ -32,8 +32,10 @@ TEST(CompleteRun, SmallestGridConsoleFilesAndEcho) {
   writeFile(dir.path / "acelero2.txt", std::string(2000000, 'x'));
   const Outcome outcome = runZapata(dir.path, smallestGridInput());
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  // B / dx = 2.5 loads 2 of the 2.5 m, and 41 rows put row 41 in the damping band.
-  EXPECT_EQ(warningTopics(outcome.err), (std::vector<std::string>{"loaded width", "history row"}));
+  // B / dx = 2.5 loads 2 of the 2.5 m, 41 rows put row 41 in the damping band,
+  // and the bands leave no column undamped.
+  EXPECT_EQ(warningTopics(outcome.err),
+            (std::vector<std::string>{"loaded width", "history row", "edges"}));
   EXPECT_EQ(withoutWarnings(outcome.err), "");
 
   const std::vector<std::string> console = crlfLines(outcome.out);
