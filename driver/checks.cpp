@@ -25,10 +25,10 @@ constexpr double widthTolerance = 0.05;
 constexpr int bottomBand = 25;
 // An elastic modulus below this (0.1 MPa) belongs to no soil.
 constexpr double softestSoil = 1.0e5;
-// The least share of the grid's columns, and of its rows, that the edges
-// (damping bands or absorbing layer) must leave undamped: with less, the
-// dead-load settlement is more than 10 % off that of the grid of half the
-// spacings (doc/settlement.md).
+// The least share of the grid's columns, and of its rows, that the damping
+// bands must leave undamped: with less, the dead-load settlement is 12 % or
+// more below that of the grid of half the spacings, with 70 % and more 6 % or
+// less (doc/settlement.md).
 constexpr double undampedShare = 0.6;
 
 struct Stratum {
@@ -325,16 +325,35 @@ double finestForShare(double L, int edge) {
   return roundTo3(L / (n - 1.0), false);
 }
 
-void checkEdges(const Run &run, std::vector<Finding> &findings) {
-  // Undamped: between the bands columns 25 to nx - 25 and rows 1 to nz - 25
-  // (their innermost factor is 1); beside a layer of N cells columns N + 1 to
-  // nx - N and rows 1 to nz - N.
-  const bool layer = run.boundary == Boundary::Pml;
+// The absorbing layer holds no soil back (doc/settlement.md: 6 of 26 columns
+// left give the settlement within 7 % of the grid of half the spacings); it
+// only must not take columns of the loaded strip.
+void checkLayerEdges(const Run &run, std::vector<Finding> &findings) {
   const int N = run.pmlCells;
-  const int firstColumn = layer ? N + 1 : 25;
-  const int lastColumn = layer ? run.nx - N : run.nx - 25;
-  const int lastRow = layer ? run.nz - N : run.nz - 25;
-  const int columns = std::max(lastColumn - firstColumn + 1, 0);
+  const int first = run.nD - run.nB, last = run.nD + run.nB - 1;
+  if (run.nB < 1 || (first > N && last < run.nx - N + 1)) {
+    return;
+  }
+  const int most = std::min(first - 1, run.nx - last);
+  findings.push_back(
+      {"edges",
+       "the absorbing layer of " + std::to_string(N) +
+           " cells takes columns of the loaded strip (columns " + std::to_string(first) + " to " +
+           std::to_string(last) +
+           "): the load acts inside the layer, which absorbs what it should carry; use " +
+           (most >= 1 ? "--pml-cells=" + std::to_string(most) + " or less" : "a finer grid")});
+}
+
+void checkEdges(const Run &run, std::vector<Finding> &findings) {
+  if (run.boundary == Boundary::Pml) {
+    checkLayerEdges(run, findings);
+    return;
+  }
+  // Undamped between the bands: columns 25 to nx - 25 and rows 1 to nz - 25
+  // (their innermost factor is 1).
+  const int lastColumn = run.nx - 25;
+  const int lastRow = run.nz - 25;
+  const int columns = std::max(lastColumn - 25 + 1, 0);
   const int rows = std::max(lastRow, 0);
   const bool fewColumns = columns < undampedShare * run.nx;
   const bool fewRows = rows < undampedShare * run.nz;
@@ -347,26 +366,22 @@ void checkEdges(const Run &run, std::vector<Finding> &findings) {
   };
   std::string advice;
   if (fewColumns) {
-    advice = "dx of at most " +
-             formatNumber(finestForShare(static_cast<double>(run.Lx), layer ? 2 * N : 49)) + " m";
+    advice =
+        "dx of at most " + formatNumber(finestForShare(static_cast<double>(run.Lx), 49)) + " m";
   }
   if (fewRows) {
     advice += (advice.empty() ? "dz of at most " : " and dz of at most ") +
-              formatNumber(finestForShare(static_cast<double>(run.Lz), layer ? N : 25)) + " m";
+              formatNumber(finestForShare(static_cast<double>(run.Lz), 25)) + " m";
   }
   findings.push_back(
-      {"edges", std::string("the ") + (layer ? "absorbing layer leaves" : "damping bands leave") +
-                    " " + std::to_string(columns) + " of the " + std::to_string(run.nx) +
-                    " columns" + range(columns, firstColumn, lastColumn) + " and " +
+      {"edges", "the damping bands leave " + std::to_string(columns) + " of the " +
+                    std::to_string(run.nx) + " columns" + range(columns, 25, lastColumn) + " and " +
                     std::to_string(rows) + " of the " + std::to_string(run.nz) + " rows" +
                     range(rows, 1, lastRow) +
-                    " undamped, fewer than 60 %: the soil around the strip is held back, and "
-                    "the settlement and the vibration are those of a smaller, stiffer model; "
-                    "use " +
-                    advice +
-                    (layer ? ", or fewer --pml-cells"
-                           : ", or --boundary=pml, whose layer is 10 "
-                             "cells wide")});
+                    " undamped, fewer than 60 %: the soil they hold back makes the settlement "
+                    "and the vibration those of a smaller, stiffer model (the settlement 12 % "
+                    "or more below that of a grid of half the spacings); use " +
+                    advice + ", or --boundary=pml"});
 }
 
 } // namespace

@@ -99,9 +99,13 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
       {"the coarse example",
        readFile(sourceDir() / "examples" / "faja-3m-malla-gruesa.txt"),
        {"edges"}},
-      // A layer of 10 cells leaves 141 of 161 columns and 61 of 71 rows; of 30, 41 of 71 rows.
-      {"the absorbing layer on the base grid", answersWith({}), {}, {"--boundary=pml"}},
-      {"a layer of 30 cells", answersWith({}), {"edges"}, {"--boundary=pml", "--pml-cells=30"}},
+      // The layer holds no soil back: 30 cells leave 101 of 161 columns and 41 of
+      // 71 rows, no word; 12 cells of the smallest grid take column 12 of the strip.
+      {"a layer of 30 cells", answersWith({}), {}, {"--boundary=pml", "--pml-cells=30"}},
+      {"the smallest example with a layer of 12 cells",
+       readFile(sourceDir() / "examples" / "malla-minima.txt"),
+       {"loaded width", "history row", "edges"},
+       {"--boundary=pml", "--pml-cells=12"}},
   };
   for (const WarningCase &c : cases) {
     SCOPED_TRACE(c.name);
