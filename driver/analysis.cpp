@@ -12,10 +12,16 @@
 #include "output/record.h"
 #include "solver/timeloop.h"
 
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace zapata {
@@ -50,12 +56,69 @@ void writeBanner() {
   }
 }
 
+// Written piece by piece: the line of an allocation failure must not need
+// memory of its own.
 void reportFatal(const FatalError &error) {
   abandonResultFile();
-  writeAll(2, "zapata: severe (" + std::to_string(error.number) + "): " + error.text + "\n");
+  char number[16];
+  const char *end = std::to_chars(number, number + sizeof number, error.number).ptr;
+  writeAll(2, "zapata: severe (");
+  writeAll(2, std::string_view(number, static_cast<std::size_t>(end - number)));
+  writeAll(2, "): ");
+  writeAll(2, error.text);
+  writeAll(2, "\n");
   if (!error.detail.empty()) {
-    writeAll(2, "zapata: " + error.detail + "\n");
+    writeAll(2, "zapata: ");
+    writeAll(2, error.detail);
+    writeAll(2, "\n");
   }
+}
+
+// The working directory must take the three result files after the steps:
+// said before the first of them, while the run can still be stopped.
+void warnIfDirectoryUnwritable() {
+  if (::faccessat(AT_FDCWD, ".", W_OK, AT_EACCESS) == 0) {
+    return;
+  }
+  const int cause = errno;
+  const bool refused = cause == EACCES || cause == EPERM || cause == EROFS;
+  writeWarning(std::string("working directory: it cannot be written (") + std::strerror(cause) +
+               "): the result files will fail" +
+               (refused ? " with error 9 (permission to access file denied)" : "") +
+               " after the last step; run zapata in a directory you can write");
+}
+
+// A standard stream that is closed is held by /dev/null, opened the other
+// way round, so that no file the run opens takes its number (the console would
+// then be written into a result file) while its reads or writes still fail as
+// on a closed stream.
+void holdClosedStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+      if (held >= 0 && held != fd) {
+        ::dup2(held, fd);
+        ::close(held);
+      }
+    }
+  }
+}
+
+// One line when standard output failed: the error, and the bytes of the
+// console written and lost. The analysis and its files went on; a run that
+// would have ended with status 0 ends with status 4.
+int reportConsoleLoss(int status) {
+  const ConsoleLoss loss = consoleLoss();
+  if (loss.error == 0) {
+    return status;
+  }
+  const std::string why =
+      loss.error == EBADF ? "standard output is closed" : std::strerror(loss.error);
+  writeWarning("console: standard output failed after " + std::to_string(loss.written) +
+               " bytes (" + why + "): " + std::to_string(loss.lost) + " of the console's " +
+               std::to_string(loss.written + loss.lost) + " bytes were lost" +
+               (status == 0 ? "; the result files are complete" : ""));
+  return status == 0 ? consoleLostStatus : status;
 }
 
 void reportFindings(const std::vector<Finding> &findings) {
@@ -72,22 +135,25 @@ constexpr int notFiniteStatus = 3;
 
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
+  holdClosedStreams();
   warnAboutUnusedOptions(options);
-  // The fields of a fine grid run to gigabytes: the record lives on the heap.
-  auto run = std::make_unique<Run>();
-  run->ntTotal = options.steps;
-  run->boundary = options.boundary;
-  run->pmlCells = options.pmlCells;
-  run->settlement = options.settlement;
+  std::unique_ptr<Run> run;
   std::optional<TerminalProgress> progress;
   if (consoleIsUtf8Terminal()) {
     setConsoleUtf8(true);
   }
   try {
+    // The fields of a fine grid run to gigabytes: the record lives on the heap.
+    run = std::make_unique<Run>();
+    run->ntTotal = options.steps;
+    run->boundary = options.boundary;
+    run->pmlCells = options.pmlCells;
+    run->settlement = options.settlement;
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
     reportFindings(checkSetUp(*run));
+    warnIfDirectoryUnwritable();
     if (progressWanted()) {
       progress.emplace(2, *run);
       run->progress = &*progress;
@@ -102,16 +168,26 @@ int runAnalysis(std::FILE *in, const Options &options) {
       progress->finish(*run);
     }
     if (!results.empty()) {
-      return notFiniteStatus;
+      return reportConsoleLoss(notFiniteStatus);
     }
   } catch (const FatalError &error) {
     if (progress) {
       progress->clear();
     }
     reportFatal(error);
-    return error.number;
+    return reportConsoleLoss(error.number);
+  } catch (const std::bad_alloc &) {
+    // Memory that could not be had anywhere else in the run: the error of a
+    // field that cannot be allocated, with the files already closed as they
+    // are.
+    if (progress) {
+      progress->clear();
+    }
+    abandonResultFile();
+    writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
+    return 41;
   }
-  return 0;
+  return reportConsoleLoss(0);
 }
 
 } // namespace zapata

@@ -7,9 +7,14 @@
 
 namespace zapata {
 
+// Exit status of a run whose console (standard output) could not be written
+// while the analysis and its files went to the end.
+inline constexpr int consoleLostStatus = 4;
+
 // One complete analysis: banner, dialogue from in, set-up, time loop, result
 // files, as the options given change them. Returns the exit status: 0, or the number of the fatal
-// error after its message has been written to standard error.
+// error after its message has been written to standard error, or
+// consoleLostStatus.
 int runAnalysis(std::FILE *in, const Options &options);
 
 } // namespace zapata

@@ -26,10 +26,10 @@ constexpr int bottomBand = 25;
 // An elastic modulus below this (0.1 MPa) belongs to no soil.
 constexpr double softestSoil = 1.0e5;
 // The least share of the grid's columns, and of its rows, that the damping
-// bands must leave undamped: with less, the dead-load settlement is 12 % or
-// more below that of the grid of half the spacings, with 70 % and more 6 % or
-// less (doc/settlement.md).
-constexpr double undampedShare = 0.6;
+// bands must leave undamped: with less, the dead-load settlement is 15 % or
+// more below that of the grid of half the spacings, and the vibration under
+// the strip less than a quarter of the absorbing layer's (doc/settlement.md).
+constexpr double undampedShare = 0.5;
 
 struct Stratum {
   int number;
@@ -378,8 +378,8 @@ void checkEdges(const Run &run, std::vector<Finding> &findings) {
                     std::to_string(run.nx) + " columns" + range(columns, 25, lastColumn) + " and " +
                     std::to_string(rows) + " of the " + std::to_string(run.nz) + " rows" +
                     range(rows, 1, lastRow) +
-                    " undamped, fewer than 60 %: the soil they hold back makes the settlement "
-                    "and the vibration those of a smaller, stiffer model (the settlement 12 % "
+                    " undamped, fewer than half: the soil they hold back makes the settlement "
+                    "and the vibration those of a smaller, stiffer model (the settlement 15 % "
                     "or more below that of a grid of half the spacings); use " +
                     advice + ", or --boundary=pml"});
 }
@@ -406,15 +406,11 @@ std::vector<Finding> checkSetUp(const Run &run) {
 }
 
 std::vector<Finding> checkResults(const Run &run) {
-  for (int n = 2; n <= run.Hist.n1; ++n) {
-    for (int c = 1; c <= run.Hist.n2; ++c) {
-      if (!std::isfinite(run.Hist(n, c))) {
-        return {{"results",
-                 "the history stopped being finite at step " + std::to_string(n) +
-                     " (t = " + formatNumber(n * static_cast<double>(dt), 5) +
-                     " s): the result files hold NaN or Infinity; the warnings above say why"}};
-      }
-    }
+  if (const int n = run.Hist.firstNonFinite; n != 0) {
+    return {
+        {"results", "the history stopped being finite at step " + std::to_string(n) +
+                        " (t = " + formatNumber(n * static_cast<double>(dt), 5) +
+                        " s): the result files hold NaN or Infinity; the warnings above say why"}};
   }
   // The values the three files print.
   bool filesFinite = std::isfinite(run.AsentTotal);

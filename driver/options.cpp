@@ -102,9 +102,9 @@ constexpr OptionRow optionRows[] = {
     {"--version", "", "", "show the version and exit", askForVersion},
     // The options of a run come here, in the order --help lists them.
     {"--steps", "", "N",
-     "run N time steps (at least and by default 100001)\n"
-     "with the same load ramps; acelero2.txt then holds\n"
-     "every twentieth step up to N",
+     "run N time steps, from 100001 (the default) to\n"
+     "1000000000, with the same load ramps; acelero2.txt\n"
+     "then holds every twentieth step up to N",
      setSteps},
     {"--boundary", "", "KIND",
      "what meets the waves at the sides and the bottom:\n"
@@ -214,6 +214,8 @@ Exit status:
   2    a command-line argument was not understood
   3    the analysis ran to its end, but the history or a result file holds a
        value that is not finite (NaN or Infinity); the files are written
+  4    standard output could not be written (the analysis and its files went
+       on to the end)
   24   the input ended before the thirteenth answer
   59   an answer is not a number
   64   an answer is beyond single precision, or a logical value

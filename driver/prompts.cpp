@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zapata {
@@ -45,6 +46,13 @@ constexpr std::string_view prompts[13] = {
 
 constexpr int endOfInput = 24;
 
+// Whether the input is a directory: reading one fails at once, which the
+// reader takes for the end of the input.
+bool isDirectory(std::FILE *in) {
+  struct stat st {};
+  return ::fstat(::fileno(in), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // What a malformed answer line is, in the user's terms.
 std::string whatIsWrong(int number, const std::string &line) {
   if (number == endOfInput) {
@@ -56,13 +64,15 @@ std::string whatIsWrong(int number, const std::string &line) {
 }
 
 // The console input is unit -4, the console device CONIN$.
-[[noreturn]] void failRead(int number, int answer, const std::string &line) {
+[[noreturn]] void failRead(int number, int answer, const std::string &line, std::FILE *in) {
   const char *what = number == endOfInput ? "end-of-file during read"
                      : number == 59       ? "list-directed I/O syntax error"
                                           : "input conversion error";
   throw FatalError{
       number, std::string(what) + ", unit " + std::to_string(consoleInputUnit) + ", file CONIN$",
-      describeAnswer(answer) + ": " + whatIsWrong(number, line)};
+      number == endOfInput && isDirectory(in)
+          ? "standard input is a directory, not a file of answers (zapata < ANSWERS)"
+          : describeAnswer(answer) + ": " + whatIsWrong(number, line)};
 }
 
 // "0,35" is read as 0 by the answer rules; say so while the user can still
@@ -93,7 +103,7 @@ void ask(int answer, float &value, std::FILE *in, bool atTerminal) {
       return;
     }
     if (outcome == endOfInput || !atTerminal) {
-      failRead(outcome, answer, line);
+      failRead(outcome, answer, line, in);
     }
     writeWarning(describeAnswer(answer) + ": " + whatIsWrong(outcome, line) +
                  "; please answer again");

@@ -1,5 +1,6 @@
 #include "driver/setup.h"
 
+#include "driver/memory.h"
 #include "model/error.h"
 #include "solver/pml.h"
 
@@ -58,23 +59,6 @@ void refuseSmallGrid(const Run &run) {
   }
 }
 
-// The history table, six values for each of the run's steps; where it would
-// be larger than a field can be, the fatal line is followed by one saying that
-// the run length is what does not fit.
-void createHistory(Run &run) {
-  try {
-    createField(run.Hist, run.ntTotal, 6);
-  } catch (FatalError &error) {
-    if (error.number == 179) {
-      const std::int64_t most = std::numeric_limits<std::uint32_t>::max() / 4 / 6;
-      error.detail = "the history of " + std::to_string(run.ntTotal) +
-                     " steps does not fit: its table holds at most " + std::to_string(most) +
-                     " steps (--steps)";
-    }
-    throw;
-  }
-}
-
 } // namespace
 
 void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, float E) {
@@ -90,6 +74,7 @@ void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, flo
 void setUpModel(Run &run) {
   computeGridCounts(run);
   refuseSmallGrid(run);
+  checkMemory(run, readMemoryRoom());
 
   const int nx = run.nx;
   const int nz = run.nz;
@@ -108,7 +93,7 @@ void setUpModel(Run &run) {
   createField(run.Sxz, nx, nz);
   createField(run.SxzN, nx, nz);
   createField(run.SzD, nx, nz);
-  createHistory(run);
+  createHistory(run.Hist, run.ntTotal);
   createField(run.Pts, interior, 3);
   createField(run.AsentCol, nx, 2);
   createField(run.ro, nx, nz);

@@ -24,6 +24,7 @@ void computeGridCounts(Run &run);
 void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, float E);
 
 // Grid counts, the refusal of grids the solver cannot index (FatalError 1), the
+// check of the memory the run needs (FatalError 41, driver/memory.h), the
 // nineteen fields in their order (FatalError 179 or 41), the material fill and
 // the loop-start values.
 void setUpModel(Run &run);

@@ -4,6 +4,7 @@
 // by reference to every part of the run.
 
 #include "model/field.h"
+#include "model/history.h"
 #include "model/progress.h"
 
 #include <cstdint>
@@ -75,7 +76,7 @@ struct Run {
   // The nineteen fields, in the order the set-up creates them. Grid fields are
   // indexed (i, j): column i = 1..nx, row j = 1..nz, row 1 at the surface.
   Field Vx, VxN, Vz, VzN, Sx, SxN, Sz, SzN, Sxz, SxzN, SzD;
-  Field Hist;     // ntTotal x 6, one row per step
+  History Hist;   // ntTotal x 6, one row per step; the rows acelero2.txt prints are kept
   Field Pts;      // (nx - 2) * (nz - 2) x 3, filled in the last step
   Field AsentCol; // nx x 2, per-column settlement
   Field ro, lambda, mu, v, E;

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -257,6 +258,39 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
+// What became of the console's bytes: the first error of a write to standard
+// output, and the bytes it took and lost. After an error nothing more is
+// written there, so what was written is the console up to that byte. The
+// console's writes come from one thread at a time, but not always the same.
+struct ConsoleFault {
+  std::atomic<int> error{0};
+  std::atomic<std::uint64_t> written{0}, lost{0};
+};
+ConsoleFault consoleFault;
+
+// Hands all of data to standard output, as far as it takes it.
+void writeConsole(std::string_view data) {
+  if (consoleFault.error.load(std::memory_order_relaxed) == 0) {
+    while (!data.empty()) {
+      const ssize_t n = ::write(1, data.data(), data.size());
+      if (n > 0) {
+        consoleFault.written.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+        data.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A console left non-blocking by whoever shares it: wait for room.
+        pollfd out{1, POLLOUT, 0};
+        ::poll(&out, 1, -1);
+      } else {
+        consoleFault.error.store(n < 0 ? errno : EIO, std::memory_order_relaxed);
+        break;
+      }
+    }
+  }
+  consoleFault.lost.fetch_add(data.size(), std::memory_order_relaxed);
+}
+
 // Frees unit 1 without reporting anything.
 void releaseUnit() {
   if (resultFile.fd >= 0) {
@@ -358,9 +392,8 @@ void runConsoleWriter(ConsoleQueue &q) {
       }
       batch.append(slot.bytes.data(), slot.size);
     }
-    // Standard output has no error of its own in this system: a console that
-    // refuses the bytes does not stop the analysis.
-    writeAll(1, batch);
+    // A console that refuses the bytes does not stop the analysis.
+    writeConsole(batch);
     // The slots are free, and the records out, only now: a record too long
     // for a slot is written by its producer once all before it are out.
     q.written.store(next, std::memory_order_release);
@@ -458,9 +491,8 @@ void writeConsoleLine(std::string_view line) {
     line = utf8;
   }
   if (!queueConsoleRecord(line)) {
-    // Standard output has no error of its own in this system: a console
-    // that refuses the bytes does not stop the analysis.
-    writeAll(1, line);
+    // A console that refuses the bytes does not stop the analysis.
+    writeConsole(line);
   }
 }
 
@@ -508,8 +540,7 @@ void writeConsoleRecords(std::string_view text, std::span<const std::size_t> end
     while (k < ends.size() && ends[k] - start <= limit) {
       end = ends[k++];
     }
-    // Standard output has no error of its own in this system.
-    writeAll(1, text.substr(start, end - start));
+    writeConsole(text.substr(start, end - start));
     start = end;
   }
 }
@@ -742,5 +773,11 @@ void abandonResultFile() {
 }
 
 void captureConsole(std::string *buffer) { consoleCapture = buffer; }
+
+ConsoleLoss consoleLoss() {
+  return {consoleFault.error.load(std::memory_order_relaxed),
+          consoleFault.written.load(std::memory_order_relaxed),
+          consoleFault.lost.load(std::memory_order_relaxed)};
+}
 
 } // namespace zapata

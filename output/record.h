@@ -108,6 +108,16 @@ void setConsoleUtf8(bool on);
 // Appends text, read as Latin-1, to out in UTF-8.
 void appendUtf8(std::string &out, std::string_view latin1);
 
+// What the console lost: the error (an errno value) of the first write to
+// standard output that failed, or 0, and the bytes written before it and
+// lost from it on. The analysis goes on when the console fails; nothing is
+// written there after the error.
+struct ConsoleLoss {
+  int error = 0;
+  std::uint64_t written = 0, lost = 0;
+};
+ConsoleLoss consoleLoss();
+
 // Test hook: while buffer is non-null, console records are appended to it
 // instead of being written to standard output.
 void captureConsole(std::string *buffer);

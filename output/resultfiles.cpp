@@ -2,8 +2,13 @@
 
 #include "output/record.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
+#include <string>
 #include <string_view>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zapata {
@@ -16,7 +21,58 @@ void writeLabelled(std::string_view label, float value) {
   writeRecord(Destination::ResultFile, {Item::txt(label), Item::num(value)});
 }
 
+// While one of these exists the run holds a lock on the working directory
+// itself, so that two runs in one directory write their three files one after
+// the other: each leaves its files whole, and the last to write leaves all
+// three. The lock is on the directory's own descriptor, so nothing is left in
+// the directory; it goes with the descriptor when the run ends, however it
+// ends. A directory that cannot be opened for reading is written unlocked, as
+// before.
+class DirectoryLock {
+public:
+  DirectoryLock() {
+    fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      return;
+    }
+    if (errno == EWOULDBLOCK) {
+      // Over the progress line, when one is shown on the terminal.
+      const std::string_view erase = ::isatty(2) ? "\r\x1b[K" : "";
+      const std::string line =
+          std::string(erase) +
+          "zapata: warning: result files: another run is writing its result files in this "
+          "directory; waiting for it to finish\n";
+      for (std::string_view rest = line; !rest.empty();) {
+        const ssize_t n = ::write(2, rest.data(), rest.size());
+        if (n <= 0) {
+          break;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~DirectoryLock() {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  DirectoryLock(const DirectoryLock &) = delete;
+  DirectoryLock &operator=(const DirectoryLock &) = delete;
+
+private:
+  int fd = -1;
+};
+
 } // namespace
+
+void writeResultFiles(const Run &run, int threads) {
+  const DirectoryLock lock;
+  writeSettlementFile(run);
+  writeHistoryFile(run);
+  writePointsFile(run, threads);
+}
 
 void writeParameterEcho(const Run &run) {
   writeLabelled("Ancho faja de carga (m) = ", run.B);

@@ -402,19 +402,11 @@ struct StepTeam {
 // History row of step nt; step 1 clears the table and stores nothing.
 void recordHistoryRow(Run &run, int nt, const SurfaceSample &now, float Sz41, float dS) {
   if (nt == 1) {
-    float *h = run.Hist.data();
-    for (std::ptrdiff_t k = 0; k < run.Hist.size(); ++k) {
-      h[k] = 0.0f;
-    }
+    run.Hist.clear();
     return;
   }
-  run.Hist(nt, 1) = static_cast<float>(nt);
   // Sign reversal as a subtraction from zero: a zero stress is stored as +0.0.
-  run.Hist(nt, 2) = 0.0f - now.SzD;
-  run.Hist(nt, 3) = now.Vx;
-  run.Hist(nt, 4) = now.Vz;
-  run.Hist(nt, 5) = 0.0f - Sz41;
-  run.Hist(nt, 6) = dS;
+  run.Hist.store(nt, {static_cast<float>(nt), 0.0f - now.SzD, now.Vx, now.Vz, 0.0f - Sz41, dS});
 }
 
 // Progress records and history rows of the steps after the last one out up
@@ -845,9 +837,7 @@ void runTimeLoop(Run &run) {
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
   runPostRunReductions(run, threads);
-  writeSettlementFile(run);
-  writeHistoryFile(run);
-  writePointsFile(run, threads);
+  writeResultFiles(run, threads);
 }
 
 } // namespace zapata

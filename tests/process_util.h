@@ -75,6 +75,15 @@ struct RunOptions {
   // echoes nor translates line ends, so its bytes are what zapata wrote.
   bool inAtTerminal = false, outAtTerminal = false, errAtTerminal = false;
   std::vector<int> cpus; // run on these CPUs only when non-empty
+  // Standard output on this descriptor of the test (a device, a pipe) instead
+  // of the file collected, or closed.
+  int outFd = -1;
+  bool outClosed = false;
+  // Standard input from this path (a directory, say) instead of the input.
+  std::string inFrom;
+  // Names the files that collect the streams beside dir, for runs that share
+  // one directory.
+  std::string streams;
 };
 
 namespace detail {
@@ -125,15 +134,16 @@ inline fs::path besideDir(const fs::path &dir, const char *suffix) {
 // A zapata process that startZapata started and finishZapata collects.
 struct Started {
   pid_t pid = -1;
-  int master = -1; // the pseudo-terminal, when it has one
+  int master = -1;     // the pseudo-terminal, when it has one
+  std::string streams; // RunOptions::streams
 };
 
 // Starts zapata in dir with input on standard input.
 inline Started startZapata(const fs::path &dir, const std::string &input,
                            const RunOptions &options = {}) {
-  const fs::path inPath = besideDir(dir, ".in");
-  const fs::path outPath = besideDir(dir, ".out");
-  const fs::path errPath = besideDir(dir, ".err");
+  const fs::path inPath = besideDir(dir, (options.streams + ".in").c_str());
+  const fs::path outPath = besideDir(dir, (options.streams + ".out").c_str());
+  const fs::path errPath = besideDir(dir, (options.streams + ".err").c_str());
   const bool terminal = options.inAtTerminal || options.outAtTerminal || options.errAtTerminal;
   int master = -1, slave = -1;
   if (terminal && !detail::openTerminal(master, slave)) {
@@ -146,9 +156,13 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
     if (terminal) {
       ::setsid();
     }
-    const int in = options.inAtTerminal ? slave : ::open(inPath.c_str(), O_RDONLY);
-    const int out =
-        options.outAtTerminal ? slave : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int in = options.inAtTerminal     ? slave
+                   : options.inFrom.empty() ? ::open(inPath.c_str(), O_RDONLY)
+                                            : ::open(options.inFrom.c_str(), O_RDONLY);
+    const int out = options.outAtTerminal ? slave
+                    : options.outFd >= 0
+                        ? options.outFd
+                        : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err =
         options.errAtTerminal ? slave : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
@@ -158,6 +172,9 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
     if (terminal) {
       ::close(master);
       ::close(slave);
+    }
+    if (options.outClosed) {
+      ::close(1);
     }
     for (const auto &[name, value] : options.environment) {
       ::setenv(name.c_str(), value.c_str(), 1);
@@ -197,14 +214,14 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
       detail::writeAllTo(master, input + "\x04"); // the end-of-input key at the start of a line
     }
   }
-  return {pid, master};
+  return {pid, master, options.streams};
 }
 
 // Waits for a started zapata and collects what it left.
 inline Outcome finishZapata(const fs::path &dir, const Started &started) {
-  const fs::path inPath = besideDir(dir, ".in");
-  const fs::path outPath = besideDir(dir, ".out");
-  const fs::path errPath = besideDir(dir, ".err");
+  const fs::path inPath = besideDir(dir, (started.streams + ".in").c_str());
+  const fs::path outPath = besideDir(dir, (started.streams + ".out").c_str());
+  const fs::path errPath = besideDir(dir, (started.streams + ".err").c_str());
   Outcome outcome;
   if (started.pid < 0) {
     return outcome;

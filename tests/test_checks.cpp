@@ -139,9 +139,9 @@ TEST(SetUpChecks, StabilityIsOneLineNamingEveryStratumAboveTheLimit) {
 }
 
 TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
-  const std::string held = " undamped, fewer than 60 %: the soil they hold back makes the "
+  const std::string held = " undamped, fewer than half: the soil they hold back makes the "
                            "settlement and the vibration those of a smaller, stiffer model (the "
-                           "settlement 12 % or more below that of a grid of half the spacings); "
+                           "settlement 15 % or more below that of a grid of half the spacings); "
                            "use ";
   const struct {
     const char *name;
@@ -150,15 +150,17 @@ TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
     int cells;
     std::string text; // empty: no finding
   } cases[] = {
-      // 100 x 85: 123 columns would leave 60 %, dx = 30 / 122.
-      {"the coarse example's grid", 3.0f, 0.3f, 0.25f, Boundary::Damping, 10,
-       "the damping bands leave 51 of the 100 columns (25 to 75) and 60 of the 85 rows (1 to "
-       "60)" +
-           held + "dx of at most 0.245 m, or --boundary=pml"},
-      // 26 x 41: no column left; 63 rows would leave 60 %, dz = 17.5 / 62.
+      // 100 x 85 (the coarse example's grid): 51 of 100 columns, no word.
+      {"the coarse example's grid", 3.0f, 0.3f, 0.25f, Boundary::Damping, 10, ""},
+      // 81 x 113: 32 of 81 columns; 98 columns would leave half, dx = 20 / 97.
+      {"B = 2, dx = 0.25, dz = 0.125", 2.0f, 0.25f, 0.125f, Boundary::Damping, 10,
+       "the damping bands leave 32 of the 81 columns (25 to 56) and 88 of the 113 rows (1 to "
+       "88)" +
+           held + "dx of at most 0.206 m, or --boundary=pml"},
+      // 26 x 41: no column left; 50 rows would leave half, dz = 17.5 / 49.
       {"the smallest grid", 2.5f, 1.0f, 0.4375f, Boundary::Damping, 10,
        "the damping bands leave 0 of the 26 columns and 16 of the 41 rows (1 to 16)" + held +
-           "dx of at most 0.204 m and dz of at most 0.282 m, or --boundary=pml"},
+           "dx of at most 0.257 m and dz of at most 0.357 m, or --boundary=pml"},
       {"the typical grid", 2.0f, 0.1f, 0.1f, Boundary::Damping, 10, ""},
       {"a layer on the smallest grid", 2.5f, 1.0f, 0.4375f, Boundary::Pml, 11, ""},
       // Strip columns 12 and 13; a layer of 12 takes column 12.
@@ -188,18 +190,22 @@ TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
 
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
-  createField(run.Hist, 100, 6);
+  createHistory(run.Hist, 100);
   EXPECT_TRUE(checkResults(run).empty());
 
-  run.Hist(80, 2) = std::numeric_limits<float>::infinity();
-  run.Hist(57, 6) = std::numeric_limits<float>::quiet_NaN();
+  // Neither row is one the table keeps: each is checked as it passes.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  run.Hist.store(80, {80.0f, inf, 0.0f, 0.0f, 0.0f, 0.0f});
+  run.Hist.store(57, {57.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan});
+  run.Hist.store(81, {81.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
   std::vector<Finding> findings = checkResults(run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stopped being finite at step 57 (t = 0.00057 s): the "
                               "result files hold NaN or Infinity; the warnings above say why");
 
   // A finite history, no load at the centre in the last step.
-  run.Hist(80, 2) = run.Hist(57, 6) = 0.0f;
+  run.Hist.clear();
   run.AsentTotal = std::numeric_limits<float>::quiet_NaN();
   findings = checkResults(run);
   ASSERT_EQ(findings.size(), 1u);

@@ -202,15 +202,16 @@ TEST(CommandLineProcess, LayerWidthWithoutTheLayerIsAWarningAndChangesNothing) {
   EXPECT_EQ(layer.err.find("--pml-cells"), std::string::npos) << layer.err;
 }
 
-TEST(CommandLineProcess, HistoryTooLongForItsTableIsExplained) {
-  // Six values a step in a table of at most 2^32 - 1 bytes: 178956970 steps.
+TEST(CommandLineProcess, StepsBeyondTheRangeAreRefusedBeforeTheDialogue) {
+  // The history keeps the rows acelero2.txt prints, so every run length the
+  // option takes fits its table; one more is refused before the first prompt.
   TempDir dir;
-  const Outcome outcome = runWith(dir, {"--steps=178956971"});
-  EXPECT_EQ(outcome.status, 179);
-  EXPECT_EQ(outcome.err,
-            "zapata: severe (179): Cannot allocate array - overflow on array size calculation.\n"
-            "zapata: the history of 178956971 steps does not fit: its table holds at most "
-            "178956970 steps (--steps)\n");
+  const Outcome outcome = runWith(dir, {"--steps=1000000001"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "zapata: option --steps takes a whole number from 100001 to 1000000000 "
+                         "(argument '--steps=1000000001'); 'zapata --help' lists the options\n");
+  EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
 TEST(CommandLineProcess, UnknownArgumentIsOneLineAndStatusTwo) {

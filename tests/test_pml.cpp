@@ -325,9 +325,10 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
     createPmlMemory(*run, plan.pml);
     advanceSteps(*run, plan, 1, 200, threads);
     advanceSteps(*run, plan, 30001, 30200, threads);
-    for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz, &Run::Hist}) {
+    for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
       EXPECT_TRUE(sameFieldBits((*run).*f, (*reference).*f));
     }
+    EXPECT_TRUE(sameFieldBits(run->Hist.rows, reference->Hist.rows));
     for (auto m : memoryVariables()) {
       EXPECT_TRUE(run->pml.*m == reference->pml.*m);
     }
@@ -350,9 +351,10 @@ TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {
     advanceSteps(run, plan, 29901, 30300, 2);
   }
   for (auto f : {&zapata::Run::Vx, &zapata::Run::Vz, &zapata::Run::Sx, &zapata::Run::Sz,
-                 &zapata::Run::Sxz, &zapata::Run::Hist}) {
+                 &zapata::Run::Sxz}) {
     EXPECT_TRUE(sameFieldBits((*runs[0]).*f, (*runs[1]).*f));
   }
+  EXPECT_TRUE(sameFieldBits(runs[0]->Hist.rows, runs[1]->Hist.rows));
   for (auto m : memoryVariables()) {
     EXPECT_TRUE(runs[0]->pml.*m == runs[1]->pml.*m);
   }
@@ -404,6 +406,8 @@ TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
   run->ntTotal = 300001;
   computeDerivedConstants(*run);
   setUpModel(*run);
+  // The peaks are taken over every step's row.
+  createHistory(run->Hist, run->ntTotal, 1);
   const SolverPlan plan = prepareSolver(*run, 2);
   createPmlMemory(*run, plan.pml);
   advanceSteps(*run, plan, 1, 300000, 2);

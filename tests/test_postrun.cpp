@@ -33,7 +33,7 @@ struct SmallGrid : testing::Test {
     for (Field *f : {&run.SzN, &run.SxN, &run.VzN, &run.v, &run.E}) {
       createField(*f, run.nx, run.nz);
     }
-    createField(run.Hist, run.ntTotal, 6);
+    createHistory(run.Hist, run.ntTotal);
     createField(run.Pts, (run.nx - 2) * (run.nz - 2), 3);
     createField(run.AsentCol, run.nx, 2);
     for (int j = 1; j <= run.nz; ++j) {

@@ -99,14 +99,16 @@ TEST(Process, InsufficientMemoryIsError41) {
   GTEST_SKIP() << "an address-space limit cannot be combined with the sanitizers";
 #endif
   // 4001 x 2801 points: sixteen fields of 45 MB each cannot all be had in
-  // 300 MB of address space.
+  // 300 MB of address space, which the run finds before it makes them.
   TempDir dir;
   RunOptions options;
   options.addressSpaceLimit = 300u << 20;
   const Outcome outcome = runZapata(
       dir.path, "2\n3\n0.005\n0.005\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", options);
   EXPECT_EQ(outcome.status, 41);
-  EXPECT_EQ(outcome.err, "zapata: severe (41): insufficient virtual memory\n");
+  EXPECT_TRUE(outcome.err.starts_with("zapata: severe (41): insufficient virtual memory\n"
+                                      "zapata: the run needs "))
+      << outcome.err;
   EXPECT_EQ(outcome.out, dialogueUpTo(13));
   EXPECT_TRUE(filesIn(dir.path).empty());
 }

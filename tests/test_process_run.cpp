@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sched.h>
 #include <sstream>
@@ -155,6 +156,16 @@ TEST(CompleteRun, ReadOnlyDirectoryIsPermissionDenied) {
   EXPECT_EQ(withoutWarnings(outcome.err),
             "zapata: severe (9): permission to access file denied, unit 1, file "
             "asentamientosDominio.txt\n");
+  // Said before the first step, among the set-up's warnings.
+  const std::vector<std::string> topics = warningTopics(outcome.err);
+  EXPECT_NE(std::find(topics.begin(), topics.end(), "working directory"), topics.end())
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("zapata: warning: working directory: it cannot be written "
+                             "(Permission denied): the result files will fail with error 9 "
+                             "(permission to access file denied) after the last step; run "
+                             "zapata in a directory you can write\n"),
+            std::string::npos)
+      << outcome.err;
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 

@@ -92,13 +92,12 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
       {"B / dx = 3.3 loads 0.6 m", answersWith({{3, "0.3"}}), {"loaded width", "edges"}},
       {"fr = 5 Hz", answersWith({{12, "5"}}), {"steady state"}},
       {"47 rows", answersWith({{4, "0.15"}}), {"history row", "edges"}},
-      // The bands leave 16 of 41 rows and 0 of 26 columns; 51 of the 100 columns.
+      // The bands leave 16 of 41 rows and 0 of 26 columns; 51 of the 100 columns,
+      // just over half: no word.
       {"the smallest example",
        readFile(sourceDir() / "examples" / "malla-minima.txt"),
        {"loaded width", "history row", "edges"}},
-      {"the coarse example",
-       readFile(sourceDir() / "examples" / "faja-3m-malla-gruesa.txt"),
-       {"edges"}},
+      {"the coarse example", readFile(sourceDir() / "examples" / "faja-3m-malla-gruesa.txt"), {}},
       // The layer holds no soil back: 30 cells leave 101 of 161 columns and 41 of
       // 71 rows, no word; 12 cells of the smallest grid take column 12 of the strip.
       {"a layer of 30 cells", answersWith({}), {}, {"--boundary=pml", "--pml-cells=30"}},

@@ -52,6 +52,7 @@ TEST(ElasticSettlement, EachLoadedColumnIsItsOwnSurfaceDisplacement) {
     run->ro_2 = 2000.0f, run->E_2 = 2.0e7f, run->v_2 = c.v_2;
     run->Qe = 0.0f, run->fr = 10.0f, run->Q0 = 50000.0f;
     run->boundary = c.boundary;
+    run->ntTotal = steps;
     computeDerivedConstants(*run);
     setUpModel(*run);
     const SolverPlan plan = prepareSolver(*run, 1);
@@ -69,9 +70,7 @@ TEST(ElasticSettlement, EachLoadedColumnIsItsOwnSurfaceDisplacement) {
         bottom[i] += static_cast<double>(dt) * run->Vz(i, last);
       }
     }
-    run->ntTotal = steps;
     copyToNewLevel(*run);
-    run->Hist(steps, 2) = 50000.0f * steps / 30000.0f;
     std::string console;
     captureConsole(&console);
     runPostRunReductions(*run);

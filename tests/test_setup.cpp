@@ -233,8 +233,8 @@ TEST(SetUp, MaterialFillByStratum) {
 
 TEST(SetUp, FieldsAndLoopStart) {
   const zapata::Run run = setUpStrata(1.75f, 0.4375f);
-  EXPECT_EQ(run.Hist.n1, ntDefault);
-  EXPECT_EQ(run.Hist.n2, 6);
+  EXPECT_EQ(run.Hist.steps, ntDefault);
+  EXPECT_EQ(run.Hist.apart, 20);
   EXPECT_EQ(run.Pts.n1, 24 * 39);
   EXPECT_EQ(run.Pts.n2, 3);
   EXPECT_EQ(run.AsentCol.n1, 26);

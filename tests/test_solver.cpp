@@ -56,7 +56,8 @@ void buildRun(Run &run, const GridCase &g) {
                    &run.Sxz, &run.SxzN, &run.SzD, &run.ro, &run.lambda, &run.mu, &run.v, &run.E}) {
     createField(*f, g.nx, g.nz);
   }
-  createField(run.Hist, run.ntTotal, 6);
+  // Every row of the history, so that each step can be compared.
+  createHistory(run.Hist, run.ntTotal, 1);
   for (int j = 1; j <= g.nz; ++j) {
     if (j < g.interfaceRow) {
       fillRow(run, j, 2000.0f, 2.0e9f, 0.3f);
@@ -84,13 +85,12 @@ struct NamedField {
   const char *name;
   Field Run::*field;
 };
-constexpr NamedField solverFields[] = {
-    {"Vx", &Run::Vx},   {"VxN", &Run::VxN},   {"Vz", &Run::Vz},   {"VzN", &Run::VzN},
-    {"Sx", &Run::Sx},   {"SxN", &Run::SxN},   {"Sz", &Run::Sz},   {"SzN", &Run::SzN},
-    {"Sxz", &Run::Sxz}, {"SxzN", &Run::SxzN}, {"SzD", &Run::SzD}, {"Hist", &Run::Hist}};
-constexpr NamedField oldLevelFields[] = {
-    {"Vx", &Run::Vx},   {"Vz", &Run::Vz},   {"Sx", &Run::Sx},    {"Sz", &Run::Sz},
-    {"Sxz", &Run::Sxz}, {"SzD", &Run::SzD}, {"Hist", &Run::Hist}};
+constexpr NamedField solverFields[] = {{"Vx", &Run::Vx},     {"VxN", &Run::VxN}, {"Vz", &Run::Vz},
+                                       {"VzN", &Run::VzN},   {"Sx", &Run::Sx},   {"SxN", &Run::SxN},
+                                       {"Sz", &Run::Sz},     {"SzN", &Run::SzN}, {"Sxz", &Run::Sxz},
+                                       {"SxzN", &Run::SxzN}, {"SzD", &Run::SzD}};
+constexpr NamedField oldLevelFields[] = {{"Vx", &Run::Vx}, {"Vz", &Run::Vz},   {"Sx", &Run::Sx},
+                                         {"Sz", &Run::Sz}, {"Sxz", &Run::Sxz}, {"SzD", &Run::SzD}};
 // A wave field of the product, updated in place, and the reference field that
 // holds the same level after a step.
 struct InPlacePair {
@@ -99,9 +99,8 @@ struct InPlacePair {
   Field Run::*reference;
 };
 constexpr InPlacePair newLevelPairs[] = {
-    {"Vx", &Run::Vx, &Run::VxN},     {"Vz", &Run::Vz, &Run::VzN},    {"Sx", &Run::Sx, &Run::SxN},
-    {"Sz", &Run::Sz, &Run::SzN},     {"Sxz", &Run::Sxz, &Run::SxzN}, {"SzD", &Run::SzD, &Run::SzD},
-    {"Hist", &Run::Hist, &Run::Hist}};
+    {"Vx", &Run::Vx, &Run::VxN}, {"Vz", &Run::Vz, &Run::VzN},    {"Sx", &Run::Sx, &Run::SxN},
+    {"Sz", &Run::Sz, &Run::SzN}, {"Sxz", &Run::Sxz, &Run::SxzN}, {"SzD", &Run::SzD, &Run::SzD}};
 
 // Every test steps under the run's floating-point environment (flush-to-zero).
 class Solver : public testing::Test {
@@ -183,7 +182,7 @@ TEST_F(Solver, FirstStepLoadsTheStripAndDrivesOnlyItsSurfaceVelocity) {
   EXPECT_NE(run.SxzN(35, 1), 0.0f);
   EXPECT_NE(run.SxzN(45, 1), 0.0f);
   // Step 1 clears the history and stores no row.
-  EXPECT_EQ(countNonZero(run.Hist), 0);
+  EXPECT_EQ(countNonZero(run.Hist.rows), 0);
 }
 
 TEST_F(Solver, SurfaceRowOfSzNAndTheUnwrittenEdgesStayZero) {
@@ -374,6 +373,7 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
       ASSERT_TRUE(sameBits(product.*f.product, ref.*f.reference))
           << f.name << " differs in step " << nt;
     }
+    ASSERT_TRUE(sameBits(product.Hist.rows, ref.Hist.rows)) << "Hist differs in step " << nt;
     reference::exchangeTimeLevels(ref);
   }
   // What the work after the run reads: the new level of every wave field.
@@ -381,6 +381,7 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
   for (const NamedField &f : solverFields) {
     EXPECT_TRUE(sameBits(product.*f.field, ref.*f.field)) << f.name << " differs after the run";
   }
+  EXPECT_TRUE(sameBits(product.Hist.rows, ref.Hist.rows)) << "Hist differs after the run";
   EXPECT_NE(countNonZero(ref.Vx), 0);
   EXPECT_NE(ref.Vz(1, 10), 0.0f) << "no wave in the left band";
   EXPECT_NE(ref.Vz(c.grid.nx - 1, 10), 0.0f) << "no wave in the right band";
@@ -461,7 +462,8 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
         }
         // The history rows, written by the band of row 41 as the band of
         // row 1 samples the surface.
-        EXPECT_TRUE(sameBits(product.Hist, ref.Hist)) << "the history differs with " << where;
+        EXPECT_TRUE(sameBits(product.Hist.rows, ref.Hist.rows))
+            << "the history differs with " << where;
       }
     }
   }

@@ -1,0 +1,201 @@
+#include "driver/memory.h"
+
+#include "driver/diagnostics.h"
+#include "model/error.h"
+#include "model/history.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+
+namespace zapata {
+
+namespace {
+
+constexpr std::int64_t kB = 1024;
+
+// The first number after "name:" on a line of a file of such lines
+// (/proc/meminfo, /proc/self/status: kB), or -1.
+std::int64_t readLabelled(const std::string &file, const std::string &name) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':') {
+      std::istringstream value(line.substr(name.size() + 1));
+      std::int64_t n = -1;
+      return value >> n ? n : -1;
+    }
+  }
+  return -1;
+}
+
+// The value of "name N" in a memory.stat file, or 0.
+std::int64_t readStat(const std::string &file, const std::string &name) {
+  std::ifstream in(file);
+  std::string key;
+  std::int64_t n = 0;
+  while (in >> key >> n) {
+    if (key == name) {
+      return n;
+    }
+  }
+  return 0;
+}
+
+// A file holding one number; -1 when it is missing or holds "max".
+std::int64_t readNumber(const std::string &file) {
+  std::ifstream in(file);
+  std::int64_t n = -1;
+  return in >> n ? n : -1;
+}
+
+std::int64_t tighter(std::int64_t a, std::int64_t b) {
+  return a < 0 ? b : b < 0 ? a : std::min(a, b);
+}
+
+// The least room under the limits of the cgroup at `path` below `mount` and
+// of its ancestors up to the mount's root. A limit so large that it cannot
+// be reached is none (version 1 writes "no limit" as almost 2^63).
+std::int64_t cgroupRoom(const std::string &mount, std::string path, const char *limitFile,
+                        const char *usageFile, const char *inactiveName) {
+  constexpr std::int64_t noLimit = std::int64_t{1} << 60;
+  std::int64_t room = -1;
+  for (;;) {
+    const std::string dir = mount + path;
+    const std::int64_t limit = readNumber(dir + "/" + limitFile);
+    const std::int64_t usage = readNumber(dir + "/" + usageFile);
+    if (limit >= 0 && limit < noLimit && usage >= 0) {
+      const std::int64_t inUse =
+          usage - std::min(usage, readStat(dir + "/memory.stat", inactiveName));
+      room = tighter(room, std::max<std::int64_t>(limit - inUse, 0));
+    }
+    if (path.empty() || path == "/") {
+      return room;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    path.erase(slash == std::string::npos ? 0 : slash);
+  }
+}
+
+// Lines "id:controllers:path" of /proc/self/cgroup: id 0 with no controllers
+// is version 2, a list that names memory is version 1's memory controller.
+std::int64_t cgroupRoom(const std::string &root) {
+  std::ifstream in(root + "/proc/self/cgroup");
+  std::int64_t room = -1;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) {
+      continue;
+    }
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (controllers.empty()) {
+      // The version-2 hierarchy, alone or beside version 1 (hybrid).
+      for (const char *mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+        room = tighter(
+            room, cgroupRoom(root + mount, path, "memory.max", "memory.current", "inactive_file"));
+      }
+    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+      room = tighter(room, cgroupRoom(root + "/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
+                                      "memory.usage_in_bytes", "total_inactive_file"));
+    }
+  }
+  return room;
+}
+
+// Bytes of a field of extents n1 x n2 as createField makes it: whole cache
+// lines of 16 floats a column, and a page to place its start.
+std::int64_t fieldBytes(std::int64_t n1, std::int64_t n2) {
+  return (n1 + 15) / 16 * 16 * n2 * 4 + 4096;
+}
+
+std::string mebibytes(std::int64_t bytes) {
+  const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  return mib < 1024.0 ? formatFixed(mib, 1) + " MiB" : formatFixed(mib / 1024.0, 2) + " GiB";
+}
+
+} // namespace
+
+MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimit) {
+  MemoryRoom room;
+  const std::int64_t mapped = readLabelled(root + "/proc/self/status", "VmSize");
+  if (addressSpaceLimit >= 0 && mapped >= 0) {
+    room.addressSpace = std::max<std::int64_t>(addressSpaceLimit - mapped * kB, 0);
+  }
+  room.cgroup = cgroupRoom(root);
+  const std::int64_t available = readLabelled(root + "/proc/meminfo", "MemAvailable");
+  const std::int64_t swap = readLabelled(root + "/proc/meminfo", "SwapFree");
+  if (available >= 0) {
+    room.available = (available + std::max<std::int64_t>(swap, 0)) * kB;
+  }
+  return room;
+}
+
+MemoryRoom readMemoryRoom() {
+  rlimit limit{};
+  std::int64_t addressSpace = -1;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < static_cast<rlim_t>(std::numeric_limits<std::int64_t>::max())) {
+    addressSpace = static_cast<std::int64_t>(limit.rlim_cur);
+  }
+  return readMemoryRoom("", addressSpace);
+}
+
+std::int64_t memoryNeeded(const Run &run) {
+  const std::int64_t nx = run.nx, nz = run.nz;
+  const std::int64_t interior = (nx - 2) * (nz - 2);
+  // The fields that createField refuses with error 179: the grid fields and
+  // the points table, whose byte sizes must fit 32 bits.
+  constexpr std::int64_t most = std::numeric_limits<std::uint32_t>::max() / 4;
+  if (nx <= 0 || nz <= 0 || nx * nz > most || interior * 3 > most) {
+    return 0;
+  }
+  const std::int64_t grid = fieldBytes(nx, nz);
+  std::int64_t fields =
+      16 * grid + fieldBytes(interior, 3) + fieldBytes(nx, 2) + historyBytes(run.ntTotal) + 4096;
+  if (run.boundary == Boundary::Pml) {
+    // Four memory variables along x in the side layers, four along z in the
+    // bottom one.
+    fields += 4 * 4 * (2 * run.pmlCells * nz + run.pmlCells * nx);
+  }
+  // Bands of several threads sweep their own rows in storage of their own,
+  // but not with the absorbing layer, whose bands sweep the fields.
+  const std::int64_t bandRows = run.boundary == Boundary::Pml ? 0 : 5 * (grid - 4096) * 5 / 4;
+  // Ten values of four bytes for each point of the left half's scan.
+  const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
+  return fields + std::max(bandRows, scan);
+}
+
+void checkMemory(const Run &run, const MemoryRoom &room) {
+  const std::int64_t needed = memoryNeeded(run);
+  struct Limit {
+    std::int64_t bytes;
+    const char *before, *after;
+  };
+  const Limit limits[] = {
+      {room.addressSpace, "the address-space limit (ulimit -v) leaves ", ""},
+      {room.cgroup, "the memory limit of its cgroup leaves ", ""},
+      {room.available, "the machine has ", " available, free swap included"},
+  };
+  const Limit *tightest = nullptr;
+  for (const Limit &limit : limits) {
+    if (limit.bytes >= 0 && (tightest == nullptr || limit.bytes < tightest->bytes)) {
+      tightest = &limit;
+    }
+  }
+  if (tightest == nullptr || needed <= tightest->bytes) {
+    return;
+  }
+  throw FatalError{41, "insufficient virtual memory",
+                   "the run needs " + mebibytes(needed) + " (the fields of " +
+                       std::to_string(run.nx) + " x " + std::to_string(run.nz) +
+                       " points, the history of " + std::to_string(run.ntTotal) +
+                       " steps and the solver's working rows); " + tightest->before +
+                       mebibytes(tightest->bytes) + tightest->after};
+}
+
+} // namespace zapata

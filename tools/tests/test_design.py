@@ -1,0 +1,244 @@
+"""zapata_design on synthetic data: the steady amplitude over whole
+periods, the impedance of a known force and displacement, the block's
+response against the closed forms of a mass on a spring and dashpot, the
+resonance of a sampled impedance, and the design check's verdict."""
+
+import math
+import os
+import sys
+import unittest
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+
+import zapata_analysis as za  # noqa: E402
+import zapata_design as zd  # noqa: E402
+
+# Every twentieth step of a standard run, as the result files hold them.
+NT = np.arange(1, 100002, 20)
+DT = 1.0e-5
+
+
+def ramp(t):
+    """The amplitude ramp of the oscillating load, 0.3 s to 0.6 s."""
+    return np.clip((t - 0.3) / 0.3, 0.0, 1.0)
+
+
+class SteadyHarmonicTest(unittest.TestCase):
+    def test_amplitude_and_phase_over_whole_periods(self):
+        # u = U cos(w t - phi) after the ramp, on a settlement that still
+        # creeps (curved, not the linear drift of the fit), with the free
+        # vibration the ramp sets off at another frequency dying away, and
+        # values that belong to the half steps.
+        cases = [
+            # name, fr, offset, free vibration at 1.37 fr, cycles
+            ("13.7 Hz", 13.7, 0.0, 0.0, 5),
+            ("velocities at the half steps", 21.3, 0.5, 0.0, 8),
+            ("a free vibration dying away", 7.9, 0.0, 2.0, 3),
+            ("the same, half steps", 33.3, 0.5, 2.0, 13),
+        ]
+        U, phi = 2.0e-5, 0.7
+        for name, fr, offset, free, cycles in cases:
+            with self.subTest(name):
+                w = 2 * math.pi * fr
+                t = (NT + offset) * DT
+                values = (1e-4 * (1.0 - 0.5 * np.exp(-t / 0.4))
+                          + ramp(t) * U * np.cos(w * t - phi)
+                          + (t > 0.3) * free * U * np.exp(-(t - 0.3) / 0.04)
+                          * np.cos(1.37 * w * t))
+                h = zd.steady_harmonic(NT, values, fr, offset_steps=offset)
+                self.assertEqual(h.cycles, cycles)
+                self.assertEqual(h.last_step, 100001)
+                span = (h.last_step - h.first_step) * DT * fr
+                self.assertLessEqual(span, cycles)
+                self.assertGreater(span, cycles - 20 * DT * fr)
+                # the creep's curvature is what the linear drift leaves
+                self.assertAlmostEqual(abs(h.amplitude) / U, 1.0, delta=2e-3)
+                self.assertAlmostEqual(np.angle(h.amplitude), -phi, delta=2e-3)
+                self.assertLess(h.halves, 2e-3)
+
+    def test_a_window_without_a_whole_period(self):
+        # 2 Hz over the 0.4 s after the ramp: no whole period; a growing
+        # response shows in the halves.
+        self.assertIsNone(zd.steady_harmonic(NT, np.cos(4 * math.pi * NT * DT), 2.0))
+        t = NT * DT
+        growing = (1.0 + 2.0 * (t - 0.6)) * np.cos(2 * math.pi * 10 * t)
+        self.assertGreater(zd.steady_harmonic(NT, growing, 10.0).halves, 0.2)
+
+
+class ImpedanceTest(unittest.TestCase):
+    def test_impedance_of_a_spring_and_dashpot(self):
+        # F = (k + i w c) u from the histories, through the fits.
+        k, c, fr = 3.0e7, 2.0e5, 17.0
+        w = 2 * math.pi * fr
+        t = NT * DT
+        u0 = 1.0e-5 * np.exp(-0.3j)
+        F0 = (k + 1j * w * c) * u0
+        force = 5.0e4 + ramp(t) * np.real(F0 * np.exp(1j * w * t))
+        disp = 2.0e-3 + ramp(t) * np.real(u0 * np.exp(1j * w * t))
+        K = zd.impedance(zd.steady_harmonic(NT, force, fr).amplitude,
+                         zd.steady_harmonic(NT, disp, fr).amplitude, fr)
+        self.assertAlmostEqual(K.stiffness / k, 1.0, places=6)
+        self.assertAlmostEqual(K.damping / c, 1.0, places=6)
+
+    def test_interpolated_impedance(self):
+        # Re K and c linear in f are interpolated exactly; outside, NaN.
+        fr = np.array([5.0, 10.0, 20.0])
+        k = 4e7 - 1e5 * fr
+        c = 3e5 + 1e3 * fr
+        K = k + 2j * math.pi * fr * c
+        f = np.array([7.5, 15.0, 4.0, 21.0])
+        got = zd.interpolate_impedance(fr, K, f)
+        expected = (4e7 - 1e5 * f) + 2j * math.pi * f * (3e5 + 1e3 * f)
+        np.testing.assert_allclose(got[:2], expected[:2], rtol=1e-12)
+        self.assertTrue(np.all(np.isnan(got[2:])))
+
+
+class BlockResponseTest(unittest.TestCase):
+    # A mass M on a spring k and a dashpot c: w_n = sqrt(k / M), the
+    # damping ratio z = c / (2 sqrt(k M)); |u| peaks at w_n sqrt(1 - 2 z^2)
+    # under a constant force and at w_n / sqrt(1 - 2 z^2) under a rotating
+    # mass's force (growing as w^2); the phase is -90 degrees at w_n.
+    k, M = 4.0e7, 2.0e4
+
+    def curve(self, zeta, rotating, fr):
+        c = 2 * zeta * math.sqrt(self.k * self.M)
+        K = self.k + 2j * math.pi * fr * c
+        F = zd.load_amplitude(1.0e4, fr, 10.0, rotating)
+        return K, F, zd.block_response(K, fr, self.M, F)
+
+    def test_against_the_closed_forms(self):
+        fn = math.sqrt(self.k / self.M) / (2 * math.pi)
+        fr = np.linspace(0.5 * fn, 1.6 * fn, 221)
+        for zeta in (0.05, 0.2, 0.4):
+            for rotating in (False, True):
+                with self.subTest(zeta=zeta, rotating=rotating):
+                    K, F, u = self.curve(zeta, rotating, fr)
+                    r = 1.0 / math.sqrt(1 - 2 * zeta * zeta)
+                    f_peak, u_peak = zd.peak(fr, np.abs(u))
+                    expected_f = fn * (r if rotating else 1.0 / r)
+                    F_peak = 1.0e4 * (expected_f / 10.0) ** 2 if rotating else 1.0e4
+                    w_ratio = expected_f / fn
+                    expected_u = F_peak / self.k / math.hypot(1 - w_ratio ** 2,
+                                                             2 * zeta * w_ratio)
+                    self.assertAlmostEqual(f_peak / expected_f, 1.0, delta=1e-4)
+                    self.assertAlmostEqual(u_peak / expected_u, 1.0, delta=1e-4)
+                    self.assertAlmostEqual(zd.resonance(fr, K, self.M) / fn, 1.0, places=9)
+                    phase = zd.phases_deg(u, F)
+                    self.assertAlmostEqual(phase[-1], -180 + math.degrees(math.atan2(
+                        2 * zeta * fr[-1] / fn, (fr[-1] / fn) ** 2 - 1)), places=6)
+                    self.assertAlmostEqual(zd.phase_crossing(fr, phase) / fn, 1.0, delta=1e-4)
+
+    def test_curve_between_coarse_samples(self):
+        # K of a spring and dashpot sampled every 2 Hz is interpolated
+        # exactly, so the fine curve between the samples has the closed
+        # form's peak, which the samples themselves miss.
+        fn = math.sqrt(self.k / self.M) / (2 * math.pi)
+        fr = np.arange(2.0, 42.0, 2.0)
+        for rotating in (False, True):
+            with self.subTest(rotating=rotating):
+                zeta = 0.1
+                K, _, u_samples = self.curve(zeta, rotating, fr)
+                f, F, u = zd.block_curve(fr, K, self.M, 1.0e4, 10.0, rotating, points=4001)
+                r = 1.0 / math.sqrt(1 - 2 * zeta * zeta)
+                expected = fn * (r if rotating else 1.0 / r)
+                self.assertAlmostEqual(zd.peak(f, np.abs(u))[0] / expected, 1.0, delta=1e-5)
+                self.assertGreater(abs(zd.peak(fr, np.abs(u_samples))[0] / expected - 1), 1e-3)
+
+    def test_resonance_of_a_sampled_impedance(self):
+        # Re K falling with frequency as the soil's does; sampled at 2 Hz,
+        # the root of Re K = M w^2 from the linear pieces against the root
+        # of the curve itself (found by bisection).
+        def k_of(f):
+            return 5.0e7 * (1.0 - 0.3 * (f / 40.0) ** 2)
+
+        fr = np.arange(2.0, 42.0, 2.0)
+        cases = [
+            # name, M, tolerance
+            ("Re K linear on the sampled interval", None, 1e-12),
+            ("heavy block", 3.0e4, 2e-3),
+            ("light block", 1.5e3, 2e-3),
+        ]
+        for name, M, tolerance in cases:
+            with self.subTest(name):
+                if M is None:
+                    K = 4.0e7 - 5.0e5 * fr + 1j * fr
+                    M = (4.0e7 - 5.0e5 * 13.0) / (2 * math.pi * 13.0) ** 2
+                    exact = 13.0
+                else:
+                    K = k_of(fr) + 1j * fr
+                    lo, hi = fr[0], fr[-1]
+                    for _ in range(200):
+                        mid = 0.5 * (lo + hi)
+                        above = k_of(mid) > M * (2 * math.pi * mid) ** 2
+                        lo, hi = (mid, hi) if above else (lo, mid)
+                    exact = lo
+                self.assertAlmostEqual(zd.resonance(fr, K, M) / exact, 1.0, delta=tolerance)
+        # no root in the range: too light, too heavy, or no mass at all
+        K = k_of(fr) + 0j
+        for M in (10.0, 1.0e7, 0.0):
+            with self.subTest(M=M):
+                self.assertIsNone(zd.resonance(fr, K, M))
+
+    def test_peak_at_an_end_is_none(self):
+        self.assertIsNone(zd.peak([1.0, 2.0, 3.0], [1.0, 2.0, 3.0]))
+        self.assertIsNone(zd.peak([1.0, 2.0, 3.0], [3.0, 2.0, 1.0]))
+
+
+class DesignCheckTest(unittest.TestCase):
+    # A block whose natural frequency is 10 Hz on a spring of 4e7 N/m per m
+    # with the damping ratio 0.2.
+    fr = np.arange(2.0, 41.0, 1.0)
+    k = 4.0e7
+    M = k / (2 * math.pi * 10.0) ** 2
+    c = 2 * 0.2 * math.sqrt(k * M)
+    K = k + 2j * math.pi * fr * c
+
+    def test_verdicts(self):
+        cases = [
+            # name, operating, extra limits, passed?, words in the failures
+            ("far above", 15.0, {}, True, []),
+            ("close below", 8.5, {}, False, ["15.0 %", "less than 20 %", "short by 5.0"]),
+            ("outside the sweep", 45.0, {}, False, ["outside the swept range"]),
+            ("too fast", 25.0, {"max_velocity": 1e-4}, False, ["velocity amplitude"]),
+            ("too far", 25.0, {"max_u": 1e-7}, False, ["displacement amplitude"]),
+        ]
+        for name, operating, limits, passed, words in cases:
+            with self.subTest(name):
+                check = zd.design_check(self.fr, self.K, self.M, 1.0e4, 10.0, operating,
+                                        **limits)
+                self.assertAlmostEqual(check.resonance, 10.0, places=6)
+                self.assertEqual(check.passed, passed, check.failures)
+                for word in words:
+                    self.assertIn(word, " ".join(check.failures))
+                if math.isfinite(check.velocity):
+                    w = 2 * math.pi * operating
+                    u = 1.0e4 / (self.k + 1j * w * self.c - self.M * w * w)
+                    self.assertAlmostEqual(abs(check.u) / abs(u), 1.0, places=9)
+                    self.assertAlmostEqual(check.velocity, w * abs(u))
+                    self.assertEqual(check.zone, za.severity_zone(w * abs(u)))
+
+    def test_rotating_mass_and_the_zone(self):
+        # The rotating machine's force at 20 Hz is four times its force at
+        # the reference 10 Hz; the zone follows the velocity.
+        plain = zd.design_check(self.fr, self.K, self.M, 1.0e4, 10.0, 20.0)
+        rotating = zd.design_check(self.fr, self.K, self.M, 1.0e4, 10.0, 20.0, rotating=True)
+        self.assertAlmostEqual(abs(rotating.u) / abs(plain.u), 4.0)
+        self.assertAlmostEqual(rotating.separation, 100.0, places=6)
+        for check in (plain, rotating):
+            lines = [x * za.IN_PER_S for x in za.SEVERITY_LINES_IN_S]
+            above = sum(1 for line in lines if check.velocity >= line)
+            self.assertEqual(check.zone, za.SEVERITY_ZONES[above])
+
+    def test_curve_difference(self):
+        u_ref = np.array([1.0, 2.0j, -3.0])
+        u = u_ref * np.array([1.05, np.exp(-0.1j), 1.0])
+        amplitude, phase = zd.curve_difference(u, u_ref)
+        self.assertAlmostEqual(amplitude, 0.05)
+        self.assertAlmostEqual(phase, math.degrees(0.1))
+
+
+if __name__ == "__main__":
+    unittest.main()

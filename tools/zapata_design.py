@@ -1,0 +1,281 @@
+"""The design check of a machine foundation: a rigid block of mass M per
+metre on the soil, driven by the machine's harmonic force.
+
+Numbers in, numbers out; nothing here reads a file or draws.
+
+    steady_harmonic(nt, values, fr)      -> Harmonic over whole steady cycles
+    impedance(force, displacement, fr)   -> za.Stiffness, K = F / u
+    interpolate_impedance(fr, K, f)      -> K at f from a sampled curve
+    load_amplitude(F, f, f_ref, rotating)-> the force at f
+    block_response(K, fr, M, force)      -> u = F / (K - M w^2)
+    block_curve(fr, K, M, force, f_ref)  -> the same between the samples
+    resonance(fr, K, M)                  -> root of Re K(w) = M w^2
+    peak(fr, amplitude)                  -> the peak of a sampled curve
+    phase_crossing(fr, phase, level)     -> where the phase passes -90 deg
+    separation_percent(f_op, f_res)      -> 100 (f_op - f_res) / f_res
+    velocity_amplitude(u, fr)            -> w |u|
+    design_check(...)                    -> DesignCheck at the operating f
+
+Conventions as in zapata_analysis: time factor exp(i w t), z downward, a
+force pushing down and a downward displacement both positive, phases of the
+response relative to the force (negative: the response lags). Forces are
+per metre of footing (N/m), K in N/m per m, M in kg per m.
+"""
+
+import dataclasses
+import math
+
+import numpy as np
+
+import zapata_analysis as za
+
+# Design guides ask the operating frequency to stay 20 to 30 % away from
+# the resonance of the block on the soil; the check asks the lower figure
+# unless told otherwise.
+MIN_SEPARATION_PERCENT = 20.0
+
+
+@dataclasses.dataclass(frozen=True)
+class Harmonic:
+    amplitude: complex  # X: the signal is Re(X exp(i w t)) + mean + drift
+    mean: float
+    cycles: int  # whole load periods in the window
+    first_step: int
+    last_step: int
+    halves: float  # relative change of |X| between the window's two halves
+
+
+def _window(nt, fr, after_step, dt):
+    """Indices of the samples after `after_step` that cover the largest
+    whole number of load periods ending at the last sample, and that
+    number."""
+    nt = np.asarray(nt, dtype=float)
+    late = np.nonzero(nt > after_step)[0]
+    if late.size < 4 or not (math.isfinite(fr) and fr > 0.0):
+        return None, 0
+    steps_per_period = 1.0 / (fr * dt)
+    span = nt[late[-1]] - nt[late[0]]
+    cycles = int(math.floor(span / steps_per_period + 1e-9))
+    if cycles < 1:
+        return None, 0
+    start = nt[late[-1]] - cycles * steps_per_period
+    # Samples fall on every twentieth step, not on the period: the window
+    # starts at the first sample at or after the start of its first cycle.
+    chosen = late[nt[late] >= start - 1e-6]
+    return chosen, cycles
+
+
+def steady_harmonic(nt, values, fr, after_step=60000, offset_steps=0.0,
+                    dt=za.STEP_SECONDS):
+    """The complex amplitude at the load frequency fr of a history sampled
+    at steps nt, fitted (cosine, sine, mean and linear drift, least squares)
+    over the whole load periods after `after_step` that end at the last
+    sample; the values belong to the times (nt + offset_steps) dt (0.5 for
+    the velocities, half a step after the load of their step). Whole
+    periods keep the harmonics of the load frequency, and what is not at
+    that frequency, out of its amplitude. None when the window holds no
+    whole period or fewer than four samples."""
+    index, cycles = _window(nt, fr, after_step, dt)
+    if index is None:
+        return None
+    nt = np.asarray(nt, dtype=float)[index]
+    v = np.asarray(values, dtype=float)[index]
+    shift = np.exp(-1j * 2.0 * math.pi * fr * offset_steps * dt)
+    X, c = za.harmonic_fit(nt, v, fr)
+    halves = 0.0
+    if cycles >= 2:
+        middle = nt[-1] - (cycles // 2) / (fr * dt)
+        first, second = nt < middle - 1e-6, nt >= middle - 1e-6
+        halves = za.relative_change(abs(za.harmonic_fit(nt[first], v[first], fr)[0]),
+                                    abs(za.harmonic_fit(nt[second], v[second], fr)[0]))
+    return Harmonic(complex(X * shift), c, cycles, int(nt[0]), int(nt[-1]), halves)
+
+
+def impedance(force, displacement, fr):
+    """K = F / u = k + i w c of the complex amplitudes (N/m per m): the
+    stiffness and damping per metre of footing."""
+    return za.dynamic_stiffness(force, displacement, fr)
+
+
+def interpolate_impedance(fr, K, f):
+    """K at the frequencies f (scalar or array) from K sampled at fr
+    (increasing): Re K and the damping Im K / w, each interpolated linearly
+    (the damping of radiation changes slowly with the frequency, Im K
+    grows with it). NaN outside the sampled range."""
+    fr = np.asarray(fr, dtype=float)
+    K = np.asarray(K, dtype=complex)
+    f = np.asarray(f, dtype=float)
+    c = K.imag / (2.0 * math.pi * fr)
+    inside = (f >= fr[0]) & (f <= fr[-1])
+    k_f = np.interp(f, fr, K.real)
+    c_f = np.interp(f, fr, c)
+    out = k_f + 1j * 2.0 * math.pi * f * c_f
+    return np.where(inside, out, complex(math.nan, math.nan))
+
+
+def load_amplitude(force, f, f_ref, rotating=False):
+    """The machine's force at f: constant, or for a rotating unbalanced mass
+    growing as the square of the frequency from `force` at f_ref."""
+    f = np.asarray(f, dtype=float)
+    return force * (f / f_ref) ** 2 if rotating else force * np.ones_like(f)
+
+
+def block_response(K, fr, M, force):
+    """Displacement amplitude u = F / (K - M w^2) of a rigid block of mass M
+    per metre on the soil of impedance K, at frequency fr."""
+    w = 2.0 * math.pi * np.asarray(fr, dtype=float)
+    return np.asarray(force) / (np.asarray(K, dtype=complex) - M * w * w)
+
+
+def block_curve(fr, K, M, force, f_ref, rotating=False, points=401):
+    """The block's response from K - M w^2 on `points` frequencies evenly
+    over the sampled range of K (fr increasing), K interpolated between
+    the samples: (f, F, u), for the peak of |u| between the swept
+    frequencies."""
+    f = np.linspace(float(fr[0]), float(fr[-1]), points)
+    F = load_amplitude(force, f, f_ref, rotating)
+    return f, F, block_response(interpolate_impedance(fr, K, f), f, M, F)
+
+
+def phases_deg(u, force):
+    """Phase of each u relative to its force, degrees, unwrapped from the
+    first so that a curve through the resonance runs on to -180."""
+    angle = np.angle(np.asarray(u, dtype=complex) / np.asarray(force, dtype=complex))
+    return np.degrees(np.unwrap(np.atleast_1d(angle)))
+
+
+def resonance(fr, K, M):
+    """The lowest frequency where Re K(w) = M w^2, Re K interpolated
+    linearly between the sampled frequencies fr (increasing): on the first
+    interval where Re K - M w^2 turns from positive to negative, the root
+    of the quadratic that the linear Re K makes. None when the sampled range
+    holds no such root."""
+    fr = np.asarray(fr, dtype=float)
+    k = np.asarray(K, dtype=complex).real
+    a = M * (2.0 * math.pi) ** 2
+    g = k - a * fr * fr
+    if not a > 0.0:
+        return None
+    for i in range(len(fr) - 1):
+        if g[i] >= 0.0 > g[i + 1]:
+            f0, f1 = fr[i], fr[i + 1]
+            slope = (k[i + 1] - k[i]) / (f1 - f0)
+            # a f^2 - slope f - (k_i - slope f0) = 0: negative at f0 and
+            # positive at f1, so its larger root is the one in [f0, f1].
+            b = -slope
+            c = -(k[i] - slope * f0)
+            disc = b * b - 4.0 * a * c
+            root = (-b + math.sqrt(max(disc, 0.0))) / (2.0 * a)
+            return float(min(max(root, f0), f1))
+    return None
+
+
+def peak(fr, amplitude):
+    """The highest interior point of a sampled curve, refined by the
+    parabola through it and its two neighbours: (frequency, amplitude).
+    None when the highest sample is at an end (the curve may rise beyond)."""
+    fr = np.asarray(fr, dtype=float)
+    y = np.asarray(amplitude, dtype=float)
+    i = int(np.argmax(y))
+    if i == 0 or i == len(y) - 1:
+        return None
+    x0, x1, x2 = fr[i - 1:i + 2]
+    y0, y1, y2 = y[i - 1:i + 2]
+    # The parabola through three points in divided differences.
+    d01 = (y1 - y0) / (x1 - x0)
+    d12 = (y2 - y1) / (x2 - x1)
+    curvature = (d12 - d01) / (x2 - x0)
+    if not curvature < 0.0:
+        return float(x1), float(y1)
+    x = 0.5 * (x0 + x1) - d01 / (2.0 * curvature)
+    return float(x), float(y1 + d01 * (x - x1) + curvature * (x - x0) * (x - x1))
+
+
+def phase_crossing(fr, phase_deg, level=-90.0):
+    """The first frequency where the phase (unwrapped, degrees) passes
+    `level` going down, by linear interpolation; for the block on the soil
+    the phase is -90 degrees where Re K = M w^2. None when it does not."""
+    fr = np.asarray(fr, dtype=float)
+    p = np.asarray(phase_deg, dtype=float)
+    for i in range(len(fr) - 1):
+        if p[i] >= level > p[i + 1]:
+            return float(fr[i] + (level - p[i]) * (fr[i + 1] - fr[i]) / (p[i + 1] - p[i]))
+    return None
+
+
+def separation_percent(f_operating, f_resonance):
+    """How far the operating frequency lies from the resonance, in per cent
+    of the resonance frequency: positive above it (a block tuned low),
+    negative below (tuned high)."""
+    return 100.0 * (f_operating - f_resonance) / f_resonance
+
+
+def velocity_amplitude(u, fr):
+    """Peak velocity w |u| of a harmonic displacement of complex amplitude u
+    at frequency fr."""
+    return 2.0 * math.pi * fr * abs(u)
+
+
+def curve_difference(u, u_ref):
+    """How far two response curves differ: the largest relative difference
+    of their amplitudes (of the reference) and the largest difference of
+    their phases in degrees (in (-180, 180])."""
+    u = np.asarray(u, dtype=complex)
+    u_ref = np.asarray(u_ref, dtype=complex)
+    amplitude = np.max(np.abs(np.abs(u) - np.abs(u_ref)) / np.abs(u_ref))
+    phase = np.max(np.abs(np.degrees(np.angle(u / u_ref))))
+    return float(amplitude), float(phase)
+
+
+@dataclasses.dataclass
+class DesignCheck:
+    operating: float  # Hz
+    resonance: float  # Hz, or None when the swept range holds none
+    separation: float  # per cent, or None
+    force: complex  # force amplitude at the operating frequency, N/m
+    u: complex  # displacement amplitude there, m
+    velocity: float  # its peak velocity, m/s
+    zone: str  # its zone on the vibration-severity chart
+    failures: list  # one text per requirement not met
+
+    @property
+    def passed(self):
+        return not self.failures
+
+
+def design_check(fr, K, M, force, f_ref, operating, rotating=False,
+                 min_separation=MIN_SEPARATION_PERCENT, max_u=None,
+                 max_velocity=None):
+    """The block of mass M on the soil of impedance K (sampled at fr) under
+    the machine's force (amplitude `force` at f_ref, growing as the square
+    of the frequency when `rotating`), at the operating frequency: its
+    resonance, the separation, the displacement and velocity amplitudes and
+    their zone, and each requirement it fails (the separation, and the
+    amplitude and velocity limits when given) with by how much."""
+    failures = []
+    f_res = resonance(fr, K, M)
+    separation = None if f_res is None else separation_percent(operating, f_res)
+    F_op = complex(load_amplitude(force, operating, f_ref, rotating))
+    u, v = complex(math.nan, math.nan), math.nan
+    if fr[0] <= operating <= fr[-1]:
+        K_op = complex(interpolate_impedance(fr, K, operating))
+        u = complex(block_response(K_op, operating, M, F_op))
+        v = velocity_amplitude(u, operating)
+    if f_res is None:
+        failures.append(f"no resonance between {fr[0]:g} and {fr[-1]:g} Hz: the "
+                        "separation is not shown")
+    elif abs(separation) < min_separation:
+        failures.append(f"the operating frequency is {abs(separation):.1f} % from the "
+                        f"resonance at {f_res:.3g} Hz, less than {min_separation:g} % "
+                        f"(short by {min_separation - abs(separation):.1f} points)")
+    if not math.isfinite(v):
+        failures.append(f"the operating frequency {operating:g} Hz lies outside the "
+                        f"swept range {fr[0]:g} to {fr[-1]:g} Hz")
+    if max_u is not None and abs(u) > max_u:
+        failures.append(f"displacement amplitude {abs(u):.3g} m exceeds {max_u:.3g} m "
+                        f"by {100.0 * (abs(u) / max_u - 1.0):.0f} %")
+    if max_velocity is not None and v > max_velocity:
+        failures.append(f"velocity amplitude {v:.3g} m/s exceeds {max_velocity:.3g} m/s "
+                        f"by {100.0 * (v / max_velocity - 1.0):.0f} %")
+    return DesignCheck(operating, f_res, separation, F_op, u, v,
+                       za.severity_zone(v), failures)
