@@ -149,6 +149,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
     run->boundary = options.boundary;
     run->pmlCells = options.pmlCells;
     run->settlement = options.settlement;
+    run->optionsGiven = options.given;
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);

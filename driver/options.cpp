@@ -1,7 +1,8 @@
 // The command line. Each option is one row of the table below: its names, the
 // name of its value (empty for a flag), its lines in --help and the function
 // that applies it. Adding an option is a member of Options, a function and a
-// row; the parser and --help take it from there.
+// row; the parser, --help and the record of the options a run was given take
+// it from there. A value follows its name after '=' or as the next argument.
 
 #include "driver/options.h"
 
@@ -176,6 +177,10 @@ Options:
 )";
 
 constexpr std::string_view helpAfter = R"(
+A value follows its option after '=' or as the next argument: --steps=200000
+or --steps 200000. The result files of a run with options end with one line
+for each option given, after the parameter echo.
+
 zapata asks thirteen questions (in Spanish) on standard output and reads one
 answer per line from standard input:
 
@@ -234,30 +239,53 @@ Environment:
 CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
   Parsed parsed;
   CommandLine result;
-  for (std::string_view argument : arguments) {
+  constexpr std::size_t rowCount = sizeof(optionRows) / sizeof(optionRows[0]);
+  // The value each option was last given, for the record of the run.
+  std::string_view givenValue[rowCount];
+  bool given[rowCount] = {};
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view argument = arguments[k];
     const std::size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
     const std::string_view name = argument.substr(0, equals);
     const OptionRow *row = findOption(name);
     std::string why;
+    std::string shown(argument);
     if (row == nullptr) {
       why = "unknown argument";
     } else if (row->valueName.empty() && equals != argument.npos) {
       why = "option " + std::string(row->name) + " takes no value";
-    } else if (!row->valueName.empty() && equals == argument.npos) {
+    } else if (!row->valueName.empty() && equals == argument.npos && k + 1 == arguments.size()) {
       why = "option " + std::string(row->name) + " needs a value: " + std::string(row->name) + "=" +
+            std::string(row->valueName) + " or " + std::string(row->name) + " " +
             std::string(row->valueName);
     } else {
-      const std::string_view value =
-          equals == argument.npos ? std::string_view() : argument.substr(equals + 1);
+      std::string_view value;
+      if (equals != argument.npos) {
+        value = argument.substr(equals + 1);
+      } else if (!row->valueName.empty()) {
+        // --name VALUE: the next argument is the value, whatever it holds.
+        value = arguments[++k];
+        shown += " " + std::string(value);
+      }
       why = row->apply(parsed, value);
+      const auto index = static_cast<std::size_t>(row - optionRows);
+      given[index] = true;
+      givenValue[index] = value;
     }
     if (!why.empty()) {
       result.command = Command::Refuse;
-      result.refusal = refusalOf(argument, why);
+      result.refusal = refusalOf(shown, why);
       return result;
     }
   }
   result.options = parsed.options;
+  for (std::size_t index = 0; index < rowCount; ++index) {
+    const OptionRow &row = optionRows[index];
+    if (given[index] && row.apply != askForHelp && row.apply != askForVersion) {
+      result.options.given.push_back(std::string(row.name) + (row.valueName.empty() ? "" : "=") +
+                                     std::string(givenValue[index]));
+    }
+  }
   result.command = parsed.help      ? Command::ShowHelp
                    : parsed.version ? Command::ShowVersion
                                     : Command::Analyse;

@@ -19,6 +19,10 @@ struct Options {
   int pmlCells = pmlCellsDefault;              // --pml-cells=N: width of the absorbing layer
   bool pmlCellsGiven = false;                  // whether --pml-cells was given
   Settlement settlement = Settlement::Elastic; // --settlement=elastic|specified
+  // The options given, each once as --name=VALUE (its last value) in the
+  // order --help lists them: what the result files record of the command
+  // line. Empty for a run without options.
+  std::vector<std::string> given;
 };
 
 // What the command line asks for.

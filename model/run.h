@@ -8,6 +8,7 @@
 #include "model/progress.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zapata {
@@ -72,6 +73,9 @@ struct Run {
   Boundary boundary = Boundary::Damping;
   int pmlCells = pmlCellsDefault; // width of the absorbing layer, cells
   Settlement settlement = Settlement::Elastic;
+  // The command-line options the run was given, as --name=VALUE: recorded
+  // after the parameter echo of each result file (none without options).
+  std::vector<std::string> optionsGiven;
 
   // The nineteen fields, in the order the set-up creates them. Grid fields are
   // indexed (i, j): column i = 1..nx, row j = 1..nz, row 1 at the surface.

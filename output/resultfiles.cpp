@@ -16,6 +16,7 @@ namespace zapata {
 namespace {
 
 constexpr std::string_view totalSettlementLabel = "Asentamiento total (m) = ";
+constexpr std::string_view optionLabel = "Opci\xF3n de la orden: ";
 
 void writeLabelled(std::string_view label, float value) {
   writeRecord(Destination::ResultFile, {Item::txt(label), Item::num(value)});
@@ -95,6 +96,11 @@ void writeParameterEcho(const Run &run) {
   writeLabelled("Carga exc\xE9ntrica u oscilante, Qe (N) = ", run.Qe);
   writeLabelled("Frecuencia de oscilaci\xF3n, fr (rev/s \xF3 Hz) = ", run.fr);
   writeLabelled("Carga muerta,peso m\xE1quina y cimentaci\xF3n, Q0 (N) = ", run.Q0);
+  // What the command line changed, so that the files say how they were made;
+  // a run without options writes nothing here.
+  for (const std::string &option : run.optionsGiven) {
+    writeRecord(Destination::ResultFile, {Item::txt(optionLabel), Item::txt(option)});
+  }
 }
 
 void writeSettlementFile(const Run &run) {

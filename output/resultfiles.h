@@ -5,7 +5,8 @@
 
 namespace zapata {
 
-// The sixteen parameter records that close every result file.
+// The sixteen parameter records that close every result file, then one
+// record for each command-line option the run was given.
 void writeParameterEcho(const Run &run);
 
 void writeSettlementFile(const Run &run); // asentamientosDominio.txt

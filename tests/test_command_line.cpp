@@ -63,6 +63,12 @@ TEST(CommandLine, RunOptionsTakeTheirValues) {
        100001,
        Boundary::Damping,
        10},
+      {"values as the next argument",
+       {"--steps", "250000", "--boundary", "pml", "--pml-cells", "24"},
+       250000,
+       Boundary::Pml,
+       24},
+      {"both forms mixed", {"--boundary", "pml", "--steps=250000"}, 250000, Boundary::Pml, 10},
   };
   for (const ValueCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,13 +82,65 @@ TEST(CommandLine, RunOptionsTakeTheirValues) {
        {"--steps=100000", "--steps=1000000001", "--steps=99999999999999999999",
         "--steps=", "--steps=+200000", "--steps=2e5", "--steps= 200000", "--steps",
         "--boundary=PML", "--boundary=", "--boundary=absorbing", "--pml-cells=0", "--pml-cells=-3",
-        "--pml-cells=ten"}) {
+        "--pml-cells=ten", "--boundary"}) {
     const CommandLine line = parseCommandLine({refused});
     EXPECT_EQ(line.command, Command::Refuse) << refused;
   }
   EXPECT_EQ(parseCommandLine({"--steps=5"}).refusal,
             "zapata: option --steps takes a whole number from 100001 to 1000000000 (argument "
             "'--steps=5'); 'zapata --help' lists the options");
+}
+
+TEST(CommandLine, ValueAsTheNextArgumentIsCheckedAsAfterEquals) {
+  struct RefusalCase {
+    std::vector<std::string_view> arguments;
+    const char *refusal;
+  };
+  const RefusalCase cases[] = {
+      {{"--steps", "5"},
+       "zapata: option --steps takes a whole number from 100001 to 1000000000 (argument "
+       "'--steps 5'); 'zapata --help' lists the options"},
+      // The next argument is the value even when it looks like an option.
+      {{"--boundary", "--steps=200000"},
+       "zapata: option --boundary takes pml or damping (argument '--boundary --steps=200000'); "
+       "'zapata --help' lists the options"},
+      {{"--steps=200000", "--steps"},
+       "zapata: option --steps needs a value: --steps=N or --steps N (argument '--steps'); "
+       "'zapata --help' lists the options"},
+      // A flag does not take the next argument.
+      {{"--version", "2"},
+       "zapata: unknown argument (argument '2'); 'zapata --help' lists the "
+       "options"},
+  };
+  for (const RefusalCase &c : cases) {
+    SCOPED_TRACE(c.refusal);
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.command, Command::Refuse);
+    EXPECT_EQ(line.refusal, c.refusal);
+  }
+}
+
+TEST(CommandLine, OptionsGivenAreRecordedOnceEachInTheOrderOfHelp) {
+  struct RecordCase {
+    const char *name;
+    std::vector<std::string_view> arguments;
+    std::vector<std::string> given;
+  };
+  const RecordCase cases[] = {
+      {"none", {}, {}},
+      {"as given", {"--boundary=pml"}, {"--boundary=pml"}},
+      {"either form, in the order of --help",
+       {"--pml-cells", "12", "--boundary", "pml", "--steps=200000"},
+       {"--steps=200000", "--boundary=pml", "--pml-cells=12"}},
+      {"the last value", {"--steps=300000", "--steps", "200000"}, {"--steps=200000"}},
+      {"a default given is still given", {"--boundary=damping"}, {"--boundary=damping"}},
+  };
+  for (const RecordCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.command, Command::Analyse) << line.refusal;
+    EXPECT_EQ(line.options.given, c.given);
+  }
 }
 
 TEST(CommandLine, RefusalNamesTheArgumentOnOneLine) {
@@ -165,6 +223,36 @@ TEST(CommandLineProcess, StepsLengthenTheHistory) {
   EXPECT_EQ(history.find("   100061.0    "), std::string::npos);
 }
 
+TEST(CommandLineProcess, OptionsGivenEndEachResultFileAfterTheEcho) {
+  // The run without options ends its files with the echo (the golden bytes);
+  // a run with options adds one line an option, whichever form gave them.
+  TempDir plainDir;
+  ASSERT_EQ(runWith(plainDir, {}).status, 0);
+  const std::string added = " Opci\xF3n de la orden: --steps=100041\r\n"
+                            " Opci\xF3n de la orden: --boundary=pml\r\n";
+  std::string files[2][3];
+  const std::vector<std::string> forms[2] = {{"--boundary=pml", "--steps=100041"},
+                                             {"--steps", "100041", "--boundary", "pml"}};
+  const char *names[3] = {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"};
+  for (int form = 0; form < 2; ++form) {
+    TempDir dir;
+    const Outcome outcome = runWith(dir, forms[form]);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(names[k]);
+      files[form][k] = readFile(dir.path / names[k]);
+      ASSERT_TRUE(files[form][k].ends_with(added));
+      const std::string plain = readFile(plainDir.path / names[k]);
+      const std::string plainEcho = plain.substr(plain.rfind(" Ancho faja de carga"));
+      const std::string body = files[form][k].substr(0, files[form][k].size() - added.size());
+      EXPECT_TRUE(body.ends_with(plainEcho)) << "the echo is the same sixteen lines";
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(files[0][k], files[1][k]) << names[k];
+  }
+}
+
 TEST(CommandLineProcess, LayerTooWideForTheGridIsRefusedAtSetUp) {
   // malla-minima is 26 columns wide: two layers of 13 leave no column.
   TempDir dir;
@@ -181,19 +269,26 @@ TEST(CommandLineProcess, LayerWidthWithoutTheLayerIsAWarningAndChangesNothing) {
   TempDir plainDir;
   const Outcome plain = runWith(plainDir, {});
   ASSERT_EQ(plain.status, 0) << plain.err;
-  const std::vector<std::vector<std::string>> ignored = {{"--pml-cells=13"},
-                                                         {"--pml-cells=5", "--boundary=damping"}};
-  for (const std::vector<std::string> &arguments : ignored) {
-    SCOPED_TRACE(arguments.front());
+  struct Ignored {
+    std::vector<std::string> arguments;
+    std::string record; // the lines the files end with after the echo
+  };
+  const Ignored ignored[] = {
+      {{"--pml-cells=13"}, " Opci\xF3n de la orden: --pml-cells=13\r\n"},
+      {{"--pml-cells=5", "--boundary=damping"},
+       " Opci\xF3n de la orden: --boundary=damping\r\n Opci\xF3n de la orden: --pml-cells=5\r\n"}};
+  for (const Ignored &c : ignored) {
+    SCOPED_TRACE(c.arguments.front());
     TempDir dir;
-    const Outcome outcome = runWith(dir, arguments);
+    const Outcome outcome = runWith(dir, c.arguments);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "zapata: warning: --pml-cells has no effect without --boundary=pml: "
                            "the edges are the damping bands\n" +
                                plain.err);
     EXPECT_EQ(outcome.out, plain.out);
+    // The files differ only by the record of the options given.
     for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
-      EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file)) << file;
+      EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file) + c.record) << file;
     }
   }
   TempDir layerDir;

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zapata::testing_support {
 namespace {
@@ -73,6 +76,79 @@ TEST(Install, InstalledProgramAndToolsRunFromThePath) {
   EXPECT_EQ(sweep.status, 0) << sweep.output;
   EXPECT_TRUE(fs::exists(work.path / "sweep" / "sweep.csv"));
   EXPECT_TRUE(fs::exists(work.path / "sweep" / "fr_10" / "acelero2.txt"));
+}
+
+// The lines of each EXAMPLES block (.EX to .EE) of a manual page, as a
+// shell reads them: the page's escapes taken out, the data directory the
+// build configured replaced by the one of the prefix the test installed to.
+std::vector<std::string> examplesOf(const std::string &page, const std::string &dataDir) {
+  std::vector<std::string> blocks;
+  std::istringstream lines(page);
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == ".EX") {
+      inside = true;
+      blocks.emplace_back();
+    } else if (line == ".EE") {
+      inside = false;
+    } else if (inside) {
+      for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) {
+        line.replace(at, 2, "-");
+      }
+      for (std::size_t at; (at = line.find(ZAPATA_INSTALL_DATADIR)) != std::string::npos;) {
+        line.replace(at, std::string_view(ZAPATA_INSTALL_DATADIR).size(), dataDir);
+      }
+      blocks.back() += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+TEST(Install, EveryToolHasItsVersionAndAManualPageWhoseExamplesRun) {
+  TempDir prefix, work;
+  const Shell install =
+      shellIn(work.path, prefix.path,
+              std::string("'") + ZAPATA_CMAKE + "' --install '" + ZAPATA_BINARY_DIR +
+                  "' --prefix '" + prefix.path.string() + "'");
+  ASSERT_EQ(install.status, 0) << install.output;
+  const std::string version = shellIn(work.path, prefix.path, "zapata --version").output;
+  const char *pages[] = {"zapata", "zapata-plot", "zapata-report", "zapata-sweep",
+                         "zapata-validate"};
+  for (const char *name : pages) {
+    SCOPED_TRACE(name);
+    const std::string tool(name);
+    EXPECT_TRUE(fs::exists(prefix.path / "bin" / tool));
+    const Shell shown = shellIn(work.path, prefix.path, tool + " --version");
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.output, tool + version.substr(std::string("zapata").size()));
+    const std::string page = readFile(prefix.path / "share/man/man1" / (tool + ".1"));
+    ASSERT_FALSE(page.empty());
+    // SEE ALSO names pages by section, and the project's are installed.
+    const std::string seeAlso = page.substr(page.find(".SH SEE ALSO"));
+    const std::regex reference(R"(\.BR (zapata[a-z\\-]*) \(1\))");
+    int references = 0;
+    for (std::sregex_iterator it(seeAlso.begin(), seeAlso.end(), reference), end; it != end;
+         ++it, ++references) {
+      std::string other = (*it)[1];
+      other.erase(std::remove(other.begin(), other.end(), '\\'), other.end());
+      EXPECT_TRUE(fs::exists(prefix.path / "share/man/man1" / (other + ".1"))) << other;
+    }
+    EXPECT_GT(references, 0);
+    // Each example runs as written, in an empty directory of its own.
+    const std::vector<std::string> examples = examplesOf(page, (prefix.path / "share").string());
+    EXPECT_FALSE(examples.empty());
+    for (const std::string &example : examples) {
+      SCOPED_TRACE(example);
+      TempDir dir;
+      writeFile(dir.path / "example.sh", example);
+      const Shell ran = shellIn(dir.path, prefix.path, "sh -e example.sh");
+      EXPECT_EQ(ran.status, 0) << ran.output;
+    }
+  }
+  // The installed validation tool finds the installed program.
+  const Shell validate =
+      shellIn(work.path, prefix.path, "zapata-validate --help | grep -A1 -e --zapata");
+  EXPECT_NE(validate.output.find("zapata on PATH"), std::string::npos) << validate.output;
 }
 
 // Every option that --help lists is in the manual page too.

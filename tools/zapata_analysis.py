@@ -43,7 +43,8 @@ HALVES_TOLERANCE = 0.10
 class Edges:
     """What met the waves at the sides and the bottom of a run: the damping
     bands of the standard run, or the absorbing layer of `zapata
-    --boundary=pml --pml-cells=N`. The result files do not say which."""
+    --boundary=pml --pml-cells=N`, as the result files record it
+    (edges_of_run)."""
     kind: str = "damping"  # or "pml"
     cells: int = 10  # width of the absorbing layer
 
@@ -51,16 +52,66 @@ class Edges:
         """Cells of the left, right and bottom edge zones."""
         return (25, 26, 26) if self.kind == "damping" else (self.cells,) * 3
 
-    def note(self):
+    def note(self, lang="en"):
         if self.kind == "damping":
-            return ("the edge damping of the model reflects waves, so the "
-                    "amplitudes carry the resonances of the model's box "
-                    "(measured in tools/README.md; --boundary=pml absorbs them)")
+            return BOX_CAVEAT[lang]
+        if lang == "es":
+            return (f"corrida con la capa absorbente (--boundary=pml, "
+                    f"{self.cells} celdas) en lugar de las bandas de "
+                    "amortiguamiento")
         return (f"run with the absorbing layer (--boundary=pml, {self.cells} "
                 "cells) in place of the damping bands")
 
 
 DAMPING = Edges()
+
+# What the damping bands do to every dynamic number, measured against the
+# half-space (doc/validation.md).
+BOX_CAVEAT = {
+    "en": ("THE DYNAMIC NUMBERS ANSWER FOR A BOX OF SOIL, not the half-space: "
+           "the damping bands (--boundary=damping) reflect almost half of a "
+           "wave, so that the steady velocity under the strip comes out 0.15 "
+           "to 1.4 times the half-space value, its phase up to 59 degrees off, "
+           "with the box's resonances in a sweep; the absorbing layer (zapata "
+           "--boundary=pml, the sweep's default) brings it within 7 % and 7 "
+           "degrees"),
+    "es": ("LOS N\u00daMEROS DIN\u00c1MICOS RESPONDEN POR UNA CAJA DE SUELO, no "
+           "por el semiespacio: las bandas de amortiguamiento "
+           "(--boundary=damping) reflejan casi la mitad de una onda, de modo "
+           "que la velocidad estacionaria bajo la faja sale entre 0.15 y 1.4 "
+           "veces la del semiespacio, su fase hasta 59 grados desviada, con "
+           "las resonancias de la caja en un barrido; la capa absorbente (zapata "
+           "--boundary=pml, la del barrido por omisi\u00f3n) la deja a menos de 7 % "
+           "y 7 grados"),
+}
+
+
+def edges_of_run(options):
+    """The edges a run had, from the options its result files record."""
+    values = zr.option_values(options)
+    if values.get("boundary") == "pml":
+        cells = values.get("pml-cells", "")
+        return Edges("pml", int(cells) if cells.isdigit() else DAMPING.cells)
+    return DAMPING
+
+
+def check_edges(recorded, given_kind=None, given_cells=None, where="the run"):
+    """The edges of a run, refused (ResultFileError) when the command line
+    names others than the ones its files record."""
+    if given_kind is not None and given_kind != recorded.kind:
+        raise zr.ResultFileError(
+            f"--boundary={given_kind}, but {where} ran with --boundary="
+            f"{recorded.kind} (its result files say so; leave the option out)")
+    if (given_cells is not None and recorded.kind == "pml"
+            and given_cells != recorded.cells):
+        raise zr.ResultFileError(
+            f"--pml-cells={given_cells}, but {where} ran with --pml-cells="
+            f"{recorded.cells} (its result files say so; leave the option out)")
+    if given_cells is not None and recorded.kind != "pml":
+        raise zr.ResultFileError(
+            f"--pml-cells={given_cells}, but {where} ran with the damping "
+            "bands (its result files say so; leave the option out)")
+    return recorded
 
 IN_PER_S = 0.0254  # m/s
 # Lines of constant peak velocity (in/s) of the general-machinery
@@ -68,6 +119,16 @@ IN_PER_S = 0.0254  # m/s
 SEVERITY_LINES_IN_S = (0.005, 0.01, 0.02, 0.04, 0.08, 0.16, 0.315, 0.63)
 SEVERITY_ZONES = ("extremely smooth", "very smooth", "smooth", "very good",
                   "good", "fair", "slightly rough", "rough", "very rough")
+SEVERITY_ZONES_ES = dict(zip(SEVERITY_ZONES, (
+    "extremadamente suave", "muy suave", "suave", "muy buena", "buena",
+    "aceptable", "algo \u00e1spera", "\u00e1spera", "muy \u00e1spera")))
+
+
+def zone_name(zone, lang="en"):
+    """The name of a zone of the severity chart in the language asked."""
+    if zone is None or lang == "en":
+        return zone
+    return SEVERITY_ZONES_ES[zone]
 
 
 def harmonic_fit(nt, values, fr):
@@ -129,8 +190,14 @@ class SteadyResponse:
     def steady(self):
         return self.periods >= MIN_PERIODS and self.Vz_halves <= HALVES_TOLERANCE
 
-    def unsteadiness(self):
+    def unsteadiness(self, lang="en"):
         """Why the window is not steady, or None when it is."""
+        if lang == "es" and not self.steady:
+            if self.periods < MIN_PERIODS:
+                return (f"la ventana abarca {self.periods:.1f} periodos, "
+                        f"menos de {MIN_PERIODS:g}")
+            return (f"los ajustes de Vz en las dos mitades de la ventana "
+                    f"difieren en {100 * self.Vz_halves:.1f} % de amplitud")
         if self.periods < MIN_PERIODS:
             return (f"the window holds {self.periods:.1f} periods, "
                     f"fewer than {MIN_PERIODS:g}")
@@ -267,6 +334,18 @@ PARAM_UNITS = {
 }
 
 
+def single_text(value):
+    """A value of the echo with the digits its single precision carries:
+    the shortest decimal that reads back as the same single (1e-05 for the
+    echoed 9.9999997E-06)."""
+    single = np.float32(value)
+    if not np.isfinite(single):
+        return str(single)
+    return np.format_float_positional(single, unique=True, trim="-") if (
+        single == 0 or 1e-4 <= abs(single) < 1e8) else np.format_float_scientific(
+        single, unique=True, trim="-")
+
+
 def parameter_lines(params, input_name=None, varying=(),
                     vary_note="(this run's; each row has its own)"):
     """The case in text lines: the sixteen parameters (those that vary from
@@ -275,7 +354,7 @@ def parameter_lines(params, input_name=None, varying=(),
     lines = [f"input: {input_name}"] if input_name else []
     for short, _ in zr.ECHO_LABELS:
         unit = PARAM_UNITS[short]
-        text = f"{short} = {params[short]:.8g}" + (f" {unit}" if unit else "")
+        text = f"{short} = {single_text(params[short])}" + (f" {unit}" if unit else "")
         if short in varying:
             text += " " + vary_note
         lines.append(text)
@@ -283,7 +362,8 @@ def parameter_lines(params, input_name=None, varying=(),
     if grid:
         width = 2 * grid.nB * params["dx"]
         lines.append(f"grid: nx = {grid.nx}, nz = {grid.nz}, nB = {grid.nB}, "
-                     f"nD = {grid.nD}; loaded width 2 nB dx = {width:.6g} m; "
+                     f"nD = {grid.nD}; loaded width 2 nB dx = "
+                     f"{single_text(np.float32(2 * grid.nB) * np.float32(params['dx']))} m; "
                      f"row 41 at depth 40 dz = {40 * params['dz']:.6g} m")
     return lines
 
@@ -312,7 +392,48 @@ def read_run(run_dir):
         raise zr.ResultFileError(
             f"{paths[2]}: not finite at x = {points.X[first]:g} m, "
             f"z = {points.Z[first]:g} m ({points.Sz[first]})")
+    check_one_run(paths, (settlement, history, points))
     return settlement, history, points
+
+
+def _echo_key(result):
+    return tuple(repr(result.params[short]) for short, _ in zr.ECHO_LABELS)
+
+
+def check_one_run(paths, results):
+    """Refuses (ResultFileError) three result files that do not come from
+    one run: their parameter echoes or recorded options differ, the two
+    totals differ, or the history does not hold the steps the run made."""
+    names = [os.path.basename(p) for p in paths]
+    first = results[0]
+    for path, name, result in zip(paths[1:], names[1:], results[1:]):
+        if _echo_key(result) != _echo_key(first):
+            differ = [short for short, _ in zr.ECHO_LABELS
+                      if repr(result.params[short]) != repr(first.params[short])]
+            raise zr.ResultFileError(
+                f"{path}: not from the run of {names[0]}: the parameter echoes "
+                "differ (" + ", ".join(
+                    f"{k} = {first.params[k]:g} and {result.params[k]:g}"
+                    for k in differ[:3]) + ")")
+        if result.options != first.options:
+            raise zr.ResultFileError(
+                f"{path}: not from the run of {names[0]}: the options differ "
+                f"({' '.join(first.options) or 'none'} and "
+                f"{' '.join(result.options) or 'none'})")
+    history, points = results[1], results[2]
+    if repr(history.total_settlement) != repr(points.total_settlement):
+        raise zr.ResultFileError(
+            f"{paths[2]}: not from the run of {names[1]}: the total settlements "
+            f"differ ({history.total_settlement:g} and {points.total_settlement:g} m)")
+    steps = zr.run_steps(history.options)
+    expected = zr.last_sample_step(steps)
+    if not len(history.nt):
+        raise zr.ResultFileError(f"{paths[1]}: holds no samples of the history")
+    last = int(history.nt[-1])
+    if last != expected:
+        raise zr.ResultFileError(
+            f"{paths[1]}: its samples end at step {last}, but the run made "
+            f"{steps} steps (the last sample is step {expected})")
 
 
 def first_bad(values):

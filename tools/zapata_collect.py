@@ -14,6 +14,7 @@ left out of the table and the figure; the exit status is then 1.
 import dataclasses
 import decimal
 import os
+import re
 import sys
 
 import zapata_analysis as za
@@ -37,6 +38,11 @@ class SweepRun:
     # Other answers varied from run to run (zapata-sweep --vary): short name
     # to the text given, in the order of the answers.
     values: dict = dataclasses.field(default_factory=dict)
+    # The answers of `input` that are plain numbers (short name to Decimal),
+    # which the run's parameter echo must hold.
+    expected: dict = dataclasses.field(default_factory=dict)
+    # The program's options for the run, which its files must record.
+    options: tuple = ()
 
     @property
     def label(self):
@@ -79,23 +85,25 @@ class SweepRow:
         return za.severity_zone(abs(self.response.Vz))
 
 
-# Each column: header (name and unit) and the value of a row.
+# Each column: header (name and unit) and the value of a row. The echoed Qe
+# with the digits its single precision carries; the fitted numbers, which
+# come from single-precision samples, to six digits.
 COLUMNS = (
     ("fr[Hz]", lambda r: r.fr_text),
-    ("Qe[N/m2]", lambda r: f"{r.params['Qe']:.8g}"),
-    ("F[N/m]", lambda r: f"{abs(r.force):.8g}"),
+    ("Qe[N/m2]", lambda r: za.single_text(r.params["Qe"])),
+    ("F[N/m]", lambda r: f"{abs(r.force):.6g}"),
     ("periods", lambda r: f"{r.response.periods:.4g}"),
     ("steady[0/1]", lambda r: "1" if r.response.steady else "0"),
-    ("uz_amp[mm]", lambda r: f"{r.uz_mm:.8g}"),
+    ("uz_amp[mm]", lambda r: f"{r.uz_mm:.6g}"),
     ("uz_phase[deg]", lambda r: f"{za.phase_deg(r.response.uz, r.response.force):.2f}"),
-    ("vz_amp[mm/s]", lambda r: f"{r.vz_mm_s:.8g}"),
-    ("Sz41_amp[N/m2]", lambda r: f"{abs(r.response.Sz41):.8g}"),
+    ("vz_amp[mm/s]", lambda r: f"{r.vz_mm_s:.6g}"),
+    ("Sz41_amp[N/m2]", lambda r: f"{abs(r.response.Sz41):.6g}"),
     ("Sz41_phase[deg]",
      lambda r: f"{za.phase_deg(r.response.Sz41, r.response.force):.2f}"),
     ("Vz_halves[%]", lambda r: f"{100.0 * r.response.Vz_halves:.3g}"),
     ("Sz41_halves[%]", lambda r: f"{100.0 * r.response.Sz41_halves:.3g}"),
-    ("K_re[N/m per m]", lambda r: f"{r.stiffness.stiffness:.8g}"),
-    ("c[N s/m per m]", lambda r: f"{r.stiffness.damping:.8g}"),
+    ("K_re[N/m per m]", lambda r: f"{r.stiffness.stiffness:.6g}"),
+    ("c[N s/m per m]", lambda r: f"{r.stiffness.damping:.6g}"),
     ("loss_angle[deg]", lambda r: f"{r.stiffness.loss_angle_deg:.2f}"),
     ("zone", lambda r: r.zone or ""),
 )
@@ -177,6 +185,30 @@ def foreign_runs(runs):
     return foreign
 
 
+def stale_history(run, history):
+    """Why a history is not the one the sweep gave `run` (an earlier run, a
+    copy from another directory), or None: its echo must hold the answers
+    of the run's input, its recorded options the run's options, and its
+    samples the steps those options make."""
+    import numpy as np
+
+    for short, value in run.expected.items():
+        single = np.float32(float(value))
+        echoed = history.params[short]
+        # One unit in the last place: the program reads the decimal text.
+        if not abs(echoed - float(single)) <= float(np.spacing(abs(single))):
+            return (f"its echo holds {short} = {echoed:g}, the input "
+                    f"{format(value.normalize(), 'f')}")
+    if zr.option_values(history.options) != zr.option_values(run.options):
+        return (f"it ran with {' '.join(history.options) or 'no options'}, the "
+                f"sweep gives {' '.join(run.options) or 'none'}")
+    steps = zr.run_steps(history.options)
+    last = int(history.nt[-1]) if len(history.nt) else 0
+    if last != zr.last_sample_step(steps):
+        return f"its samples end at step {last} of {steps}"
+    return None
+
+
 def read_run(run, code):
     """(SweepRow, None) of a finished run, or (None, why it failed). A run
     whose results are not finite (zapata's exit status 3) is a failure named
@@ -190,6 +222,9 @@ def read_run(run, code):
         # Collected from elsewhere, a run that failed has no history but
         # may have left its own error line.
         return None, stderr_line(run.run_dir) or str(e)
+    stale = stale_history(run, history)
+    if stale:
+        return None, f"{path}: not the run of this sweep: {stale}"
     bad = za.non_finite(history)
     if bad:
         return None, f"{path}: {bad}"
@@ -274,47 +309,110 @@ def operating_point(rows, fr):
     return OperatingPoint(fr, *values, (lower, upper))
 
 
-def summary_lines(rows, operating_fr, edges=za.DAMPING):
-    """What the sweep found, as text lines: the frequencies that are not
-    steady, the peaks of the displacement curve, the operating point."""
-    lines = []
+def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
+    """What the sweep found, as text lines: for the damping bands the box
+    caveat first, then the frequencies that are not steady, the peaks of the
+    displacement curve, the operating point."""
+    es = lang == "es"
+    lines = ["note: " + edges.note(lang) if not es else "nota: " + edges.note(lang)]
+    if edges.kind != "damping":
+        lines = []
     for r in rows:
-        why = r.response.unsteadiness()
+        why = r.response.unsteadiness(lang)
         if why:
-            lines.append(f"fr = {r.fr_text} Hz not steady: {why}")
+            lines.append(f"fr = {r.fr_text} Hz no estacionaria: {why}" if es else
+                         f"fr = {r.fr_text} Hz not steady: {why}")
     peaks = za.local_maxima([r.uz_mm for r in rows])
+    head = "picos del desplazamiento: " if es else "peaks of the displacement: "
     if peaks:
-        lines.append("peaks of the displacement: " + ", ".join(
+        lines.append(head + ", ".join(
             f"{rows[k].fr_text} Hz ({rows[k].uz_mm:.4g} mm)" for k in peaks))
     else:
-        lines.append("peaks of the displacement: none inside the swept range")
+        lines.append(head + ("ninguno dentro del intervalo barrido" if es else
+                             "none inside the swept range"))
+    # On a grid of 41 rows, row 41 is the bottom one: rounding noise there.
+    noise = zf.row41_is_bottom(rows[0].params) if rows else False
     if operating_fr is not None:
         point = operating_point(rows, operating_fr)
         if point is None:
-            lines.append(f"operating frequency {operating_fr:g} Hz: outside "
+            lines.append(f"frecuencia de operaci\u00f3n {operating_fr:g} Hz: fuera "
+                         "del intervalo barrido" if es else
+                         f"operating frequency {operating_fr:g} Hz: outside "
                          "the swept range")
         else:
-            where = ("" if point.between[0] == point.between[1] else
-                     f" (interpolated between {point.between[0]:g} and "
-                     f"{point.between[1]:g} Hz)")
-            lines.append(
-                f"operating frequency {operating_fr:g} Hz{where}: "
-                f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s, "
-                f"Sz41 = {point.Sz41:.4g} N/m2; zone: {point.zone}")
-    lines.append("note: " + edges.note())
+            lo, hi = point.between
+            if es:
+                where = "" if lo == hi else f" (interpolada entre {lo:g} y {hi:g} Hz)"
+                lines.append(
+                    f"frecuencia de operaci\u00f3n {operating_fr:g} Hz{where}: "
+                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
+                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
+                    + f"; zona: {za.zone_name(point.zone, lang)}")
+            else:
+                where = "" if lo == hi else f" (interpolated between {lo:g} and {hi:g} Hz)"
+                lines.append(
+                    f"operating frequency {operating_fr:g} Hz{where}: "
+                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
+                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
+                    + f"; zone: {point.zone}")
+    if edges.kind != "damping":
+        lines.append(("nota: " if es else "note: ") + edges.note(lang))
     return lines
+
+
+def run_warnings(runs):
+    """Each distinct warning the runs wrote on stderr, once, with the labels
+    of the runs that wrote it: pairs (line, labels) in the order first met."""
+    seen = {}
+    for run in runs:
+        try:
+            with open(os.path.join(run.run_dir, RUN_STDERR), "rb") as f:
+                text = f.read().decode("latin-1")
+        except OSError:
+            continue
+        for ln in text.splitlines():
+            if ln.startswith("zapata: warning: "):
+                labels = seen.setdefault(ln.rstrip(), [])
+                if run.label not in labels:
+                    labels.append(run.label)
+    return list(seen.items())
+
+
+def warning_lines(runs, lang="en"):
+    """The runs' warnings, one line each: "fr = 2, fr = 4: zapata: warning: ..."."""
+    return [f"{'; '.join(labels)}: {line}" for line, labels in run_warnings(runs)]
+
+
+# The table, figures and reports a collect writes.
+EARLIER_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
+
+
+def remove_earlier_outputs(out_dir):
+    """Removes the table, figures and reports of an earlier collect, so that
+    none is left beside the new ones (a report not asked for again, the
+    figure of a case no longer swept)."""
+    try:
+        names = os.listdir(out_dir)
+    except OSError:
+        return
+    for name in names:
+        path = os.path.join(out_dir, name)
+        if EARLIER_OUTPUTS.fullmatch(name) and os.path.isfile(path):
+            os.remove(path)
 
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
-            out=sys.stdout, err=sys.stderr, explain=None):
+            out=sys.stdout, err=sys.stderr, explain=None, lang="es"):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
     directories hold); `explain(run_dir, why)`, when given, is the line of a
     failed run as its runner tells it (the host it ran on); `edges` is the
     boundary the runs were given (zapata --boundary); `report` adds
-    out_dir/informe.pdf. Returns the exit status of the sweep."""
+    out_dir/informe.pdf in the language `lang` (es or en; the summary on
+    standard output is in English, as the tools' messages). Returns the exit
+    status of the sweep."""
     foreign = foreign_runs(runs)
     if foreign:
         for run, why in foreign:
@@ -324,6 +422,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
               file=err)
         return 1
 
+    remove_earlier_outputs(out_dir)
     rows, failed = [], []
     for run in runs:
         code = status.get(run.run_dir) if status is not None else 0
@@ -345,12 +444,14 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     print(csv_path, file=out)
     status_code = 1 if failed else 0
     plt = None
+    for line in warning_lines(runs):
+        print(line, file=out)
     for case in cases(runs, rows, failed):
         if not case.rows:
             continue
-        summary = summary_lines(case.rows, operating_fr, edges)
-        for line in summary:
+        for line in summary_lines(case.rows, operating_fr, edges):
             print(f"{case.title}: {line}" if case.title else line, file=out)
+        summary = summary_lines(case.rows, operating_fr, edges, lang)
         if len(case.rows) < 2 and varied:
             continue  # one frequency: no curve to draw
         if plt is None:
@@ -364,15 +465,15 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
                 return 1
         case_failed = [(run.fr, why) for run, why in case.failed]
         png_path = os.path.join(out_dir, case.name(PNG_NAME))
-        fig = zf.sweep_figure(plt, case.rows, operating_fr, case_failed, rotating,
-                              edges)
+        fig = zf.translate(zf.sweep_figure(plt, case.rows, operating_fr, case_failed,
+                                           rotating, edges), lang)
         fig.savefig(png_path, dpi=110)
         print(png_path, file=out)
         if report:
             import zapata_report as zp
             pdf_path = os.path.join(out_dir, case.name(zp.REPORT_NAME))
             zp.sweep_report(plt, pdf_path, case.runs, case.rows, case_failed,
-                            summary, fig, input_name, rotating, edges)
+                            summary, fig, input_name, rotating, edges, lang)
             print(pdf_path, file=out)
         plt.close(fig)
     if failed:

@@ -61,7 +61,8 @@ def add_caption(fig, lines, bottom=0.06):
     width = int(fig.get_figwidth() * 17)  # characters of 7.5 points
     wrapped = [part for line in lines if line
                for part in textwrap.wrap(line, width)]
-    fig.text(0.01, 0.005, "\n".join(wrapped), fontsize=7.5, va="bottom")
+    caption = fig.text(0.01, 0.005, "\n".join(wrapped), fontsize=7.5, va="bottom")
+    caption.zapata_caption = (lines, width)  # to wrap again in another language
     fig.tight_layout(rect=(0, bottom + 0.012 * max(len(wrapped) - 2, 0), 1, 1))
 
 
@@ -139,6 +140,13 @@ def displacement(history):
     return np.concatenate(([0.0], np.cumsum(steps)))
 
 
+def row41_is_bottom(params):
+    """Whether row 41 of the history is the bottom row of the grid, where
+    the stress stays at rounding noise."""
+    grid = zr.grid_of(params)
+    return grid is not None and grid.nz <= HISTORY_ROW
+
+
 def history_figure(plt, history, edges=za.DAMPING):
     p = history.params
     t = history.t
@@ -151,11 +159,14 @@ def history_figure(plt, history, edges=za.DAMPING):
          "Velocidad vertical en la superficie bajo el centro (hacia abajo positiva)",
          "Vz"),
         (displacement(history) * 1.0e3, "uz (mm)",
-         "Desplazamiento vertical bajo el centro (integral de Vz, hacia abajo positivo)",
+         "Desplazamiento de la superficie bajo el centro: integral de Vz, hacia "
+         "abajo positivo (no es el asentamiento de los archivos)",
          "uz"),
         (history.Sz41, "Sz(nD,41) (N/m\u00b2)",
-         f"Esfuerzo vertical a z = 40 dz = {depth:g} m bajo el centro (fila 41)",
-         "Sz41"),
+         f"Esfuerzo vertical a z = 40 dz = {depth:g} m bajo el centro (fila 41)"
+         + (": la fila del fondo, ruido de redondeo, no un resultado"
+            if row41_is_bottom(p) else ""),
+         None if row41_is_bottom(p) else "Sz41"),
     )
     fig, axes = plt.subplots(4, 1, figsize=(10, 11), sharex=True)
     dt = p["dt"]
@@ -172,9 +183,10 @@ def history_figure(plt, history, edges=za.DAMPING):
         ax.set_ylabel(label)
         ax.set_title(title, fontsize=10)
         ax.grid(True, alpha=0.3)
-    for step, text in RAMP_ENDS:
+    for k, (step, text) in enumerate(RAMP_ENDS):
+        # One above the other, so that they cannot overlap on a long history.
         axes[0].annotate(f"{text} ({step * dt:.2g} s)", xy=(step * dt, 0.0),
-                         xycoords=("data", "axes fraction"), xytext=(3, 3),
+                         xycoords=("data", "axes fraction"), xytext=(3, 3 + 11 * k),
                          textcoords="offset points", va="bottom", fontsize=8,
                          color="tab:red")
     axes[-1].set_xlabel("t (s)")
@@ -283,7 +295,8 @@ def stress_figure(plt, result, history, edges=za.DAMPING):
     t = snapshot_time(history)
     ax.set_title(f"Bulbo de esfuerzos: Sz en % de la carga en superficie, "
                  f"instant\u00e1nea en t = {t:.3g} s\nisobaras de 10, 20, 50 y 80 %")
-    ax.legend(loc="lower right", fontsize=7.5)
+    # Under the section, where it can cover no isobar.
+    ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=2, fontsize=7.5)
     add_caption(fig, [case_caption(p), edge_note(edges)])
     return fig
 
@@ -321,12 +334,15 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
     depth = 40 * rows[0].params["dz"]
     curve(ax_s, [abs(r.response.Sz41) for r in rows], "Sz41")
     ax_s.set_ylabel("Sz (N/m\u00b2)")
-    ax_s.set_title(f"Amplitud de esfuerzo vertical a z = 40 dz = {depth:g} m",
-                   fontsize=10)
-    curve(ax_ph, [za.phase_deg(r.response.uz, r.response.force) for r in rows],
-          "uz")
-    curve(ax_ph, [za.phase_deg(r.response.Sz41, r.response.force) for r in rows],
-          "Sz a 40 dz", color="tab:green")
+    ax_s.set_title(f"Amplitud de esfuerzo vertical a z = 40 dz = {depth:g} m"
+                   + (": la fila del fondo, ruido de redondeo, no un resultado"
+                      if row41_is_bottom(rows[0].params) else ""), fontsize=10)
+    # Unwrapped along the curve: a lag that grows past 180 degrees is drawn
+    # as it grows, not as a jump of 360.
+    curve(ax_ph, unwrapped([za.phase_deg(r.response.uz, r.response.force)
+                            for r in rows]), "uz")
+    curve(ax_ph, unwrapped([za.phase_deg(r.response.Sz41, r.response.force)
+                            for r in rows]), "Sz a 40 dz", color="tab:green")
     ax_ph.set_ylabel("fase respecto a la fuerza (\u00b0)")
     ax_ph.set_title("Fase (negativa: atrasada respecto a la fuerza)", fontsize=10)
     ax_ph.legend(fontsize=8)
@@ -343,7 +359,7 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
     damping = [r.stiffness.damping for r in rows]
     ax_c.plot(fr, damping, "--", color="tab:red", linewidth=1.0,
               label="c = Im K / \u03c9")
-    clip_outliers(ax_c, damping, note=False)
+    clip_outliers(ax_c, damping, spreads=40.0)
     ax_c.set_ylabel("amortiguamiento c (N s/m por m)", color="tab:red")
     ax_c.legend(loc="upper right", fontsize=8)
 
@@ -370,7 +386,15 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
     return fig
 
 
-def clip_outliers(ax, values, note=True):
+def unwrapped(degrees):
+    """Phases in degrees with the jumps of 360 taken out."""
+    values = np.asarray(degrees, dtype=float)
+    if not np.isfinite(values).all():
+        return values
+    return np.degrees(np.unwrap(np.radians(values)))
+
+
+def clip_outliers(ax, values, note=True, spreads=8.0):
     """Limits the y axis to the points that lie within eight median absolute
     deviations of the median, widened by a fifth, and says so when others
     fall outside: near a zero of the displacement K = F / u runs off any
@@ -378,7 +402,7 @@ def clip_outliers(ax, values, note=True):
     values = np.asarray(values, dtype=float)
     median = np.median(values)
     spread = np.median(np.abs(values - median))
-    inside = values[np.abs(values - median) <= 8.0 * spread] if spread > 0 else values
+    inside = values[np.abs(values - median) <= spreads * spread] if spread > 0 else values
     lo, hi = float(inside.min()), float(inside.max())
     pad = 0.2 * (hi - lo) or 0.2 * abs(hi) or 1.0
     lo, hi = lo - pad, hi + pad
@@ -400,14 +424,15 @@ def severity_panel(ax, rows, fr, steady):
         v = line * za.IN_PER_S * 1.0e3  # mm/s
         ax.plot(f_line, v / (2.0 * math.pi * f_line), color="0.55",
                 linewidth=0.7)
-        ax.annotate(f"{line:g} in/s ({v:.3g} mm/s): {zone}",
+        ax.annotate(f"{line:g} in/s ({v:.3g} mm/s): {za.zone_name(zone, 'es')}",
                     (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
                     xytext=(-2, 1), textcoords="offset points", ha="right",
-                    fontsize=6, color="0.35")
+                    fontsize=8, color="0.25")
     v = za.SEVERITY_LINES_IN_S[0] * za.IN_PER_S * 1.0e3
-    ax.annotate(za.SEVERITY_ZONES[0], (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
-                xytext=(-2, -8), textcoords="offset points", ha="right",
-                fontsize=6, color="0.35")
+    ax.annotate(za.zone_name(za.SEVERITY_ZONES[0], "es"),
+                (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
+                xytext=(-2, -10), textcoords="offset points", ha="right",
+                fontsize=8, color="0.25")
     positive = uz > 0.0
     ax.plot(fr[positive], uz[positive], "-", color="tab:blue", linewidth=1.0)
     ax.plot(fr[steady & positive], uz[steady & positive], "o",
@@ -425,13 +450,149 @@ def severity_panel(ax, rows, fr, steady):
 
 
 def add_edge_options(parser):
-    """The run's boundary, as it was given to zapata (the result files do
-    not record it): it decides the edge zones drawn and the caption."""
-    parser.add_argument("--boundary", choices=("damping", "pml"), default="damping",
-                        help="the run's zapata --boundary (default: damping)")
-    parser.add_argument("--pml-cells", type=int, default=10, metavar="N",
-                        help="the run's zapata --pml-cells (default: 10)")
+    """The run's boundary: the result files record it, so these only check
+    it (a run made otherwise is refused)."""
+    parser.add_argument("--boundary", choices=("damping", "pml"),
+                        help="refuse the run unless it ran with zapata "
+                             "--boundary=KIND (its files record it)")
+    parser.add_argument("--pml-cells", type=int, metavar="N",
+                        help="refuse the run unless its absorbing layer is N "
+                             "cells wide")
 
 
-def edges_of(args):
-    return za.Edges(args.boundary, args.pml_cells)
+def edges_of(args, history):
+    """The edges the run recorded, checked against the command line."""
+    return za.check_edges(za.edges_of_run(history.options), args.boundary,
+                          args.pml_cells)
+
+
+# The figures' Spanish phrases in English, for a report asked for in English
+# (zapata-report --lang en): each text of a drawn figure is rewritten phrase
+# by phrase, the longest first, so that the numbers in it stay as drawn.
+ENGLISH = {
+    "fin de la rampa de la carga muerta": "end of the dead-load ramp",
+    "fin de la rampa de amplitud de Qe": "end of the amplitude ramp of Qe",
+    "El amortiguamiento de borde del modelo refleja ondas: las amplitudes "
+    "incluyen resonancias de la caja del modelo (--boundary=pml las absorbe).":
+        "The edge damping of the model reflects waves: the amplitudes carry "
+        "resonances of the model's box (--boundary=pml absorbs them).",
+    "Bordes: capa absorbente": "Edges: absorbing layer",
+    "en lugar de las bandas de amortiguamiento.": "in place of the damping bands.",
+    "bandas de amortiguamiento": "damping bands",
+    "capa absorbente": "absorbing layer",
+    "valores sin sentido f\u00edsico": "values without physical meaning",
+    "estrato 1": "stratum 1", "estrato 2": "stratum 2",
+    "ancho cargado": "loaded width",
+    "centrado en la franja cargada": "centred on the loaded strip",
+    "asentamiento de la columna (mm; negativo: hacia abajo)":
+        "settlement of the column (mm; negative: downward)",
+    "Asentamiento por columna: instant\u00e1nea en": "Settlement of each column: snapshot at",
+    "paso": "step",
+    "Esfuerzo vertical aplicado en la superficie (compresi\u00f3n positiva)":
+        "Vertical stress applied at the surface (compression positive)",
+    "Velocidad vertical en la superficie bajo el centro (hacia abajo positiva)":
+        "Vertical velocity of the surface under the centre (downward positive)",
+    "Desplazamiento de la superficie bajo el centro: integral de Vz, hacia abajo "
+    "positivo (no es el asentamiento de los archivos)":
+        "Displacement of the surface under the centre: the integral of Vz, downward "
+        "positive (not the settlement of the files)",
+    "Esfuerzo vertical a": "Vertical stress at",
+    "bajo el centro (fila 41)": "under the centre (row 41)",
+    ": la fila del fondo, ruido de redondeo, no un resultado":
+        ": the bottom row, rounding noise, not a result",
+    "Respuesta bajo el centro de la zapata (columna nD)":
+        "Response under the centre of the footing (column nD)",
+    "sin ventana estacionaria (no hay muestras tras el paso 60000)":
+        "no steady window (no samples after step 60000)",
+    "ajuste a": "fit at",
+    "(coseno, seno, constante y deriva)": "(cosine, sine, constant and drift)",
+    "entre los pasos": "between steps", " y ": " and ",
+    "periodos": "periods",
+    "NO estacionaria": "NOT steady", "no estacionaria": "not steady",
+    "estacionaria": "steady",
+    "menos de": "fewer than", "en la ventana": "in the window",
+    "los ajustes de Vz en las dos mitades de la ventana difieren en":
+        "the fits of Vz over the two halves of the window differ by",
+    "de amplitud": "in amplitude", "m\u00e1s de": "more than",
+    "amplitud": "amplitude", "fase": "phase",
+    "respecto a la fuerza": "from the force",
+    "esfuerzo vertical (% de la carga en superficie)":
+        "vertical stress (% of the surface load)",
+    "contacto": "interface",
+    "fila 41 del historial": "row 41 of the history",
+    "profundidad z (m)": "depth z (m)",
+    "Bulbo de esfuerzos: Sz en % de la carga en superficie, instant\u00e1nea en":
+        "Stress bulb: Sz in % of the surface load, snapshot at",
+    "isobaras de 10, 20, 50 y 80 %": "isobars of 10, 20, 50 and 80 %",
+    "frecuencia de carga fr (Hz)": "load frequency fr (Hz)",
+    "Amplitud de desplazamiento vertical bajo el centro":
+        "Amplitude of the vertical displacement under the centre",
+    "Amplitud de velocidad vertical bajo el centro":
+        "Amplitude of the vertical velocity under the centre",
+    "Amplitud de esfuerzo vertical a": "Amplitude of the vertical stress at",
+    "Sz a 40 dz": "Sz at 40 dz",
+    "Fase (negativa: atrasada respecto a la fuerza)":
+        "Phase (negative: lagging the force)",
+    "rigidez Re K (N/m por m)": "stiffness Re K (N/m per m)",
+    "Rigidez y amortiguamiento din\u00e1micos por metro de zapata":
+        "Dynamic stiffness and damping per metre of footing",
+    "amortiguamiento c (N s/m por m)": "damping c (N s/m per m)",
+    "operaci\u00f3n": "operating",
+    "(m\u00e1quina rotatoria)": "(rotating machine)",
+    "Qe constante": "constant Qe",
+    "Respuesta estacionaria contra frecuencia (ajuste a fr despu\u00e9s del paso":
+        "Steady response against frequency (fit at fr after step",
+    "marcador hueco": "hollow marker",
+    "Fallaron (no dibujadas)": "Failed (not drawn)",
+    "hay puntos fuera de escala (u casi nula)": "points off the scale (u nearly zero)",
+    "frecuencia (Hz)": "frequency (Hz)",
+    "uz, amplitud (mm)": "uz, amplitude (mm)",
+    "L\u00edmites de vibraci\u00f3n: carta de severidad para maquinaria general":
+        "Vibration limits: severity chart for general machinery",
+}
+ENGLISH.update({za.SEVERITY_ZONES_ES[zone]: zone for zone in za.SEVERITY_ZONES})
+
+
+_ENGLISH_PATTERN = []
+
+
+def in_english(text):
+    """A text of the figures with its Spanish phrases in English, each
+    replaced once (a line end may stand for a blank within a phrase)."""
+    import re
+
+    if not _ENGLISH_PATTERN:
+        phrases = sorted(ENGLISH, key=len, reverse=True)
+        # Whole words only: "amplitud" is not to be found in "amplitude".
+        _ENGLISH_PATTERN.append(re.compile("|".join(
+            (r"\b" if phrase[:1].isalnum() else "")
+            + r"\s+".join(re.escape(word) for word in phrase.split(" "))
+            + (r"\b" if phrase[-1:].isalnum() else "")
+            for phrase in phrases)))
+
+    def english(match):
+        found = match.group(0)
+        return (ENGLISH.get(found) or ENGLISH.get(" ".join(found.split()))
+                or ENGLISH.get(" " + " ".join(found.split()) + " ") or found)
+
+    return _ENGLISH_PATTERN[0].sub(english, text)
+
+
+def translate(fig, lang):
+    """Rewrites every text of a drawn figure in the language asked (the
+    figures are drawn in Spanish); the caption is wrapped again."""
+    if lang != "en":
+        return fig
+    import matplotlib.text
+
+    for artist in fig.findobj(matplotlib.text.Text):
+        caption = getattr(artist, "zapata_caption", None)
+        if caption:
+            lines, width = caption
+            artist.set_text("\n".join(part for line in lines if line for part in
+                                      textwrap.wrap(in_english(line), width)))
+            continue
+        text = artist.get_text()
+        if text:
+            artist.set_text(in_english(text))
+    return fig

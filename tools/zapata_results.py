@@ -2,7 +2,9 @@
 
 Each file is Latin-1 text of at most 80 columns per line, lines ended by
 CR LF, reals in 15-character fields (NaN, Infinity and -Infinity included),
-and closes with the same sixteen-line parameter echo. The readers split the
+and closes with the same sixteen-line parameter echo, followed by one line
+for each command-line option the run was given (none for a run without
+options: `Opci\xf3n de la orden: --boundary=pml`). The readers split the
 fields by column rather than by blanks, so a field that runs into its
 neighbour cannot shift the others, and they refuse a file that stops before
 its echo is complete: such a file comes from a run that did not finish.
@@ -58,6 +60,7 @@ POINTS_HEADER = "        X        Z       Sz"
 TOTAL_LABEL = "Asentamiento total (m) = "
 MAX_SZ_LABEL, MAX_SZ_AT = "M\xe1ximo de Szsig  ", " Szsig ("
 MAX_V_LABEL, MAX_V_AT = "M\xe1ximo de Vsig  ", " Vsig ("
+OPTION_LABEL = "Opci\xf3n de la orden: "
 
 # Steps of the history sampled into acelero2.txt: 1, 21, 41, ...
 SAMPLE_STRIDE = 20
@@ -74,6 +77,7 @@ class Settlement:
     column: np.ndarray  # grid column i (2 .. nx-3)
     settlement: np.ndarray  # settlement sum of the column, m
     params: dict
+    options: tuple = ()  # the options recorded after the echo, '--name=VALUE'
 
 
 @dataclasses.dataclass
@@ -90,6 +94,7 @@ class History:
     max_V: float
     max_V_at: tuple
     params: dict
+    options: tuple = ()  # the options recorded after the echo, '--name=VALUE'
 
     @property
     def t(self):
@@ -104,6 +109,7 @@ class Points:
     Sz: np.ndarray  # vertical stress, percent of the surface load
     total_settlement: float
     params: dict
+    options: tuple = ()  # the options recorded after the echo, '--name=VALUE'
 
 
 class _Lines:
@@ -128,6 +134,15 @@ class _Lines:
             (raw[:-1] if raw.endswith(b"\r") else raw).decode("latin-1")
             for raw in data[:-1].split(b"\n")
         ]
+        # The option lines after the echo are taken off the end, so that the
+        # rest reads as the file of a run without options.
+        options = []
+        while self.lines and self.lines[-1].startswith(" " + OPTION_LABEL):
+            option = self.lines.pop()[1 + len(OPTION_LABEL):]
+            if not option.startswith("--") or " " in option:
+                self.fail(len(self.lines) + 1, f"not an option: {option!r}")
+            options.insert(0, option)
+        self.options = tuple(options)
 
     def __len__(self):
         return len(self.lines)
@@ -207,7 +222,7 @@ def read_settlement(path):
     params = _read_echo(lines, echo)
     rows = [lines.reals(n, 2) for n in range(2, echo)]
     table = np.array(rows, dtype=float).reshape(-1, 2)
-    return Settlement(table[:, 0], table[:, 1], params)
+    return Settlement(table[:, 0], table[:, 1], params, lines.options)
 
 
 def read_history(path):
@@ -229,8 +244,15 @@ def read_history(path):
         rows.append(lines.reals(n, 5) + lines.reals(n + 1, 1))
     table = np.array(rows, dtype=float).reshape(-1, 6)
     # Row 1 of the history is all zeros, its step number included, so the
-    # steps are counted from the position of the sample.
+    # steps are counted from the position of the sample; the step each
+    # later sample holds must be that one (samples in order, none lost).
     nt = 1 + SAMPLE_STRIDE * np.arange(len(table))
+    held = table[1:, 0]
+    wrong = held != nt[1:].astype(np.float32)
+    if wrong.any():
+        k = 1 + int(np.argmax(wrong))
+        lines.fail(3 + 2 * k, f"the sample of step {int(nt[k])} holds step "
+                              f"{held[k - 1]:g}: the samples are not in order")
     total = _read_total(lines, total_line)
     max_Sz, max_Sz_at = _read_maximum(lines, sz_line, MAX_SZ_LABEL, MAX_SZ_AT)
     max_V, max_V_at = _read_maximum(lines, v_line, MAX_V_LABEL, MAX_V_AT)
@@ -247,6 +269,7 @@ def read_history(path):
         max_V,
         max_V_at,
         params,
+        lines.options,
     )
 
 
@@ -260,7 +283,8 @@ def read_points(path):
     total = _read_total(lines, echo - 1)
     rows = [lines.reals(n, 3) for n in range(2, echo - 1)]
     table = np.array(rows, dtype=float).reshape(-1, 3)
-    return Points(table[:, 0], table[:, 1], table[:, 2], total, params)
+    return Points(table[:, 0], table[:, 1], table[:, 2], total, params,
+                  lines.options)
 
 
 def _read_total(lines, number):
@@ -320,3 +344,27 @@ def grid_of(params):
     nB, nx, nz = (int(r) for r in reals)
     nD = int(f(nx) * f(0.5))
     return Grid(nx, nz, nB, nD)
+
+
+DEFAULT_STEPS = 100001
+
+
+def option_values(options):
+    """The recorded options ('--steps=200000', ...) as a dictionary from the
+    name without dashes ('steps') to the value text ('' for a flag)."""
+    values = {}
+    for option in options:
+        name, _, value = option[2:].partition("=")
+        values[name] = value
+    return values
+
+
+def run_steps(options):
+    """The number of time steps of the run that recorded `options`."""
+    text = option_values(options).get("steps")
+    return int(text) if text and text.isdigit() else DEFAULT_STEPS
+
+
+def last_sample_step(steps):
+    """The step of the last sample of a run of `steps` steps."""
+    return 1 + SAMPLE_STRIDE * ((steps - 1) // SAMPLE_STRIDE)

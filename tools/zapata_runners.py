@@ -21,6 +21,7 @@ import math
 import os
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -57,9 +58,11 @@ RUN_FUNCTION = r"""run() {
 }
 """
 
-# The local runner's job: the status goes first on the line it prints so
-# that a directory name cannot hide it.
-LOCAL_JOB = RUN_FUNCTION + 'run "$@"; echo "$? $4"'
+# The local runner's job: the status goes first in the record it prints,
+# and the record ends in a NUL, so that no directory name can change it
+# (printf's format is fixed; echo would read a backslash in the name, and a
+# line end in the name would split a line).
+LOCAL_JOB = RUN_FUNCTION + 'run "$@"; printf "%d %s\\0" "$?" "$4"'
 REMOTE_JOB = RUN_FUNCTION + 'run "$@"'
 
 # The amplitude ramp of the load ends at this step; the time step is the
@@ -97,10 +100,12 @@ def pml_steps(fr_text):
 
 
 def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None):
-    """The program's options for one run."""
-    args = []
-    if boundary:
-        args.append(f"--boundary={boundary}")
+    """The program's options for one run: the absorbing layer unless the
+    damping bands are asked for, since only the layer answers for the soil
+    rather than for a box of it; the boundary is always given, so that the
+    run's files record it."""
+    boundary = boundary or "pml"
+    args = [f"--boundary={boundary}"]
     if pml_cells is not None:
         args.append(f"--pml-cells={pml_cells}")
     if steps is None and boundary == "pml":
@@ -146,16 +151,62 @@ def run_local(runs, zapata, jobs, keep_stdout):
     outcomes = {}
     proc = subprocess.Popen(local_command(jobs) + job, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE)
-    proc.stdin.write(b"".join(run.run_dir.encode() + b"\0" for run in runs))
+    proc.stdin.write(b"".join(run.run_dir.encode("utf-8", "surrogateescape") + b"\0"
+                              for run in runs))
     proc.stdin.close()
-    for raw in proc.stdout:
-        code, _, run_dir = raw.decode().rstrip("\n").partition(" ")
-        if run_dir not in by_dir:
-            continue
-        outcomes[run_dir] = Outcome(int(code))
-        _progress(len(outcomes), len(runs), by_dir[run_dir], outcomes[run_dir])
+    try:
+        for raw in _records(proc.stdout):
+            code, _, run_dir = raw.decode("utf-8", "surrogateescape").partition(" ")
+            if run_dir not in by_dir or not code.isdigit():
+                continue
+            outcomes[run_dir] = Outcome(int(code))
+            _progress(len(outcomes), len(runs), by_dir[run_dir], outcomes[run_dir])
+    except KeyboardInterrupt:
+        # Ctrl-C at a terminal reaches the runs as well; an interrupt sent to
+        # the sweep alone is handed on, so that no run goes on without it.
+        proc.send_signal(signal.SIGINT)
+        proc.wait()
+        raise
     proc.wait()
     return outcomes
+
+
+def _records(stream):
+    """The NUL-ended records of a stream as they arrive."""
+    pending = b""
+    while True:
+        chunk = stream.read1(65536) if hasattr(stream, "read1") else stream.read(65536)
+        if not chunk:
+            return
+        pending += chunk
+        *done, pending = pending.split(b"\0")
+        yield from done
+
+
+def default_jobs(loadavg=None, usable=None, online=None):
+    """Analyses at once when --jobs is not given: the CPUs this process may
+    use that other runnable tasks do not take now, at least one. The
+    running tasks are the fourth field of /proc/loadavg ("running/total",
+    this process among them), as zapata counts them for its threads;
+    without it, every usable CPU."""
+    if usable is None:
+        try:
+            usable = len(os.sched_getaffinity(0))
+        except (AttributeError, OSError):
+            usable = os.cpu_count() or 1
+    online = online or os.cpu_count() or usable
+    if loadavg is None:
+        try:
+            with open("/proc/loadavg") as f:
+                loadavg = f.read()
+        except OSError:
+            return usable
+    try:
+        running = int(loadavg.split()[3].split("/")[0])
+    except (ValueError, IndexError):
+        return usable
+    others = max(0, running - 1)
+    return max(1, min(usable, online - others))
 
 
 def _where(host):
@@ -187,13 +238,42 @@ def hosts_command(hosts_file, shared_fs, jobs):
 
 
 def check_hosts_file(path):
-    """The sshlogins of a host list, refused when it names none."""
+    """The sshlogins of a host list, one a line: `[N/]login` or `:` (the
+    login may be an ssh command and its host, `ssh -p 2222 host`), with
+    blank lines, blanks around an entry and `#` comments (whole lines or
+    after an entry) left out. Refused, naming the line, when an entry is not
+    one GNU parallel reads as meant: a count N that is not a whole number
+    from 1, a login that begins with '-', a byte that is not ASCII, or a
+    file that names no host."""
     try:
-        with open(path) as f:
-            logins = [ln.strip() for ln in f
-                      if ln.strip() and not ln.lstrip().startswith("#")]
+        with open(path, "rb") as f:
+            data = f.read()
     except OSError as e:
         raise RunnerError(f"--hosts {path}: {e.strerror}") from None
+    logins = []
+    for number, raw in enumerate(data.splitlines(), 1):
+        where = f"--hosts {path}, line {number}"
+        try:
+            line = raw.decode("ascii")
+        except UnicodeDecodeError:
+            raise RunnerError(f"{where}: a byte that is not ASCII") from None
+        entry = line.split("#", 1)[0].strip()
+        if not entry:
+            continue
+        # A count is what comes before the first '/' when that holds no blank
+        # ("8/host", "8/ssh -p 2222 host"); a '/' after a blank or first of
+        # all belongs to an ssh command ("ssh -i ~/.ssh/k host", "/usr/bin/ssh h").
+        count, slash, login = entry.partition("/")
+        if not slash or not count or any(c.isspace() for c in count):
+            count, slash, login = "", "", entry
+        if slash and not (count.isdigit() and int(count) >= 1):
+            raise RunnerError(f"{where}: {entry!r}: the count before '/' must be "
+                              "a whole number from 1")
+        login = " ".join(login.split())
+        if not login or login.startswith("-"):
+            raise RunnerError(f"{where}: {entry!r} is not a host (user@host, "
+                              "N/host, an ssh command and its host, or ':')")
+        logins.append(f"{int(count)}/{login}" if slash else login)
     if not logins:
         raise RunnerError(f"--hosts {path}: no host in the file")
     return logins
@@ -209,8 +289,12 @@ def run_hosts(runs, out_dir, hosts_file, zapata, shared_fs=True,
     if not shared_fs and not shutil.which("rsync"):
         raise RunnerError("--no-shared-fs needs rsync here and on the hosts "
                           "(Debian: rsync)")
-    check_hosts_file(hosts_file)
+    logins = check_hosts_file(hosts_file)
     here = os.path.abspath(out_dir)
+    # GNU parallel reads the entries as they are checked here, one a line.
+    hosts_file = os.path.join(here, "sshlogins.txt")
+    with open(hosts_file, "w") as f:
+        f.writelines(login + "\n" for login in logins)
     names = [os.path.relpath(run.run_dir, here) for run in runs]
     if shared_fs:
         names = [run.run_dir for run in runs]  # the same path on every host
@@ -391,12 +475,14 @@ def add_arguments(parser):
                             "with its status")
     told = parser.add_argument_group("options given to every analysis")
     told.add_argument("--boundary", choices=("pml", "damping"),
-                      help="zapata --boundary=KIND")
+                      help="zapata --boundary=KIND (default: pml, the "
+                           "absorbing layer; damping answers for a box of "
+                           "soil)")
     told.add_argument("--pml-cells", type=int, metavar="N",
                       help="zapata --pml-cells=N")
     told.add_argument("--steps", type=int, metavar="N",
                       help=f"zapata --steps=N (at least {DEFAULT_STEPS}); with "
-                           f"--boundary pml the default leaves {PML_PERIODS} "
+                           f"the absorbing layer the default leaves {PML_PERIODS} "
                            f"periods of the load after step {RAMP_END_STEP}")
 
 
@@ -423,6 +509,11 @@ def check_arguments(args):
         raise RunnerError(f"--steps takes {DEFAULT_STEPS} to {MOST_STEPS}")
     if args.pml_cells is not None and args.pml_cells < 1:
         raise RunnerError("--pml-cells must be at least 1")
+    if args.pml_cells is not None and args.boundary == "damping":
+        raise RunnerError("--pml-cells goes with the absorbing layer, not "
+                          "--boundary=damping")
+    if args.hosts:
+        check_hosts_file(args.hosts)
 
 
 def program(args, find_here):
@@ -443,8 +534,7 @@ def run(runs, args, zapata):
     if args.hosts:
         return run_hosts(runs, args.out, args.hosts, zapata,
                          not args.no_shared_fs, args.keep_stdout, args.jobs)
-    return run_local(runs, zapata, args.jobs or os.cpu_count() or 1,
-                     args.keep_stdout)
+    return run_local(runs, zapata, args.jobs or default_jobs(), args.keep_stdout)
 
 
 def run_args(args, fr_text):
@@ -482,9 +572,9 @@ def collect_argv(parser, args, tool):
 def edges(args):
     """What meets the waves at the edges of the runs, for the collect step."""
     import zapata_analysis as za
-    if args.boundary == "pml":
-        return za.Edges("pml", args.pml_cells or za.DAMPING.cells)
-    return za.DAMPING
+    if args.boundary == "damping":
+        return za.DAMPING
+    return za.Edges("pml", args.pml_cells or za.DAMPING.cells)
 
 
 def explain(outcome, own_line):

@@ -173,3 +173,12 @@ def write_finite_run(run_dir, vz=None):
     write(os.path.join(run_dir, "asentamientosDominio.txt"), settlement)
     write(os.path.join(run_dir, "acelero2.txt"), synthetic_history(vz))
     write(os.path.join(run_dir, "puntosModelar.txt"), points)
+
+
+def add_options(run_dir, options, files=("asentamientosDominio.txt", "acelero2.txt",
+                                          "puntosModelar.txt")):
+    """Appends to the files of a run the lines the program writes after the
+    echo for the options it was given ('--boundary=pml', ...)."""
+    for name in files:
+        with open(os.path.join(run_dir, name), "ab") as f:
+            f.write(encode([text("Opci\xf3n de la orden: " + o) for o in options]))

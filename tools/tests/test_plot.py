@@ -56,6 +56,21 @@ class PlotTest(unittest.TestCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(8), PNG_SIGNATURE)
 
+    @NEEDS_MATPLOTLIB
+    def test_figures_in_english_when_asked(self):
+        import zapata_figures as zf
+
+        self.assertEqual(
+            zf.in_english("ajuste a fr = 10 Hz entre los pasos 60001 y\n100001: 4.0 "
+                          "periodos; NO estacionaria: amplitud 1 mm, fase -90\u00b0 "
+                          "respecto a la fuerza"),
+            "fit at fr = 10 Hz between steps 60001 and 100001: 4.0 periods; NOT "
+            "steady: amplitude 1 mm, phase -90\u00b0 from the force")
+        # English stays as it is.
+        self.assertEqual(zf.in_english("uz, amplitude (mm); steps"), "uz, amplitude (mm); steps")
+        done = run_plot(self.dir, "--lang", "en")
+        self.assertEqual(done.returncode, 0, done.stderr)
+
     def test_broken_runs_give_one_line_and_no_figure(self):
         def remove(name):
             os.remove(os.path.join(self.dir, name))
@@ -95,6 +110,86 @@ class PlotTest(unittest.TestCase):
                 self.assertIn(fragment, done.stderr)
                 for figure in FIGURES:
                     self.assertFalse(os.path.exists(os.path.join(self.dir, figure)))
+
+    def test_files_of_more_than_one_run_are_refused(self):
+        def path(name):
+            return os.path.join(self.dir, name)
+
+        def edit(name, old, new):
+            with open(path(name), "rb") as f:
+                data = f.read()
+            self.assertIn(old, data)
+            with open(path(name), "wb") as f:
+                f.write(data.replace(old, new, 1))
+
+        def swap_two_samples():
+            lines = handmade.synthetic_history(lambda t: 0.0)
+            at = lines.index(next(ln for ln in lines if ln.startswith(handmade.real(41.0))))
+            lines[at:at + 2], lines[at + 2:at + 4] = lines[at + 2:at + 4], lines[at:at + 2]
+            handmade.write(path("acelero2.txt"), lines)
+
+        cases = [
+            ("another frequency in one file",
+             lambda: edit("puntosModelar.txt", b"   10.00000    ", b"   12.00000    "),
+             "puntosModelar.txt: not from the run of asentamientosDominio.txt: the "
+             "parameter echoes differ (fr = 10 and 12)"),
+            ("options in one file only",
+             lambda: handmade.add_options(self.dir, ["--boundary=pml"],
+                                          files=("acelero2.txt",)),
+             "acelero2.txt: not from the run of asentamientosDominio.txt: the options "
+             "differ (none and --boundary=pml)"),
+            ("another total settlement",
+             lambda: edit("puntosModelar.txt", b"-6.5766950E-03", b"-6.5766951E-03"),
+             "puntosModelar.txt: not from the run of acelero2.txt: the total "
+             "settlements differ"),
+            ("samples out of order", swap_two_samples,
+             "the sample of step 41 holds step 61: the samples are not in order"),
+            ("a history shorter than its run",
+             lambda: handmade.add_options(self.dir, ["--steps=200000"]),
+             "acelero2.txt: its samples end at step 100001, but the run made 200000 "
+             "steps (the last sample is step 199981)"),
+            ("a history without samples",
+             lambda: handmade.write(path("acelero2.txt"), handmade.HISTORY_HEADER
+                                    + handmade.HISTORY_TAIL + handmade.ECHO),
+             "acelero2.txt: holds no samples of the history"),
+        ]
+        for name, damage, fragment in cases:
+            with self.subTest(name):
+                handmade.write_finite_run(self.dir)
+                damage()
+                done = run_plot(self.dir)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.splitlines(), [
+                    done.stderr.strip()], "one line")
+                self.assertIn(fragment, done.stderr)
+                self.assertFalse(os.path.exists(path("historia.png")))
+
+    def test_the_run_s_own_edges_and_a_contradicting_option_refused(self):
+        cases = [
+            # (options recorded by the run, options given, refusal or None)
+            ([], ["--boundary=pml"], "--boundary=pml, but the run ran with "
+                                     "--boundary=damping"),
+            ([], ["--pml-cells=1000"], "--pml-cells=1000, but the run ran with the "
+                                       "damping bands"),
+            (["--boundary=pml"], ["--boundary=damping"],
+             "--boundary=damping, but the run ran with --boundary=pml"),
+            (["--boundary=pml", "--pml-cells=4"], ["--pml-cells", "10"],
+             "--pml-cells=10, but the run ran with --pml-cells=4"),
+            (["--boundary=pml", "--pml-cells=4"], [], None),
+            (["--boundary=pml"], ["--boundary", "pml", "--pml-cells=10"], None),
+            ([], ["--boundary=damping"], None),
+        ]
+        for recorded, given, refusal in cases:
+            with self.subTest(recorded=recorded, given=given):
+                handmade.write_finite_run(self.dir)
+                handmade.add_options(self.dir, recorded)
+                done = run_plot(self.dir, *given)
+                if refusal is None:
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                else:
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stderr, f"zapata-plot: {refusal} (its result "
+                                                  "files say so; leave the option out)\n")
 
     def test_run_dir_that_is_not_a_directory(self):
         done = run_plot(os.path.join(self.dir, "acelero2.txt"))

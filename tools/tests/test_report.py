@@ -75,7 +75,9 @@ class ReportTest(unittest.TestCase):
             "ancho cargado 2 nB dx = 2 m (B = 2 m): columnas 18 a 21",
             "z = 40 dz = 20 m",
             "zapata: warning: a warning of the program",
-            "asentamiento total bajo el centro: -6.577 mm",
+            "asentamiento total bajo el centro (archivos de resultados): -6.577 mm",
+            # What the scan of the left half searches, named.
+            "mayor tracci\u00f3n (esfuerzo vertical positivo SzN) de la mitad izquierda",
             # The maxima at grid points (28, 10) and (50, 2), in metres.
             "columna 28, fila 10: x = 13.5 m, z = 4.5 m",
             "columna 50, fila 2: x = 24.5 m, z = 0.5 m",
@@ -85,6 +87,76 @@ class ReportTest(unittest.TestCase):
             "Asentamiento por columna", "Bulbo de esfuerzos", "refleja ondas",
         ]:
             self.assertIn(fragment, text)
+
+    def first_page(self, pdf):
+        text = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-layout", pdf, "-"],
+                              check=True, capture_output=True, text=True).stdout
+        return " ".join(text.split())
+
+    def test_first_page_says_what_the_run_used_in_one_language(self):
+        # The box caveat only for the damping bands, read from the files; the
+        # language as asked, none of the other's words.
+        cases = [
+            ("bands, Spanish", [], [],
+             ["UNA CAJA DE SUELO", "0.15 y 1.4 veces", "opciones de la orden: ninguna",
+              "bandas de amortiguamiento de 25, 26 y 26 celdas", "zona de la carta"],
+             ["A BOX OF SOIL", "steady", "Results in"]),
+            ("bands, English", [], ["--lang", "en"],
+             ["A BOX OF SOIL", "0.15 to 1.4 times", "command-line options: none",
+              "damping bands of 25, 26 and 26 cells", "Key results", "very good"],
+             ["CAJA", "estacionaria", "Resultados", "muy buena"]),
+            ("layer, Spanish", ["--boundary=pml", "--pml-cells=4"], [],
+             ["capa absorbente C-PML (--boundary=pml) de 4, 4 y 4 celdas",
+              "opciones de la orden: --boundary=pml --pml-cells=4"],
+             ["CAJA DE SUELO", "BOX"]),
+        ]
+        for name, options, args, present, absent in cases:
+            with self.subTest(name):
+                run = os.path.join(self.dir, name.replace(", ", "-").replace(" ", ""))
+                os.mkdir(run)
+                handmade.write_finite_run(run)
+                handmade.add_options(run, options)
+                done = run_report(run, *args)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                text = self.first_page(os.path.join(run, "informe.pdf"))
+                for fragment in present:
+                    self.assertIn(fragment, text)
+                for fragment in absent:
+                    self.assertNotIn(fragment, text)
+                if args:
+                    # The figures' pages are in English as well.
+                    _, whole = self.pages(os.path.join(run, "informe.pdf"))
+                    for spanish in ("estrato", "Bulbo", "amplitud ", "respecto",
+                                    "Asentamiento", "bandas", "fila"):
+                        self.assertNotIn(spanish, whole)
+                    self.assertIn("Stress bulb", whole)
+
+    @unittest.skipUnless(test_sweep.built_zapata(), "zapata is not built: set ZAPATA_EXE "
+                         "or build build/release/zapata for real runs")
+    def test_a_real_run_of_each_edge_reported_without_repeating_its_options(self):
+        source = os.path.join(os.path.dirname(TOOLS), "examples", "malla-minima.txt")
+        cases = [
+            ([], "bandas de amortiguamiento de 25, 26 y 26 celdas", "UNA CAJA DE SUELO"),
+            (["--boundary", "pml", "--pml-cells", "8"],
+             "capa absorbente C-PML (--boundary=pml) de 8, 8 y 8 celdas",
+             "opciones de la orden: --boundary=pml --pml-cells=8"),
+        ]
+        for options, edges, said in cases:
+            with self.subTest(options):
+                run = os.path.join(self.dir, "run-" + "".join(options))
+                os.mkdir(run)
+                with open(source, "rb") as answers, open(os.devnull, "wb") as console, \
+                        open(os.path.join(run, "stderr.txt"), "wb") as err:
+                    subprocess.run([test_sweep.built_zapata(), *options], stdin=answers,
+                                   stdout=console, stderr=err, cwd=run, check=True,
+                                   env=dict(os.environ, OMP_NUM_THREADS="1"), timeout=300)
+                done = run_report(run)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                text = self.first_page(os.path.join(run, "informe.pdf"))
+                self.assertIn(edges, text)
+                self.assertIn(said, text)
+                if options:
+                    self.assertNotIn("CAJA DE SUELO", text)
 
     def test_without_saved_stderr_and_refused_when_not_finite(self):
         handmade.write_finite_run(self.dir)
@@ -104,9 +176,11 @@ class ReportTest(unittest.TestCase):
         stand_in = test_sweep.StandInSweepTest("test_with_xargs")
         stand_in.setUp()
         self.addCleanup(stand_in.tearDown)
-        done = test_sweep.run_sweep(stand_in.input, "--fr", "3,4,5,10", "--out",
-                                    stand_in.out, "--zapata", stand_in.fake,
-                                    "--report")
+        with open(os.path.join(stand_in.dir, "history-5.txt"), "ab") as f:
+            f.write(b"")
+        done = test_sweep.run_damped_sweep(stand_in.input, "--fr", "3,4,5,10", "--out",
+                                           stand_in.out, "--zapata", stand_in.fake,
+                                           "--report")
         self.assertEqual(done.returncode, 1, done.stderr)
         pdf = os.path.join(stand_in.out, "informe.pdf")
         self.assertIn(pdf, done.stdout)
@@ -117,12 +191,16 @@ class ReportTest(unittest.TestCase):
             "Barrido de 4 frecuencias de input.txt",
             "fr = 4 Hz (el de la primera corrida; cada una tiene el suyo)",
             "fr = 3: zapata: severe (24): end-of-file during read",
-            "fr = 5 Hz not steady: the window holds 2.0 periods",
+            "fr = 5 Hz no estacionaria: la ventana abarca 2.0 periodos",
             "Tabla del barrido",
             "10 s\u00ed 0.01 -45.0",
         ]:
             self.assertIn(fragment, text)
         self.assertNotIn("------ --", text)  # the table's rows do not wrap
+        # The box caveat opens the first page of a study of the damping bands.
+        self.assertIn("LOS N\u00daMEROS DIN\u00c1MICOS RESPONDEN POR UNA CAJA DE SUELO",
+                      self.first_page(pdf))
+        self.assertIn("A BOX OF SOIL", done.stdout)
 
 
 if __name__ == "__main__":

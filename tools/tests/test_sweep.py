@@ -31,14 +31,21 @@ _loader.exec_module(sweep)
 
 HAVE_MATPLOTLIB = importlib.util.find_spec("matplotlib") is not None
 
-# Thirteen answers with blank lines among them, CR LF ended.
-ANSWERS = [b"2.5", b"3", b"1.0", b"0.4375", b"1800", b"5e7", b"0.3", b"2000",
+# The thirteen answers of the hand-made run (handmade.PARAMS), whose echo
+# the stand-in's histories hold.
+ANSWERS = [b"2", b"1.5", b"0.5", b"0.5", b"1800", b"5e7", b"0.3", b"2000",
            b"1e8", b"0.25", b"5000", b"10", b"50000"]
 
 
 def run_sweep(*args, env=None):
     return subprocess.run([sys.executable, TOOL, *args], capture_output=True,
                           text=True, encoding="latin-1", env=env, timeout=600)
+
+
+def run_damped_sweep(*args, env=None):
+    """A sweep with the damping bands, whose runs are of the program's
+    100001 steps, as the stand-in's histories are."""
+    return run_sweep(*args, "--boundary", "damping", env=env)
 
 
 class FrequencyListTest(unittest.TestCase):
@@ -177,6 +184,9 @@ class StandInSweepTest(unittest.TestCase):
                     "  exit 24\n"
                     "fi\n"
                     f"cp '{self.dir}'/history-$fr.txt acelero2.txt\n"
+                    # What the program records of its options.
+                    "for a; do printf ' Opci\\363n de la orden: %s\\r\\n' \"$a\" "
+                    ">> acelero2.txt; done\n"
                     # As zapata does, exit status 3 for a result that is not finite.
                     "if grep -q NaN acelero2.txt; then exit 3; fi\n")
         os.chmod(self.fake, 0o755)
@@ -197,7 +207,7 @@ class StandInSweepTest(unittest.TestCase):
         return bin_dir
 
     def check_sweep(self, env):
-        done = run_sweep(self.input, "--fr", "2,3,4", "--jobs", "3",
+        done = run_damped_sweep(self.input, "--fr", "2,3,4", "--jobs", "3",
                          "--out", self.out, "--zapata", self.fake, env=env)
         self.assertEqual(done.returncode, 1, done.stderr)
         progress = [ln.split(" ")[0] for ln in done.stdout.splitlines()
@@ -224,7 +234,7 @@ class StandInSweepTest(unittest.TestCase):
         self.check_sweep(env=dict(os.environ, PATH=self.path_without_parallel()))
 
     def test_table_its_units_comments_and_summary(self):
-        done = run_sweep(self.input, "--fr", "5,10", "--out", self.out,
+        done = run_damped_sweep(self.input, "--fr", "5,10", "--out", self.out,
                          "--zapata", self.fake, "--operating", "7.5")
         self.assertEqual(done.returncode, 0, done.stderr)
         comments, rows = read_table(os.path.join(self.out, "sweep.csv"))
@@ -233,7 +243,7 @@ class StandInSweepTest(unittest.TestCase):
         self.assertIn("# fr = 5 Hz (this run's; each row has its own)", comments)
         self.assertTrue(any("loaded width 2 nB dx = 2 m" in c and
                             "row 41 at depth 40 dz = 20 m" in c for c in comments))
-        self.assertTrue(any("reflects waves" in c for c in comments))
+        self.assertTrue(any("A BOX OF SOIL" in c for c in comments))
         self.assertEqual(len([c for c in comments if " = " in c
                               and c.split()[1] in handmade.PARAMS]), 16)
         for name in ("fr[Hz]", "uz_amp[mm]", "vz_amp[mm/s]", "uz_phase[deg]",
@@ -267,7 +277,7 @@ class StandInSweepTest(unittest.TestCase):
             handmade.real(70001.0))))
         lines[at] = lines[at][:45] + handmade.NAN + lines[at][60:]
         handmade.write(os.path.join(self.dir, "history-10.txt"), lines)
-        done = run_sweep(self.input, "--fr", "5,10", "--out", self.out,
+        done = run_damped_sweep(self.input, "--fr", "5,10", "--out", self.out,
                          "--zapata", self.fake)
         self.assertEqual(done.returncode, 1)
         self.assertRegex(done.stderr, r"fr = 10: .*acelero2.txt: not finite "
@@ -276,7 +286,7 @@ class StandInSweepTest(unittest.TestCase):
         self.assertEqual([r["fr[Hz]"] for r in rows], ["5"])
 
     def test_rotating_machine_load_grows_with_the_square_of_fr(self):
-        done = run_sweep(self.input, "--fr", "5,4", "--out", self.out,
+        done = run_damped_sweep(self.input, "--fr", "5,4", "--out", self.out,
                          "--prepare-only", "--rotating")
         self.assertEqual(done.returncode, 0, done.stderr)
         # Qe = 5000 at the input's fr = 10: 1250 at 5 Hz, 800 at 4 Hz.
@@ -287,7 +297,7 @@ class StandInSweepTest(unittest.TestCase):
 
     def test_prepared_here_run_elsewhere_collected_here(self):
         common = [self.input, "--fr", "2,3", "--out", self.out]
-        done = run_sweep(*common, "--prepare-only", "--zapata", "/nonexistent")
+        done = run_damped_sweep(*common, "--prepare-only", "--zapata", "/nonexistent")
         self.assertEqual(done.returncode, 0, done.stderr)
         with open(os.path.join(self.out, "runs.txt")) as f:
             self.assertEqual(f.read(), "fr_2\nfr_3\n")
@@ -295,9 +305,11 @@ class StandInSweepTest(unittest.TestCase):
         # What the two runs leave on the other host.
         shutil.copy(os.path.join(self.dir, "history-2.txt"),
                     os.path.join(self.out, "fr_2", "acelero2.txt"))
+        handmade.add_options(os.path.join(self.out, "fr_2"), ["--boundary=damping"],
+                             files=("acelero2.txt",))
         with open(os.path.join(self.out, "fr_3", "stderr.txt"), "w") as f:
             f.write("zapata: severe (41): insufficient virtual memory\n")
-        done = run_sweep(*common, "--collect-only")
+        done = run_damped_sweep(*common, "--collect-only")
         self.assertEqual(done.returncode, 1)
         self.assertIn("fr = 3: zapata: severe (41): insufficient virtual memory",
                       done.stderr)
@@ -306,7 +318,7 @@ class StandInSweepTest(unittest.TestCase):
 
     def test_collect_refuses_directories_of_another_input(self):
         common = ["--fr", "2,4", "--out", self.out]
-        run_sweep(self.input, *common, "--prepare-only")
+        run_damped_sweep(self.input, *common, "--prepare-only")
         for fr in ("2", "4"):
             shutil.copy(os.path.join(self.dir, f"history-{fr}.txt"),
                         os.path.join(self.out, f"fr_{fr}", "acelero2.txt"))
@@ -322,7 +334,7 @@ class StandInSweepTest(unittest.TestCase):
         ]
         for name, args, fragment in cases:
             with self.subTest(name):
-                done = run_sweep(*args, "--collect-only")
+                done = run_damped_sweep(*args, "--collect-only")
                 self.assertEqual(done.returncode, 1)
                 self.assertIn(fragment, done.stderr)
                 self.assertIn("nothing collected", done.stderr)
@@ -367,10 +379,12 @@ class RealSweepTest(unittest.TestCase):
                 # Two loaded columns of 1 m carry the force per metre.
                 self.assertAlmostEqual(float(row["F[N/m]"]) / (2.0 * history.params["Qe"]),
                                        1.0, places=5)
-                self.assertEqual(row["steady[0/1]"], "0" if fr < 10.0 else "1")
+                # The absorbing layer's runs hold 8 periods after the ramp.
+                self.assertEqual(row["steady[0/1]"], "1")
+                # Six digits each in the table.
                 self.assertAlmostEqual(
                     float(row["uz_amp[mm]"]) / (float(row["vz_amp[mm/s]"]) / (2 * math.pi * fr)),
-                    1.0, places=6)
+                    1.0, places=5)
             # The soil is linear: at 40 Hz, under the load of the rotating
             # machine (16 times Qe) and under Qe itself, the stiffness and the
             # damping come out the same although the dead load's settlement
@@ -387,7 +401,7 @@ class RealSweepTest(unittest.TestCase):
                 return complex(float(row["K_re[N/m per m]"]),
                                float(row["c[N s/m per m]"]) * w)
 
-            self.assertGreater(K(single).real, 0.0)
+            # Radiation damping; the sign of Re K at 40 Hz is the soil's.
             self.assertGreater(K(single).imag, 0.0)
             self.assertLess(abs(K(rows[-1]) - K(single)) / abs(K(single)), 0.01)
 

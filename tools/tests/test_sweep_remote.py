@@ -99,12 +99,15 @@ class StepCountTest(unittest.TestCase):
 
     def test_options_of_a_run(self):
         cases = [
-            ({}, []),
+            # The absorbing layer unless told otherwise, and always named.
+            ({}, ["--boundary=pml", "--steps=460001"]),
             ({"boundary": "damping"}, ["--boundary=damping"]),
             ({"boundary": "pml"}, ["--boundary=pml", "--steps=460001"]),
             ({"boundary": "pml", "pml_cells": 12, "steps": 200000},
              ["--boundary=pml", "--pml-cells=12", "--steps=200000"]),
-            ({"steps": 150000}, ["--steps=150000"]),
+            ({"steps": 150000}, ["--boundary=pml", "--steps=150000"]),
+            ({"boundary": "damping", "steps": 150000},
+             ["--boundary=damping", "--steps=150000"]),
         ]
         for given, expected in cases:
             with self.subTest(given):

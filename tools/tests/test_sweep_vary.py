@@ -84,8 +84,10 @@ def run_sweep(*args, cwd):
 class RealVarySweepTest(unittest.TestCase):
     def test_two_by_two_over_E_1_and_fr(self):
         with tempfile.TemporaryDirectory() as tmp:
+            # The damping bands: the stiffness of the box doubles with E_1.
             done = run_sweep(SMALLEST, "--fr", "5,10", "--vary", "E_1=5e7,1e8",
-                             "--out", "vary", "--zapata", built_zapata(), cwd=tmp)
+                             "--out", "vary", "--zapata", built_zapata(),
+                             "--boundary", "damping", cwd=tmp)
             self.assertEqual(done.returncode, 0, done.stderr)
             _, rows = read_table(os.path.join(tmp, "vary", "sweep.csv"))
             self.assertEqual([(r["E_1[N/m2]"], r["fr[Hz]"]) for r in rows],
@@ -103,7 +105,8 @@ class RealVarySweepTest(unittest.TestCase):
             for source, out, e1 in ((SMALLEST, "soft", "50000000"),
                                     ("stiffer.txt", "stiff", "100000000")):
                 plain = run_sweep(source, "--fr", "5,10", "--out", out,
-                                  "--zapata", built_zapata(), cwd=tmp)
+                                  "--zapata", built_zapata(), "--boundary",
+                                  "damping", cwd=tmp)
                 self.assertEqual(plain.returncode, 0, plain.stderr)
                 _, expected = read_table(os.path.join(tmp, out, "sweep.csv"))
                 got = [{k: v for k, v in r.items() if k != "E_1[N/m2]"}
