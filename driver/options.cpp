@@ -127,6 +127,14 @@ constexpr OptionRow optionRows[] = {
      setSettlement},
 };
 
+// Whether an option given leaves its line after the parameter echo of each
+// result file. The earlier settlement formula is asked for to reproduce the
+// files of earlier versions byte for byte, and those had no such line.
+bool isRecorded(const OptionRow &row, const Options &options) {
+  return row.apply != askForHelp && row.apply != askForVersion &&
+         !(row.apply == setSettlement && options.settlement == Settlement::Specified);
+}
+
 const OptionRow *findOption(std::string_view name) {
   for (const OptionRow &row : optionRows) {
     if (name == row.name || (!row.shortName.empty() && name == row.shortName)) {
@@ -179,7 +187,8 @@ Options:
 constexpr std::string_view helpAfter = R"(
 A value follows its option after '=' or as the next argument: --steps=200000
 or --steps 200000. The result files of a run with options end with one line
-for each option given, after the parameter echo.
+for each option given, after the parameter echo; --settlement=specified,
+which gives the files of earlier versions byte for byte, adds none.
 
 zapata asks thirteen questions (in Spanish) on standard output and reads one
 answer per line from standard input:
@@ -281,7 +290,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
   result.options = parsed.options;
   for (std::size_t index = 0; index < rowCount; ++index) {
     const OptionRow &row = optionRows[index];
-    if (given[index] && row.apply != askForHelp && row.apply != askForVersion) {
+    if (given[index] && isRecorded(row, result.options)) {
       result.options.given.push_back(std::string(row.name) + (row.valueName.empty() ? "" : "=") +
                                      std::string(givenValue[index]));
     }

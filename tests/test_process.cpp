@@ -139,21 +139,14 @@ TEST(Process, GoldenCompleteRunIsByteIdentical) {
   const fs::path golden = goldenDir("complete-run");
   TempDir dir;
   // The expected runs have the settlements of the earlier formula, which
-  // --settlement=specified gives; the option is recorded after the echo of
-  // each result file, one line that the expected files do not have.
+  // --settlement=specified gives, byte for byte: it leaves no record of
+  // itself after the echoes.
   RunOptions options;
   options.arguments = {"--settlement=specified"};
   const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   writeFile(dir.path / "stdout.txt", outcome.out);
-  const std::string record = " Opci\xF3n de la orden: --settlement=specified\r\n";
-  for (const char *name : {"asentamientosDominio.txt", "acelero2.txt", "puntosModelar.txt"}) {
-    SCOPED_TRACE(name);
-    const std::string bytes = readFile(dir.path / name);
-    ASSERT_TRUE(bytes.ends_with(record));
-    writeFile(dir.path / name, bytes.substr(0, bytes.size() - record.size()));
-  }
   // The expected files themselves live beside the repository when they are
   // there; the digests kept with the tests say the same everywhere.
   const fs::path shared = sourceDir().parent_path() / "shared" / "golden" / "complete-run";
