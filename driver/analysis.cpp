@@ -129,6 +129,10 @@ void reportFindings(const std::vector<Finding> &findings) {
   }
 }
 
+// The exit status of a run that went to its end but whose history or result
+// files hold a value that is not finite: its files are written all the same.
+constexpr int notFiniteStatus = 3;
+
 } // namespace
 
 // The time loop, each step's progress record on the console, and after it the
@@ -179,6 +183,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
     run->boundary = options.boundary;
     run->pmlCells = options.pmlCells;
     run->threads = options.threads;
+    run->settlement = options.settlement;
     run->optionsGiven = options.given;
     writeBanner();
     runDialogue(*run, in);
@@ -192,9 +197,13 @@ int runAnalysis(std::FILE *in, const Options &options) {
     if (progress) {
       progress->clear();
     }
-    reportFindings(checkResults(*run));
+    const std::vector<Finding> results = checkResults(*run);
+    reportFindings(results);
     if (progress) {
       progress->finish(*run);
+    }
+    if (!results.empty()) {
+      return reportConsoleLoss(notFiniteStatus);
     }
   } catch (const FatalError &error) {
     if (progress) {

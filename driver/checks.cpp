@@ -5,6 +5,7 @@
 
 #include "driver/diagnostics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -24,12 +25,18 @@ constexpr double widthTolerance = 0.05;
 constexpr int bottomBand = 25;
 // An elastic modulus below this (0.1 MPa) belongs to no soil.
 constexpr double softestSoil = 1.0e5;
+// The least share of the grid's columns, and of its rows, that the damping
+// bands must leave undamped: with less, the dead-load settlement is 15 % or
+// more below that of the grid of half the spacings, and the vibration under
+// the strip less than a quarter of the absorbing layer's (doc/settlement.md).
+constexpr double undampedShare = 0.5;
 
 struct Stratum {
   int number;
   int firstAnswer; // the number of its density answer; E and v follow
   float ro, E, v, lambda, mu;
-  bool present; // some row of the grid takes its material
+  bool present;          // some row of the grid takes its material
+  int firstRow, lastRow; // the rows it takes, when present
 };
 
 // The two strata as the material fill of the set-up assigns them to rows.
@@ -37,8 +44,18 @@ void strataOf(const Run &run, Stratum (&strata)[2]) {
   const float t = (run.H_1 / run.dz) + 1.0f;
   const bool upperPresent = 1.0f < t || std::isnan(t);
   const bool lowerPresent = !std::isnan(t) && static_cast<float>(run.nz) >= t;
-  strata[0] = {1, 5, run.ro_1, run.E_1, run.v_1, run.lambda_1, run.mu_1, upperPresent};
-  strata[1] = {2, 8, run.ro_2, run.E_2, run.v_2, run.lambda_2, run.mu_2, lowerPresent};
+  // The first row of stratum 2: the first j with float(j) >= t.
+  int first = run.nz + 1;
+  if (lowerPresent) {
+    first = 1;
+    while (static_cast<float>(first) < t) {
+      ++first;
+    }
+  }
+  strata[0] = {1, 5,        run.ro_1, run.E_1, run.v_1, run.lambda_1, run.mu_1, upperPresent,
+               1, first - 1};
+  strata[1] = {2,     8,     run.ro_2, run.E_2, run.v_2, run.lambda_2, run.mu_2, lowerPresent,
+               first, run.nz};
 }
 
 // x rounded up (or down) to three significant digits, so that the advice it
@@ -119,7 +136,17 @@ void checkLoad(const Run &run, std::vector<Finding> &findings) {
   }
   if (run.Qe == 0.0f && run.Q0 == 0.0f) {
     findings.push_back({"load", "Qe (answer 11) and Q0 (answer 13) are both zero: nothing loads "
-                                "the soil, and every percentage and settlement is 0/0"});
+                                "the soil, and every percentage is 0/0"});
+  } else if (std::fabs(run.Qe) > run.Q0) {
+    // The surface stress is -(A cos + Q0): it pulls once |Qe| exceeds Q0.
+    findings.push_back(
+        {"load", "the amplitude " + named("Qe", 11, run.Qe) + " N/m2 exceeds the dead load " +
+                     named("Q0", 13, run.Q0) + " N/m2: the strip pulls on the soil for " +
+                     (run.Q0 > 0.0f    ? "part"
+                      : run.Q0 == 0.0f ? "half"
+                                       : "more than half") +
+                     " of each cycle, where a footing would lift off, which the linear model "
+                     "cannot know; its answers hold for Qe up to Q0"});
   }
 }
 
@@ -145,24 +172,51 @@ void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Find
     }
   }
   const bool layer = run.boundary == Boundary::Pml;
-  const double stabilityLimit = layer ? stabilityLimitPml : stabilityLimitDamping;
+  const double limit = layer ? stabilityLimitPml : stabilityLimitDamping;
+  const double bound = layer ? stabilityBoundPml : stabilityBoundDamping;
   // The square spacing that keeps the fastest stratum at the limit.
-  const double spacing =
-      roundTo3(static_cast<double>(dt) * fastest * std::sqrt(2.0) / stabilityLimit, true);
+  const double spacing = roundTo3(static_cast<double>(dt) * fastest * std::sqrt(2.0) / limit, true);
+  // One line for every stratum above the limit, the largest C deciding; the
+  // rows of a stratum are named when the other stratum is in the grid and
+  // not above the limit.
+  int present = 0;
+  std::vector<const Stratum *> above;
+  double largest = 0.0;
   for (const Stratum &s : strata) {
     const double Vp = pressureWaveSpeed(s);
-    if (!s.present || !usable(Vp) || !(Vp * factor > stabilityLimit)) {
-      continue;
+    present += s.present ? 1 : 0;
+    if (s.present && usable(Vp) && Vp * factor > limit) {
+      above.push_back(&s);
+      largest = std::fmax(largest, Vp * factor);
     }
-    findings.push_back(
-        {"stability",
-         "C = dt Vp sqrt(1/dx^2 + 1/dz^2) = " + formatFixed(Vp * factor, 3) + " in stratum " +
-             std::to_string(s.number) + " (Vp = " + formatNumber(Vp, 5) + " m/s) is above " +
-             formatFixed(stabilityLimit, 2) + ", the most that stays finite with the " +
-             (layer ? "absorbing layer" : "edge damping") +
-             ": the run will turn to NaN; for these soils use dx = dz of at least " +
-             formatNumber(spacing) + " m"});
   }
+  std::string which;
+  for (const Stratum *s : above) {
+    const double Vp = pressureWaveSpeed(*s);
+    which += std::string(which.empty() ? "" : " and ") + formatFixed(Vp * factor, 3) +
+             " in stratum " + std::to_string(s->number) + " (Vp = " + formatNumber(Vp, 5) + " m/s" +
+             (static_cast<int>(above.size()) < present
+                  ? ", rows " + std::to_string(s->firstRow) + " to " + std::to_string(s->lastRow) +
+                        " only"
+                  : std::string()) +
+             ")";
+  }
+  const int over = static_cast<int>(above.size());
+  if (which.empty()) {
+    return;
+  }
+  const std::string edges = layer ? "absorbing layer" : "edge damping";
+  const std::string is = over > 1 ? "are" : "is";
+  const std::string verdict =
+      largest > bound ? is + " above " + formatFixed(bound, 3) +
+                            ", the most measured to stay finite with the " + edges +
+                            ": the run will turn to NaN"
+                      : is + " above " + formatFixed(limit, 2) + " and at most " +
+                            formatFixed(bound, 3) + ", the most measured to stay finite with the " +
+                            edges + ": the run is close to the stability bound";
+  findings.push_back({"stability", "C = dt Vp sqrt(1/dx^2 + 1/dz^2) = " + which + " " + verdict +
+                                       "; for these soils use dx = dz of at least " +
+                                       formatNumber(spacing) + " m"});
 }
 
 void checkResolution(const Run &run, const Stratum (&strata)[2], std::vector<Finding> &findings) {
@@ -264,6 +318,72 @@ void checkHistoryRow(const Run &run, std::vector<Finding> &findings) {
                           formatNumber(roundTo3(finest, false)) + " m"});
 }
 
+// The spacing at most that leaves the share of cells undamped: n points, of
+// which `edge` are damped, over the length L (n - 1 spacings).
+double finestForShare(double L, int edge) {
+  const double n = std::ceil(edge / (1.0 - undampedShare));
+  return roundTo3(L / (n - 1.0), false);
+}
+
+// The absorbing layer holds no soil back (doc/settlement.md: 6 of 26 columns
+// left give the settlement within 7 % of the grid of half the spacings); it
+// only must not take columns of the loaded strip.
+void checkLayerEdges(const Run &run, std::vector<Finding> &findings) {
+  const int N = run.pmlCells;
+  const int first = run.nD - run.nB, last = run.nD + run.nB - 1;
+  if (run.nB < 1 || (first > N && last < run.nx - N + 1)) {
+    return;
+  }
+  const int most = std::min(first - 1, run.nx - last);
+  findings.push_back(
+      {"edges",
+       "the absorbing layer of " + std::to_string(N) +
+           " cells takes columns of the loaded strip (columns " + std::to_string(first) + " to " +
+           std::to_string(last) +
+           "): the load acts inside the layer, which absorbs what it should carry; use " +
+           (most >= 1 ? "--pml-cells=" + std::to_string(most) + " or less" : "a finer grid")});
+}
+
+void checkEdges(const Run &run, std::vector<Finding> &findings) {
+  if (run.boundary == Boundary::Pml) {
+    checkLayerEdges(run, findings);
+    return;
+  }
+  // Undamped between the bands: columns 25 to nx - 25 and rows 1 to nz - 25
+  // (their innermost factor is 1).
+  const int lastColumn = run.nx - 25;
+  const int lastRow = run.nz - 25;
+  const int columns = std::max(lastColumn - 25 + 1, 0);
+  const int rows = std::max(lastRow, 0);
+  const bool fewColumns = columns < undampedShare * run.nx;
+  const bool fewRows = rows < undampedShare * run.nz;
+  if (!fewColumns && !fewRows) {
+    return;
+  }
+  const auto range = [](int count, int first, int last) {
+    return count > 0 ? " (" + std::to_string(first) + " to " + std::to_string(last) + ")"
+                     : std::string();
+  };
+  std::string advice;
+  if (fewColumns) {
+    advice =
+        "dx of at most " + formatNumber(finestForShare(static_cast<double>(run.Lx), 49)) + " m";
+  }
+  if (fewRows) {
+    advice += (advice.empty() ? "dz of at most " : " and dz of at most ") +
+              formatNumber(finestForShare(static_cast<double>(run.Lz), 25)) + " m";
+  }
+  findings.push_back(
+      {"edges", "the damping bands leave " + std::to_string(columns) + " of the " +
+                    std::to_string(run.nx) + " columns" + range(columns, 25, lastColumn) + " and " +
+                    std::to_string(rows) + " of the " + std::to_string(run.nz) + " rows" +
+                    range(rows, 1, lastRow) +
+                    " undamped, fewer than half: the soil they hold back makes the settlement "
+                    "and the vibration those of a smaller, stiffer model (the settlement 15 % "
+                    "or more below that of a grid of half the spacings); use " +
+                    advice + ", or --boundary=pml"});
+}
+
 } // namespace
 
 std::vector<Finding> checkSetUp(const Run &run) {
@@ -281,6 +401,7 @@ std::vector<Finding> checkSetUp(const Run &run) {
   checkLoadedWidth(run, findings);
   checkSteadyState(run, findings);
   checkHistoryRow(run, findings);
+  checkEdges(run, findings);
   return findings;
 }
 
@@ -302,12 +423,16 @@ std::vector<Finding> checkResults(const Run &run) {
   if (filesFinite) {
     return {};
   }
-  return {{"results", std::string("the history stayed finite, but the result files hold NaN or "
-                                  "Infinity") +
-                          (run.qRef == 0.0f ? ": the percentages and the settlements divide by "
-                                              "the surface stress at the centre in the last "
-                                              "step, which is 0"
-                                            : "")}};
+  return {{"results",
+           std::string("the history stayed finite, but the result files hold NaN or "
+                       "Infinity") +
+               (run.qRef == 0.0f ? std::string(": the percentages") +
+                                       (run.settlement == Settlement::Specified
+                                            ? " and the settlements of --settlement=specified"
+                                            : "") +
+                                       " divide by the surface stress at the centre in the last "
+                                       "step, which is 0"
+                                 : "")}};
 }
 
 } // namespace zapata

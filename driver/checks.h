@@ -13,15 +13,18 @@ namespace zapata {
 
 struct Finding {
   std::string topic; // "stability", "material", "load", "resolution", "loaded width",
-                     // "steady state", "history row", "results"
+                     // "steady state", "history row", "edges", "results"
   std::string text;  // the rest of the line, without a line end
 };
 
-// The largest C = dt Vp sqrt(1/dx^2 + 1/dz^2) that stays finite through a
-// whole run, with a margin below the measured bound: about 0.714 with the
-// edge damping, 1 (the scheme's own) with the absorbing layer.
+// C = dt Vp sqrt(1/dx^2 + 1/dz^2) from which a run is close to the stability
+// bound, and the bound itself, the largest C measured to stay finite through
+// a whole run: 0.714 with the edge damping (0.7145 was not), 1 (the scheme's
+// own) with the absorbing layer (1.001 was not).
 inline constexpr double stabilityLimitDamping = 0.70;
 inline constexpr double stabilityLimitPml = 0.99;
+inline constexpr double stabilityBoundDamping = 0.714;
+inline constexpr double stabilityBoundPml = 1.0;
 
 // What the set-up of run (grid counts and material fields in place) leads
 // to, in the order: materials and load, stability, resolution, loaded width,

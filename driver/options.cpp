@@ -88,6 +88,17 @@ std::string setPmlCells(Parsed &parsed, std::string_view value) {
   return parseCount(value, "--pml-cells", 1, 100000, parsed.options.pmlCells);
 }
 
+std::string setSettlement(Parsed &parsed, std::string_view value) {
+  if (value == "elastic") {
+    parsed.options.settlement = Settlement::Elastic;
+  } else if (value == "specified") {
+    parsed.options.settlement = Settlement::Specified;
+  } else {
+    return "option --settlement takes elastic or specified";
+  }
+  return {};
+}
+
 constexpr OptionRow optionRows[] = {
     {"--help", "-h", "", "show this text and exit", askForHelp},
     {"--version", "", "", "show the version and exit", askForVersion},
@@ -106,7 +117,24 @@ constexpr OptionRow optionRows[] = {
      setBoundary},
     {"--pml-cells", "", "N",
      "width of the absorbing layer of --boundary=pml,\nin cells (default 10)", setPmlCells},
+    {"--settlement", "", "RULE",
+     "how the column settlements and the total are\n"
+     "worked out from the final stresses: elastic (the\n"
+     "default), the elastic vertical strain summed over\n"
+     "the depth of the column, the soil's own settlement\n"
+     "(with --boundary=pml: above the bottom layer); or\n"
+     "specified, the formula of earlier versions, for\n"
+     "comparing with studies made with them",
+     setSettlement},
 };
+
+// Whether an option given leaves its line after the parameter echo of each
+// result file. The earlier settlement formula is asked for to reproduce the
+// files of earlier versions byte for byte, and those had no such line.
+bool isRecorded(const OptionRow &row, const Options &options) {
+  return row.apply != askForHelp && row.apply != askForVersion &&
+         !(row.apply == setSettlement && options.settlement == Settlement::Specified);
+}
 
 const OptionRow *findOption(std::string_view name) {
   for (const OptionRow &row : optionRows) {
@@ -160,7 +188,8 @@ Options:
 constexpr std::string_view helpAfter = R"(
 A value follows its option after '=' or as the next argument: --steps=200000
 or --steps 200000. The result files of a run with options end with one line
-for each option given, after the parameter echo.
+for each option given, after the parameter echo; --settlement=specified,
+which gives the files of earlier versions byte for byte, adds none.
 
 zapata asks thirteen questions (in Spanish) on standard output and reads one
 answer per line from standard input:
@@ -198,6 +227,8 @@ Exit status:
   1    the grid is too small (at least 26 columns and 41 rows, and room for
        two interior columns and rows beside the absorbing layer)
   2    a command-line argument was not understood
+  3    the analysis ran to its end, but the history or a result file holds a
+       value that is not finite (NaN or Infinity); the files are written
   4    standard output could not be written (the analysis and its files went
        on to the end)
   24   the input ended before the thirteenth answer
@@ -261,7 +292,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
   result.options = parsed.options;
   for (std::size_t index = 0; index < rowCount; ++index) {
     const OptionRow &row = optionRows[index];
-    if (given[index] && row.apply != askForHelp && row.apply != askForVersion) {
+    if (given[index] && isRecorded(row, result.options)) {
       result.options.given.push_back(std::string(row.name) + (row.valueName.empty() ? "" : "=") +
                                      std::string(givenValue[index]));
     }

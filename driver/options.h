@@ -14,13 +14,14 @@ namespace zapata {
 // What the options given change in a run. Every member's default is the
 // behaviour with no arguments.
 struct Options {
-  int steps = ntDefault;                 // --steps=N: time steps of the run
-  Boundary boundary = Boundary::Damping; // --boundary=pml|damping
-  int pmlCells = pmlCellsDefault;        // --pml-cells=N: width of the absorbing layer
-  bool pmlCellsGiven = false;            // whether --pml-cells was given
-  int threads = 0;                       // OMP_NUM_THREADS: solver threads; 0: zapata's own count
-  std::string threadsRefused;            // an OMP_NUM_THREADS that is no count, as given
-  bool threadsRefusedGiven = false;      // whether threadsRefused holds one
+  int steps = ntDefault;                       // --steps=N: time steps of the run
+  Boundary boundary = Boundary::Damping;       // --boundary=pml|damping
+  int pmlCells = pmlCellsDefault;              // --pml-cells=N: width of the absorbing layer
+  bool pmlCellsGiven = false;                  // whether --pml-cells was given
+  Settlement settlement = Settlement::Elastic; // --settlement=elastic|specified
+  int threads = 0;                  // OMP_NUM_THREADS: solver threads; 0: zapata's own count
+  std::string threadsRefused;       // an OMP_NUM_THREADS that is no count, as given
+  bool threadsRefusedGiven = false; // whether threadsRefused holds one
   // The options given, each once as --name=VALUE (its last value) in the
   // order --help lists them: what the result files record of the command
   // line. Empty for a run without options.

@@ -27,6 +27,11 @@ inline constexpr int minRows = 41;         // smallest grid that has row 41
 enum class Boundary { Damping, Pml };
 inline constexpr int pmlCellsDefault = 10;
 
+// How the column settlements are worked out from the final stresses: the
+// integral of the elastic vertical strain, or the earlier formula, kept for
+// comparing with studies made with it (solver/postrun.cpp).
+enum class Settlement { Elastic, Specified };
+
 // The memory variables of the absorbing layer, one per derivative that the
 // layer stretches and per cell of the layer (solver/pml.h); empty with the
 // damping bands.
@@ -68,6 +73,7 @@ struct Run {
   Boundary boundary = Boundary::Damping;
   int threads = 0; // threads of the solver; 0: as many as the machine and the grid suit
   int pmlCells = pmlCellsDefault; // width of the absorbing layer, cells
+  Settlement settlement = Settlement::Elastic;
   // The command-line options the run was given, as --name=VALUE: recorded
   // after the parameter echo of each result file (none without options).
   std::vector<std::string> optionsGiven;

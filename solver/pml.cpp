@@ -23,11 +23,10 @@ float pWaveSpeed(const Run &run, int j) {
 // of maximum damping d0.
 float profile(float s, float d0) { return d0 * (s * s); }
 
-// a and b of a layer cell s deep into a layer of maximum damping d0, whose
-// frequency shift falls from alphaMax to 0.
-void setCoefficients(PmlCoefficients &c, std::size_t k, float s, float d0, float alphaMax) {
+// a and b of a layer cell s deep into a layer of maximum damping d0 and
+// frequency shift alpha.
+void setCoefficients(PmlCoefficients &c, std::size_t k, float s, float d0, float alpha) {
   const float d = profile(s, d0);
-  const float alpha = alphaMax * (1.0f - s);
   const float b = std::exp(-((d + alpha) * dt));
   c.b[k] = b;
   c.a[k] = d + alpha > 0.0f ? (d / (d + alpha)) * (b - 1.0f) : 0.0f;
@@ -41,6 +40,21 @@ float maximumDamping(float Vp, float thickness) {
   return ((profileOrder + 1.0f) * Vp * std::log(1.0f / pmlReflection)) / (2.0f * thickness);
 }
 
+// The frequency shift of every layer cell: Vs / (2 B) of the fastest shear
+// wave of the grid, the rate at which it crosses twice the strip's width.
+// For a load of a0 = omega (B / 2) / Vs of 0.5 and more it is at most half of
+// omega. It follows neither fr, which a dead load does not use, nor the depth
+// into the layer: a shift that falls to 0 at the outer edge leaves the
+// outermost cells stretched without bound at zero frequency, and a dead load
+// then settles without end.
+float frequencyShift(const Run &run) {
+  float Vs = 0.0f;
+  for (int j = 1; j <= run.nz; ++j) {
+    Vs = std::max(Vs, std::sqrt(run.mu(1, j) / run.ro(1, j)));
+  }
+  return Vs / (2.0f * run.B);
+}
+
 } // namespace
 
 bool pmlFits(int nx, int nz, int cells) {
@@ -52,7 +66,7 @@ PmlPlan preparePml(const Run &run) {
   const int N = run.pmlCells;
   pml.cells = N;
   const float n = static_cast<float>(N);
-  const float alphaMax = 3.14159265f * run.fr;
+  const float alpha = frequencyShift(run);
   const auto cells = static_cast<std::size_t>(N);
 
   // One profile for all three layers, set by the fastest P wave of the
@@ -75,10 +89,10 @@ PmlPlan preparePml(const Run &run) {
     const auto kl = static_cast<std::size_t>(k);
     // Depths in cells: left at x = k and k - 1/2 from the inner side at
     // N - 1/2; right at nx - N + k and that minus 1/2 from nx - 1 - N.
-    setCoefficients(pml.xWhole, kl, ((n - 0.5f) - left) / n, d0x, alphaMax);
-    setCoefficients(pml.xHalf, kl, (n - left) / n, d0x, alphaMax);
-    setCoefficients(pml.xWhole, cells + kl, (left + 1.0f) / n, d0x, alphaMax);
-    setCoefficients(pml.xHalf, cells + kl, (left + 0.5f) / n, d0x, alphaMax);
+    setCoefficients(pml.xWhole, kl, ((n - 0.5f) - left) / n, d0x, alpha);
+    setCoefficients(pml.xHalf, kl, (n - left) / n, d0x, alpha);
+    setCoefficients(pml.xWhole, cells + kl, (left + 1.0f) / n, d0x, alpha);
+    setCoefficients(pml.xHalf, cells + kl, (left + 0.5f) / n, d0x, alpha);
     const float d0s = pmlSideRatio * d0x;
     pml.xWholeDamping[kl] = dampingFactor(((n - 0.5f) - left) / n, d0s);
     pml.xHalfDamping[kl] = dampingFactor((n - left) / n, d0s);
@@ -92,8 +106,8 @@ PmlPlan preparePml(const Run &run) {
   pml.zHalf = pml.zWhole;
   for (int r = 0; r < N; ++r) {
     const float depth = static_cast<float>(r);
-    setCoefficients(pml.zWhole, static_cast<std::size_t>(r), (depth + 0.5f) / n, d0z, alphaMax);
-    setCoefficients(pml.zHalf, static_cast<std::size_t>(r), (depth + 1.0f) / n, d0z, alphaMax);
+    setCoefficients(pml.zWhole, static_cast<std::size_t>(r), (depth + 0.5f) / n, d0z, alpha);
+    setCoefficients(pml.zHalf, static_cast<std::size_t>(r), (depth + 1.0f) / n, d0z, alpha);
   }
   return pml;
 }

@@ -8,19 +8,47 @@ namespace zapata {
 
 namespace {
 
-// Settlement contribution of grid point (i, k). qRef cancels in exact
-// arithmetic but stays in the computation, so a zero qRef gives NaN.
-float settlementTerm(const Run &run, int i, int k) {
+// Settlement contribution of grid point (i, k) by the earlier formula
+// (--settlement=specified). qRef cancels in exact arithmetic but stays in the
+// computation, so a zero qRef gives NaN.
+float specifiedSettlementTerm(const Run &run, int i, int k) {
   const float v = run.v(i, k);
   const float a = (1.0f - v) * (run.B * run.qRef);
   const float b = ((1.0f + v) * (1.0f - (v * 2.0f))) * (run.E(i, k) * 4.0f);
   return ((a / b) * run.dz) * (run.SzN(i, k) / run.qRef);
 }
 
-// Settlement of column i: the contributions of rows 2..nz, summed downward.
+// The compression of the cell of grid point (i, k): dz times the elastic
+// vertical strain in plane strain, ((1 - v^2) Sz - v (1 + v) Sx) / E, of its
+// final stresses. The stresses of row k are those the strain between the two
+// vertical velocities half a row above and below it has built, so the sum
+// over rows 2..nz is the displacement of Vz(i, 1) over the fixed bottom row.
+float elasticSettlementTerm(const Run &run, int i, int k) {
+  const float v = run.v(i, k);
+  const float strain =
+      (((1.0f - (v * v)) * run.SzN(i, k)) - ((v * (1.0f + v)) * run.SxN(i, k))) / run.E(i, k);
+  return strain * run.dz;
+}
+
+float settlementTerm(const Run &run, int i, int k) {
+  return run.settlement == Settlement::Specified ? specifiedSettlementTerm(run, i, k)
+                                                 : elasticSettlementTerm(run, i, k);
+}
+
+// The last row of a column's sum: the bottom row, or, for the elastic
+// settlement with the absorbing layer, the last row above the bottom layer,
+// whose stretched strain stands for soil of another depth.
+int lastSettlementRow(const Run &run) {
+  const bool aboveLayer = run.settlement == Settlement::Elastic && run.boundary == Boundary::Pml;
+  return aboveLayer ? run.nz - run.pmlCells : run.nz;
+}
+
+// Settlement of column i: the contributions of rows 2..lastSettlementRow,
+// summed downward.
 float columnSettlement(const Run &run, int i) {
   float S = 0.0f;
-  for (int k = 2; k <= run.nz; ++k) {
+  const int last = lastSettlementRow(run);
+  for (int k = 2; k <= last; ++k) {
     S = S + settlementTerm(run, i, k);
   }
   return S;

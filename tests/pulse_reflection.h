@@ -26,7 +26,8 @@ namespace zapata::testing_support {
 
 // A homogeneous soil (ro 1800, E 2e9, v 0.3; Vp = 1223 m/s) of strip width B
 // on dx = dz = 0.1: B = 3 gives 301 x 211 points, B = 6 gives 601 x 421. No
-// load; fr only sets the frequency shift of the absorbing layer.
+// load. The layer's frequency shift, Vs / (2 B), is that of B = 3 (the grid
+// of reference has no layer).
 inline std::unique_ptr<Run> makePulseRun(float B, Boundary boundary, int cells) {
   auto run = std::make_unique<Run>();
   run->B = B;

@@ -24,13 +24,14 @@ std::vector<std::string> topicsOf(const std::vector<Finding> &findings) {
   return topics;
 }
 
-// B = 1, dx = dz = 0.1 (101 x 71 points, stratum 2 from depth H_1), sound
+// B = 1, dx = 0.0625, dz = 0.1 (161 x 71 points, stratum 2 from depth H_1), sound
 // soils and load: the checks find nothing unless a case changes that.
 std::unique_ptr<Run> soundRun(float H_1) {
   auto run = std::make_unique<Run>();
   run->B = 1.0f;
   run->H_1 = H_1;
-  run->dx = run->dz = 0.1f;
+  run->dx = 0.0625f;
+  run->dz = 0.1f;
   run->ro_1 = 1800.0f, run->E_1 = 5.0e7f, run->v_1 = 0.3f;
   run->ro_2 = 2000.0f, run->E_2 = 1.0e8f, run->v_2 = 0.25f;
   run->Qe = 5000.0f, run->fr = 10.0f, run->Q0 = 50000.0f;
@@ -91,6 +92,102 @@ TEST(SetUpChecks, HistoryRowInTheBottomBandOfEitherBoundary) {
   }
 }
 
+TEST(SetUpChecks, StabilityIsOneLineNamingEveryStratumAboveTheLimit) {
+  // B = 2, dx = dz = 0.1 (201 x 141 points): C = 1.4142e-4 Vp; v = 0.25 and ro = 2000 give
+  // Vp = sqrt(1.2 E / 2000): E = 4.18e10 gives C = 0.7082, 4.83e10 0.7613.
+  const struct {
+    const char *name;
+    float H_1, E_1, E_2;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"both strata close to the bound",
+       3.0f,
+       4.18e10f,
+       4.18e10f,
+       {"= 0.708 in stratum 1 (Vp = 5008 m/s) and 0.708 in stratum 2 (Vp = 5008 m/s) are "
+        "above 0.70 and at most 0.714,",
+        "the run is close to the stability bound"}},
+      {"stratum 2 beyond it in the last two rows",
+       13.85f,
+       5.0e7f,
+       4.83e10f,
+       {"= 0.761 in stratum 2 (Vp = 5383.3 m/s, rows 140 to 141 only) is above 0.714,",
+        "the run will turn to NaN"}},
+      {"stratum 1 beyond it, stratum 2 close",
+       3.0f,
+       4.83e10f,
+       4.18e10f,
+       {"= 0.761 in stratum 1 (Vp = 5383.3 m/s) and 0.708 in stratum 2", "are above 0.714"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = soundRun(c.H_1);
+    run->B = 2.0f;
+    run->dx = 0.1f;
+    run->ro_1 = run->ro_2 = 2000.0f;
+    run->v_1 = run->v_2 = 0.25f;
+    run->E_1 = c.E_1;
+    run->E_2 = c.E_2;
+    computeDerivedConstants(*run);
+    computeGridCounts(*run);
+    const std::vector<Finding> findings = checkSetUp(*run);
+    ASSERT_EQ(topicsOf(findings), std::vector<std::string>{"stability"});
+    for (const std::string &text : c.said) {
+      EXPECT_NE(findings[0].text.find(text), std::string::npos) << findings[0].text;
+    }
+  }
+}
+
+TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
+  const std::string held = " undamped, fewer than half: the soil they hold back makes the "
+                           "settlement and the vibration those of a smaller, stiffer model (the "
+                           "settlement 15 % or more below that of a grid of half the spacings); "
+                           "use ";
+  const struct {
+    const char *name;
+    float B, dx, dz;
+    Boundary boundary;
+    int cells;
+    std::string text; // empty: no finding
+  } cases[] = {
+      // 100 x 85 (the coarse example's grid): 51 of 100 columns, no word.
+      {"the coarse example's grid", 3.0f, 0.3f, 0.25f, Boundary::Damping, 10, ""},
+      // 81 x 113: 32 of 81 columns; 98 columns would leave half, dx = 20 / 97.
+      {"B = 2, dx = 0.25, dz = 0.125", 2.0f, 0.25f, 0.125f, Boundary::Damping, 10,
+       "the damping bands leave 32 of the 81 columns (25 to 56) and 88 of the 113 rows (1 to "
+       "88)" +
+           held + "dx of at most 0.206 m, or --boundary=pml"},
+      // 26 x 41: no column left; 50 rows would leave half, dz = 17.5 / 49.
+      {"the smallest grid", 2.5f, 1.0f, 0.4375f, Boundary::Damping, 10,
+       "the damping bands leave 0 of the 26 columns and 16 of the 41 rows (1 to 16)" + held +
+           "dx of at most 0.257 m and dz of at most 0.357 m, or --boundary=pml"},
+      {"the typical grid", 2.0f, 0.1f, 0.1f, Boundary::Damping, 10, ""},
+      {"a layer on the smallest grid", 2.5f, 1.0f, 0.4375f, Boundary::Pml, 11, ""},
+      // Strip columns 12 and 13; a layer of 12 takes column 12.
+      {"a layer that takes the strip", 2.5f, 1.0f, 0.4375f, Boundary::Pml, 12,
+       "the absorbing layer of 12 cells takes columns of the loaded strip (columns 12 to 13): "
+       "the load acts inside the layer, which absorbs what it should carry; use "
+       "--pml-cells=11 or less"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = soundRun(1.5f);
+    run->B = c.B, run->dx = c.dx, run->dz = c.dz;
+    run->boundary = c.boundary;
+    run->pmlCells = c.cells;
+    computeDerivedConstants(*run);
+    computeGridCounts(*run);
+    std::vector<std::string> texts;
+    for (const Finding &f : checkSetUp(*run)) {
+      if (f.topic == "edges") {
+        texts.push_back(f.text);
+      }
+    }
+    EXPECT_EQ(texts,
+              c.text.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.text});
+  }
+}
+
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
   createHistory(run.Hist, 100);
@@ -113,8 +210,15 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   findings = checkResults(run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
-                              "Infinity: the percentages and the settlements divide by the "
-                              "surface stress at the centre in the last step, which is 0");
+                              "Infinity: the percentages divide by the surface stress at the "
+                              "centre in the last step, which is 0");
+  run.settlement = Settlement::Specified;
+  findings = checkResults(run);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
+                              "Infinity: the percentages and the settlements of "
+                              "--settlement=specified divide by the surface stress at the "
+                              "centre in the last step, which is 0");
 }
 
 } // namespace

@@ -435,13 +435,38 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
   EXPECT_NE(reference->pml.VzZ[static_cast<std::size_t>(reference->nD)], 0.0f);
 }
 
+TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {
+  // With Qe = 0 the load never reads fr; neither may the layer. Through the
+  // dead-load ramp and past its end, fr = 1 and fr = 100 give the same bits.
+  std::unique_ptr<zapata::Run> runs[2];
+  for (int k = 0; k < 2; ++k) {
+    runs[k] = makeTwoStrata(10);
+    zapata::Run &run = *runs[k];
+    run.Q0 = 50000.0f;
+    run.fr = k == 0 ? 1.0f : 100.0f;
+    const SolverPlan plan = prepareSolver(run, 2);
+    createPmlMemory(run, plan.pml);
+    advanceSteps(run, plan, 1, 2000, 2);
+    advanceSteps(run, plan, 29901, 30300, 2);
+  }
+  for (auto f : {&zapata::Run::Vx, &zapata::Run::Vz, &zapata::Run::Sx, &zapata::Run::Sz,
+                 &zapata::Run::Sxz}) {
+    EXPECT_TRUE(sameFieldBits((*runs[0]).*f, (*runs[1]).*f));
+  }
+  EXPECT_TRUE(sameFieldBits(runs[0]->Hist.rows, runs[1]->Hist.rows));
+  for (auto m : memoryVariables()) {
+    EXPECT_TRUE(runs[0]->pml.*m == runs[1]->pml.*m);
+  }
+  EXPECT_NE(runs[0]->pml.VzZ[static_cast<std::size_t>(runs[0]->nD)], 0.0f);
+}
+
 TEST_F(Pml, PulseComesBackBelowFivePercentInAmplitude) {
   // Energy ratio 2.5e-3, an amplitude of 5 %, at normal and 45 degree
   // incidence on the bottom and on a side: half the tolerance the harmonic
   // response under the strip is held to, for a wave that comes back to the
   // strip from at least twice the 9 m to the layer and has spread on the way.
-  // The bottom layer sends back 0.3 to 0.6 %; the side layers, which damp
-  // their velocities too, 3.7 to 3.9 %. The damping bands, measured the same
+  // The bottom layer sends back 0.1 to 0.4 %; the side layers, which damp
+  // their velocities too, 2.7 to 3.0 %. The damping bands, measured the same
   // way, send back a fifth of the energy or more.
   for (Edge edge : {Edge::Bottom, Edge::Right}) {
     for (bool oblique : {false, true}) {

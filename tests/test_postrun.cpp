@@ -17,8 +17,9 @@ namespace zapata {
 namespace {
 
 // A 7 x 5 grid (centre column 3) whose material makes every contribution
-// exact: v = 0, E = 1, B = 2, dz = 0.5 and qRef = 4 give
-// term = ((2 * 4) / 4 * 0.5) * (SzN / 4) = SzN / 4.
+// exact: v = 0, E = 1, B = 2, dz = 0.5 and qRef = 4 give, by the earlier
+// formula, term = ((2 * 4) / 4 * 0.5) * (SzN / 4) = SzN / 4, and as the
+// elastic strain over the row SzN * 0.5.
 struct SmallGrid : testing::Test {
   zapata::Run run;
   std::string console;
@@ -30,7 +31,7 @@ struct SmallGrid : testing::Test {
     run.B = 2.0f;
     run.dx = 0.25f;
     run.dz = 0.5f;
-    for (Field *f : {&run.SzN, &run.VzN, &run.v, &run.E}) {
+    for (Field *f : {&run.SzN, &run.SxN, &run.VzN, &run.v, &run.E}) {
       createField(*f, run.nx, run.nz);
     }
     createHistory(run.Hist, run.ntTotal);
@@ -96,6 +97,7 @@ TEST_F(SmallGrid, PointsInColumnOrderWithPercentages) {
 TEST_F(SmallGrid, ColumnSettlementsMirrorAndTotal) {
   // Column i holds SzN = -4 * i in rows 2..5, so its settlement is -4 i
   // (each term is SzN / 4); row 1 is the surface and does not count.
+  run.settlement = Settlement::Specified;
   for (int i = 1; i <= run.nx; ++i) {
     run.SzN(i, 1) = 1000.0f;
     for (int k = 2; k <= run.nz; ++k) {
@@ -118,18 +120,63 @@ TEST_F(SmallGrid, ColumnSettlementsMirrorAndTotal) {
 }
 
 TEST_F(SmallGrid, TotalEqualsCentreColumnBitForBit) {
-  // Rounding along the sum must be the same in both passes.
-  for (int i = 1; i <= run.nx; ++i) {
-    for (int k = 1; k <= run.nz; ++k) {
-      run.SzN(i, k) = -0.1f * static_cast<float>(i * 7 + k * 3);
-      run.v(i, k) = 0.3f;
-      run.E(i, k) = 3.0e7f;
+  // Rounding along the sum must be the same in both passes, by either rule.
+  for (Settlement rule : {Settlement::Elastic, Settlement::Specified}) {
+    run.settlement = rule;
+    for (int i = 1; i <= run.nx; ++i) {
+      for (int k = 1; k <= run.nz; ++k) {
+        run.SzN(i, k) = -0.1f * static_cast<float>(i * 7 + k * 3);
+        run.SxN(i, k) = -0.03f * static_cast<float>(i * 5 + k);
+        run.v(i, k) = 0.3f;
+        run.E(i, k) = 3.0e7f;
+      }
     }
+    runPostRunReductions(run);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(run.AsentTotal),
+              std::bit_cast<std::uint32_t>(run.AsentCol(run.nD, 2)));
+    EXPECT_LT(run.AsentTotal, 0.0f);
   }
-  writePostRunRecords(run, runPostRunReductions(run), 1);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(run.AsentTotal),
-            std::bit_cast<std::uint32_t>(run.AsentCol(run.nD, 2)));
-  EXPECT_LT(run.AsentTotal, 0.0f);
+}
+
+TEST_F(SmallGrid, ElasticSettlementIsTheVerticalStrainOverTheDepth) {
+  // One stress state in rows 2..5 of every column; each row adds
+  // dz ((1 - v^2) Sz - v (1 + v) Sx) / E, with dz = 0.5. Values that are
+  // exact in single precision.
+  const struct {
+    const char *name;
+    float v, E, Sz, Sx;
+    Boundary boundary;
+    float expected; // the column's settlement
+  } cases[] = {
+      {"no lateral stress, v = 0", 0.0f, 1.0f, -4.0f, 0.0f, Boundary::Damping, 4 * -2.0f},
+      {"the lateral stress does not count with v = 0", 0.0f, 2.0f, -4.0f, -100.0f,
+       Boundary::Damping, 4 * -1.0f},
+      // (0.75 Sz - 0.75 Sx) / 3 * 0.5 = -0.25 per row.
+      {"v = 0.5 takes the lateral stress away", 0.5f, 3.0f, -4.0f, -2.0f, Boundary::Damping,
+       4 * -0.25f},
+      {"a negative ratio adds it", -0.5f, 1.0f, 0.0f, -2.0f, Boundary::Damping, 4 * -0.25f},
+      // Rows 2 and 3 above the layer of two cells (rows 4 and 5).
+      {"the absorbing layer's rows are left out", 0.0f, 1.0f, -4.0f, 0.0f, Boundary::Pml,
+       2 * -2.0f},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    run.boundary = c.boundary;
+    run.pmlCells = 2;
+    for (int i = 1; i <= run.nx; ++i) {
+      run.SzN(i, 1) = 1000.0f; // the surface row does not count
+      for (int k = 2; k <= run.nz; ++k) {
+        run.v(i, k) = c.v;
+        run.E(i, k) = c.E;
+        run.SzN(i, k) = c.Sz;
+        run.SxN(i, k) = c.Sx;
+      }
+    }
+    runPostRunReductions(run);
+    EXPECT_EQ(run.AsentCol(2, 2), c.expected);
+    EXPECT_EQ(run.AsentCol(4, 2), c.expected); // mirrored
+    EXPECT_EQ(run.AsentTotal, c.expected);
+  }
 }
 
 TEST_F(SmallGrid, MaximaTakeTheFirstStrictlyGreaterAndNeverNaN) {
@@ -155,11 +202,17 @@ TEST_F(SmallGrid, MaximaTakeTheFirstStrictlyGreaterAndNeverNaN) {
 TEST_F(SmallGrid, ZeroReferenceStressGivesNaN) {
   run.Hist(run.ntTotal, 2) = 0.0f;
   run.SzN(2, 3) = -1.0f;
-  writePostRunRecords(run, runPostRunReductions(run), 1);
+  run.settlement = Settlement::Specified;
+  runPostRunReductions(run);
   EXPECT_TRUE(std::isnan(run.Pts(1, 3))); // 0 / 0
   EXPECT_TRUE(std::isinf(run.Pts(2, 3))); // -1 / 0 times -100
   EXPECT_TRUE(std::isnan(run.AsentCol(2, 2)));
   EXPECT_TRUE(std::isnan(run.AsentTotal));
+  // The strain does not divide by the surface stress.
+  run.settlement = Settlement::Elastic;
+  runPostRunReductions(run);
+  EXPECT_EQ(run.AsentCol(2, 2), -0.5f);
+  EXPECT_EQ(run.AsentTotal, 0.0f);
 }
 
 } // namespace

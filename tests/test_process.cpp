@@ -186,7 +186,12 @@ constexpr double otherPlatformApart = 2.5e-3;
 TEST(Process, GoldenCompleteRunIsByteIdentical) {
   const fs::path golden = goldenDir("complete-run");
   TempDir dir;
-  const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"));
+  // The expected runs have the settlements of the earlier formula, which
+  // --settlement=specified gives, byte for byte: it leaves no record of
+  // itself after the echoes.
+  RunOptions options;
+  options.arguments = {"--settlement=specified"};
+  const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   if (otherPlatform()) {

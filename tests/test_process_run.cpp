@@ -33,8 +33,10 @@ TEST(CompleteRun, SmallestGridConsoleFilesAndEcho) {
   writeFile(dir.path / "acelero2.txt", std::string(2000000, 'x'));
   const Outcome outcome = runZapata(dir.path, smallestGridInput());
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  // B / dx = 2.5 loads 2 of the 2.5 m, and 41 rows put row 41 in the damping band.
-  EXPECT_EQ(warningTopics(outcome.err), (std::vector<std::string>{"loaded width", "history row"}));
+  // B / dx = 2.5 loads 2 of the 2.5 m, 41 rows put row 41 in the damping band,
+  // and the bands leave no column undamped.
+  EXPECT_EQ(warningTopics(outcome.err),
+            (std::vector<std::string>{"loaded width", "history row", "edges"}));
   EXPECT_EQ(withoutWarnings(outcome.err), "");
 
   const std::vector<std::string> console = crlfLines(outcome.out);
@@ -171,7 +173,8 @@ TEST(CompleteRun, ReadOnlyDirectoryIsPermissionDenied) {
 }
 
 // Answers that make the arithmetic leave the real numbers are not errors: the
-// run goes to the end and prints the NaN and Infinity forms.
+// run goes to the end, prints the NaN and Infinity forms and writes every
+// file, and then exits with status 3.
 std::string smallestGridWith(int answer, const std::string &value) {
   std::istringstream in(smallestGridInput());
   std::string line, text;
@@ -179,6 +182,15 @@ std::string smallestGridWith(int answer, const std::string &value) {
     text += (k == answer ? value : line) + "\n";
   }
   return text;
+}
+
+// Each of the three files written to its end, the echo's last line.
+void expectAllFiles(const TempDir &dir) {
+  for (const char *name : {"asentamientosDominio.txt", "acelero2.txt", "puntosModelar.txt"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(dir.path / name));
+    EXPECT_TRUE(crlfLines(readFile(dir.path / name)).back().starts_with(" Carga muerta"));
+  }
 }
 
 std::size_t count(const std::string &text, const std::string &what) {
@@ -195,7 +207,9 @@ TEST(CompleteRun, NonFiniteArithmeticRunsToTheEnd) {
     SCOPED_TRACE("fr = 0: the amplitude is 0 / 0 once the oscillation starts");
     TempDir dir;
     const Outcome outcome = runZapata(dir.path, smallestGridWith(12, "0"));
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_EQ(withoutWarnings(outcome.err), "");
+    expectAllFiles(dir);
     const std::vector<std::string> console = crlfLines(outcome.out);
     EXPECT_EQ(console[19 + 2 * 29999].substr(12, 15), "  -50000.00    ");
     EXPECT_EQ(console[19 + 2 * 30000].substr(0, 27), "       30001" + nanField);
@@ -207,23 +221,32 @@ TEST(CompleteRun, NonFiniteArithmeticRunsToTheEnd) {
     TempDir dir;
     std::string input = smallestGridWith(11, "0");
     const Outcome outcome = runZapata(dir.path, input.substr(0, input.rfind("50000")) + "0\n");
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_EQ(withoutWarnings(outcome.err), "");
+    expectAllFiles(dir);
     const std::vector<std::string> points = crlfLines(readFile(dir.path / "puntosModelar.txt"));
     EXPECT_EQ(points[1], "   1.000000      0.4375000    " + nanField);
-    EXPECT_EQ(count(readFile(dir.path / "puntosModelar.txt"), "NaN"), 24u * 39u + 1u);
+    // The settlement is a strain, which does not divide by qRef: zero.
+    EXPECT_EQ(count(readFile(dir.path / "puntosModelar.txt"), "NaN"), 24u * 39u);
+    EXPECT_EQ(points[points.size() - 17], " Asentamiento total (m) =   0.0000000E+00");
   }
   {
     SCOPED_TRACE("Poisson's ratio 0.5: an infinite Lame constant");
     TempDir dir;
     const Outcome outcome = runZapata(dir.path, smallestGridWith(7, "0.5"));
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_EQ(withoutWarnings(outcome.err), "");
+    expectAllFiles(dir);
     EXPECT_GT(count(readFile(dir.path / "acelero2.txt"), "NaN"), 0u);
   }
   {
     SCOPED_TRACE("an infinite density typed as Inf");
     TempDir dir;
     const Outcome outcome = runZapata(dir.path, smallestGridWith(5, "Inf"));
+    // Stratum 1 never moves (dt / ro = 0): the files stay finite.
     ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(withoutWarnings(outcome.err), "");
+    expectAllFiles(dir);
     const std::vector<std::string> echo = crlfLines(readFile(dir.path / "puntosModelar.txt"));
     EXPECT_EQ(echo[echo.size() - 16 + 7], " Densidad estrato 1, ro_1 (kg/cm3) =  Infinity      ");
   }

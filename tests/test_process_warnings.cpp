@@ -1,12 +1,14 @@
 // The warnings of a run as the process writes them: one table of answers and
 // the warning topics each must give, the set-up ones before the first step
 // and the one on non-finite results after the last. Every run goes on to the
-// end and keeps its console and its files.
+// end and keeps its console and its files; one whose results are not finite
+// exits with status 3.
 
 #include "process_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,10 +16,11 @@
 namespace zapata::testing_support {
 namespace {
 
-// B = 1 m, dx = 0.25 m, dz = 0.1 m (41 x 71 points), a loaded width of exactly
-// B, two soft strata, fr = 10 Hz: nothing to warn about.
-const char *const baseAnswers[13] = {"1",    "1.5", "0.25", "0.1",  "1800", "5e7",  "0.3",
-                                     "2000", "1e8", "0.25", "5000", "10",   "50000"};
+// B = 1 m, dx = 0.0625 m, dz = 0.1 m (161 x 71 points, 113 columns and 46 rows
+// undamped), a loaded width of exactly B, two soft strata, fr = 10 Hz: nothing
+// to warn about.
+const char *const baseAnswers[13] = {"1",    "1.5", "0.0625", "0.1",  "1800", "5e7",  "0.3",
+                                     "2000", "1e8", "0.25",   "5000", "10",   "50000"};
 
 // The base answers with some replaced: {answer number, text}.
 std::string answersWith(std::initializer_list<std::pair<int, const char *>> changes) {
@@ -49,24 +52,28 @@ struct WarningCase {
 };
 
 TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
-  // C = 1e-5 Vp sqrt(1 / 0.25^2 + 1 / 0.1^2) = 1.0770e-4 Vp with Vp = sqrt(1.2 E / 2000)
-  // (v = 0.25): E = 6.84e10 gives C = 0.6900, 7.24e10 gives 0.7098, 8.08e10 gives 0.7499,
-  // 1.50e11 gives 1.0217.
+  // C = 1e-5 Vp sqrt(1 / 0.0625^2 + 1 / 0.1^2) = 1.8868e-4 Vp with Vp = sqrt(1.2 E / 2000)
+  // (v = 0.25): E = 2.23e10 gives C = 0.6902, 2.36e10 gives 0.7100, 2.63e10 gives 0.7495,
+  // 4.89e10 gives 1.0220.
   const auto stiff = [](const char *E) {
     return answersWith({{5, "2000"}, {6, E}, {7, "0.25"}, {8, "2000"}, {9, E}, {10, "0.25"}});
   };
   const WarningCase cases[] = {
       {"the base case", answersWith({}), {}},
       {"the typical example", readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt"), {}},
-      {"C just below 0.70", stiff("6.84e10"), {}},
-      // Still finite: the warning keeps a margin below the bound.
-      {"C just above 0.70", stiff("7.24e10"), {"stability", "stability"}},
-      {"C = 0.75 turns to NaN", stiff("8.08e10"), {"stability", "stability", "results"}},
+      {"C just below 0.70", stiff("2.23e10"), {}},
+      // Still finite: close to the bound, one line for both strata.
+      {"C just above 0.70", stiff("2.36e10"), {"stability"}},
+      {"C = 0.75 turns to NaN", stiff("2.63e10"), {"stability", "results"}},
+      // Rows 70 and 71 only, in the bottom band: named, and the run stays finite.
+      {"C = 0.75 in the last two rows",
+       answersWith({{2, "6.85"}, {8, "2000"}, {9, "2.63e10"}, {10, "0.25"}}),
+       {"stability"}},
       // The absorbing layer keeps the scheme's own bound, C <= 1.
-      {"C = 0.75 with the absorbing layer", stiff("8.08e10"), {}, {"--boundary=pml"}},
+      {"C = 0.75 with the absorbing layer", stiff("2.63e10"), {}, {"--boundary=pml"}},
       {"C = 1.02 with the absorbing layer",
-       stiff("1.50e11"),
-       {"stability", "stability", "results"},
+       stiff("4.89e10"),
+       {"stability", "results"},
        {"--boundary=pml"}},
       {"Poisson's ratio 0.5", answersWith({{7, "0.5"}}), {"material", "results"}},
       {"Poisson's ratio -1", answersWith({{10, "-1"}}), {"material", "results"}},
@@ -78,17 +85,34 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
        {}},
       {"fr = 0", answersWith({{12, "0"}}), {"load", "results"}},
       {"no load at all", answersWith({{11, "0"}, {13, "0"}}), {"load", "results"}},
+      {"Qe above Q0: the strip pulls", answersWith({{11, "80000"}}), {"load"}},
       {"a load that is not a number", answersWith({{11, "NaN"}}), {"load", "results"}},
       {"a coarse grid for a soft soil", answersWith({{6, "2e5"}}), {"resolution"}},
-      {"B / dx = 3.3 loads 0.6 m", answersWith({{3, "0.3"}}), {"loaded width"}},
+      // 34 columns: the bands leave none undamped.
+      {"B / dx = 3.3 loads 0.6 m", answersWith({{3, "0.3"}}), {"loaded width", "edges"}},
       {"fr = 5 Hz", answersWith({{12, "5"}}), {"steady state"}},
-      {"47 rows", answersWith({{4, "0.15"}}), {"history row"}},
+      {"47 rows", answersWith({{4, "0.15"}}), {"history row", "edges"}},
+      // The bands leave 16 of 41 rows and 0 of 26 columns; 51 of the 100 columns,
+      // just over half: no word.
+      {"the smallest example",
+       readFile(sourceDir() / "examples" / "malla-minima.txt"),
+       {"loaded width", "history row", "edges"}},
+      {"the coarse example", readFile(sourceDir() / "examples" / "faja-3m-malla-gruesa.txt"), {}},
+      // The layer holds no soil back: 30 cells leave 101 of 161 columns and 41 of
+      // 71 rows, no word; 12 cells of the smallest grid take column 12 of the strip.
+      {"a layer of 30 cells", answersWith({}), {}, {"--boundary=pml", "--pml-cells=30"}},
+      {"the smallest example with a layer of 12 cells",
+       readFile(sourceDir() / "examples" / "malla-minima.txt"),
+       {"loaded width", "history row", "edges"},
+       {"--boundary=pml", "--pml-cells=12"}},
   };
   for (const WarningCase &c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const Outcome outcome = runOneThread(dir, c.input, c.arguments);
-    EXPECT_EQ(outcome.status, 0);
+    // A run whose results are not finite says so in its status too.
+    const bool finite = std::find(c.topics.begin(), c.topics.end(), "results") == c.topics.end();
+    EXPECT_EQ(outcome.status, finite ? 0 : 3);
     EXPECT_EQ(warningTopics(outcome.err), c.topics) << outcome.err;
     EXPECT_EQ(withoutWarnings(outcome.err), "");
     EXPECT_TRUE(fs::exists(dir.path / "puntosModelar.txt"));
@@ -98,26 +122,25 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
 // The numbers a warning gives, worked out by hand.
 TEST(Warnings, SayWhatToChange) {
   // A stiff soil: Vp = sqrt(1.2 x 2e11 / 2000) = 10954 m/s, C = 1e-5 x 10954 x
-  // sqrt(1 / 0.25^2 + 1 / 0.1^2) = 1.180; the square spacing that gives 0.70 is
+  // sqrt(1 / 0.0625^2 + 1 / 0.1^2) = 2.067; the square spacing that gives 0.70 is
   // 1e-5 x 10954 x sqrt(2) / 0.7 = 0.2213 m. The run turns to NaN within a few
   // hundred steps.
   TempDir dir;
   const Outcome outcome = runOneThread(
       dir,
       answersWith({{5, "2000"}, {6, "2e11"}, {7, "0.25"}, {8, "2000"}, {9, "2e11"}, {10, "0.25"}}));
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 3);
   std::istringstream lines(outcome.err);
-  std::string first, second, third;
+  std::string first, second;
   std::getline(lines, first);
   std::getline(lines, second);
-  std::getline(lines, third);
-  EXPECT_EQ(first, "zapata: warning: stability: C = dt Vp sqrt(1/dx^2 + 1/dz^2) = 1.180 in "
-                   "stratum 1 (Vp = 10954 m/s) is above 0.70, the most that stays finite with "
-                   "the edge damping: the run will turn to NaN; for these soils use dx = dz of at "
-                   "least 0.222 m");
-  EXPECT_TRUE(third.starts_with("zapata: warning: results: the history stopped being finite at "
-                                "step "))
-      << third;
+  EXPECT_EQ(first, "zapata: warning: stability: C = dt Vp sqrt(1/dx^2 + 1/dz^2) = 2.067 in "
+                   "stratum 1 (Vp = 10954 m/s) and 2.067 in stratum 2 (Vp = 10954 m/s) are above "
+                   "0.714, the most measured to stay finite with the edge damping: the run will "
+                   "turn to NaN; for these soils use dx = dz of at least 0.222 m");
+  EXPECT_TRUE(second.starts_with("zapata: warning: results: the history stopped being finite at "
+                                 "step "))
+      << second;
 }
 
 TEST(Warnings, DecimalCommaIsNamedRightAfterItsAnswer) {
@@ -138,7 +161,7 @@ TEST(Warnings, DecimalCommaIsNamedRightAfterItsAnswer) {
             "zapata: warning: decimal comma: answer 12 (fr, frequency of the oscillating load, "
             "Hz): '12,5.3' was read as 12, the number before the comma; the decimal point is a "
             "period: type 12.5\n"
-            "zapata: severe (1): grid of 41 columns and -2147483648 rows is too small: the "
+            "zapata: severe (1): grid of 161 columns and -2147483648 rows is too small: the "
             "model needs at least 26 columns and 41 rows\n");
 }
 

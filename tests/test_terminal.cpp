@@ -24,9 +24,9 @@ std::string printable(const std::string &bytes) {
   return text;
 }
 
-// B = 1 m, dx = 0.25 m, dz = 0.1 m: a short run with nothing to warn about.
-const std::string soundAnswers[13] = {"1",    "1.5", "0.25", "0.1",  "1800", "5e7",  "0.3",
-                                      "2000", "1e8", "0.25", "5000", "10",   "50000"};
+// B = 1 m, dx = 0.0625 m, dz = 0.1 m: a short run with nothing to warn about.
+const std::string soundAnswers[13] = {"1",    "1.5", "0.0625", "0.1",  "1800", "5e7",  "0.3",
+                                      "2000", "1e8", "0.25",   "5000", "10",   "50000"};
 
 std::string promptLine(int answer) { return std::string(promptTexts[answer - 1]) + "\r\n"; }
 
@@ -98,6 +98,7 @@ TEST(Terminal, ProgressLineWhileTheConsoleGoesToAFile) {
   RunOptions options;
   options.environment = {{"OMP_NUM_THREADS", "1"}};
   options.errAtTerminal = true;
+  options.arguments = {"--settlement=specified"};
   const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
   EXPECT_EQ(outcome.status, 0);
   // The console file is the one of a run without a terminal, byte for byte.

@@ -25,6 +25,9 @@ RUN_INPUT = "input.txt"
 RUN_STDERR = "stderr.txt"
 CSV_NAME = "sweep.csv"
 PNG_NAME = "sweep.png"
+# zapata's exit status for a run that went to its end with results that are
+# not finite (its files written).
+NOT_FINITE_STATUS = 3
 
 
 @dataclasses.dataclass
@@ -207,8 +210,10 @@ def stale_history(run, history):
 
 
 def read_run(run, code):
-    """(SweepRow, None) of a finished run, or (None, why it failed)."""
-    if code != 0:
+    """(SweepRow, None) of a finished run, or (None, why it failed). A run
+    whose results are not finite (zapata's exit status 3) is a failure named
+    by its first sample that is not finite."""
+    if code not in (0, NOT_FINITE_STATUS):
         return None, error_line(run.run_dir, code)
     path = os.path.join(run.run_dir, zr.HISTORY_FILE)
     try:
@@ -223,6 +228,9 @@ def read_run(run, code):
     bad = za.non_finite(history)
     if bad:
         return None, f"{path}: {bad}"
+    if code == NOT_FINITE_STATUS:
+        return None, (f"exit status {code}: the settlements or the stresses of "
+                      "the result files are not finite")
     response = za.steady_response(history)
     if response is None:
         return None, (f"{path}: no samples after step {zr.STEADY_AFTER_STEP} "

@@ -186,7 +186,9 @@ class StandInSweepTest(unittest.TestCase):
                     f"cp '{self.dir}'/history-$fr.txt acelero2.txt\n"
                     # What the program records of its options.
                     "for a; do printf ' Opci\\363n de la orden: %s\\r\\n' \"$a\" "
-                    ">> acelero2.txt; done\n")
+                    ">> acelero2.txt; done\n"
+                    # As zapata does, exit status 3 for a result that is not finite.
+                    "if grep -q NaN acelero2.txt; then exit 3; fi\n")
         os.chmod(self.fake, 0o755)
         self.input = os.path.join(self.dir, "input.txt")
         with open(self.input, "wb") as f:
@@ -200,7 +202,7 @@ class StandInSweepTest(unittest.TestCase):
         """A PATH holding only what the stand-in and xargs need."""
         bin_dir = os.path.join(self.dir, "bin")
         os.mkdir(bin_dir)
-        for tool in ("sh", "xargs", "sed", "cp"):
+        for tool in ("sh", "xargs", "sed", "cp", "grep"):
             os.symlink(shutil.which(tool), os.path.join(bin_dir, tool))
         return bin_dir
 
