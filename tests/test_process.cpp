@@ -198,7 +198,7 @@ TEST(Process, GoldenCompleteRunIsByteIdentical) {
     // The run of this build is the reference: every byte outside the numbers
     // the same and every number in its field, the numbers close.
     TempDir hereDir;
-    RunOptions here;
+    RunOptions here = options;
     here.thisBuild = true;
     const Outcome reference = runZapata(hereDir.path, readFile(golden / "input.txt"), here);
     ASSERT_EQ(reference.status, 0);
