@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zapata::testing_support {
@@ -51,14 +54,16 @@ struct WarningCase {
   std::vector<std::string> arguments = {};
 };
 
-TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
+// The table's rows, each a test of its own so that they run side by side:
+// every row is a complete run, which takes long under the sanitizers.
+std::vector<WarningCase> warningCases() {
   // C = 1e-5 Vp sqrt(1 / 0.0625^2 + 1 / 0.1^2) = 1.8868e-4 Vp with Vp = sqrt(1.2 E / 2000)
   // (v = 0.25): E = 2.23e10 gives C = 0.6902, 2.36e10 gives 0.7100, 2.63e10 gives 0.7495,
   // 4.89e10 gives 1.0220.
   const auto stiff = [](const char *E) {
     return answersWith({{5, "2000"}, {6, E}, {7, "0.25"}, {8, "2000"}, {9, E}, {10, "0.25"}});
   };
-  const WarningCase cases[] = {
+  return {
       {"the base case", answersWith({}), {}},
       {"the typical example", readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt"), {}},
       {"C just below 0.70", stiff("2.23e10"), {}},
@@ -106,18 +111,35 @@ TEST(Warnings, EachSetUpThatCannotGiveAMeaningfulAnswerIsNamed) {
        {"loaded width", "history row", "edges"},
        {"--boundary=pml", "--pml-cells=12"}},
   };
-  for (const WarningCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const Outcome outcome = runOneThread(dir, c.input, c.arguments);
-    // A run whose results are not finite says so in its status too.
-    const bool finite = std::find(c.topics.begin(), c.topics.end(), "results") == c.topics.end();
-    EXPECT_EQ(outcome.status, finite ? 0 : 3);
-    EXPECT_EQ(warningTopics(outcome.err), c.topics) << outcome.err;
-    EXPECT_EQ(withoutWarnings(outcome.err), "");
-    EXPECT_TRUE(fs::exists(dir.path / "puntosModelar.txt"));
-  }
 }
+
+void PrintTo(const WarningCase &c, std::ostream *os) { *os << c.name; }
+
+class EachSetUp : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(EachSetUp, ThatCannotGiveAMeaningfulAnswerIsNamed) {
+  const WarningCase &c = GetParam();
+  SCOPED_TRACE(c.name);
+  TempDir dir;
+  const Outcome outcome = runOneThread(dir, c.input, c.arguments);
+  // A run whose results are not finite says so in its status too.
+  const bool finite = std::find(c.topics.begin(), c.topics.end(), "results") == c.topics.end();
+  EXPECT_EQ(outcome.status, finite ? 0 : 3);
+  EXPECT_EQ(warningTopics(outcome.err), c.topics) << outcome.err;
+  EXPECT_EQ(withoutWarnings(outcome.err), "");
+  EXPECT_TRUE(fs::exists(dir.path / "puntosModelar.txt"));
+}
+
+// A row's name as a test name: its letters and digits, the rest as '_'.
+std::string caseName(const ::testing::TestParamInfo<WarningCase> &info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char ch : std::string_view(info.param.name)) {
+    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Warnings, EachSetUp, ::testing::ValuesIn(warningCases()), caseName);
 
 // The numbers a warning gives, worked out by hand.
 TEST(Warnings, SayWhatToChange) {
