@@ -10,6 +10,7 @@
 #include "solver/kernels.h"
 #include "solver/pml.h"
 #include "solver/timeloop.h"
+#include "tests/band_plan.h"
 #include "tests/pulse_reflection.h"
 #include "tests/reference_solver.h"
 
@@ -329,20 +330,6 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
                       0.0f - r.SzN(r.nD, 41), dS});
   }
   reference::exchangeTimeLevels(r);
-}
-
-// Bands of the given last rows (the last one nz).
-SolverPlan planWithBands(const Run &run, const std::vector<int> &lastRows) {
-  SolverPlan plan = prepareSolver(run, 1);
-  plan.bandFirst.clear();
-  plan.bandLast.clear();
-  int first = 1;
-  for (int last : lastRows) {
-    plan.bandFirst.push_back(first);
-    plan.bandLast.push_back(last);
-    first = last + 1;
-  }
-  return plan;
 }
 
 TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {

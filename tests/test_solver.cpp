@@ -11,6 +11,7 @@
 #include "solver/cpus.h"
 #include "solver/kernels.h"
 #include "solver/timeloop.h"
+#include "tests/band_plan.h"
 #include "tests/reference_solver.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 
 namespace zapata {
 namespace {
+
+using testing_support::planWithBands;
 
 // A hand-built run: two strata (rows below `interfaceRow` in stratum 2), the
 // strip of 2 * nB columns left of and at the centre column, every field of the
@@ -386,20 +389,6 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
   EXPECT_NE(ref.Vz(1, 10), 0.0f) << "no wave in the left band";
   EXPECT_NE(ref.Vz(c.grid.nx - 1, 10), 0.0f) << "no wave in the right band";
   EXPECT_NE(ref.Vz(c.grid.nD, c.grid.nz - 1), 0.0f) << "no wave in the bottom band";
-}
-
-// Bands of the given last rows (the last one nz).
-SolverPlan planWithBands(const Run &run, const std::vector<int> &lastRows) {
-  SolverPlan plan = prepareSolver(run, 1);
-  plan.bandFirst.clear();
-  plan.bandLast.clear();
-  int first = 1;
-  for (int last : lastRows) {
-    plan.bandFirst.push_back(first);
-    plan.bandLast.push_back(last);
-    first = last + 1;
-  }
-  return plan;
 }
 
 TEST_P(StepIdentity, ThreadedStepsBitForBit) {
