@@ -119,8 +119,8 @@ TEST_F(RigidFooting, SamplesFollowNewtonsLawAndTheLoad) {
 TEST_F(RigidFooting, SamplesAreTheSameOnAnyNumberOfThreads) {
   // The recorder's samples, reaction and force as well, from uneven bands
   // (row 1 alone, row 2 alone, the history row apart) in blocks of several
-  // steps: what the other bands recompute of rows 1 and 2 never reaches the
-  // samples.
+  // steps and in segments split anew by speed: what the other bands
+  // recompute of rows 1 and 2 never reaches the samples.
   auto one = makeRun(Footing::Rigid, 2000.0f, 3.0e4f, 2.0e4f, 100001);
   const SolverPlan single = prepareSolver(*one, 1);
   const std::vector<StepSample> expected = sampledSteps(*one, single, 1, 120, 1);
@@ -130,6 +130,9 @@ TEST_F(RigidFooting, SamplesAreTheSameOnAnyNumberOfThreads) {
       auto run = makeRun(Footing::Rigid, 2000.0f, 3.0e4f, 2.0e4f, 100001);
       SolverPlan plan = planWithBands(*run, {1, 2, 20, 40, 41, nz - 1, nz});
       plan.blockSteps = block;
+      // With blocks of 4, segments of 16 steps, each taking the velocity
+      // before its first step from the fields.
+      plan.rebalanceSteps = block == 4 ? 16 : 0;
       const std::vector<StepSample> got = sampledSteps(*run, plan, 1, 120, threads);
       ASSERT_EQ(got.size(), expected.size());
       for (std::size_t k = 0; k < got.size(); ++k) {
