@@ -261,6 +261,10 @@ Result files, written to the working directory (Latin-1 text, CR LF):
                             grid points
   puntosModelar.txt         position and vertical stress (percent of the
                             surface load) of every interior grid point
+  zapataRigida.txt          with --footing=rigid only: the block's
+                            displacement and velocity (downward), the soil's
+                            reaction (upward) and the applied force, per
+                            metre, every twentieth step; its mass and width
 
 Exit status:
   0    the analysis ran to its end

@@ -106,7 +106,8 @@ void writePointsFile(const Run &run, int threads) {
 
 void writeFootingFile(const Run &run) {
   ResultFile file("zapataRigida.txt");
-  file.write({Item::txt("        nt      Desplazamiento   Velocidad        Reacci\xF3n         "
+  // The titles end where their columns end, 15 characters apart.
+  file.write({Item::txt("        nt     Desplazamiento      Velocidad       Reacci\xF3n         "
                         "Fuerza")});
   const int last = run.nt < run.ntTotal ? run.nt : run.ntTotal;
   const Field &f = run.FootingRecords;

@@ -1,6 +1,5 @@
 #include "solver/recorder.h"
 
-#include "solver/kernels.h"
 #include "solver/timeloop.h"
 
 namespace zapata {
