@@ -415,7 +415,6 @@ def read_rigid_run(run_dir):
         column = FOOTING_COLUMNS[int(np.argmax(bad[row]))]
         raise zr.ResultFileError(f"{path}: not finite from step "
                                  f"{int(footing.nt[row])} on ({column})")
-    history_path = os.path.join(run_dir, zr.HISTORY_FILE)
     if _echo_key(footing) != _echo_key(history) or footing.options != history.options:
         raise zr.ResultFileError(f"{path}: not from the run of {zr.HISTORY_FILE}: "
                                  "the parameter echoes or the options differ")
