@@ -120,7 +120,8 @@ std::string setMass(Parsed &parsed, std::string_view value) {
       std::from_chars(value.data(), value.data() + value.size(), m, std::chars_format::general);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
       !std::isfinite(m) || !(m >= 0.0f)) {
-    return "option --mass takes a finite number of kg per metre from 0 up";
+    return "option --mass takes a finite number of kg per metre from 0 up, in single "
+           "precision (at most 3.4e38)";
   }
   parsed.options.mass = m;
   return {};

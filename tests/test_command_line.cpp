@@ -183,7 +183,8 @@ TEST(CommandLine, FootingAndMassTakeTheirValues) {
   }
   // A mass that is no finite number from 0 up, in single precision, and a
   // mass without the rigid footing it belongs to: one line each.
-  const std::string massRefusal = "option --mass takes a finite number of kg per metre from 0 up";
+  const std::string massRefusal = "option --mass takes a finite number of kg per metre from 0 up, "
+                                  "in single precision (at most 3.4e38)";
   struct Refused {
     std::vector<std::string_view> arguments;
     std::string why;
@@ -193,6 +194,8 @@ TEST(CommandLine, FootingAndMassTakeTheirValues) {
       {{"--footing=rigid", "--mass=nan"}, massRefusal},
       {{"--footing=rigid", "--mass=inf"}, massRefusal},
       {{"--footing=rigid", "--mass=1e400"}, massRefusal},
+      {{"--footing=rigid", "--mass=3.5e38"}, massRefusal},
+      {{"--footing=rigid", "--mass=1e-50"}, massRefusal},
       {{"--footing=rigid", "--mass=abc"}, massRefusal},
       {{"--footing=rigid", "--mass="}, massRefusal},
       {{"--footing=rigid", "--mass=12kg"}, massRefusal},
