@@ -112,8 +112,8 @@ TEST(Install, EveryToolHasItsVersionAndAManualPageWhoseExamplesRun) {
                   "' --prefix '" + prefix.path.string() + "'");
   ASSERT_EQ(install.status, 0) << install.output;
   const std::string version = shellIn(work.path, prefix.path, "zapata --version").output;
-  const char *pages[] = {"zapata", "zapata-plot", "zapata-report", "zapata-sweep",
-                         "zapata-validate"};
+  const char *pages[] = {"zapata",       "zapata-plot",     "zapata-report",
+                         "zapata-sweep", "zapata-validate", "zapata-design"};
   for (const char *name : pages) {
     SCOPED_TRACE(name);
     const std::string tool(name);

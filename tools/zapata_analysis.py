@@ -12,6 +12,7 @@ files of a run and refuses one that is not finite; nothing here draws.
     local_maxima(fr, values)            -> indices of the peaks
     non_finite(history)                 -> text naming the first bad sample
     read_run(run_dir)                   -> settlement, history, points
+    read_rigid_run(run_dir)             -> the same and the footing's motion
 
 Sign convention: z grows downward, so a compressive load and a downward
 velocity are both positive (the history file reverses the sign of the
@@ -394,6 +395,34 @@ def read_run(run_dir):
             f"z = {points.Z[first]:g} m ({points.Sz[first]})")
     check_one_run(paths, (settlement, history, points))
     return settlement, history, points
+
+
+FOOTING_COLUMNS = ("displacement", "velocity", "reaction", "force")
+
+
+def read_rigid_run(run_dir):
+    """The four result files of a finished run of the rigid footing (read_run
+    and zapataRigida.txt); ResultFileError when the footing's file is
+    missing, cut short, not finite, or not from the run of the other
+    three (another echo or options, records short of the run's last step)."""
+    settlement, history, points = read_run(run_dir)
+    path = os.path.join(run_dir, zr.FOOTING_FILE)
+    footing = zr.read_footing(path)
+    table = np.column_stack([getattr(footing, name) for name in FOOTING_COLUMNS])
+    bad = ~np.isfinite(table)
+    if bad.any():
+        row = int(np.argmax(bad.any(axis=1)))
+        column = FOOTING_COLUMNS[int(np.argmax(bad[row]))]
+        raise zr.ResultFileError(f"{path}: not finite from step "
+                                 f"{int(footing.nt[row])} on ({column})")
+    if _echo_key(footing) != _echo_key(history) or footing.options != history.options:
+        raise zr.ResultFileError(f"{path}: not from the run of {zr.HISTORY_FILE}: "
+                                 "the parameter echoes or the options differ")
+    if not len(footing.nt) or footing.nt[-1] != history.nt[-1]:
+        last = int(footing.nt[-1]) if len(footing.nt) else 0
+        raise zr.ResultFileError(f"{path}: its records end at step {last}, the "
+                                 f"history's at step {int(history.nt[-1])}")
+    return settlement, history, points, footing
 
 
 def _echo_key(result):

@@ -4,6 +4,7 @@ metre on the soil, driven by the machine's harmonic force.
 Numbers in, numbers out; nothing here reads a file or draws.
 
     steady_harmonic(nt, values, fr)      -> Harmonic over whole steady cycles
+    block_motion(nt, u, force, fr)       -> BlockMotion of a run's footing
     impedance(force, displacement, fr)   -> za.Stiffness, K = F / u
     interpolate_impedance(fr, K, f)      -> K at f from a sampled curve
     load_amplitude(F, f, f_ref, rotating)-> the force at f
@@ -89,6 +90,45 @@ def steady_harmonic(nt, values, fr, after_step=60000, offset_steps=0.0,
         halves = za.relative_change(abs(za.harmonic_fit(nt[first], v[first], fr)[0]),
                                     abs(za.harmonic_fit(nt[second], v[second], fr)[0]))
     return Harmonic(complex(X * shift), c, cycles, int(nt[0]), int(nt[-1]), halves)
+
+
+# The records of zapataRigida.txt: the force of step n acts at n dt, the
+# block's velocity after the step is that of (n + 1/2) dt, and its
+# displacement, dt times the velocities summed, that of (n + 1) dt.
+FORCE_OFFSET_STEPS = 0.0
+DISPLACEMENT_OFFSET_STEPS = 1.0
+# A window is steady with this many whole periods at least and its two
+# halves within this fraction of each other (as the sweep asks).
+MIN_CYCLES = 4
+HALVES_TOLERANCE = za.HALVES_TOLERANCE
+
+
+@dataclasses.dataclass(frozen=True)
+class BlockMotion:
+    fr: float
+    displacement: Harmonic  # of the block, m
+    force: Harmonic  # applied to it, N/m
+
+    @property
+    def compliance(self):
+        """u / F, m per N/m."""
+        return self.displacement.amplitude / self.force.amplitude
+
+    @property
+    def steady(self):
+        return (self.displacement.cycles >= MIN_CYCLES
+                and self.displacement.halves <= HALVES_TOLERANCE)
+
+
+def block_motion(nt, displacement, force, fr, after_step=60000):
+    """The steady harmonic displacement of the block and the force on it at
+    the load frequency fr, from the records of a rigid footing's run (each
+    at its own time level); None without a whole period after after_step."""
+    u = steady_harmonic(nt, displacement, fr, after_step, DISPLACEMENT_OFFSET_STEPS)
+    F = steady_harmonic(nt, force, fr, after_step, FORCE_OFFSET_STEPS)
+    if u is None or F is None or not abs(F.amplitude) > 0.0:
+        return None
+    return BlockMotion(fr, u, F)
 
 
 def impedance(force, displacement, fr):

@@ -12,6 +12,7 @@ its echo is complete: such a file comes from a run that did not finish.
     read_settlement(path)  -> Settlement   (asentamientosDominio.txt)
     read_history(path)     -> History      (acelero2.txt)
     read_points(path)      -> Points       (puntosModelar.txt)
+    read_footing(path)     -> Footing      (zapataRigida.txt, --footing=rigid)
 
 Every reader raises ResultFileError, whose text names the file and the line.
 """
@@ -24,6 +25,8 @@ import numpy as np
 SETTLEMENT_FILE = "asentamientosDominio.txt"
 HISTORY_FILE = "acelero2.txt"
 POINTS_FILE = "puntosModelar.txt"
+# Written only by a run with --footing=rigid.
+FOOTING_FILE = "zapataRigida.txt"
 
 REAL_WIDTH = 15
 INT_WIDTH = 12
@@ -61,6 +64,9 @@ TOTAL_LABEL = "Asentamiento total (m) = "
 MAX_SZ_LABEL, MAX_SZ_AT = "M\xe1ximo de Szsig  ", " Szsig ("
 MAX_V_LABEL, MAX_V_AT = "M\xe1ximo de Vsig  ", " Vsig ("
 OPTION_LABEL = "Opci\xf3n de la orden: "
+FOOTING_HEADER_WORDS = ("nt", "Desplazamiento", "Velocidad", "Reacci\xf3n", "Fuerza")
+MASS_LABEL = "Masa del bloque (kg/m) = "
+BLOCK_WIDTH_LABEL = "Ancho del bloque (m) = "
 
 # Steps of the history sampled into acelero2.txt: 1, 21, 41, ...
 SAMPLE_STRIDE = 20
@@ -285,6 +291,46 @@ def read_points(path):
     table = np.array(rows, dtype=float).reshape(-1, 3)
     return Points(table[:, 0], table[:, 1], table[:, 2], total, params,
                   lines.options)
+
+
+@dataclasses.dataclass
+class Footing:
+    nt: np.ndarray  # step of each record: 1, 21, 41, ...
+    displacement: np.ndarray  # of the block after the step, m, downward positive
+    velocity: np.ndarray  # of the block, m/s, downward positive
+    reaction: np.ndarray  # of the soil on the block, N/m, pushing it up positive
+    force: np.ndarray  # applied in the step, N/m, downward positive
+    mass: float  # of the block, kg/m
+    width: float  # of the block, the loaded width 2 nB dx, m
+    params: dict
+    options: tuple = ()  # the options recorded after the echo, '--name=VALUE'
+
+
+def read_footing(path):
+    """Reads zapataRigida.txt, the rigid footing's motion: one record of
+    five reals every twentieth step (step, displacement, velocity, the
+    soil's reaction, the applied force), the block's mass and width."""
+    lines = _Lines(path)
+    if tuple(lines.line(1).split()) != FOOTING_HEADER_WORDS:
+        lines.fail(1, "expected the header of the rigid footing's file")
+    echo = max(_echo_start(lines), 4)
+    params = _read_echo(lines, echo)
+    mass_line, width_line = echo - 2, echo - 1
+    for number, label in ((mass_line, MASS_LABEL), (width_line, BLOCK_WIDTH_LABEL)):
+        if not lines.line(number).startswith(" " + label):
+            lines.fail(number, f"expected {label.strip()!r}")
+    (mass,) = lines.reals(mass_line, 1, start=1 + len(MASS_LABEL))
+    (width,) = lines.reals(width_line, 1, start=1 + len(BLOCK_WIDTH_LABEL))
+    rows = [lines.reals(n, 5) for n in range(2, mass_line)]
+    table = np.array(rows, dtype=float).reshape(-1, 5)
+    nt = 1 + SAMPLE_STRIDE * np.arange(len(table))
+    wrong = table[:, 0] != nt.astype(np.float32)
+    if wrong.any():
+        k = int(np.argmax(wrong))
+        lines.fail(2 + k, f"the record of step {int(nt[k])} holds step "
+                          f"{table[k, 0]:g}: the records are not in order")
+    return Footing(nt, table[:, 1], table[:, 2], table[:, 3], table[:, 4], mass,
+                   width, params, lines.options)
 
 
 def _read_total(lines, number):

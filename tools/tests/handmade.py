@@ -182,3 +182,40 @@ def add_options(run_dir, options, files=("asentamientosDominio.txt", "acelero2.t
     for name in files:
         with open(os.path.join(run_dir, name), "ab") as f:
             f.write(encode([text("Opci\xf3n de la orden: " + o) for o in options]))
+
+
+FOOTING_HEADER = text("        nt      Desplazamiento   Velocidad        Reacci\xf3n         Fuerza")
+
+
+def load_stress(n, qe=5000.0, fr=10.0, q0=50000.0):
+    """The program's surface load of step n (negative: a compression)."""
+    import math
+
+    if n <= 30000:
+        return -n * q0 / 30000.0
+    amplitude = min(1.0, 0.5 * n / 30000.0) * qe
+    return -(amplitude * math.cos(2.0 * math.pi * fr * n * 1.0e-5) + q0)
+
+
+def synthetic_footing(compliance, mass, fr=10.0, steps=100001, qe=5000.0, q0=50000.0,
+                      width=2.0, static=1.0e-8):
+    """The lines of a complete zapataRigida.txt of `steps` steps whose block
+    answers the force of the program's load, -q(n) width, with the complex
+    compliance u / F at fr (the displacement of step n being that of
+    (n + 1) dt) on a static compliance `static` (m per N/m); the echo holds
+    fr, Qe and Q0."""
+    import cmath
+    import math
+
+    w = 2.0 * math.pi * fr
+    lines = [FOOTING_HEADER]
+    for n in range(1, steps + 1, 20):
+        force = -load_stress(n, qe, fr, q0) * width
+        dead = min(n, 30000) / 30000.0 * q0 * width
+        amplitude = min(1.0, 0.5 * n / 30000.0) * qe * width if n > 30000 else 0.0
+        u = static * dead + (amplitude * compliance
+                             * cmath.exp(1j * w * (n + 1) * 1.0e-5)).real
+        lines.append(real(float(n)) + real(u) + real(0.0) + real(force) + real(force))
+    lines += [text("Masa del bloque (kg/m) = ") + real(mass),
+              text("Ancho del bloque (m) = ") + real(width)]
+    return lines + echo(fr=fr, Qe=qe, Q0=q0)

@@ -3,7 +3,9 @@ static solution and against its own damping, the harmonic fit at the grid's
 time levels, and one steady surface velocity of a real run with the absorbing
 layer against the half-space."""
 
+import contextlib
 import importlib.machinery
+import io
 import importlib.util
 import math
 import os
@@ -107,6 +109,24 @@ class CompliancePointTest(unittest.TestCase):
         ratio, phase, _ = rows[(2.0e9, 2.0)]["pml"]
         self.assertLess(abs(ratio - 1.0), 0.10)
         self.assertLess(abs(phase), 10.0)
+
+    def test_the_massless_rigid_footing_meets_the_rigid_strip(self):
+        # a0 = 2 on the soil of `zapata-validate rigid` (32 Hz, 100001
+        # steps): the block's compliance within 10 % and 10 degrees of the
+        # rigid strip on the half-space, and the table says so.
+        args = validate.argparse.Namespace(zapata=built_zapata(), jobs=1, threads=0, a0="2",
+                                           pml_cells=0, table=None)
+        with tempfile.TemporaryDirectory() as tmp:
+            args.work = tmp
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                status = validate.command_rigid(args)
+        self.assertEqual(status, 0, out.getvalue())
+        row = next(ln for ln in out.getvalue().splitlines() if ln.startswith("| 2 |"))
+        ratio, phase = (float(x) for x in row.split("|")[5:7])
+        self.assertLess(abs(ratio - 1.0), 0.10)
+        self.assertLess(abs(phase), 10.0)
+        self.assertTrue(row.rstrip().endswith("| yes |"), row)
 
 
 if __name__ == "__main__":
