@@ -196,7 +196,7 @@ class StandInDesignTest(unittest.TestCase):
             self.assertIn("la rigidez est\u00e1tica es una propiedad de la caja", first)
             pages = subprocess.run(["pdftotext", pdf, "-"], capture_output=True,
                                    text=True).stdout.count("\f")
-            self.assertEqual(pages, 3)  # the verdict, the figure, the numbers
+            self.assertEqual(pages, 2)  # the verdict with the figure, the numbers
 
     def test_a_run_of_another_mass_is_refused(self):
         # A massless run's file replaced by the coupled one's: the collect
