@@ -169,11 +169,11 @@ bool waitForBands(std::vector<Signal> &signals, int low, int high, int b, int ta
 //
 // A wait spins for up to about 230 us and then sleeps, leaving its core to
 // the neighbour it waits for where that one has none. A wait that sleeps
-// costs its wake-up and the neighbour's wake call, 50 to 100 us on the
-// development machine (virtual), and makes the next band late in turn:
-// spins bounded by twice the block's sweeps (under 40 us on 201 x 141 with
-// six threads) sent runs into chains of sleeps that doubled their time
-// (bench/README.md). Waits that had to sleep anyway say that the threads
+// costs its wake-up and the neighbour a wake call (waits that slept lasted 50
+// to 100 us on the development machine, a virtual one), and makes the next
+// band late in turn: spins bounded by twice the block's sweeps (under 40 us
+// on 201 x 141 with six threads) sent runs into chains of sleeps that doubled
+// their time (bench/README.md). Waits that had to sleep anyway say that the threads
 // outnumber the cores: each halves the thread's spin, down to about 10 us,
 // which grows back by an eighth with every block whose waits all ended while
 // spinning. One a thread, on a line of its own.
