@@ -140,7 +140,10 @@ constexpr int notFiniteStatus = 3;
 void runSteps(Run &run, TerminalProgress *terminal) {
   const int cpus = freeCpus();
   const int threads = solverThreads(run, cpus);
-  ConsoleProgress observer(terminal);
+  if (run.footing == Footing::Rigid) {
+    prepareFootingRecords(run);
+  }
+  ConsoleProgress observer(terminal, run.footing == Footing::Rigid ? &run : nullptr);
   run.progress = &observer;
   {
     // Where a core is left over, the progress records go out from a thread of
@@ -184,6 +187,8 @@ int runAnalysis(std::FILE *in, const Options &options) {
     run->pmlCells = options.pmlCells;
     run->threads = options.threads;
     run->settlement = options.settlement;
+    run->footing = options.footing;
+    run->mass = options.mass;
     run->optionsGiven = options.given;
     writeBanner();
     runDialogue(*run, in);

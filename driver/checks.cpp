@@ -412,13 +412,21 @@ std::vector<Finding> checkResults(const Run &run) {
                         " (t = " + formatNumber(n * static_cast<double>(dt), 5) +
                         " s): the result files hold NaN or Infinity; the warnings above say why"}};
   }
-  // The values the three files print.
+  // The values the files print.
   bool filesFinite = std::isfinite(run.AsentTotal);
   for (int i = 2; i <= run.nx - 3 && filesFinite; ++i) {
     filesFinite = std::isfinite(run.AsentCol(i, 2));
   }
   for (int p = 1; p < run.nPts && filesFinite; ++p) {
     filesFinite = std::isfinite(run.Pts(p, 3));
+  }
+  // zapataRigida.txt: the block's records (the history covers its velocity,
+  // not the reaction of a block whose mass overflows it).
+  const Field &block = run.FootingRecords;
+  for (int r = 1; r <= block.n1 && filesFinite; ++r) {
+    for (int c = 1; c <= 4; ++c) {
+      filesFinite = filesFinite && std::isfinite(block(r, c));
+    }
   }
   if (filesFinite) {
     return {};

@@ -146,6 +146,10 @@ std::int64_t memoryNeeded(const Run &run) {
   const std::int64_t grid = fieldBytes(nx, nz);
   std::int64_t fields =
       16 * grid + fieldBytes(interior, 3) + fieldBytes(nx, 2) + historyBytes(run.ntTotal) + 4096;
+  if (run.footing == Footing::Rigid) {
+    // The records of zapataRigida.txt, four values every twentieth step.
+    fields += fieldBytes((static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1, 4);
+  }
   if (run.boundary == Boundary::Pml) {
     // Four memory variables along x in the side layers, four along z in the
     // bottom one.

@@ -10,6 +10,7 @@
 #include "driver/diagnostics.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -99,6 +100,33 @@ std::string setSettlement(Parsed &parsed, std::string_view value) {
   return {};
 }
 
+std::string setFooting(Parsed &parsed, std::string_view value) {
+  if (value == "flexible") {
+    parsed.options.footing = Footing::Flexible;
+  } else if (value == "rigid") {
+    parsed.options.footing = Footing::Rigid;
+  } else {
+    return "option --footing takes flexible or rigid";
+  }
+  return {};
+}
+
+// A finite number from 0 up, in single precision: the whole value read, and
+// nothing beyond the range of a float (1e400 is refused, not made infinite).
+std::string setMass(Parsed &parsed, std::string_view value) {
+  parsed.options.massGiven = true;
+  float m = 0.0f;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), m, std::chars_format::general);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+      !std::isfinite(m) || !(m >= 0.0f)) {
+    return "option --mass takes a finite number of kg per metre from 0 up, in single "
+           "precision (at most 3.4e38)";
+  }
+  parsed.options.mass = m;
+  return {};
+}
+
 constexpr OptionRow optionRows[] = {
     {"--help", "-h", "", "show this text and exit", askForHelp},
     {"--version", "", "", "show the version and exit", askForVersion},
@@ -126,6 +154,19 @@ constexpr OptionRow optionRows[] = {
      "specified, the formula of earlier versions, for\n"
      "comparing with studies made with them",
      setSettlement},
+    {"--footing", "", "KIND",
+     "what stands on the loaded strip: flexible, the\n"
+     "load as a pressure on the strip (the default), or\n"
+     "rigid, a rigid block (with --mass) that the load\n"
+     "moves down as one, Newton's law against the soil's\n"
+     "reaction, the contact free of shear; its motion\n"
+     "goes to zapataRigida.txt",
+     setFooting},
+    {"--mass", "", "M",
+     "mass of the rigid block of --footing=rigid, with\n"
+     "its machine, in kg per metre of footing length\n"
+     "(default 0, a massless rigid strip)",
+     setMass},
 };
 
 // Whether an option given leaves its line after the parameter echo of each
@@ -221,6 +262,10 @@ Result files, written to the working directory (Latin-1 text, CR LF):
                             grid points
   puntosModelar.txt         position and vertical stress (percent of the
                             surface load) of every interior grid point
+  zapataRigida.txt          with --footing=rigid only: the block's
+                            displacement and velocity (downward), the soil's
+                            reaction (upward) and the applied force, per
+                            metre, every twentieth step; its mass and width
 
 Exit status:
   0    the analysis ran to its end
@@ -288,6 +333,12 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
       result.refusal = refusalOf(shown, why);
       return result;
     }
+  }
+  if (parsed.options.massGiven && parsed.options.footing != Footing::Rigid) {
+    result.command = Command::Refuse;
+    result.refusal = "zapata: option --mass is the mass of the rigid footing and needs "
+                     "--footing=rigid; 'zapata --help' lists the options";
+    return result;
   }
   result.options = parsed.options;
   for (std::size_t index = 0; index < rowCount; ++index) {

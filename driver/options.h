@@ -19,6 +19,9 @@ struct Options {
   int pmlCells = pmlCellsDefault;              // --pml-cells=N: width of the absorbing layer
   bool pmlCellsGiven = false;                  // whether --pml-cells was given
   Settlement settlement = Settlement::Elastic; // --settlement=elastic|specified
+  Footing footing = Footing::Flexible;         // --footing=flexible|rigid
+  float mass = 0.0f;                           // --mass=M: the rigid block, kg/m
+  bool massGiven = false;                      // whether --mass was given
   int threads = 0;                  // OMP_NUM_THREADS: solver threads; 0: zapata's own count
   std::string threadsRefused;       // an OMP_NUM_THREADS that is no count, as given
   bool threadsRefusedGiven = false; // whether threadsRefused holds one

@@ -15,7 +15,8 @@ namespace zapata {
 std::string progressText(int nt, int ntTotal, double elapsedSeconds);
 
 // "zapata: 100001 steps in 28.4 s; wrote asentamientosDominio.txt, ..."
-std::string summaryText(int ntTotal, double elapsedSeconds, float AsentTotal);
+// (zapataRigida.txt among them when `rigid`).
+std::string summaryText(int ntTotal, double elapsedSeconds, float AsentTotal, bool rigid = false);
 
 class TerminalProgress {
 public:
@@ -38,14 +39,27 @@ private:
 };
 
 // The observer of a run's time loop: each step's progress record to the
-// console, and the step to the display of the progress when there is one.
+// console, the step to the display of the progress when there is one, and,
+// with the rigid footing, the block's motion to the records of
+// zapataRigida.txt (keepFootingSample) when `footing` is set.
 class ConsoleProgress final : public StepObserver {
 public:
-  explicit ConsoleProgress(TerminalProgress *terminal) : terminal(terminal) {}
+  explicit ConsoleProgress(TerminalProgress *terminal, Run *footing = nullptr)
+      : terminal(terminal), footing(footing) {}
   void stepDone(const StepSample &sample) override;
 
 private:
   TerminalProgress *terminal;
+  Run *footing;
 };
+
+// Makes the table of the records of zapataRigida.txt for run.ntTotal steps
+// (FatalError 179 or 41 as createField) and zeroes the block's displacement.
+void prepareFootingRecords(Run &run);
+
+// Adds the step of `sample` to the block's displacement (dt times its
+// velocity after the step) and keeps step 1 and every twentieth after it in
+// run.FootingRecords. Called for every step, in step order.
+void keepFootingSample(Run &run, const StepSample &sample);
 
 } // namespace zapata

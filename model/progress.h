@@ -7,10 +7,14 @@ namespace zapata {
 
 // Step nt as its progress record shows it: SzD(nD, 1) as loaded in the step,
 // and the state the step began from: Vx(nD, 1), Vz(nD, 1), Sz(nD, 41) and the
-// settlement increment of grid point (nD, 41).
+// settlement increment of grid point (nD, 41). With the rigid footing also
+// the block's velocity after the step (positive downward), the soil's reaction
+// on the block in the step (positive upward) and the applied force of the step
+// (positive downward), per metre of footing; zero with the flexible one.
 struct StepSample {
   int nt = 0;
   float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f, Sz41 = 0.0f, dS = 0.0f;
+  float blockV = 0.0f, reaction = 0.0f, force = 0.0f;
 };
 
 // The observer of the time loop. It is told of every step in step order,

@@ -32,6 +32,16 @@ inline constexpr int pmlCellsDefault = 10;
 // comparing with studies made with it (solver/postrun.cpp).
 enum class Settlement { Elastic, Specified };
 
+// What stands on the loaded strip: the prescribed pressure of the load
+// (flexible), or a rigid block with mass whose one vertical velocity Newton's
+// law advances from the load less the soil's reaction (solver/kernels.h
+// `RigidFooting`).
+enum class Footing { Flexible, Rigid };
+
+// Steps between two records of zapataRigida.txt: step 1 and every twentieth
+// after it, as acelero2.txt.
+inline constexpr int footingRecordsApart = 20;
+
 // The memory variables of the absorbing layer, one per derivative that the
 // layer stretches and per cell of the layer (solver/pml.h); empty with the
 // damping bands.
@@ -74,6 +84,8 @@ struct Run {
   int threads = 0; // threads of the solver; 0: as many as the machine and the grid suit
   int pmlCells = pmlCellsDefault; // width of the absorbing layer, cells
   Settlement settlement = Settlement::Elastic;
+  Footing footing = Footing::Flexible;
+  float mass = 0.0f; // mass of the rigid block, kg per metre of footing length
   // The command-line options the run was given, as --name=VALUE: recorded
   // after the parameter echo of each result file (none without options).
   std::vector<std::string> optionsGiven;
@@ -85,6 +97,15 @@ struct Run {
   Field Pts;      // (nx - 2) * (nz - 2) x 3, filled in the last step
   Field AsentCol; // nx x 2, per-column settlement
   Field ro, lambda, mu, v, E;
+  // With the rigid footing: record r (1..) of zapataRigida.txt, step
+  // 1 + (r - 1) * footingRecordsApart, holds in columns 1..4 the block's
+  // displacement and velocity after the step, the soil's reaction and the
+  // applied force of the step; filled by the driver from the samples of the
+  // time loop. Empty with the flexible footing.
+  Field FootingRecords;
+  // The block's displacement after the last step sampled: the running sum of
+  // dt times its velocity, step by step.
+  float blockDisplacement = 0.0f;
 
   // Told of every finished step when set (a display of the progress).
   StepObserver *progress = nullptr;
@@ -101,5 +122,9 @@ struct Run {
 
   PmlMemory pml;
 };
+
+// The loaded width 2 nB dx, m: what the pressure of the load acts on, and the
+// width of the rigid footing.
+inline float loadedWidth(const Run &run) { return static_cast<float>(2 * run.nB) * run.dx; }
 
 } // namespace zapata

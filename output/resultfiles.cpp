@@ -27,6 +27,9 @@ void writeResultFiles(const Run &run, int threads) {
   writeSettlementFile(run);
   writeHistoryFile(run);
   writePointsFile(run, threads);
+  if (run.footing == Footing::Rigid) {
+    writeFootingFile(run);
+  }
 }
 
 void writeParameterEcho(ResultFile &file, const Run &run) {
@@ -97,6 +100,23 @@ void writePointsFile(const Run &run, int threads) {
     items = {Item::num(run.Pts(p, 1)), Item::num(run.Pts(p, 2)), Item::num(run.Pts(p, 3))};
   });
   writeLabelled(file, totalSettlementLabel, run.AsentTotal);
+  writeParameterEcho(file, run);
+  file.close();
+}
+
+void writeFootingFile(const Run &run) {
+  ResultFile file("zapataRigida.txt");
+  // The titles end where their columns end, 15 characters apart.
+  file.write({Item::txt("        nt     Desplazamiento      Velocidad       Reacci\xF3n         "
+                        "Fuerza")});
+  const int last = run.nt < run.ntTotal ? run.nt : run.ntTotal;
+  const Field &f = run.FootingRecords;
+  for (int n = 1, r = 1; n <= last && r <= f.n1; n += footingRecordsApart, ++r) {
+    file.write({Item::num(static_cast<float>(n)), Item::num(f(r, 1)), Item::num(f(r, 2)),
+                Item::num(f(r, 3)), Item::num(f(r, 4))});
+  }
+  writeLabelled(file, "Masa del bloque (kg/m) = ", run.mass);
+  writeLabelled(file, "Ancho del bloque (m) = ", loadedWidth(run));
   writeParameterEcho(file, run);
   file.close();
 }

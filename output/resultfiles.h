@@ -1,5 +1,5 @@
 #pragma once
-// The parameter echo and the three result files.
+// The parameter echo and the result files.
 
 #include "model/run.h"
 #include "output/resultfile.h"
@@ -14,8 +14,12 @@ void writeSettlementFile(const Run &run); // asentamientosDominio.txt
 void writeHistoryFile(const Run &run);    // acelero2.txt
 // puntosModelar.txt, its point records laid out on up to `threads` threads.
 void writePointsFile(const Run &run, int threads = 1);
+// zapataRigida.txt, with the rigid footing: the block's motion every
+// twentieth step, its mass and width.
+void writeFootingFile(const Run &run);
 
-// The three files in their order, while the run holds a lock on the working
+// The three files in their order (and zapataRigida.txt after them with the
+// rigid footing), while the run holds a lock on the working
 // directory: a second run in the same directory waits there, saying so on
 // standard error, until the first has written its three.
 void writeResultFiles(const Run &run, int threads);

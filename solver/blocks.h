@@ -33,6 +33,15 @@
 // outside a..z are never read again in the block. A row is advanced in every
 // window that holds it, once per step in each, and only its owner's result
 // goes back to the fields; the copies are dropped.
+//
+// The rigid footing keeps no state of its own: its velocity is Vz of row 1
+// on the strip, and its update reads only what row 1's Vz update reads (the
+// old Vz, Sxz and Sz of row 1 and the old Sz of row 2), in a fixed order. It
+// is part of row 1's velocity update, so it advances exactly once per step in
+// every window that holds row 1, and the private velocity row a sweep from
+// row 2 computes above itself takes it too; the argument above holds as it
+// stands, and no row needs keeping out of the copies. The reaction is formed
+// once, by the recorder, from the samples of consecutive steps.
 
 #include "model/run.h"
 #include "solver/kernels.h"

@@ -145,6 +145,23 @@ float *haloRow(std::vector<float> &buffer, const float *from, int nx) {
   return buffer.data();
 }
 
+// The rigid footing's velocity VN from its velocity V before the step, on
+// every column of the strip of the new Vz row of the surface (kernels.h).
+ZAPATA_ROW_KERNEL void rigidFootingRow(const RigidFooting &rigid, float V, float *__restrict Vz,
+                                       const float *__restrict Sxz, const float *__restrict Sz,
+                                       const float *__restrict SzDown) {
+  const float F = (0.0f - Sz[rigid.first]) * rigid.W;
+  float below = 0.0f;
+  for (int c = rigid.first; c <= rigid.last; ++c) {
+    below += SzDown[c];
+  }
+  const float sides = rigid.dz * (Sxz[rigid.last + 1] - Sxz[rigid.first]);
+  const float VN = V + ((F + sides) + rigid.dx * below) * rigid.stepPerForce;
+  for (int c = rigid.first; c <= rigid.last; ++c) {
+    Vz[c] = VN;
+  }
+}
+
 // Row steps of a sweep. A row is updated in place, so each of them must run
 // after every other step that reads the old values it overwrites.
 
@@ -163,8 +180,13 @@ ZAPATA_ROW_KERNEL void updateVelocities(const WaveRows &w, const SolverPlan &pla
   } else {
     updateVxRow(w.vx(j), w.sx(j), w.sxz(j), SxzUp, plan.ax[j], plan.az[j], nx);
   }
+  // The footing's velocity before the step, which the update overwrites.
+  const float V = plan.rigid.on && j == 1 ? w.vz(1)[plan.rigid.centre] : 0.0f;
   if (j <= w.nz - 1) {
     updateVzRow(w.vz(j), w.sxz(j), w.sz(j), SzDown, plan.ax[j], plan.az[j], nx);
+  }
+  if (j == 1 && plan.rigid.on) {
+    rigidFootingRow(plan.rigid, V, w.vz(1), w.sxz(1), w.sz(1), SzDown);
   }
 }
 
@@ -210,6 +232,9 @@ ZAPATA_ROW_KERNEL const float *haloAbove(const WaveRows &w, const SolverPlan &pl
   const int j = a - 1;
   float *h = haloRow(halo, w.vz(j), w.nx);
   updateVzRow(h, w.sxz(j), w.sz(j), w.sz(a), plan.ax[j], plan.az[j], w.nx);
+  if (j == 1 && plan.rigid.on) {
+    rigidFootingRow(plan.rigid, w.vz(1)[plan.rigid.centre], h, w.sxz(1), w.sz(1), w.sz(2));
+  }
   return h;
 }
 
@@ -343,6 +368,23 @@ SolverPlan prepareSolver(const Run &run, int bands) {
   plan.k1 = (dt * plan.m1) / run.dx;
   plan.l1 = (dt * plan.lambda1) / run.dz;
   plan.G = dampingFactors();
+  if (run.footing == Footing::Rigid && run.nB >= 1) {
+    // What is constant in time: the strip, the mass the block moves with (its
+    // own and the soil's of row 1 under it), dt over that mass.
+    RigidFooting &rigid = plan.rigid;
+    rigid.on = true;
+    rigid.first = run.nD - run.nB - 1;
+    rigid.last = run.nD + run.nB - 2;
+    rigid.centre = run.nD - 1;
+    rigid.W = loadedWidth(run);
+    rigid.dx = run.dx;
+    rigid.dz = run.dz;
+    float rho = 0.0f;
+    for (int i = rigid.first + 1; i <= rigid.last + 1; ++i) {
+      rho += run.ro(i, 1);
+    }
+    rigid.stepPerForce = dt / (run.mass + (run.dx * run.dz) * rho);
+  }
   if (run.boundary == Boundary::Pml) {
     plan.pml = preparePml(run);
   }
@@ -458,6 +500,9 @@ ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan,
     const int j = a - 1;
     float *h = haloRow(haloUp, w.vz(j), nx);
     updateVzRow(h, w.sxz(j), w.sz(j), w.sz(a), plan.ax[j], plan.az[j], nx);
+    if (j == 1 && plan.rigid.on) {
+      rigidFootingRow(plan.rigid, w.vz(1)[plan.rigid.centre], h, w.sxz(1), w.sz(1), w.sz(2));
+    }
     pml_rows::absorbVz<Cells>(plan, nx, nz, j, h, w.sxz(j), w.sz(j), w.sz(a),
                               privatePsi(psiUp, j, pml_rows::psiVzX, 0),
                               privatePsi(psiUp, j, pml_rows::psiVzZ, 2 * w.layerCells));

@@ -20,7 +20,8 @@ void recordHistoryRow(Run &run, int nt, const SurfaceSample &now, float Sz41, fl
 
 Recorder::Recorder(Run &r, int first, int to, int slots)
     : run(r), last(to), ring(slots), surface(static_cast<std::size_t>(slots)),
-      Sz41(static_cast<std::size_t>(slots)) {
+      Sz41(static_cast<std::size_t>(slots)), rigid(r.footing == Footing::Rigid && r.nB >= 1),
+      width(loadedWidth(r)) {
   surfaced.value.store(first - 1, std::memory_order_relaxed);
   recorded.value.store(first - 1, std::memory_order_relaxed);
   // The state before step `first`, which its progress record shows.
@@ -60,8 +61,16 @@ void Recorder::recordUpTo(int upTo) {
     const float dS = settlementIncrement(run, Sz41Before);
     recordHistoryRow(run, nt, now, Sz41[slot(nt)], dS);
     if (run.progress != nullptr) {
+      StepSample sample{nt, now.SzD, before.Vx, before.Vz, Sz41Before, dS};
+      if (rigid) {
+        // The block's velocity is Vz(nD, 1), the centre of the strip; the
+        // reaction is what Newton's law leaves of the applied force.
+        sample.blockV = now.Vz;
+        sample.force = (0.0f - now.SzD) * width;
+        sample.reaction = sample.force - (run.mass * (now.Vz - before.Vz)) / dt;
+      }
       try {
-        run.progress->stepDone({nt, now.SzD, before.Vx, before.Vz, Sz41Before, dS});
+        run.progress->stepDone(sample);
       } catch (...) {
         if (!failure) {
           failure = std::current_exception();

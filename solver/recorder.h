@@ -37,6 +37,9 @@ struct Recorder {
   Signal surfaced, recorded;
   // What the observer threw first, for the caller of the loop.
   std::exception_ptr failure;
+  // Whether the samples carry the rigid footing's, and its loaded width.
+  bool rigid = false;
+  float width = 0.0f;
 
   // For steps first..last, the state before step `first` taken from the
   // fields; `ring` samples at most in flight.

@@ -61,6 +61,31 @@ inline void updateVelocity(Run &r) {
   }
 }
 
+// The rigid footing on the strip nD-nB..nD+nB-1, after the velocities: the
+// block and the soil of row 1 under it move with one vertical velocity, from
+// the applied force (the load in row 1 of Sz times the width), the shear at
+// the strip's two sides and Sz of row 2 below it.
+inline void updateRigidFooting(Run &r) {
+  if (r.footing != Footing::Rigid || r.nB < 1) {
+    return;
+  }
+  const int a = r.nD - r.nB, b = r.nD + r.nB - 1;
+  float rho = 0.0f;
+  float below = 0.0f;
+  for (int i = a; i <= b; ++i) {
+    rho += r.ro(i, 1);
+    below += r.Sz(i, 2);
+  }
+  const float W = static_cast<float>(2 * r.nB) * r.dx;
+  const float F = (0.0f - r.Sz(a, 1)) * W;
+  const float mass = r.mass + (r.dx * r.dz) * rho;
+  const float VN =
+      r.Vz(r.nD, 1) + ((F + r.dz * (r.Sxz(b + 1, 1) - r.Sxz(a, 1))) + r.dx * below) * (dt / mass);
+  for (int i = a; i <= b; ++i) {
+    r.VzN(i, 1) = VN;
+  }
+}
+
 inline void updateStress(Run &r) {
   const int nx = r.nx, nz = r.nz;
   for (int j = 2; j <= nz; ++j) {
@@ -132,6 +157,7 @@ inline void advanceStep(Run &r, int nt) {
   r.SzD(r.nD, 1) = r.Sz(r.nD, 1);
   const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
   reference::updateVelocity(r);
+  reference::updateRigidFooting(r);
   reference::updateStress(r);
   reference::applyBoundaryDamping(r);
   if (nt == 1) {

@@ -148,6 +148,79 @@ TEST(CommandLine, OptionsGivenAreRecordedOnceEachInTheOrderOfHelp) {
   }
 }
 
+TEST(CommandLine, FootingAndMassTakeTheirValues) {
+  struct FootingCase {
+    std::vector<std::string_view> arguments;
+    Footing footing;
+    float mass;
+    std::vector<std::string> given;
+  };
+  const FootingCase cases[] = {
+      {{}, Footing::Flexible, 0.0f, {}},
+      {{"--footing=flexible"}, Footing::Flexible, 0.0f, {"--footing=flexible"}},
+      // Without --mass the rigid footing is massless.
+      {{"--footing=rigid"}, Footing::Rigid, 0.0f, {"--footing=rigid"}},
+      {{"--mass", "2.5e4", "--footing", "rigid"},
+       Footing::Rigid,
+       25000.0f,
+       {"--footing=rigid", "--mass=2.5e4"}},
+      {{"--footing=rigid", "--mass=0"}, Footing::Rigid, 0.0f, {"--footing=rigid", "--mass=0"}},
+      {{"--footing=rigid", "--mass=1500.75"},
+       Footing::Rigid,
+       1500.75f,
+       {"--footing=rigid", "--mass=1500.75"}},
+      {{"--footing=rigid", "--mass=3e38"},
+       Footing::Rigid,
+       3e38f,
+       {"--footing=rigid", "--mass=3e38"}},
+  };
+  for (const FootingCase &c : cases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.command, Command::Analyse) << line.refusal;
+    EXPECT_EQ(line.options.footing, c.footing);
+    EXPECT_EQ(line.options.mass, c.mass);
+    EXPECT_EQ(line.options.given, c.given);
+  }
+  // A mass that is no finite number from 0 up, in single precision, and a
+  // mass without the rigid footing it belongs to: one line each.
+  const std::string massRefusal = "option --mass takes a finite number of kg per metre from 0 up, "
+                                  "in single precision (at most 3.4e38)";
+  struct Refused {
+    std::vector<std::string_view> arguments;
+    std::string why;
+  };
+  const Refused refused[] = {
+      {{"--footing=rigid", "--mass=-1"}, massRefusal},
+      {{"--footing=rigid", "--mass=nan"}, massRefusal},
+      {{"--footing=rigid", "--mass=inf"}, massRefusal},
+      {{"--footing=rigid", "--mass=1e400"}, massRefusal},
+      {{"--footing=rigid", "--mass=3.5e38"}, massRefusal},
+      {{"--footing=rigid", "--mass=1e-50"}, massRefusal},
+      {{"--footing=rigid", "--mass=abc"}, massRefusal},
+      {{"--footing=rigid", "--mass="}, massRefusal},
+      {{"--footing=rigid", "--mass=12kg"}, massRefusal},
+      {{"--footing=rigid", "--mass= 5"}, massRefusal},
+      {{"--footing=rigid", "--mass=0x10"}, massRefusal},
+      {{"--footing=stiff"}, "option --footing takes flexible or rigid"},
+      {{"--footing="}, "option --footing takes flexible or rigid"},
+  };
+  for (const Refused &c : refused) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.command, Command::Refuse) << c.arguments.back();
+    EXPECT_TRUE(line.refusal.starts_with("zapata: " + c.why + " (argument '")) << line.refusal;
+    EXPECT_EQ(line.refusal.find('\n'), std::string::npos);
+  }
+  for (const std::vector<std::string_view> &alone :
+       {std::vector<std::string_view>{"--mass=100"},
+        std::vector<std::string_view>{"--footing=flexible", "--mass=100"},
+        std::vector<std::string_view>{"--footing=rigid", "--mass=100", "--footing=flexible"}}) {
+    const CommandLine line = parseCommandLine(alone);
+    EXPECT_EQ(line.command, Command::Refuse);
+    EXPECT_EQ(line.refusal, "zapata: option --mass is the mass of the rigid footing and needs "
+                            "--footing=rigid; 'zapata --help' lists the options");
+  }
+}
+
 TEST(CommandLine, RefusalNamesTheArgumentOnOneLine) {
   const CommandLine line = parseCommandLine({"--colour\n\x1b[31m"});
   EXPECT_EQ(line.refusal, "zapata: unknown argument (argument '--colour\\x0a\\x1b[31m'); "
@@ -256,6 +329,75 @@ TEST(CommandLineProcess, OptionsGivenEndEachResultFileAfterTheEcho) {
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(files[0][k], files[1][k]) << names[k];
   }
+}
+
+TEST(CommandLineProcess, BadMassIsRefusedWithOneLineAndStatusTwo) {
+  for (const std::vector<std::string> &arguments :
+       {std::vector<std::string>{"--footing=rigid", "--mass=-5"},
+        std::vector<std::string>{"--footing=rigid", "--mass", "nan"},
+        std::vector<std::string>{"--mass=500"}}) {
+    SCOPED_TRACE(arguments.back());
+    TempDir dir;
+    const Outcome outcome = runWith(dir, arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(outcome.err.starts_with("zapata: option --mass ")) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line";
+    EXPECT_TRUE(fs::is_empty(dir.path));
+  }
+}
+
+// Splits a file into its lines, each without its CR LF; false in `crlf` when a
+// line ends otherwise.
+std::vector<std::string> crlfLines(const std::string &text, bool &crlf) {
+  std::vector<std::string> lines;
+  crlf = text.ends_with("\r\n");
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    crlf = crlf && end > start && text[end - 1] == '\r';
+    lines.push_back(text.substr(start, end > start ? end - 1 - start : 0));
+  }
+  return lines;
+}
+
+TEST(CommandLineProcess, RigidFootingWritesItsMotionToAFourthFile) {
+  // zapataRigida.txt only with the rigid footing: the header of titles, step
+  // 1 and every twentieth after it, five fields of 15 characters, the block's
+  // mass and width, the echo of the other files and the options given.
+  TempDir plainDir;
+  ASSERT_EQ(runWith(plainDir, {}).status, 0);
+  EXPECT_FALSE(fs::exists(plainDir.path / "zapataRigida.txt"));
+  TempDir dir;
+  const Outcome outcome = runWith(dir, {"--footing=rigid", "--mass=1500"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string text = readFile(dir.path / "zapataRigida.txt");
+  bool crlf = false;
+  const std::vector<std::string> lines = crlfLines(text, crlf);
+  EXPECT_TRUE(crlf);
+  ASSERT_EQ(lines.size(), 1u + 5001u + 2u + 16u + 2u);
+  EXPECT_EQ(lines[0],
+            "         nt     Desplazamiento      Velocidad       Reacci\xF3n         Fuerza");
+  for (std::size_t r = 1; r <= 5001; ++r) {
+    const std::string &line = lines[r];
+    ASSERT_EQ(line.size(), 75u) << line;
+    EXPECT_EQ(std::stod(line.substr(0, 15)), static_cast<double>(20 * (r - 1) + 1)) << line;
+    for (int field = 1; field < 5; ++field) {
+      std::size_t used = 0;
+      const std::string value = line.substr(static_cast<std::size_t>(15 * field), 15);
+      std::stod(value, &used);
+      EXPECT_GT(used, 0u) << line;
+    }
+  }
+  // The force of step 100001 is the dead load Q0 = 50000 N/m2 less the
+  // oscillating one (Qe = 5000, cos of a whole number of turns) on 2 m.
+  EXPECT_NEAR(std::stod(lines[5001].substr(60, 15)), 2.0 * 55000.0, 1.0);
+  EXPECT_EQ(lines[5002], " Masa del bloque (kg/m) =    1500.000    ");
+  EXPECT_EQ(lines[5003], " Ancho del bloque (m) =    2.000000    ");
+  const std::string history = readFile(dir.path / "acelero2.txt");
+  const std::string echo = history.substr(history.rfind(" Ancho faja de carga"));
+  EXPECT_TRUE(text.ends_with(echo));
+  EXPECT_TRUE(echo.ends_with(" Opci\xF3n de la orden: --footing=rigid\r\n"
+                             " Opci\xF3n de la orden: --mass=1500\r\n"));
 }
 
 TEST(CommandLineProcess, LayerTooWideForTheGridIsRefusedAtSetUp) {

@@ -35,8 +35,11 @@ protected:
 
 // Two strata whose interface crosses the side layers: B = 2 on dx = 0.2,
 // dz = 0.25 gives 101 x 57 points, rows below 2.5 m stiffer.
-std::unique_ptr<Run> makeTwoStrata(int cells, float Qe = 0.0f) {
+std::unique_ptr<Run> makeTwoStrata(int cells, float Qe = 0.0f, Footing footing = Footing::Flexible,
+                                   float mass = 0.0f) {
   auto run = std::make_unique<Run>();
+  run->footing = footing;
+  run->mass = mass;
   run->B = 2.0f;
   run->H_1 = 2.5f;
   run->dx = 0.2f;
@@ -321,6 +324,7 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
   const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
   reference::updateVelocity(r);
   layer.velocities();
+  reference::updateRigidFooting(r);
   reference::updateStress(r);
   layer.stresses();
   if (nt == 1) {
@@ -332,7 +336,9 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
   reference::exchangeTimeLevels(r);
 }
 
-TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
+// The threads' bits against the reference with the layer cell by cell, with
+// the given footing on the strip.
+void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
   // A loaded run from waves everywhere (row 1 of Sz clear, as between two
   // steps), through the start of the oscillating load, against the reference
   // with the layer cell by cell: every field, the history and every memory
@@ -340,10 +346,10 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
   // many steps a band advances between two looks at its neighbours. The rows
   // recomputed around a band cross the layer's inner side and its rows, and
   // each must advance a copy of their memory variables, not the owner's.
-  auto start = makeTwoStrata(10, 2.0e5f);
+  auto start = makeTwoStrata(10, 2.0e5f, footing, mass);
   fillWaves(*start);
   std::memset(start->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(start->nx));
-  auto reference = makeTwoStrata(10, 2.0e5f);
+  auto reference = makeTwoStrata(10, 2.0e5f, footing, mass);
   // What a step does not write keeps its value, as in the product's fields.
   for (auto [from, to] : {std::pair{&Run::Vx, &Run::VxN},
                           {&Run::Vz, &Run::VzN},
@@ -399,7 +405,7 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
         plan.blockSteps = block;
         plan.rebalanceSteps = split.rebalance;
         plan.teamSizes = split.teamSizes;
-        auto run = makeTwoStrata(10, 2.0e5f);
+        auto run = makeTwoStrata(10, 2.0e5f, footing, mass);
         for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
           std::memcpy(((*run).*f).data(), ((*start).*f).data(),
                       static_cast<std::size_t>(((*start).*f).size()) * sizeof(float));
@@ -407,7 +413,8 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
         createPmlMemory(*run, plan.pml);
         advanceSteps(*run, plan, 1, 150, threads);
         advanceSteps(*run, plan, 30001, 30150, threads);
-        const std::string where = std::to_string(threads) + " threads, bands " + split.name +
+        const std::string where = std::string(footing == Footing::Rigid ? "rigid, " : "") +
+                                  std::to_string(threads) + " threads, bands " + split.name +
                                   ", blocks of " + std::to_string(block);
         for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
           EXPECT_TRUE(sameFieldBits((*run).*f, (*reference).*f)) << where;
@@ -420,6 +427,16 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
     }
   }
   EXPECT_NE(reference->pml.VzZ[static_cast<std::size_t>(reference->nD)], 0.0f);
+}
+
+TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
+  expectSameBitsOnAnyNumberOfThreads(Footing::Flexible, 0.0f);
+}
+
+// The rigid footing's velocity is row 1's Vz on the strip, so it goes
+// wherever the row goes; a block heavier than the soil column under it.
+TEST_F(Pml, RigidFootingSameBitsOnAnyNumberOfThreads) {
+  expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f);
 }
 
 TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {

@@ -346,15 +346,41 @@ struct IdentityCase {
   const char *name;
   GridCase grid;
   int bands;
+  Footing footing = Footing::Flexible;
+  float mass = 0.0f;
 };
 
 // Loaded strip, two strata, dx != dz, waves in every damping band after a few
 // dozen steps; a narrow grid where the side bands overlap; bands of one row.
+// The rigid footing, massless and with a block some thirty times the soil of
+// row 1 under it (2000 kg/m3 x 6 x 0.05 m x 0.04 m = 24 kg/m), on the first
+// grid and on the narrow one, whose side bands reach into the strip.
 const IdentityCase identityCases[] = {
     {"grid60x50", {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f}, 1},
     {"grid60x50bands", {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f}, 7},
     {"narrow43x45", {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f}, 45},
+    {"rigidMassless60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Rigid,
+     0.0f},
+    {"rigidBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     7,
+     Footing::Rigid,
+     750.0f},
+    {"rigidBlockNarrow43x45",
+     {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f},
+     45,
+     Footing::Rigid,
+     300.0f},
 };
+
+void buildCase(Run &run, const IdentityCase &c) {
+  run.footing = c.footing;
+  run.mass = c.mass;
+  buildRun(run, c.grid);
+}
 
 void PrintTo(const IdentityCase &c, std::ostream *os) { *os << c.name; }
 
@@ -366,8 +392,8 @@ protected:
 TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
   const IdentityCase &c = GetParam();
   zapata::Run product, ref;
-  buildRun(product, c.grid);
-  buildRun(ref, c.grid);
+  buildCase(product, c);
+  buildCase(ref, c);
   const SolverPlan plan = prepareSolver(product, c.bands);
   for (int nt : identitySteps()) {
     advanceSteps(product, plan, nt, nt, 1);
@@ -394,7 +420,7 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
 TEST_P(StepIdentity, ThreadedStepsBitForBit) {
   const IdentityCase &c = GetParam();
   zapata::Run ref;
-  buildRun(ref, c.grid);
+  buildCase(ref, c);
   for (int nt : identitySteps()) {
     reference::advanceStep(ref, nt);
     reference::exchangeTimeLevels(ref);
@@ -440,7 +466,7 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
         plan.rebalanceSteps = split.rebalance;
         plan.teamSizes = split.teamSizes;
         zapata::Run product;
-        buildRun(product, c.grid);
+        buildCase(product, c);
         advanceSteps(product, plan, 1, 150, threads);
         advanceSteps(product, plan, 59901, 60050, threads);
         const std::string where = std::to_string(threads) + " threads, bands " + split.name +
