@@ -302,7 +302,6 @@ void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to, Swee
 } // namespace
 
 void stepBlocks(StepTeam &team, int from, int to, Spin &spin, SweepScratch &scratch) {
-  constexpr std::uint64_t longestSpin = 20 * defaultSpinTicks;
   for (int b = from; b < to; ++b) {
     team.takeRowsAround(b);
     team.takeOwnRows(b);
@@ -311,7 +310,6 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin, SweepScratch &scra
   for (int block = 0, start = team.first; start <= team.last; ++block, start += team.blockSteps) {
     const int end = std::min(team.last, start + team.blockSteps - 1);
     bool slept = false;
-    std::uint64_t work = 0;
     for (int b = from; b < to; ++b) {
       const BandWindow &w = team.windows[b];
       slept = waitForBands(team.done, w.sourceLow, w.sourceHigh, b, block, spin.ticks) || slept;
@@ -330,7 +328,6 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin, SweepScratch &scra
       team.writeRowsAround(b, (block + 1) % copySets);
       sweeping += clockTicks() - writing;
       team.tally[b].busy += sweeping;
-      work += sweeping;
       if (end == team.last) {
         // The bands that copy rows of this one must have taken them from the
         // fields first; in a team of more than one block they have.
@@ -339,9 +336,8 @@ void stepBlocks(StepTeam &team, int from, int to, Spin &spin, SweepScratch &scra
       }
       raiseSignal(team.done[b], block + 1);
     }
-    spin.limit = slept ? std::max(defaultSpinTicks, spin.limit / 2)
-                       : std::min(longestSpin, spin.limit + spin.limit / 8);
-    spin.ticks = std::clamp(2 * work, defaultSpinTicks, spin.limit);
+    spin.ticks = slept ? std::max(defaultSpinTicks, spin.ticks / 2)
+                       : std::min(longestSpinTicks, spin.ticks + spin.ticks / 8);
   }
 }
 

@@ -176,16 +176,19 @@ bool waitForBands(std::vector<Signal> &signals, int low, int high, int b, int ta
 // time: the waits for the rows around every band of the thread come first,
 // then the sweeps, each followed by the band's writing of its edge rows.
 //
-// A wait spins for up to twice the time that the thread's sweeps of the
-// block before took: a neighbour that is merely slower arrives within that,
-// and one whose thread has no core would not, so the waiting thread then
-// sleeps and leaves its core to it. Shorter spins measured slower on a busy
-// machine: a wait that sleeps costs its wake-up, some 10 us here. Waits that
-// had to sleep anyway say that the threads outnumber the cores: each halves
-// the thread's longest spin, which grows back by an eighth with every block
-// whose waits all ended while spinning. One a thread, on a line of its own.
+// A wait spins for up to about 230 us and then sleeps, leaving its core to
+// the neighbour it waits for where that one has none. A wait that sleeps
+// costs its wake-up and the neighbour a wake call (waits that slept lasted 50
+// to 100 us on the development machine, a virtual one), and makes the next
+// band late in turn: spins bounded by twice the block's sweeps (under 40 us
+// on 201 x 141 with six threads) sent runs into chains of sleeps that doubled
+// their time (bench/README.md). Waits that had to sleep anyway say that the threads
+// outnumber the cores: each halves the thread's spin, down to about 10 us,
+// which grows back by an eighth with every block whose waits all ended while
+// spinning. One a thread, on a line of its own.
+inline constexpr std::uint64_t longestSpinTicks = 20 * defaultSpinTicks;
 struct alignas(64) Spin {
-  std::uint64_t ticks = defaultSpinTicks, limit = 20 * defaultSpinTicks;
+  std::uint64_t ticks = longestSpinTicks;
 };
 
 void stepBlocks(StepTeam &team, int from, int to, Spin &spin, SweepScratch &scratch);

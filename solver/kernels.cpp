@@ -576,7 +576,9 @@ void sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z, SweepScr
   (avx2 ? sweepRowsAvx2 : sweepRowsSse2)(w, plan, a, z, scratch);
 }
 #else
-__attribute__((target_clones("avx2", "default"))) void
+// With AVX-512 (x86-64-v4) a vector holds 16 floats: 0.84 of the AVX2 time on
+// one thread (bench/README.md), the same operations on every element.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z, SweepScratch &scratch) {
   sweepRowsOfLayer(w, plan, a, z, scratch);
 }

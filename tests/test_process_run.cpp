@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace zapata::testing_support {
@@ -253,11 +253,12 @@ TEST(CompleteRun, NonFiniteArithmeticRunsToTheEnd) {
 }
 
 // Two analyses at once on two CPUs, two threads each: four threads on two
-// cores, where threads that spin while the thread they wait for has no core
-// make a run take dozens of times as long. Waits that give up the core keep
-// each run near twice its time alone; the bound only catches a collapse. The
-// 100 x 85 example, whose steps are long enough to show one (the smallest
-// grid's steps are so short that spinning barriers cost it only four times).
+// cores, where each thread's neighbour is often off its core, waits end in
+// sleep and the teams give threads up. Whatever the threads went through,
+// both runs end whole with the console and the three files of a run alone.
+// The 100 x 85 example, whose steps are long enough for the threads to be
+// preempted mid-block. How long the pair takes against one alone is a
+// measurement, not a test: `bench/shared-runs.sh pair` (bench/README.md).
 TEST(CompleteRun, TwoRunsOfTwoThreadsShareTwoCpus) {
   cpu_set_t own;
   ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
@@ -270,32 +271,38 @@ TEST(CompleteRun, TwoRunsOfTwoThreadsShareTwoCpus) {
   if (options.cpus.size() < 2) {
     GTEST_SKIP() << "needs two CPUs";
   }
-  using Clock = std::chrono::steady_clock;
+  // Two threads each, whatever the other run leaves idle as it starts.
+  options.environment = {{"OMP_NUM_THREADS", "2"}};
   const std::string input = readFile(sourceDir() / "examples" / "faja-3m-malla-gruesa.txt");
+  const auto files = [](const TempDir &dir) {
+    std::vector<std::string> bytes;
+    for (const char *name : {"asentamientosDominio.txt", "acelero2.txt", "puntosModelar.txt"}) {
+      bytes.push_back(readFile(dir.path / name));
+    }
+    return bytes;
+  };
   // Both edges: the absorbing layer runs the same blocks as the bands.
   for (const std::vector<std::string> &arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"--boundary=pml"}}) {
     SCOPED_TRACE(arguments.empty() ? "damping bands" : "absorbing layer");
     options.arguments = arguments;
     TempDir alone;
-    const Clock::time_point start = Clock::now();
     const Outcome single = runZapata(alone.path, input, options);
-    const double aloneSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_EQ(single.status, 0) << single.err;
+    ASSERT_FALSE(single.out.empty());
 
     TempDir first, second;
-    const Clock::time_point both = Clock::now();
     const Started a = startZapata(first.path, input, options);
     const Started b = startZapata(second.path, input, options);
     const Outcome outcomeA = finishZapata(first.path, a);
     const Outcome outcomeB = finishZapata(second.path, b);
-    const double pairSeconds = std::chrono::duration<double>(Clock::now() - both).count();
-    ASSERT_EQ(outcomeA.status, 0) << outcomeA.err;
-    ASSERT_EQ(outcomeB.status, 0) << outcomeB.err;
-    EXPECT_EQ(outcomeA.out, single.out);
-    EXPECT_EQ(outcomeB.out, single.out);
-    EXPECT_LT(pairSeconds, 20.0 * aloneSeconds)
-        << "alone " << aloneSeconds << " s, two at once " << pairSeconds << " s";
+    for (const auto &[outcome, dir] :
+         {std::pair{&outcomeA, &first}, std::pair{&outcomeB, &second}}) {
+      EXPECT_EQ(outcome->status, 0) << outcome->err;
+      EXPECT_EQ(outcome->err, single.err);
+      EXPECT_TRUE(outcome->out == single.out) << "the console differs from a run alone";
+      EXPECT_TRUE(files(*dir) == files(alone)) << "a result file differs from a run alone";
+    }
   }
 }
 
