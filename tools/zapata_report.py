@@ -25,15 +25,21 @@ COLUMNS_PER_LINE = 92
 MAX_WARNINGS = 40
 
 
-def text_pages(plt, title, lines, fontsize=7.6):
-    """The lines as pages of monospaced text, the title on every page; long
-    lines wrap at the width of the page."""
-    columns = int(COLUMNS_PER_LINE * 7.6 / fontsize)
+def wrap_lines(lines, columns=COLUMNS_PER_LINE):
+    """The lines wrapped at `columns`, a continuation indented two more than
+    its line; an empty line stays."""
     wrapped = []
     for line in lines:
         indent = len(line) - len(line.lstrip(" "))
         wrapped += textwrap.wrap(line, columns,
                                  subsequent_indent=" " * (indent + 2)) or [""]
+    return wrapped
+
+
+def text_pages(plt, title, lines, fontsize=7.6):
+    """The lines as pages of monospaced text, the title on every page; long
+    lines wrap at the width of the page."""
+    wrapped = wrap_lines(lines, int(COLUMNS_PER_LINE * 7.6 / fontsize))
     pages = [wrapped[k:k + LINES_PER_PAGE]
              for k in range(0, len(wrapped), LINES_PER_PAGE)] or [[]]
     figures = []
