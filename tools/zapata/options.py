@@ -13,8 +13,7 @@ that never was, so the readers refuse it.
 
 import math
 import re
-
-import numpy as np
+import struct
 
 # The program's limits on its options.
 STEPS_LEAST, STEPS_MOST = 100001, 1000000000
@@ -41,8 +40,12 @@ def _one_of(*words):
 
 def _mass(value):
     if _REAL.fullmatch(value) and len(value) <= 64:
-        with np.errstate(all="ignore"):
-            mass = float(np.float32(float(value)))
+        try:
+            # Rounded to single precision as the program reads it; beyond
+            # its range struct refuses.
+            (mass,) = struct.unpack("f", struct.pack("f", float(value)))
+        except OverflowError:
+            mass = math.inf
         if math.isfinite(mass) and mass >= 0.0:
             return None
     return "takes a finite number of kg per metre from 0 up"
