@@ -12,12 +12,11 @@ the key results) and goes on with the figures, one a page.
 import os
 import textwrap
 
-import zapata_analysis as za
-import zapata_figures as zf
-import zapata_results as zr
+from . import analysis as za
+from . import figures as zf
+from . import results as zr
 
 REPORT_NAME = "informe.pdf"
-RUN_STDERR = "stderr.txt"
 
 A4 = (8.27, 11.69)  # inches, portrait
 LINES_PER_PAGE = 72
@@ -107,14 +106,14 @@ def grid_lines(params, edges, history=None, lang="es"):
 
 def warning_lines(run_dir, lang="es"):
     """What the program wrote on stderr, when it was saved beside the results."""
-    path = os.path.join(run_dir, RUN_STDERR)
+    path = os.path.join(run_dir, zr.RUN_STDERR)
     es = lang == "es"
     try:
         with open(path, "rb") as f:
             text = f.read().decode("latin-1")
     except OSError:
-        return [f"  (no se guard\u00f3: no hay {RUN_STDERR} junto a los resultados)"
-                if es else f"  (not saved: no {RUN_STDERR} beside the results)"]
+        return [f"  (no se guard\u00f3: no hay {zr.RUN_STDERR} junto a los resultados)"
+                if es else f"  (not saved: no {zr.RUN_STDERR} beside the results)"]
     lines = [ln.rstrip() for ln in text.splitlines() if ln.strip()]
     if not lines:
         return ["  ninguna" if es else "  none"]
@@ -232,8 +231,8 @@ def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING
     lines[-1] += " ".join(history.options) or ("ninguna" if es else "none")
     lines += ["", "Malla y n\u00fameros derivados" if es else "Grid and derived numbers"]
     lines += grid_lines(p, edges, history, lang)
-    lines += ["", (f"Advertencias del programa ({RUN_STDERR})" if es else
-                   f"Warnings of the program ({RUN_STDERR})")]
+    lines += ["", (f"Advertencias del programa ({zr.RUN_STDERR})" if es else
+                   f"Warnings of the program ({zr.RUN_STDERR})")]
     lines += warning_lines(run_dir, lang)
     snapshot = zf.snapshot_time(history)
     lines += [
@@ -298,9 +297,7 @@ def table_lines(rows, lang="es"):
 def sweep_warnings(runs, lang="es"):
     """Each distinct warning the runs wrote on stderr, once, with the runs
     that wrote it."""
-    import zapata_collect as zc
-
-    lines = ["  " + ln for ln in zc.warning_lines(runs)]
+    lines = ["  " + ln for ln in zr.warning_lines(runs)]
     return lines or ["  ninguna" if lang == "es" else "  none"]
 
 
@@ -329,8 +326,8 @@ def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None
         "(the first run's; each has its own)")[:zr.ECHO_LINES]]
     lines += ["", "Malla y n\u00fameros derivados" if es else "Grid and derived numbers"]
     lines += grid_lines(params, edges, None, lang)
-    lines += ["", (f"Advertencias del programa ({RUN_STDERR} de cada corrida)" if es else
-                   f"Warnings of the program ({RUN_STDERR} of each run)")]
+    lines += ["", (f"Advertencias del programa ({zr.RUN_STDERR} de cada corrida)" if es else
+                   f"Warnings of the program ({zr.RUN_STDERR} of each run)")]
     lines += sweep_warnings(runs, lang)
     lines += ["", "Corridas fallidas (fuera de la tabla y de la figura)" if es else
               "Failed runs (left out of the table and the figure)"]
