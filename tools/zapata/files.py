@@ -155,8 +155,8 @@ def write_bytes(path, data):
         f.write(data)
 
 
-def write_text(path, text, encoding="utf-8", newline=None):
-    with replaced(path, "w", encoding=encoding, newline=newline) as f:
+def write_text(path, text, encoding="utf-8", **text_options):
+    with replaced(path, "w", encoding=encoding, **text_options) as f:
         f.write(text)
 
 

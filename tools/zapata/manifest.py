@@ -22,8 +22,8 @@ import os
 import pwd
 import stat
 
-from zapata import arguments
-from zapata import files
+from . import arguments
+from . import files
 
 NAME = ".zapata-manifest"
 FORMAT = 1
@@ -249,11 +249,11 @@ def read(out_dir, tool):
     return Manifest(out_dir, tool, *lists, owner=str(data.get("tool", tool)))
 
 
-def open_out(out_dir, tool, inputs=(), replace=False, create=True):
+def open_out(out_dir, tool, inputs=(), replace=False, create=True, refuse_foreign=True):
     """The --out directory of a sweep or design, checked: made when missing
     (and `create`), refused when it is the root, a home or an input's
-    directory, or holds anything its manifest does not name, unless
-    `replace`. Returns its Manifest."""
+    directory, or (when `refuse_foreign`) holds anything its manifest does
+    not name, unless `replace`. Returns its Manifest."""
     check_place(out_dir, inputs)
     try:
         mode = os.stat(out_dir).st_mode
@@ -267,7 +267,7 @@ def open_out(out_dir, tool, inputs=(), replace=False, create=True):
         raise arguments.ArgumentError(f"--out {arguments.shown(out_dir)}: "
                                       f"{files.kind_of(mode)}, not a directory")
     manifest = read(out_dir, tool)
-    foreign = manifest.foreign()
+    foreign = manifest.foreign() if refuse_foreign else []
     if foreign and not replace:
         names = ", ".join(arguments.shown(f) for f in foreign[:SHOWN])
         more = " and more" if len(foreign) > SHOWN else ""

@@ -23,6 +23,9 @@ import os
 
 import numpy as np
 
+from . import files
+from . import options as zo
+
 SETTLEMENT_FILE = "asentamientosDominio.txt"
 HISTORY_FILE = "acelero2.txt"
 POINTS_FILE = "puntosModelar.txt"
@@ -138,8 +141,8 @@ class _Lines:
     def __init__(self, path):
         self.path = str(path)
         try:
-            with open(path, "rb") as f:
-                data = f.read()
+            # A FIFO in the file's place is refused, not waited on.
+            data = files.read_bytes(path)
         except FileNotFoundError:
             raise ResultFileError(f"{self.path}: file not found") from None
         except OSError as e:
@@ -163,6 +166,10 @@ class _Lines:
                 self.fail(len(self.lines) + 1, f"not an option: {option!r}")
             options.insert(0, option)
         self.options = tuple(options)
+        # Lines the program cannot have written: a tampered or foreign file.
+        why = zo.invalid(self.options)
+        if why:
+            self.fail(len(self.lines) + 1, f"not the options of a run: {why}")
 
     def __len__(self):
         return len(self.lines)
@@ -411,12 +418,8 @@ DEFAULT_STEPS = 100001
 
 def option_values(options):
     """The recorded options ('--steps=200000', ...) as a dictionary from the
-    name without dashes ('steps') to the value text ('' for a flag)."""
-    values = {}
-    for option in options:
-        name, _, value = option[2:].partition("=")
-        values[name] = value
-    return values
+    name without dashes ('steps') to the value text."""
+    return zo.values(options)
 
 
 def run_steps(options):
@@ -436,8 +439,7 @@ def stderr_line(run_dir):
     """The error line the run wrote on stderr, with the lines that explain
     it (warnings left out), or None."""
     try:
-        with open(os.path.join(run_dir, RUN_STDERR), "rb") as f:
-            text = f.read().decode("latin-1")
+        text = files.read_bytes(os.path.join(run_dir, RUN_STDERR)).decode("latin-1")
     except OSError:
         return None
     lines = [ln.strip() for ln in text.splitlines()
@@ -454,8 +456,7 @@ def run_warnings(runs):
     seen = {}
     for run in runs:
         try:
-            with open(os.path.join(run.run_dir, RUN_STDERR), "rb") as f:
-                text = f.read().decode("latin-1")
+            text = files.read_bytes(os.path.join(run.run_dir, RUN_STDERR)).decode("latin-1")
         except OSError:
             continue
         for ln in text.splitlines():
