@@ -41,7 +41,6 @@ class RecordedOptionsTest(unittest.TestCase):
             ("--footing=rigid", "--mass="): "finite number",
             ("--mass=5",): "without --footing=rigid",
             ("--steps=200000", "--steps=300000"): "recorded twice",
-            ("--boundary=pml", "--steps=200000"): "out of the program's order",
             ("-h",): "not an option",
             ("--help",): "not an option",
         }

@@ -124,6 +124,8 @@ def decimal_text(value):
 
 def single_value(text, what, positive=True):
     """One plain number of the command line as its text without exponent."""
+    if "," in text or ":" in text:
+        raise ArgumentError(f"{what}: {shown(text)} is a list; give one value")
     value = decimal_number(text, what)
     _check_range(value, what, text, positive, None, None, None)
     return decimal_text(value)

@@ -1,10 +1,9 @@
 """The program's options as its result files record them.
 
 Each option a run was given leaves one line after the parameter echo of
-every result file, 'Opci\xf3n de la orden: --name=VALUE', once, in the order
-of the program's own table, with the value as it was given. A tampered or
-foreign line (an option the program does not know, a value it would refuse,
-an option twice or out of order) would have the tools draw and sign a run
+every result file, 'Opci\xf3n de la orden: --name=VALUE', once, with the
+value as it was given. A tampered or foreign line (an option the program
+does not know, a value it would refuse, an option twice) would have the tools draw and sign a run
 that never was, so the readers refuse it.
 
     invalid(options)  -> None, or why the recorded options are not a run's
@@ -61,7 +60,6 @@ RECORDED = (
     ("footing", _one_of("flexible", "rigid")),
     ("mass", _mass),
 )
-ORDER = {name: k for k, (name, _) in enumerate(RECORDED)}
 CHECK = dict(RECORDED)
 
 
@@ -77,9 +75,9 @@ def values(options):
 
 def invalid(options):
     """Why the recorded `options` cannot be those of a run of the program
-    (an unknown option, a value it refuses, one twice or out of its order,
-    --mass without --footing=rigid), or None when they can."""
-    last = -1
+    (an unknown option, a value it refuses, one twice, --mass without
+    --footing=rigid), or None when they can. The order is not asked: the
+    program writes its table's, but a set in another is still one run's."""
     given = {}
     for option in options:
         name, equals, value = option[2:].partition("=") if option.startswith("--") else ("", "", "")
@@ -92,9 +90,6 @@ def invalid(options):
             return f"{option!r}: --{name} {why}"
         if name in given:
             return f"--{name} is recorded twice"
-        if ORDER[name] < last:
-            return f"--{name} is recorded out of the program's order"
-        last = ORDER[name]
         given[name] = value
     if "mass" in given and given.get("footing") != "rigid":
         return "--mass is recorded without --footing=rigid"
