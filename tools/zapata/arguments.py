@@ -97,9 +97,11 @@ def decimal_number(text, what):
     return value if value else decimal.Decimal(0)
 
 
-def _check_range(value, what, text, positive, least, most, below):
+def _check_range(value, what, text, positive, least, most, below, above=None):
     if positive and not value > 0:
         raise ArgumentError(f"{what}: {shown(text)} must be positive")
+    if above is not None and not value > above:
+        raise ArgumentError(f"{what}: {shown(text)} must be more than {above}")
     if least is not None and value < least:
         raise ArgumentError(f"{what}: {shown(text)} must be at least {least}")
     if most is not None and value > most:
@@ -108,11 +110,11 @@ def _check_range(value, what, text, positive, least, most, below):
         raise ArgumentError(f"{what}: {shown(text)} must be less than {below}")
 
 
-def real(text, what, positive=False, least=None, most=None, below=None):
+def real(text, what, positive=False, least=None, most=None, below=None, above=None):
     """A real of the command line as a float, refused (ArgumentError) unless
     single precision holds it and it is within the limits given."""
     value = decimal_number(text, what)
-    _check_range(value, what, text, positive, least, most, below)
+    _check_range(value, what, text, positive, least, most, below, above)
     return float(value)
 
 
@@ -192,6 +194,22 @@ def values(text, what, positive=True, least=None, below=None, most_values=MOST_V
 def reals(text, what, **limits):
     """A comma list of reals (no ranges) as floats, in the order given."""
     return [real(item, what, **limits) for item in text.split(",")]
+
+
+def words(text, what, choices, single=False):
+    """A comma list of words each one of `choices` (one word when
+    `single`), in the order given, none twice."""
+    found = text.split(",")
+    if single and len(found) != 1:
+        raise ArgumentError(f"{what}: {shown(text)}: one of {', '.join(choices)}, "
+                            "not a list")
+    for word in found:
+        if word not in choices:
+            raise ArgumentError(f"{what}: {shown(word)} is not one of "
+                                + ", ".join(choices))
+    if len(set(found)) != len(found):
+        raise ArgumentError(f"{what}: a value is given twice")
+    return found
 
 
 # --- argparse --------------------------------------------------------------

@@ -212,6 +212,9 @@ def read_run(run, code):
         # Collected from elsewhere, a run that failed has no history but
         # may have left its own error line.
         return None, zr.stderr_line(run.run_dir) or str(e)
+    why = zr.unusable_echo(history.params)
+    if why:
+        return None, f"{path}: {why}"
     stale = stale_history(run, history)
     if stale:
         return None, f"{path}: not the run of this sweep: {stale}"

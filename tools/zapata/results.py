@@ -56,6 +56,8 @@ ECHO_LABELS = (
     ("Q0", "Carga muerta,peso m\xe1quina y cimentaci\xf3n, Q0 (N) = "),
 )
 ECHO_LINES = len(ECHO_LABELS)
+# The sizes and steps of the grid, which a run that made its steps has positive.
+POSITIVE_ECHO = ("B", "Lx", "Lz", "dx", "dz", "dt")
 SHORT_NAME = {label: short for short, label in ECHO_LABELS}
 
 SETTLEMENT_HEADER = "        #columna        SumaAsentamientoColumna"
@@ -235,6 +237,19 @@ def _read_echo(lines, first):
             lines.fail(number, f"expected the echo label {label.strip()!r}")
         (params[short],) = lines.reals(number, 1, start=1 + len(label))
     return params
+
+
+def unusable_echo(params):
+    """Why a run with this echo cannot have made its steps (a value that is
+    not finite, a size or a step of the grid not positive: its figures
+    would have no axes), or None."""
+    for short, _ in ECHO_LABELS:
+        value = params[short]
+        if not math.isfinite(value) or (short in POSITIVE_ECHO and not value > 0):
+            return f"{short} = {value:g} in the parameter echo: not that of a run that made its steps"
+    if grid_of(params) is None:
+        return "the grid of the parameter echo is not a finite one"
+    return None
 
 
 def _echo_start(lines):
