@@ -218,10 +218,15 @@ class Manifest:
                 removed.add(relpath)
             except OSError:
                 pass  # it holds what the tool did not write, or what it keeps
-        self.names -= removed
-        self.directories -= removed
+        # What is listed and gone (removed now, or never written) leaves
+        # the list; what is kept, or left because it is not the tool's, stays.
+        def held(relpath):
+            return keep(relpath) or self._lstat(relpath) is not None
+
+        self.names = {n for n in self.names if held(n)}
+        self.directories = {d for d in self.directories if held(d)}
         self.patterns = {p for p in self.patterns
-                         if p.rpartition("/")[0] not in removed}
+                         if not p.rpartition("/")[0] or held(p.rpartition("/")[0])}
         return removed
 
 

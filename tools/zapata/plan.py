@@ -59,12 +59,12 @@ def parse_vary(items, fr_option, rotating):
         if not eq or name not in ANSWER_NUMBER:
             raise arguments.ArgumentError(f"--vary {arguments.shown(item)}: NAME=LIST with NAME one of "
                              + ", ".join(ANSWER_NUMBER))
-        if name in lists or (name == "fr" and fr_option):
+        if name in lists or (name == "fr" and fr_option is not None):
             raise arguments.ArgumentError(f"--vary: {name} is given twice")
         if name == "Qe" and rotating:
             raise arguments.ArgumentError("--vary Qe: --rotating sets Qe from fr")
         lists[name] = parse_values(text, f"--vary {name}", positive=name == "fr")
-    if fr_option:
+    if fr_option is not None:
         lists["fr"] = parse_frequencies(fr_option)
     if not lists:
         raise arguments.ArgumentError("give the frequencies (--fr) or another answer to "

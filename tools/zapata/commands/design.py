@@ -630,7 +630,7 @@ def main(argv):
     except OSError as e:
         raise ArgumentError(f"{files.one_line(args.input)}: {e.strerror}") from None
     try:
-        if args.fr:
+        if args.fr is not None:
             frequencies = sweep.parse_frequencies(args.fr)
         else:
             frequencies = default_frequencies(
