@@ -210,8 +210,20 @@ def read_input(input_path):
 # What a collect writes in the sweep's directory: tables, figures, reports.
 SWEEP_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
 # What the runners write there besides the run directories.
-RUNNER_FILES = (zrun.RUN_LIST, zrun.HOSTS_FILE, zrun.TASK_SCRIPT, zrun.COLLECT_LOG)
-RUNNER_PATTERNS = ("slurm-*.log",)
+def runner_files(args):
+    """(names, patterns) of what the runners asked for write in the
+    sweep's directory: the list of runs always, the host list with --hosts,
+    the task script, the collect's log and the tasks' logs with --slurm."""
+    names = [zrun.RUN_LIST]
+    patterns = []
+    if getattr(args, "hosts", None):
+        names.append(zrun.HOSTS_FILE)
+    if getattr(args, "slurm", False):
+        names += [zrun.TASK_SCRIPT, zrun.COLLECT_LOG]
+        patterns.append(zrun.TASK_LOGS)
+    return names, patterns
+
+
 # What each run directory holds: the tool's files and the program's.
 RUN_FILES = (zr.RUN_INPUT, zr.RUN_ARGS, zr.RUN_STDERR, zr.RUN_STDOUT, zr.SETTLEMENT_FILE,
              zr.HISTORY_FILE, zr.POINTS_FILE, zr.FOOTING_FILE)
@@ -250,21 +262,24 @@ def other_sweep(out_dir, runs, out_files=None, tool=None):
     return None
 
 
-def open_out(args, runs, tool, what, outputs=SWEEP_OUTPUTS):
+def open_out(args, runs, tool, what, outputs=SWEEP_OUTPUTS, known_outputs=()):
     """The --out of a sweep or a design, checked and its manifest returned.
 
     Refused (ArgumentError): the root, a home, the input's directory; one
     that holds anything the tool did not write, or another sweep, unless
     --replace; a name the tool writes that holds what it did not write,
-    with or without --replace. Then what the tool wrote there earlier is
-    removed (with --collect-only only its tables, figures and reports) and
-    the names of the new runs are listed before any is written."""
+    with or without --replace (`known_outputs`, the tables and figures the
+    collect will write, are checked here too, before any run). Then what
+    the tool wrote there earlier is removed (with --collect-only only its
+    tables, figures and reports) and the names of the new runs are listed
+    before any is written."""
     out = args.out
     out_files = manifest.open_out(out, tool, [args.input], replace=args.replace,
                                   create=not args.collect_only,
                                   refuse_foreign=not args.collect_only)
     if args.collect_only:
         out_files.remove(keep=lambda relpath: not outputs.fullmatch(relpath))
+        out_files.check_free(known_outputs)
         out_files.save()
         return out_files
     why = other_sweep(out, runs, out_files, tool)
@@ -275,10 +290,11 @@ def open_out(args, runs, tool, what, outputs=SWEEP_OUTPUTS):
     out_files.remove()
     directories = [os.path.basename(run.run_dir) for run in runs]
     names = [f"{d}/{name}" for d in directories for name in RUN_FILES]
-    out_files.check_free(list(RUNNER_FILES) + names, directories)
+    runner_names, runner_patterns = runner_files(args)
+    out_files.check_free(runner_names + names + list(known_outputs), directories)
     out_files.add_directory(*directories)
-    out_files.add(*RUNNER_FILES, *names)
-    for pattern in RUNNER_PATTERNS:
+    out_files.add(*runner_names, *names)
+    for pattern in runner_patterns:
         out_files.add_pattern(pattern)
     out_files.save()
     return out_files

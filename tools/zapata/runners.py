@@ -34,6 +34,7 @@ from . import results as zr
 
 RUN_LIST = "runs.txt"
 HOSTS_FILE = "sshlogins.txt"
+TASK_LOGS = "slurm-*.log"  # slurm-<array>_<task>.log, as sbatch names them
 TASK_SCRIPT = "slurm-task.sh"
 COLLECT_LOG = "collect.log"
 

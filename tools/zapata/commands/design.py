@@ -126,7 +126,8 @@ def run_options(args, run):
 def prepare(runs, args):
     """The design's directory checked (zapata.plan.open_out) and its run
     directories written; returns the manifest of the directory."""
-    out_files = sweep.open_out(args, runs, PROG, "design", OUTPUTS)
+    out_files = sweep.open_out(args, runs, PROG, "design", OUTPUTS,
+                               known_outputs=[CSV_NAME, PNG_NAME, PDF_NAME])
     if not args.collect_only:
         sweep.prepare_runs(runs, args.out)
         for run in runs:

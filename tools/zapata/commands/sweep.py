@@ -28,6 +28,7 @@ from .. import arguments
 from .. import collect as zc
 from .. import files
 from .. import plan
+from .. import reports as zp
 from .. import runners as zrun
 from .. import version as zv
 from ..plan import (FR_ANSWER, SweepError, answer_value, find_zapata, parse_vary,
@@ -102,7 +103,8 @@ def main(argv):
         status = None
     else:
         zapata = zrun.program(args, find_zapata)
-    out_files = plan.open_out(args, runs, PROG, "sweep")
+    out_files = plan.open_out(args, runs, PROG, "sweep", known_outputs=[
+        zc.CSV_NAME, zc.PNG_NAME] + ([zp.REPORT_NAME] if args.report else []))
     if not args.collect_only:
         prepare_runs(runs, args.out)
         for run in runs:
