@@ -170,3 +170,11 @@ def one_line(name):
     control characters and line separators written as escapes, the rest as
     it is, so that a newline in a name cannot start a line of its own."""
     return name.translate(_CONTROL)
+
+
+def error_text(error):
+    """An OSError as one line: 'PATH: what' ('standard output: ...' for a
+    write that names no file, as a full or a closed standard output)."""
+    name = error.filename
+    where = one_line(os.fsdecode(name)) if name is not None else "standard output"
+    return f"{where}: {error.strerror or error}"

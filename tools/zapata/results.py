@@ -141,7 +141,7 @@ class _Lines:
     """The lines of one result file, with positions for error texts."""
 
     def __init__(self, path):
-        self.path = str(path)
+        self.path = files.one_line(os.fsdecode(path))
         try:
             # A FIFO in the file's place is refused, not waited on.
             data = files.read_bytes(path)

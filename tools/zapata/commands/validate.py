@@ -702,6 +702,9 @@ def start(argv):
     except KeyboardInterrupt:
         print("zapata-validate: interrupted", file=sys.stderr)
         sys.exit(130)
-    except (OSError, zr.ResultFileError, RuntimeError) as e:
+    except OSError as e:
+        print(f"zapata-validate: {files.error_text(e)}", file=sys.stderr)
+        sys.exit(1)
+    except (zr.ResultFileError, RuntimeError) as e:
         print(f"zapata-validate: {files.one_line(str(e))}", file=sys.stderr)
         sys.exit(1)
