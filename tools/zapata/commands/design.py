@@ -636,6 +636,10 @@ def main(argv):
         else:
             frequencies = default_frequencies(
                 args.operating, estimated_resonance(original, args.mass_value))
+            # Around an extreme operating frequency the list can leave single
+            # precision, which no run reads.
+            frequencies = sweep.parse_values(",".join(frequencies),
+                                             "--operating (the frequencies around it)")
         for number, name in ((sweep.QE_ANSWER, "Qe"), (sweep.FR_ANSWER, "fr")):
             value = sweep.answer_value(original, number)
             if value is None or not value.is_finite() or (name == "fr" and value <= 0):

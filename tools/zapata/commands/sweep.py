@@ -92,8 +92,11 @@ def main(argv):
     varied = parse_vary(args.vary, args.fr, args.rotating)
     original = read_input(args.input)
     runs = plan_runs(original, varied, args.out, args.rotating)
-    for run in runs:
-        run.options = tuple(zrun.run_args(args, run.fr))
+    try:
+        for run in runs:
+            run.options = tuple(zrun.run_args(args, run.fr))
+    except zrun.RunnerError as e:
+        raise arguments.ArgumentError(str(e)) from None
     operating = args.operating
     if operating is None:
         fr_input = answer_value(original, FR_ANSWER)
