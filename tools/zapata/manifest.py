@@ -57,6 +57,8 @@ def homes():
 def check_place(out_dir, inputs=()):
     """Refuses an --out that holds far more than the tool's own files ever
     could: the root, a home directory, the directory of an input."""
+    if not out_dir:
+        raise arguments.ArgumentError("--out: an empty name; name a directory")
     where = _real(out_dir)
     if where == os.path.realpath("/"):
         raise arguments.ArgumentError(f"--out {arguments.shown(out_dir)}: the root "

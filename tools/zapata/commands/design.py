@@ -17,6 +17,7 @@ verdict: DIR/informe-diseno.pdf, DIR/diseno.csv and DIR/diseno.png.
 
 import dataclasses
 import decimal
+import io
 import math
 import os
 import re
@@ -474,7 +475,7 @@ def verdict_page(plt, title, lines, png_path):
     page.text(0.06, 0.935, "\n".join(wrapped[:32]), family="monospace", fontsize=7.6,
               va="top", linespacing=1.25)
     axes = page.add_axes([0.03, 0.03, 0.94, 0.48])
-    axes.imshow(plt.imread(png_path))
+    axes.imshow(plt.imread(io.BytesIO(files.read_bytes(png_path)), format="png"))
     axes.set_axis_off()
     return page
 
