@@ -198,13 +198,22 @@ def find_zapata(given):
     )
 
 
+# Far more than thirteen answers and their comments take: a larger file is
+# not an input (a result file, an image) and is not read whole.
+MOST_INPUT_BYTES = 1 << 20
+
+
 def read_input(input_path):
     """The bytes of the input file; a FIFO or a directory is refused, not
-    waited on."""
+    waited on, and so is a file larger than any input."""
     try:
-        return files.read_bytes(input_path)
+        data = files.read_bytes(input_path, most=MOST_INPUT_BYTES + 1)
     except OSError as e:
         raise SweepError(f"{files.one_line(input_path)}: {e.strerror}") from None
+    if len(data) > MOST_INPUT_BYTES:
+        raise SweepError(f"{files.one_line(input_path)}: larger than {MOST_INPUT_BYTES} "
+                         "bytes, not an input of thirteen answers")
+    return data
 
 
 # What a collect writes in the sweep's directory: tables, figures, reports.

@@ -71,6 +71,8 @@ REMOTE_JOB = RUN_FUNCTION + 'run "$@"'
 # The time step, exactly: the single-precision value nearest to 1e-5 s.
 DT = fractions.Fraction(struct.unpack("f", struct.pack("f", zr.STEP_SECONDS))[0])
 MOST_STEPS = 1000000000  # what the program accepts
+# A host list beyond this is not one (a file named by mistake).
+MOST_HOSTS_BYTES = 1 << 20
 # More analyses at once than any machine or host list runs: a slip.
 MOST_JOBS = 4096
 PML_PERIODS = 8
@@ -247,9 +249,12 @@ def check_hosts_file(path):
     from 1, a login that begins with '-', a byte that is not ASCII, or a
     file that names no host."""
     try:
-        data = files.read_bytes(path)
+        data = files.read_bytes(path, most=MOST_HOSTS_BYTES + 1)
     except OSError as e:
         raise RunnerError(f"--hosts {files.one_line(path)}: {e.strerror}") from None
+    if len(data) > MOST_HOSTS_BYTES:
+        raise RunnerError(f"--hosts {files.one_line(path)}: larger than {MOST_HOSTS_BYTES} "
+                          "bytes, not a list of hosts")
     logins = []
     for number, raw in enumerate(data.splitlines(), 1):
         where = f"--hosts {files.one_line(path)}, line {number}"

@@ -628,9 +628,9 @@ def main(argv):
     args = parser.parse_args(argv)
     check_args(args)
     try:
-        original = files.read_bytes(args.input)
-    except OSError as e:
-        raise ArgumentError(f"{files.one_line(args.input)}: {e.strerror}") from None
+        original = sweep.read_input(args.input)
+    except sweep.SweepError as e:
+        raise ArgumentError(str(e)) from None
     try:
         if args.fr is not None:
             frequencies = sweep.parse_frequencies(args.fr)
