@@ -246,7 +246,8 @@ def unusable_echo(params):
     for short, _ in ECHO_LABELS:
         value = params[short]
         if not math.isfinite(value) or (short in POSITIVE_ECHO and not value > 0):
-            return f"{short} = {value:g} in the parameter echo: not that of a run that made its steps"
+            return (f"{short} = {value:g} in the parameter echo: not that of a run that "
+                    "made its steps")
     if grid_of(params) is None:
         return "the grid of the parameter echo is not a finite one"
     return None

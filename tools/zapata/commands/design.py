@@ -644,7 +644,8 @@ def main(argv):
         for number, name in ((sweep.QE_ANSWER, "Qe"), (sweep.FR_ANSWER, "fr")):
             value = sweep.answer_value(original, number)
             if value is None or not value.is_finite() or (name == "fr" and value <= 0):
-                raise ArgumentError(f"{files.one_line(args.input)}: its {name} (answer {number}) must be a "
+                raise ArgumentError(f"{files.one_line(args.input)}: its {name} (answer "
+                                    f"{number}) must be a "
                                     "plain number" + (", positive" if name == "fr" else ""))
         runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
         for run in runs:
