@@ -58,8 +58,7 @@ def parse_vary(items, fr_option, rotating):
         name = name.strip()
         if not eq or name not in ANSWER_NUMBER:
             raise arguments.ArgumentError(f"--vary {arguments.shown(item)}: NAME=LIST with "
-                                          "NAME one of "
-                             + ", ".join(ANSWER_NUMBER))
+                                          "NAME one of " + ", ".join(ANSWER_NUMBER))
         if name in lists or (name == "fr" and fr_option is not None):
             raise arguments.ArgumentError(f"--vary: {name} is given twice")
         if name == "Qe" and rotating:
