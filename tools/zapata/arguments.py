@@ -251,7 +251,9 @@ class Parser(argparse.ArgumentParser):
 
 def refuse(prog, message):
     """Writes the refusal line and exits with BAD_ARGUMENTS."""
-    line = " ".join(str(message).split())
+    # One line whatever the message holds: a name it quotes is already
+    # escaped (shown), argparse's own texts may wrap.
+    line = str(message).replace("\r", " ").replace("\n", " ")
     try:
         sys.stderr.write(f"{prog}: error: {line}\n")
         sys.stderr.flush()
