@@ -152,7 +152,9 @@ class Manifest:
         """Refuses (ArgumentError) when a name the tool is about to write is
         held by anything it did not write, or a directory it is about to
         make by anything but one of its own directories."""
-        for relpath, want_dir in [(r, False) for r in relpaths] + [(d, True) for d in directories]:
+        # The directories first: a name under a directory replaced by a link
+        # would be looked up through the link.
+        for relpath, want_dir in [(d, True) for d in directories] + [(r, False) for r in relpaths]:
             mode = self._lstat(relpath)
             if mode is None:
                 continue
