@@ -148,6 +148,15 @@ class ForeignFilesInOutTest(Scratch):
         self.assertTrue(os.path.islink(run_dir))
         self.assertEqual(tree(outside), {"input.txt": b"mine\n"})
 
+    def test_collect_only_never_writes_over_a_users_table(self):
+        done = tool(SWEEP + ["--out", self.out, "--prepare-only"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.mine("sweep.csv")
+        done = tool(SWEEP + ["--out", self.out, "--collect-only"])
+        self.assert_refused(done, "zapata-sweep", "'sweep.csv' is a file this tool did not write")
+        with open(os.path.join(self.out, "sweep.csv"), "rb") as f:
+            self.assertEqual(f.read(), b"mine\n")
+
     def test_the_manifest_names_what_was_written(self):
         done = tool(SWEEP + ["--out", self.out, "--prepare-only"])
         self.assertEqual(done.returncode, 0, done.stderr)
