@@ -146,18 +146,18 @@ std::int64_t memoryNeeded(const Run &run) {
   const std::int64_t grid = fieldBytes(nx, nz);
   std::int64_t fields =
       16 * grid + fieldBytes(interior, 3) + fieldBytes(nx, 2) + historyBytes(run.ntTotal) + 4096;
-  if (run.footing == Footing::Rigid) {
+  if (usesRigidFooting(run)) {
     // The records of zapataRigida.txt, four values every twentieth step.
     fields += fieldBytes((static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1, 4);
   }
-  if (run.boundary == Boundary::Pml) {
+  if (usesPml(run)) {
     // Four memory variables along x in the side layers, four along z in the
     // bottom one.
     fields += 4 * 4 * (2 * run.pmlCells * nz + run.pmlCells * nx);
   }
   // Bands of several threads sweep their own rows in storage of their own,
   // but not with the absorbing layer, whose bands sweep the fields.
-  const std::int64_t bandRows = run.boundary == Boundary::Pml ? 0 : 5 * (grid - 4096) * 5 / 4;
+  const std::int64_t bandRows = usesPml(run) ? 0 : 5 * (grid - 4096) * 5 / 4;
   // Ten values of four bytes for each point of the left half's scan.
   const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
   return fields + std::max(bandRows, scan);

@@ -27,7 +27,7 @@ void writeResultFiles(const Run &run, int threads) {
   writeSettlementFile(run);
   writeHistoryFile(run);
   writePointsFile(run, threads);
-  if (run.footing == Footing::Rigid) {
+  if (usesRigidFooting(run)) {
     writeFootingFile(run);
   }
 }

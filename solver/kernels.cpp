@@ -368,7 +368,7 @@ SolverPlan prepareSolver(const Run &run, int bands) {
   plan.k1 = (dt * plan.m1) / run.dx;
   plan.l1 = (dt * plan.lambda1) / run.dz;
   plan.G = dampingFactors();
-  if (run.footing == Footing::Rigid && run.nB >= 1) {
+  if (usesRigidFooting(run) && run.nB >= 1) {
     // What is constant in time: the strip, the mass the block moves with (its
     // own and the soil's of row 1 under it), dt over that mass.
     RigidFooting &rigid = plan.rigid;
@@ -385,7 +385,7 @@ SolverPlan prepareSolver(const Run &run, int bands) {
     }
     rigid.stepPerForce = dt / (run.mass + (run.dx * run.dz) * rho);
   }
-  if (run.boundary == Boundary::Pml) {
+  if (usesPml(run)) {
     plan.pml = preparePml(run);
   }
 

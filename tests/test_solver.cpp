@@ -54,7 +54,6 @@ void buildRun(Run &run, const GridCase &g) {
   run.Q0 = g.Q0;
   run.Qe = g.Qe;
   run.fr = g.fr;
-  run.ntRamp = 30000;
   for (Field *f : {&run.Vx, &run.VxN, &run.Vz, &run.VzN, &run.Sx, &run.SxN, &run.Sz, &run.SzN,
                    &run.Sxz, &run.SxzN, &run.SzD, &run.ro, &run.lambda, &run.mu, &run.v, &run.E}) {
     createField(*f, g.nx, g.nz);
