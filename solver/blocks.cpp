@@ -1,5 +1,8 @@
 #include "solver/blocks.h"
 
+#include "solver/bands.h"
+#include "solver/load.h"
+
 #include <algorithm>
 #include <cstring>
 #include <immintrin.h>

@@ -1,5 +1,7 @@
 #include "solver/schedule.h"
 
+#include "solver/bands.h"
+
 #include "solver/blocks.h"
 #include "solver/cpus.h"
 #include "threads/team.h"

@@ -1,0 +1,29 @@
+#include "solver/load.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zapata {
+
+float loadValue(int n, float Q0, float Qe, float fr) {
+  const float fn = static_cast<float>(n);
+  if (n <= 30000) {
+    // Dead-load ramp.
+    return (fn * Q0) / (0.0f - 30000.0f);
+  }
+  // The phase runs at the full frequency; the ramped frequency only scales the
+  // amplitude, which reaches Qe at step 60000.
+  const float fe = std::min(fr, ((0.5f * fn) * fr) / 30000.0f);
+  const float A = (fe / fr) * Qe;
+  const float c = std::cos((fn * 6.2831852e-5f) * fr);
+  return -((A * c) + Q0);
+}
+
+void placeLoad(float *row, const Run &run, int nt) {
+  const float q = loadValue(nt, run.Q0, run.Qe, run.fr);
+  for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
+    row[i - 1] = q;
+  }
+}
+
+} // namespace zapata
