@@ -3,6 +3,7 @@
 #include "driver/diagnostics.h"
 #include "model/error.h"
 #include "model/history.h"
+#include "threads/cgroup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,9 +52,8 @@ std::int64_t readNumber(const std::string &file) {
   return in >> n ? n : -1;
 }
 
-std::int64_t tighter(std::int64_t a, std::int64_t b) {
-  return a < 0 ? b : b < 0 ? a : std::min(a, b);
-}
+// The smaller of two rooms where -1 means none.
+std::int64_t tighter(std::int64_t a, std::int64_t b) { return zapata::tighter(a, b, std::int64_t{-1}); }
 
 // The least room under the limits of the cgroup at `path` below `mount` and
 // of its ancestors up to the mount's root. A limit so large that it cannot
@@ -79,26 +79,19 @@ std::int64_t cgroupRoom(const std::string &mount, std::string path, const char *
   }
 }
 
-// Lines "id:controllers:path" of /proc/self/cgroup: id 0 with no controllers
-// is version 2, a list that names memory is version 1's memory controller.
+// A line of /proc/self/cgroup with no controllers is version 2, one whose
+// list names memory is version 1's memory controller.
 std::int64_t cgroupRoom(const std::string &root) {
-  std::ifstream in(root + "/proc/self/cgroup");
   std::int64_t room = -1;
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t first = line.find(':');
-    const std::size_t second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) {
-      continue;
-    }
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    const std::string path = line.substr(second + 1);
-    if (controllers.empty()) {
+  for (const CgroupLine &line : readCgroupLines(root + "/proc/self/cgroup")) {
+    const std::string &path = line.path;
+    if (line.controllers.empty()) {
       // The version-2 hierarchy, alone or beside version 1 (hybrid).
       for (const char *mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
         room = tighter(
             room, cgroupRoom(root + mount, path, "memory.max", "memory.current", "inactive_file"));
       }
-    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+    } else if (line.controls("memory")) {
       room = tighter(room, cgroupRoom(root + "/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
                                       "memory.usage_in_bytes", "total_inactive_file"));
     }

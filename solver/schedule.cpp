@@ -3,8 +3,9 @@
 #include "solver/bands.h"
 
 #include "solver/blocks.h"
-#include "solver/cpus.h"
+#include "threads/cpus.h"
 #include "threads/team.h"
+#include "threads/teamsize.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "solver/timeloop.h"
 
-#include "solver/cpus.h"
+#include "threads/cpus.h"
 #include "solver/recorder.h"
 #include "solver/schedule.h"
 
