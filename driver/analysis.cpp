@@ -208,7 +208,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
       progress->clear();
     }
     writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
-    return 41;
+    return errorNoMemory;
   }
   return reportConsoleLoss(0);
 }

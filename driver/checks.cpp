@@ -20,7 +20,7 @@ constexpr double pointsPerWavelength = 10.0;
 // Relative difference between the loaded width and B that is worth a word.
 constexpr double widthTolerance = 0.05;
 // Rows of the bottom damping band below its innermost row nz - 25.
-constexpr int bottomBand = 25;
+constexpr int bottomBand = dampingInset;
 // An elastic modulus below this (0.1 MPa) belongs to no soil.
 constexpr double softestSoil = 1.0e5;
 // The least share of the grid's columns, and of its rows, that the damping
@@ -349,9 +349,9 @@ void checkEdges(const Run &run, std::vector<Finding> &findings) {
   }
   // Undamped between the bands: columns 25 to nx - 25 and rows 1 to nz - 25
   // (their innermost factor is 1).
-  const int lastColumn = run.nx - 25;
-  const int lastRow = run.nz - 25;
-  const int columns = std::max(lastColumn - 25 + 1, 0);
+  const int lastColumn = run.nx - dampingInset;
+  const int lastRow = run.nz - dampingInset;
+  const int columns = std::max(lastColumn - dampingInset + 1, 0);
   const int rows = std::max(lastRow, 0);
   const bool fewColumns = columns < undampedShare * run.nx;
   const bool fewRows = rows < undampedShare * run.nz;
@@ -373,8 +373,8 @@ void checkEdges(const Run &run, std::vector<Finding> &findings) {
   }
   findings.push_back(
       {"edges", "the damping bands leave " + std::to_string(columns) + " of the " +
-                    std::to_string(run.nx) + " columns" + range(columns, 25, lastColumn) + " and " +
-                    std::to_string(rows) + " of the " + std::to_string(run.nz) + " rows" +
+                    std::to_string(run.nx) + " columns" + range(columns, dampingInset, lastColumn) +
+                    " and " + std::to_string(rows) + " of the " + std::to_string(run.nz) + " rows" +
                     range(rows, 1, lastRow) +
                     " undamped, fewer than half: the soil they hold back makes the settlement "
                     "and the vibration those of a smaller, stiffer model (the settlement 15 % "

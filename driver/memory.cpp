@@ -53,7 +53,9 @@ std::int64_t readNumber(const std::string &file) {
 }
 
 // The smaller of two rooms where -1 means none.
-std::int64_t tighter(std::int64_t a, std::int64_t b) { return zapata::tighter(a, b, std::int64_t{-1}); }
+std::int64_t tighter(std::int64_t a, std::int64_t b) {
+  return zapata::tighter(a, b, std::int64_t{-1});
+}
 
 // The least room under the limits of the cgroup at `path` below `mount` and
 // of its ancestors up to the mount's root. A limit so large that it cannot
@@ -176,7 +178,7 @@ void checkMemory(const Run &run, const MemoryRoom &room) {
   if (tightest == nullptr || needed <= tightest->bytes) {
     return;
   }
-  throw FatalError{41, "insufficient virtual memory",
+  throw FatalError{errorNoMemory, "insufficient virtual memory",
                    "the run needs " + mebibytes(needed) + " (the fields of " +
                        std::to_string(run.nx) + " x " + std::to_string(run.nz) +
                        " points, the history of " + std::to_string(run.ntTotal) +

@@ -14,9 +14,6 @@
 
 namespace zapata {
 
-// Number of cells of the widest damping band (the right and bottom bands).
-inline constexpr int dampingWidth = 26;
-
 // The rigid footing on the loaded strip, columns first..last (0-based c =
 // i - 1) of the surface row: its velocity V is Vz of row 1 at every column
 // of the strip, half a row below the surface. Summing the velocity update of

@@ -1,8 +1,8 @@
 #include "solver/timeloop.h"
 
-#include "threads/cpus.h"
 #include "solver/recorder.h"
 #include "solver/schedule.h"
+#include "threads/cpus.h"
 
 #include <algorithm>
 #include <cstdint>
