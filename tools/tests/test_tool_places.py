@@ -278,6 +278,26 @@ class RecordedOptionsTest(Scratch):
             self.assertEqual(done.returncode, 0, done.stderr)
 
 
+class StandardOutputTest(unittest.TestCase):
+    """--help and --version that cannot be written are not a success."""
+
+    def test_a_full_or_closed_standard_output(self):
+        for prog in ("zapata-sweep", "zapata-design", "zapata-plot", "zapata-report",
+                     "zapata-validate"):
+            for option in ("--version", "--help"):
+                for how, redirect in (("full", "exec 1>/dev/full"), ("closed", "exec 1>&-")):
+                    with self.subTest(prog=prog, option=option, stdout=how):
+                        done = subprocess.run(
+                            ["sh", "-c", f'{redirect}; exec "$@"', "sh", sys.executable,
+                             os.path.join(TOOLS, prog), option],
+                            capture_output=False, stderr=subprocess.PIPE, text=True,
+                            timeout=120)
+                        self.assertEqual(done.returncode, 1, done.stderr)
+                        self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+                        self.assertTrue(done.stderr.startswith(f"{prog}: standard output"),
+                                        done.stderr)
+
+
 class CsvNameTest(Scratch):
     def test_a_line_end_in_the_inputs_name_keeps_the_table_whole(self):
         from zapata import analysis as za

@@ -236,6 +236,18 @@ class Parser(argparse.ArgumentParser):
     def error(self, message):
         refuse(self.prog, message)
 
+    def _print_message(self, message, file=None):
+        # --help and --version to a closed standard output: argparse would
+        # write the text to stderr instead and exit 0, as if it were given.
+        if message and file is None:
+            try:
+                sys.stderr.write(f"{self.prog}: standard output is closed; nothing "
+                                 "written\n")
+            except (AttributeError, OSError):
+                pass
+            sys.exit(1)
+        super()._print_message(message, file)
+
     def _get_value(self, action, arg_string):
         # A type's own refusal already names the option; argparse would
         # prefix it with 'argument --fr:' a second time.
