@@ -1,7 +1,10 @@
 """The plan of a sweep: the lists of values of the command line, the inputs
 edited answer by answer, the run directories named by their values, the
-program found, and the sweep's directory prepared (another sweep refused
-unless replaced). zapata-sweep and zapata-design plan their runs here."""
+program found, and the sweep's directory prepared: what the tool writes
+there listed first in its manifest (zapata.manifest), a directory holding
+anything else or another sweep refused unless replaced, and then only the
+tool's own files removed. zapata-sweep and zapata-design plan their runs
+here."""
 
 import decimal
 import itertools
@@ -68,7 +71,7 @@ def parse_vary(items, fr_option, rotating):
         lists["fr"] = parse_frequencies(fr_option)
     if not lists:
         raise arguments.ArgumentError("give the frequencies (--fr) or another answer to "
-                         "vary (--vary NAME=LIST)")
+                                      "vary (--vary NAME=LIST)")
     return sorted(lists.items(),
                   key=lambda item: (item[0] == "fr", ANSWER_NUMBER[item[0]]))
 
@@ -218,7 +221,8 @@ def read_input(input_path):
 
 # What a collect writes in the sweep's directory: tables, figures, reports.
 SWEEP_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
-# What the runners write there besides the run directories.
+
+
 def runner_files(args):
     """(names, patterns) of what the runners asked for write in the
     sweep's directory: the list of runs always, the host list with --hosts,
