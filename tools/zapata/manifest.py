@@ -67,7 +67,9 @@ def check_place(out_dir, inputs=()):
         raise arguments.ArgumentError(f"--out {arguments.shown(out_dir)}: a home "
                                       "directory; name a directory of the tool's own")
     for path in inputs:
-        if where == _real(os.path.dirname(os.path.abspath(path))):
+        # The directory the name is in, and the one a link named leads to.
+        if where in (_real(os.path.dirname(os.path.abspath(path))),
+                     os.path.dirname(_real(path))):
             raise arguments.ArgumentError(
                 f"--out {arguments.shown(out_dir)}: the directory of "
                 f"{arguments.shown(path)}; name a directory of the tool's own")
