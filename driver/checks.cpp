@@ -422,7 +422,7 @@ std::vector<Finding> checkResults(const Run &run) {
   // not the reaction of a block whose mass overflows it).
   const Field &block = run.FootingRecords;
   for (int r = 1; r <= block.n1 && filesFinite; ++r) {
-    for (int c = 1; c <= 4; ++c) {
+    for (int c = 1; c <= block.n2; ++c) {
       filesFinite = filesFinite && std::isfinite(block(r, c));
     }
   }

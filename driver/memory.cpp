@@ -137,8 +137,10 @@ std::int64_t memoryNeeded(const Run &run) {
   std::int64_t fields =
       16 * grid + fieldBytes(interior, 3) + fieldBytes(nx, 2) + historyBytes(run.ntTotal) + 4096;
   if (usesRigidFooting(run)) {
-    // The records of zapataRigida.txt, four values every twentieth step.
-    fields += fieldBytes((static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1, 4);
+    // The records of zapataRigida.txt, four values every twentieth step
+    // (twelve with the block's motions).
+    fields += fieldBytes((static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1,
+                         footingRecordValues(run));
   }
   if (usesPml(run)) {
     // Four memory variables along x in the side layers, four along z in the

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #ifndef ZAPATA_VERSION
 #error "ZAPATA_VERSION is set by the build from the project version"
@@ -113,17 +114,56 @@ std::string setFooting(Parsed &parsed, std::string_view value) {
 
 // A finite number from 0 up, in single precision: the whole value read, and
 // nothing beyond the range of a float (1e400 is refused, not made infinite).
-std::string setMass(Parsed &parsed, std::string_view value) {
-  parsed.options.massGiven = true;
+bool parseMagnitude(std::string_view value, float &to) {
   float m = 0.0f;
   const auto [end, error] =
       std::from_chars(value.data(), value.data() + value.size(), m, std::chars_format::general);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
       !std::isfinite(m) || !(m >= 0.0f)) {
+    return false;
+  }
+  to = m;
+  return true;
+}
+
+std::string setMass(Parsed &parsed, std::string_view value) {
+  parsed.options.massGiven = true;
+  if (!parseMagnitude(value, parsed.options.mass)) {
     return "option --mass takes a finite number of kg per metre from 0 up, in single "
            "precision (at most 3.4e38)";
   }
-  parsed.options.mass = m;
+  return {};
+}
+
+std::string setMotion(Parsed &parsed, std::string_view value) {
+  parsed.options.motionGiven = true;
+  if (value == "vertical") {
+    parsed.options.motion = Motion::Vertical;
+  } else if (value == "horizontal") {
+    parsed.options.motion = Motion::Horizontal;
+  } else if (value == "rocking") {
+    parsed.options.motion = Motion::Rocking;
+  } else {
+    return "option --motion takes vertical, horizontal or rocking";
+  }
+  return {};
+}
+
+std::string setInertia(Parsed &parsed, std::string_view value) {
+  parsed.options.inertiaGiven = true;
+  if (!parseMagnitude(value, parsed.options.inertia)) {
+    return "option --inertia takes a finite number of kg m per metre from 0 up, in single "
+           "precision (at most 3.4e38)";
+  }
+  return {};
+}
+
+std::string setHeight(Parsed &parsed, std::string_view value) {
+  parsed.options.heightGiven = true;
+  if (!parseMagnitude(value, parsed.options.height)) {
+    return "option --height takes a finite number of metres from 0 up, in single "
+           "precision (at most 3.4e38)";
+  }
   return {};
 }
 
@@ -167,6 +207,23 @@ constexpr OptionRow optionRows[] = {
      "its machine, in kg per metre of footing length\n"
      "(default 0, a massless rigid strip)",
      setMass},
+    {"--motion", "", "KIND",
+     "where the oscillating load acts on the rigid block:\n"
+     "vertical (the default), a force down; horizontal,\n"
+     "a force Qe W along the base, the contact welded\n"
+     "horizontally; or rocking, a moment Qe W^2/6 about\n"
+     "the centre of the base, the base a rigid line; the\n"
+     "dead load stays vertical, and zapataRigida.txt then\n"
+     "holds the block's three motions",
+     setMotion},
+    {"--inertia", "", "J",
+     "the rigid block's mass moment of inertia about its\n"
+     "centre of gravity, kg m per metre (default 0)",
+     setInertia},
+    {"--height", "", "H",
+     "height of the rigid block's centre of gravity above\n"
+     "its base, m (default 0)",
+     setHeight},
 };
 
 // Whether an option given leaves its line after the parameter echo of each
@@ -265,7 +322,10 @@ Result files, written to the working directory (Latin-1 text, CR LF):
   zapataRigida.txt          with --footing=rigid only: the block's
                             displacement and velocity (downward), the soil's
                             reaction (upward) and the applied force, per
-                            metre, every twentieth step; its mass and width
+                            metre, every twentieth step; its mass and width;
+                            with --motion also its horizontal motion, its
+                            turning, the soil's force and moment on it and
+                            the applied ones
 
 Exit status:
   0    the analysis ran to its end
@@ -334,11 +394,22 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
       return result;
     }
   }
-  if (parsed.options.massGiven && parsed.options.footing != Footing::Rigid) {
-    result.command = Command::Refuse;
-    result.refusal = "zapata: option --mass is the mass of the rigid footing and needs "
-                     "--footing=rigid; 'zapata --help' lists the options";
-    return result;
+  if (parsed.options.footing != Footing::Rigid) {
+    // The block's options, in the order --help lists them.
+    const std::pair<bool, std::string_view> blockOptions[] = {
+        {parsed.options.massGiven, "--mass is the mass"},
+        {parsed.options.motionGiven, "--motion is the motion"},
+        {parsed.options.inertiaGiven, "--inertia is the inertia"},
+        {parsed.options.heightGiven, "--height is the height"}};
+    for (const auto &[given, what] : blockOptions) {
+      if (given) {
+        result.command = Command::Refuse;
+        result.refusal = "zapata: option " + std::string(what) +
+                         " of the rigid footing and needs --footing=rigid; 'zapata --help' "
+                         "lists the options";
+        return result;
+      }
+    }
   }
   result.options = parsed.options;
   for (std::size_t index = 0; index < rowCount; ++index) {
@@ -427,6 +498,10 @@ Settings settingsOf(const Options &options) {
   settings.settlement = options.settlement;
   settings.footing = options.footing;
   settings.mass = options.mass;
+  settings.motion = options.motion;
+  settings.motionGiven = options.motionGiven;
+  settings.inertia = options.inertia;
+  settings.height = options.height;
   settings.optionsGiven = options.given;
   return settings;
 }

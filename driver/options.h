@@ -22,6 +22,12 @@ struct Options {
   Footing footing = Footing::Flexible;         // --footing=flexible|rigid
   float mass = 0.0f;                           // --mass=M: the rigid block, kg/m
   bool massGiven = false;                      // whether --mass was given
+  Motion motion = Motion::Vertical;            // --motion=vertical|horizontal|rocking
+  bool motionGiven = false;                    // whether --motion was given
+  float inertia = 0.0f;                        // --inertia=J: the block's, kg m per metre
+  bool inertiaGiven = false;                   // whether --inertia was given
+  float height = 0.0f;                         // --height=H: its centre of gravity, m
+  bool heightGiven = false;                    // whether --height was given
   int threads = 0;                  // OMP_NUM_THREADS: solver threads; 0: zapata's own count
   std::string threadsRefused;       // an OMP_NUM_THREADS that is no count, as given
   bool threadsRefusedGiven = false; // whether threadsRefused holds one

@@ -266,7 +266,15 @@ void endBandStep(StepTeam &team, int b, int nt) {
   const WaveRows &own = team.windows[b].own();
   const int i = run.nD - 1;
   if (b == 0) {
-    const SurfaceSample sample{run.SzD(run.nD, 1), own.vx(1)[i], own.vz(1)[i]};
+    SurfaceSample sample;
+    sample.SzD = run.SzD(run.nD, 1);
+    sample.Vx = own.vx(1)[i];
+    sample.Vz = own.vz(1)[i];
+    const RigidFooting &footing = team.plan.rigid;
+    if (footing.on) {
+      sample.block = blockVelocities(footing, own.vx(1), own.vz(1), own.sx(1));
+      sample.oscillating = own.sz(1)[footing.spare];
+    }
     // The exchange of time levels: the sweep has updated every row in place,
     // and row 1 of Sz, which it never computes, returns to zero.
     std::fill(own.sz(1), own.sz(1) + run.nx, 0.0f);

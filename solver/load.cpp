@@ -1,5 +1,7 @@
 #include "solver/load.h"
 
+#include "solver/footing.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +24,10 @@ float loadValue(int n, float Q0, float Qe, float fr) {
 }
 
 void placeLoad(float *row, const Run &run, int nt) {
+  if (usesRigidFooting(run) && run.motion != Motion::Vertical) {
+    placeFootingLoad(row, run, nt);
+    return;
+  }
   const float q = loadValue(nt, run.Q0, run.Qe, run.fr);
   for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
     row[i - 1] = q;

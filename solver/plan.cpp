@@ -52,23 +52,7 @@ SolverPlan prepareSolver(const Run &run, int bands) {
   plan.k1 = (dt * plan.m1) / run.dx;
   plan.l1 = (dt * plan.lambda1) / run.dz;
   plan.G = dampingFactors();
-  if (usesRigidFooting(run) && run.nB >= 1) {
-    // What is constant in time: the strip, the mass the block moves with (its
-    // own and the soil's of row 1 under it), dt over that mass.
-    RigidFooting &rigid = plan.rigid;
-    rigid.on = true;
-    rigid.first = run.nD - run.nB - 1;
-    rigid.last = run.nD + run.nB - 2;
-    rigid.centre = run.nD - 1;
-    rigid.W = loadedWidth(run);
-    rigid.dx = run.dx;
-    rigid.dz = run.dz;
-    float rho = 0.0f;
-    for (int i = rigid.first + 1; i <= rigid.last + 1; ++i) {
-      rho += run.ro(i, 1);
-    }
-    rigid.stepPerForce = dt / (run.mass + (run.dx * run.dz) * rho);
-  }
+  plan.rigid = prepareRigidFooting(run);
   if (usesPml(run)) {
     plan.pml = preparePml(run);
   }

@@ -13,6 +13,7 @@
 
 #include "model/run.h"
 #include "model/steps.h"
+#include "solver/footing.h"
 #include "threads/team.h"
 
 #include <cstddef>
@@ -22,9 +23,13 @@
 namespace zapata {
 
 // What the surface row gives the progress record and the history: SzD(nD, 1)
-// as loaded in a step, and Vx(nD, 1), Vz(nD, 1) after it.
+// as loaded in a step, and Vx(nD, 1), Vz(nD, 1) after it; with the rigid
+// footing, the block's velocities after it and the oscillating load of the
+// step where the block slides or rocks (solver/footing.h).
 struct SurfaceSample {
   float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f;
+  BlockVelocities block;
+  float oscillating = 0.0f;
 };
 
 // Makes the table of the records of zapataRigida.txt for run.ntTotal steps
@@ -36,6 +41,12 @@ void prepareFootingRecords(Results &results, const Settings &settings);
 // results.FootingRecords (when it has room). Called for every step, in step
 // order.
 void keepFootingSample(Results &results, const StepSample &sample);
+
+// The footing's values of the sample of a step from the surface samples of
+// the step (now) and the step before: the block's velocities, the applied
+// loads and the soil's reactions (what the block's laws leave of the loads).
+void sampleFooting(StepSample &sample, const SurfaceSample &now, const SurfaceSample &before,
+                   const RigidFooting &footing, const Settings &settings);
 
 struct Recorder {
   Run &run;
@@ -56,6 +67,7 @@ struct Recorder {
   bool rigid = false;
   float width = 0.0f;
   bool keepFooting = false;
+  RigidFooting footing;
 
   // For steps first..last, the state before step `first` taken from the
   // fields; `ring` samples at most in flight; each step handed to `observer`
