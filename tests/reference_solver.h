@@ -220,13 +220,11 @@ inline void applyBoundaryDamping(Run &r) {
   }
 }
 
-// One step from the load to the history row, without the progress record and
-// without the work of the last step.
-inline void advanceStep(Run &r, int nt) {
-  r.nt = nt;
+// The load of step nt on the strip of row 1 of Sz. A block that slides or
+// rocks takes the oscillating load itself: the strip carries the dead load,
+// and Sz(nx, 1) the oscillating load.
+inline void placeLoad(Run &r, int nt) {
   const bool blockTakesLoad = r.footing == Footing::Rigid && r.motion != Motion::Vertical;
-  // A block that slides or rocks takes the oscillating load itself: the
-  // strip carries the dead load, and Sz(nx, 1) the oscillating load.
   const float q = reference::loadValue(nt, r.Q0, blockTakesLoad ? 0.0f : r.Qe, r.fr);
   for (int i = r.nD - r.nB; i <= r.nD + r.nB - 1; ++i) {
     r.Sz(i, 1) = q;
@@ -234,6 +232,13 @@ inline void advanceStep(Run &r, int nt) {
   if (blockTakesLoad) {
     r.Sz(r.nx, 1) = reference::oscillatingLoad(nt, r.Qe, r.fr);
   }
+}
+
+// One step from the load to the history row, without the progress record and
+// without the work of the last step.
+inline void advanceStep(Run &r, int nt) {
+  r.nt = nt;
+  reference::placeLoad(r, nt);
   r.SzD(r.nD, 1) = r.Sz(r.nD, 1);
   const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
   reference::updateVelocity(r);

@@ -9,13 +9,13 @@
 #include "model/fpenv.h"
 #include "model/run.h"
 #include "solver/bands.h"
-#include "threads/cpus.h"
-#include "threads/teamsize.h"
 #include "solver/kernels.h"
 #include "solver/load.h"
 #include "solver/timeloop.h"
 #include "tests/band_plan.h"
 #include "tests/reference_solver.h"
+#include "threads/cpus.h"
+#include "threads/teamsize.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +350,8 @@ struct IdentityCase {
   int bands;
   Footing footing = Footing::Flexible;
   float mass = 0.0f;
+  Motion motion = Motion::Vertical;
+  float inertia = 0.0f;
 };
 
 // Loaded strip, two strata, dx != dz, waves in every damping band after a few
@@ -376,11 +378,50 @@ const IdentityCase identityCases[] = {
      45,
      Footing::Rigid,
      300.0f},
+    // The block sliding and rocking, massless and with a mass and an inertia
+    // some thirty times the soil's under it (2000 x 0.05 x 0.04 x 0.04375 m2
+    // = 0.175 kg m), on the first grid and the narrow one.
+    {"slidingMassless60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Rigid,
+     0.0f,
+     Motion::Horizontal},
+    {"slidingBlockNarrow43x45",
+     {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f},
+     45,
+     Footing::Rigid,
+     300.0f,
+     Motion::Horizontal},
+    {"rockingMassless60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     7,
+     Footing::Rigid,
+     0.0f,
+     Motion::Rocking},
+    {"rockingBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Rigid,
+     750.0f,
+     Motion::Rocking,
+     5.0f},
+    {"rockingBlockNarrow43x45",
+     {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f},
+     45,
+     Footing::Rigid,
+     300.0f,
+     Motion::Rocking,
+     2.0f},
 };
 
 void buildCase(Run &run, const IdentityCase &c) {
   run.footing = c.footing;
   run.mass = c.mass;
+  run.motion = c.motion;
+  run.motionGiven = c.motion != Motion::Vertical;
+  run.inertia = c.inertia;
+  run.height = 0.5f;
   buildRun(run, c.grid);
 }
 
