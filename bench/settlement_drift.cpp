@@ -52,9 +52,9 @@ int main() {
         computeDerivedConstants(*run);
         setUpModel(*run);
         const int threads = 1;
-        const SolverPlan plan = prepareSolver(*run, threads);
+        const SolverPlan plan = prepareSolver(*run, *run, *run, *run, threads);
         if (boundary == Boundary::Pml) {
-          createPmlMemory(*run, plan.pml);
+          createPmlMemory(*run, *run, plan.pml);
         }
         double surface = 0.0, surfaceAtFull = 0.0;
         float settlementAtFull = 0.0f;

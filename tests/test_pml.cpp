@@ -91,8 +91,8 @@ StepPair unloadedPair(int cells) {
     fillWaves(*run);
     std::memset(run->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(run->nx));
   }
-  p.plan = prepareSolver(*p.product, 3);
-  createPmlMemory(*p.product, p.plan.pml);
+  p.plan = prepareSolver(*p.product, *p.product, *p.product, *p.product, 3);
+  createPmlMemory(*p.product, *p.product, p.plan.pml);
   return p;
 }
 
@@ -362,8 +362,8 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
                   static_cast<std::size_t>(((*start).*from).size()) * sizeof(float));
     }
   }
-  const SolverPlan plan1 = prepareSolver(*reference, 1);
-  createPmlMemory(*reference, plan1.pml);
+  const SolverPlan plan1 = prepareSolver(*reference, *reference, *reference, *reference, 1);
+  createPmlMemory(*reference, *reference, plan1.pml);
   LayerReference layer(*reference, plan1.pml, reference->pml);
   for (int nt = 1; nt <= 150; ++nt) {
     referenceLayerStep(*reference, layer, nt);
@@ -389,14 +389,16 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
       rows[static_cast<std::size_t>(j - 1)] = j;
     }
     const Split splits[] = {
-        {"balanced", prepareSolver(*reference, threads)},
-        {"several to a thread", prepareSolver(*reference, 3 * threads)},
+        {"balanced", prepareSolver(*reference, *reference, *reference, *reference, threads)},
+        {"several to a thread",
+         prepareSolver(*reference, *reference, *reference, *reference, 3 * threads)},
         {"of one row", planWithBands(*reference, rows)},
         {"uneven", planWithBands(*reference, uneven)},
-        {"split anew every 7 steps", prepareSolver(*reference, 3 * threads), 7},
+        {"split anew every 7 steps",
+         prepareSolver(*reference, *reference, *reference, *reference, 3 * threads), 7},
         {"uneven, split anew every 16 steps", planWithBands(*reference, uneven), 16},
         {"team shrinking and growing every 9 steps",
-         prepareSolver(*reference, threads),
+         prepareSolver(*reference, *reference, *reference, *reference, threads),
          9,
          {threads, 1, std::max(1, threads - 1), threads, std::max(1, threads / 2)}},
     };
@@ -411,7 +413,7 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
           std::memcpy(((*run).*f).data(), ((*start).*f).data(),
                       static_cast<std::size_t>(((*start).*f).size()) * sizeof(float));
         }
-        createPmlMemory(*run, plan.pml);
+        createPmlMemory(*run, *run, plan.pml);
         advanceSteps(*run, plan, 1, 150, threads);
         advanceSteps(*run, plan, 30001, 30150, threads);
         const std::string where = std::string(footing == Footing::Rigid ? "rigid, " : "") +
@@ -449,8 +451,8 @@ TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {
     zapata::Run &run = *runs[k];
     run.Q0 = 50000.0f;
     run.fr = k == 0 ? 1.0f : 100.0f;
-    const SolverPlan plan = prepareSolver(run, 2);
-    createPmlMemory(run, plan.pml);
+    const SolverPlan plan = prepareSolver(run, run, run, run, 2);
+    createPmlMemory(run, run, plan.pml);
     advanceSteps(run, plan, 1, 2000, 2);
     advanceSteps(run, plan, 29901, 30300, 2);
   }
@@ -512,8 +514,8 @@ TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
   setUpModel(*run);
   // The peaks are taken over every step's row.
   createHistory(run->Hist, run->ntTotal, 1);
-  const SolverPlan plan = prepareSolver(*run, 2);
-  createPmlMemory(*run, plan.pml);
+  const SolverPlan plan = prepareSolver(*run, *run, *run, *run, 2);
+  createPmlMemory(*run, *run, plan.pml);
   advanceSteps(*run, plan, 1, 300000, 2);
   auto peak = [&](int first, int last) {
     float p = 0.0f;

@@ -54,9 +54,9 @@ TEST(ElasticSettlement, EachLoadedColumnIsItsOwnSurfaceDisplacement) {
     run->ntTotal = steps;
     computeDerivedConstants(*run);
     setUpModel(*run);
-    const SolverPlan plan = prepareSolver(*run, 1);
+    const SolverPlan plan = prepareSolver(*run, *run, *run, *run, 1);
     if (c.boundary == Boundary::Pml) {
-      createPmlMemory(*run, plan.pml);
+      createPmlMemory(*run, *run, plan.pml);
     }
     const int last = c.boundary == Boundary::Pml ? run->nz - run->pmlCells : run->nz;
     // Downward displacements of Vz(i, 1) and Vz(i, last), summed in double.
