@@ -46,11 +46,6 @@ void copyToNewLevel(Fields &fields) {
   }
 }
 
-void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
-                  StepObserver *observer) {
-  runSteps(run, plan, first, last, threads, observer);
-}
-
 void runTimeLoop(Run &run, int threads, StepObserver *observer) {
   if (usesRigidFooting(run)) {
     prepareFootingRecords(run, run);
@@ -59,7 +54,7 @@ void runTimeLoop(Run &run, int threads, StepObserver *observer) {
   if (usesPml(run)) {
     createPmlMemory(run, run, plan.pml);
   }
-  runSteps(run, plan, 1, run.ntTotal, threads, observer);
+  advanceSteps(run, plan, 1, run.ntTotal, threads, observer);
   copyToNewLevel(run);
 }
 

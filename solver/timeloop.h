@@ -8,6 +8,7 @@
 #include "model/run.h"
 #include "model/steps.h"
 #include "solver/kernels.h"
+#include "solver/schedule.h"
 
 namespace zapata {
 
@@ -29,14 +30,6 @@ int freeCpus();
 // SxN, SzN, SxzN, read after the run by the post-run reductions and the result
 // files.
 void copyToNewLevel(Fields &fields);
-
-// Steps first..last on the given number of threads (at most one per band of
-// the plan), each step from the load to the history row and the exchange of
-// time levels, each step handed to `observer` when it is set; no work of the
-// last step. The wave fields are updated in place: Vx, Vz, Sx, Sz, Sxz hold
-// the level of step `last` afterwards (row 1 of Sz zero).
-void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
-                  StepObserver *observer = nullptr);
 
 // Runs steps 1..run.ntTotal on `threads` threads (solverThreads), handing
 // each step to `observer` when it is set and, with the rigid footing, keeping
