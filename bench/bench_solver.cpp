@@ -75,7 +75,7 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool pr
   } else if (threads < 0) {
     threads = zapata::solverThreads(*run, *run, zapata::freeCpus());
   }
-  zapata::SolverPlan plan = zapata::prepareSolver(*run, *run, *run, *run, threads);
+  zapata::SolverPlan plan = zapata::prepareSolver(*run, threads);
   if (block > 0) {
     plan.blockSteps = block;
   }

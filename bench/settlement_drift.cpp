@@ -52,7 +52,7 @@ int main() {
         computeDerivedConstants(*run);
         setUpModel(*run);
         const int threads = 1;
-        const SolverPlan plan = prepareSolver(*run, *run, *run, *run, threads);
+        const SolverPlan plan = prepareSolver(*run, threads);
         if (boundary == Boundary::Pml) {
           createPmlMemory(*run, *run, plan.pml);
         }

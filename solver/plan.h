@@ -83,5 +83,9 @@ std::array<float, dampingWidth> dampingFactors();
 // bands (at most one per row) of about equal cost.
 SolverPlan prepareSolver(const Answers &answers, const Grid &grid, const Settings &settings,
                          const Fields &fields, int bands);
+// The same for a whole run, which holds those four records.
+inline SolverPlan prepareSolver(const Run &run, int bands) {
+  return prepareSolver(run, run, run, run, bands);
+}
 
 } // namespace zapata

@@ -50,7 +50,7 @@ void runTimeLoop(Run &run, int threads, StepObserver *observer) {
   if (usesRigidFooting(run)) {
     prepareFootingRecords(run, run);
   }
-  const SolverPlan plan = prepareSolver(run, run, run, run, threads);
+  const SolverPlan plan = prepareSolver(run, threads);
   if (usesPml(run)) {
     createPmlMemory(run, run, plan.pml);
   }

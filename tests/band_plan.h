@@ -11,7 +11,7 @@ namespace zapata::testing_support {
 
 // Bands of the given last rows (the last one nz).
 inline SolverPlan planWithBands(const Run &run, const std::vector<int> &lastRows) {
-  SolverPlan plan = prepareSolver(run, run, run, run, 1);
+  SolverPlan plan = prepareSolver(run, 1);
   plan.bandFirst.clear();
   plan.bandLast.clear();
   int first = 1;

@@ -102,8 +102,8 @@ inline ReflectionFigure measureReflection(Boundary boundary, int cells, bool obl
 
   releasePulse(*small, si, sj);
   releasePulse(*large, si + shift, sj);
-  const SolverPlan smallPlan = prepareSolver(*small, *small, *small, *small, 1);
-  const SolverPlan largePlan = prepareSolver(*large, *large, *large, *large, 1);
+  const SolverPlan smallPlan = prepareSolver(*small, 1);
+  const SolverPlan largePlan = prepareSolver(*large, 1);
   if (smallPlan.pml.cells > 0) {
     createPmlMemory(*small, *small, smallPlan.pml);
   }

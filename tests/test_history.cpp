@@ -51,7 +51,7 @@ TEST(History, KeptRowsAreThoseOfATableOfEveryRow) {
     kept->Hist(21, 3) = 9.0f;
     kept->Hist(steps, 2) = 9.0f;
     for (zapata::Run *run : {kept.get(), every.get()}) {
-      const SolverPlan plan = prepareSolver(*run, *run, *run, *run, 1);
+      const SolverPlan plan = prepareSolver(*run, 1);
       advanceSteps(*run, plan, 1, steps, 1);
     }
     for (int n = 1; n <= steps; ++n) {

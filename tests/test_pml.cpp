@@ -91,7 +91,7 @@ StepPair unloadedPair(int cells) {
     fillWaves(*run);
     std::memset(run->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(run->nx));
   }
-  p.plan = prepareSolver(*p.product, *p.product, *p.product, *p.product, 3);
+  p.plan = prepareSolver(*p.product, 3);
   createPmlMemory(*p.product, *p.product, p.plan.pml);
   return p;
 }
@@ -362,7 +362,7 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
                   static_cast<std::size_t>(((*start).*from).size()) * sizeof(float));
     }
   }
-  const SolverPlan plan1 = prepareSolver(*reference, *reference, *reference, *reference, 1);
+  const SolverPlan plan1 = prepareSolver(*reference, 1);
   createPmlMemory(*reference, *reference, plan1.pml);
   LayerReference layer(*reference, plan1.pml, reference->pml);
   for (int nt = 1; nt <= 150; ++nt) {
@@ -389,16 +389,14 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
       rows[static_cast<std::size_t>(j - 1)] = j;
     }
     const Split splits[] = {
-        {"balanced", prepareSolver(*reference, *reference, *reference, *reference, threads)},
-        {"several to a thread",
-         prepareSolver(*reference, *reference, *reference, *reference, 3 * threads)},
+        {"balanced", prepareSolver(*reference, threads)},
+        {"several to a thread", prepareSolver(*reference, 3 * threads)},
         {"of one row", planWithBands(*reference, rows)},
         {"uneven", planWithBands(*reference, uneven)},
-        {"split anew every 7 steps",
-         prepareSolver(*reference, *reference, *reference, *reference, 3 * threads), 7},
+        {"split anew every 7 steps", prepareSolver(*reference, 3 * threads), 7},
         {"uneven, split anew every 16 steps", planWithBands(*reference, uneven), 16},
         {"team shrinking and growing every 9 steps",
-         prepareSolver(*reference, *reference, *reference, *reference, threads),
+         prepareSolver(*reference, threads),
          9,
          {threads, 1, std::max(1, threads - 1), threads, std::max(1, threads / 2)}},
     };
@@ -451,7 +449,7 @@ TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {
     zapata::Run &run = *runs[k];
     run.Q0 = 50000.0f;
     run.fr = k == 0 ? 1.0f : 100.0f;
-    const SolverPlan plan = prepareSolver(run, run, run, run, 2);
+    const SolverPlan plan = prepareSolver(run, 2);
     createPmlMemory(run, run, plan.pml);
     advanceSteps(run, plan, 1, 2000, 2);
     advanceSteps(run, plan, 29901, 30300, 2);
@@ -514,7 +512,7 @@ TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
   setUpModel(*run);
   // The peaks are taken over every step's row.
   createHistory(run->Hist, run->ntTotal, 1);
-  const SolverPlan plan = prepareSolver(*run, *run, *run, *run, 2);
+  const SolverPlan plan = prepareSolver(*run, 2);
   createPmlMemory(*run, *run, plan.pml);
   advanceSteps(*run, plan, 1, 300000, 2);
   auto peak = [&](int first, int last) {

@@ -85,7 +85,7 @@ TEST_F(RigidFooting, SamplesFollowNewtonsLawAndTheLoad) {
   // 720 kg/m), and for the massless one, whose reaction is the force.
   for (float mass : {0.0f, 200.0f, 5000.0f}) {
     auto run = makeRun(Footing::Rigid, mass, 3.0e4f, 2.0e4f, 100001);
-    const SolverPlan plan = prepareSolver(*run, *run, *run, *run, 1);
+    const SolverPlan plan = prepareSolver(*run, 1);
     std::vector<StepSample> s = sampledSteps(*run, plan, 1, 400, 1);
     const std::vector<StepSample> late = sampledSteps(*run, plan, 30001, 30400, 1);
     s.insert(s.end(), late.begin(), late.end());
@@ -121,7 +121,7 @@ TEST_F(RigidFooting, SamplesAreTheSameOnAnyNumberOfThreads) {
   // steps and in segments split anew by speed: what the other bands
   // recompute of rows 1 and 2 never reaches the samples.
   auto one = makeRun(Footing::Rigid, 2000.0f, 3.0e4f, 2.0e4f, 100001);
-  const SolverPlan single = prepareSolver(*one, *one, *one, *one, 1);
+  const SolverPlan single = prepareSolver(*one, 1);
   const std::vector<StepSample> expected = sampledSteps(*one, single, 1, 120, 1);
   const int nz = one->nz;
   for (int threads : {2, 3, 7}) {
@@ -162,7 +162,7 @@ struct Settled final : StepObserver {
 };
 std::unique_ptr<Settled> settle(Footing footing, float mass, int steps) {
   auto run = makeRun(footing, mass, 3.0e4f, 0.0f, 100001);
-  const SolverPlan plan = prepareSolver(*run, *run, *run, *run, 1);
+  const SolverPlan plan = prepareSolver(*run, 1);
   auto out = std::make_unique<Settled>();
   out->run = run.get();
   out->columns.assign(static_cast<std::size_t>(2 * run->nB), 0.0f);

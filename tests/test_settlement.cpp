@@ -54,7 +54,7 @@ TEST(ElasticSettlement, EachLoadedColumnIsItsOwnSurfaceDisplacement) {
     run->ntTotal = steps;
     computeDerivedConstants(*run);
     setUpModel(*run);
-    const SolverPlan plan = prepareSolver(*run, *run, *run, *run, 1);
+    const SolverPlan plan = prepareSolver(*run, 1);
     if (c.boundary == Boundary::Pml) {
       createPmlMemory(*run, *run, plan.pml);
     }

@@ -154,7 +154,7 @@ const GridCase firstStepGrid{81, 57, 40, 5, 0.1f, 0.1f, 1000, 3.0e6f, 0.0f, 10.0
 TEST_F(Solver, FirstStepLoadsTheStripAndDrivesOnlyItsSurfaceVelocity) {
   zapata::Run run;
   buildRun(run, firstStepGrid);
-  const SolverPlan plan = prepareSolver(run, run, run, run, 1);
+  const SolverPlan plan = prepareSolver(run, 1);
   advanceSteps(run, plan, 1, 1, 1);
 
   const float q1 = 3.0e6f / (0.0f - 30000.0f);
@@ -193,7 +193,7 @@ TEST_F(Solver, FirstStepLoadsTheStripAndDrivesOnlyItsSurfaceVelocity) {
 TEST_F(Solver, SurfaceRowOfSzNAndTheUnwrittenEdgesStayZero) {
   zapata::Run run;
   buildRun(run, {61, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f});
-  const SolverPlan plan = prepareSolver(run, run, run, run, 3);
+  const SolverPlan plan = prepareSolver(run, 3);
   advanceSteps(run, plan, 1, 201, 3);
   copyToNewLevel(run);
   const int nx = run.nx, nz = run.nz;
@@ -235,7 +235,7 @@ struct DampedGrid {
   SolverPlan plan;
   DampedGrid(int nx, int nz, float value) {
     buildRun(run, {nx, nz, nx / 2, 0, 0.1f, 0.1f, 1000, 0.0f, 0.0f, 1.0f});
-    plan = prepareSolver(run, run, run, run, 1);
+    plan = prepareSolver(run, 1);
     for (std::ptrdiff_t k = 0; k < run.Vx.size(); ++k) {
       run.Vx.data()[k] = value;
       run.Vz.data()[k] = value;
@@ -297,7 +297,7 @@ TEST_F(Solver, DampingKeepsSignsAndOrdersSharedColumnsLeftThenRight) {
 TEST_F(Solver, HistoryRowsFollowTheirRules) {
   zapata::Run run;
   buildRun(run, {61, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f});
-  const SolverPlan plan = prepareSolver(run, run, run, run, 1);
+  const SolverPlan plan = prepareSolver(run, 1);
   // Leave stale values in Hist: step 1 clears them.
   run.Hist(1, 1) = 9.0f;
   run.Hist(500, 3) = 9.0f;
@@ -396,7 +396,7 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
   zapata::Run product, ref;
   buildCase(product, c);
   buildCase(ref, c);
-  const SolverPlan plan = prepareSolver(product, product, product, product, c.bands);
+  const SolverPlan plan = prepareSolver(product, c.bands);
   for (int nt : identitySteps()) {
     advanceSteps(product, plan, nt, nt, 1);
     reference::advanceStep(ref, nt);
@@ -445,16 +445,16 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
     // whatever the split the timing gives, the bits stay the same.
     const std::vector<int> uneven = {1, 3, 20, 40, 41, nz - 1, nz};
     const Split splits[] = {
-        {"balanced", prepareSolver(ref, ref, ref, ref, threads)},
-        {"several to a thread", prepareSolver(ref, ref, ref, ref, threads * c.bands)},
+        {"balanced", prepareSolver(ref, threads)},
+        {"several to a thread", prepareSolver(ref, threads * c.bands)},
         {"uneven", planWithBands(ref, uneven)},
-        {"split anew every 7 steps", prepareSolver(ref, ref, ref, ref, threads * c.bands), 7},
+        {"split anew every 7 steps", prepareSolver(ref, threads * c.bands), 7},
         {"uneven, split anew every 16 steps", planWithBands(ref, uneven), 16},
         // Threads giving up their bands and taking them back between
         // segments, as they do on a loaded machine: a thread that sits a
         // segment out must not hold up the team, nor find its rows gone.
         {"team shrinking and growing every 9 steps",
-         prepareSolver(ref, ref, ref, ref, threads),
+         prepareSolver(ref, threads),
          9,
          {threads, 1, std::max(1, threads - 1), threads, std::max(1, threads / 2)}},
     };
