@@ -5,40 +5,41 @@
 
 namespace zapata {
 
-RigidFooting prepareRigidFooting(const Run &run) {
+RigidFooting prepareRigidFooting(const Answers &answers, const Grid &grid, const Settings &settings,
+                                 const Fields &fields) {
   RigidFooting rigid;
-  if (!usesRigidFooting(run) || run.nB < 1) {
+  if (!usesRigidFooting(settings) || grid.nB < 1) {
     return rigid;
   }
   // What is constant in time: the strip, the mass the block moves with (its
   // own and the soil's of row 1 under it), dt over that mass, and the same
   // for the horizontal velocities of the surface and for the turning.
   rigid.on = true;
-  rigid.motion = run.motion;
-  rigid.first = run.nD - run.nB - 1;
-  rigid.last = run.nD + run.nB - 2;
-  rigid.centre = run.nD - 1;
-  rigid.spare = run.nx - 1;
-  rigid.W = loadedWidth(run);
-  rigid.dx = run.dx;
-  rigid.dz = run.dz;
-  rigid.halfDz = run.dz * 0.5f;
+  rigid.motion = settings.motion;
+  rigid.first = grid.nD - grid.nB - 1;
+  rigid.last = grid.nD + grid.nB - 2;
+  rigid.centre = grid.nD - 1;
+  rigid.spare = grid.nx - 1;
+  rigid.W = loadedWidth(answers, grid);
+  rigid.dx = answers.dx;
+  rigid.dz = answers.dz;
+  rigid.halfDz = answers.dz * 0.5f;
   rigid.momentArm = (rigid.W * rigid.W) / 6.0f;
-  rigid.height = run.height;
+  rigid.height = settings.height;
   float rho = 0.0f;
   float rhoTurn = 0.0f;
   for (int i = rigid.first + 1; i <= rigid.last + 1; ++i) {
-    rho += run.ro(i, 1);
+    rho += fields.ro(i, 1);
     const float e = rigidOffset(rigid, i - 1);
-    rhoTurn += run.ro(i, 1) * (e * e);
+    rhoTurn += fields.ro(i, 1) * (e * e);
   }
-  rigid.stepPerForce = dt / (run.mass + (run.dx * run.dz) * rho);
+  rigid.stepPerForce = dt / (settings.mass + (answers.dx * answers.dz) * rho);
   float rhoX = 0.0f;
   for (int i = rigid.first + 1; i <= rigid.last + 2; ++i) {
-    rhoX += run.ro(i, 1);
+    rhoX += fields.ro(i, 1);
   }
-  rigid.stepPerForceX = dt / (run.mass + (run.dx * rigid.halfDz) * rhoX);
-  rigid.stepPerMoment = dt / (run.inertia + (run.dx * run.dz) * rhoTurn);
+  rigid.stepPerForceX = dt / (settings.mass + (answers.dx * rigid.halfDz) * rhoX);
+  rigid.stepPerMoment = dt / (settings.inertia + (answers.dx * answers.dz) * rhoTurn);
   return rigid;
 }
 
@@ -60,12 +61,16 @@ float deadLoad(int n, float Q0) {
   return n <= loadRampSteps ? (static_cast<float>(n) * Q0) / (0.0f - ramp) : -Q0;
 }
 
-void placeFootingLoad(float *row, const Run &run, int nt) {
-  const float q = deadLoad(nt, run.Q0);
-  for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
+void placeFootingLoad(float *row, const RigidFooting &rigid, const Answers &answers,
+                      const Grid &grid, int nt) {
+  if (!rigid.on || rigid.motion == Motion::Vertical) {
+    return;
+  }
+  const float q = deadLoad(nt, answers.Q0);
+  for (int i = grid.nD - grid.nB; i <= grid.nD + grid.nB - 1; ++i) {
     row[i - 1] = q;
   }
-  row[run.nx - 1] = oscillatingLoad(nt, run.Qe, run.fr);
+  row[rigid.spare] = oscillatingLoad(nt, answers.Qe, answers.fr);
 }
 
 BlockVelocities blockVelocities(const RigidFooting &rigid, const float *Vx1, const float *Vz1,

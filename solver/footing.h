@@ -71,7 +71,8 @@ inline float rigidOffset(const RigidFooting &rigid, int c) {
 
 // The footing's constants for the run (off without the rigid footing or a
 // loaded column).
-RigidFooting prepareRigidFooting(const Run &run);
+RigidFooting prepareRigidFooting(const Answers &answers, const Grid &grid, const Settings &settings,
+                                 const Fields &fields);
 
 // The oscillating part of the load of step n: A cos(w t) of the load with its
 // amplitude ramp, 0 up to the end of the dead-load ramp (solver/load.h).
@@ -79,10 +80,12 @@ float oscillatingLoad(int n, float Qe, float fr);
 // The dead part: the ramp, then Q0, as a surface stress (negative pressing).
 float deadLoad(int n, float Q0);
 
-// The surface load of step nt on the strip of a row that is zero, where the
-// block rocks or slides: the dead load on the strip, the oscillating load
-// in the spare cell.
-void placeFootingLoad(float *row, const Run &run, int nt);
+// Where the block slides or rocks, the surface load of step nt on the strip
+// of a row that holds the load of the step (solver/load.h placeLoad): the
+// dead load on the strip, the oscillating load in the spare cell; nothing
+// otherwise.
+void placeFootingLoad(float *row, const RigidFooting &rigid, const Answers &answers,
+                      const Grid &grid, int nt);
 
 // The block's velocities as row 1 holds them (Vx, Vz and Sx of row 1): U and
 // V at the base's centre, w its rate of turning. What the contact does not

@@ -19,9 +19,10 @@ std::array<float, dampingWidth> dampingFactors() {
   return G;
 }
 
-SolverPlan prepareSolver(const Run &run, int bands) {
+SolverPlan prepareSolver(const Answers &answers, const Grid &grid, const Settings &settings,
+                         const Fields &fields, int bands) {
   SolverPlan plan;
-  const int nz = run.nz;
+  const int nz = grid.nz;
   const auto rows = static_cast<std::size_t>(nz + 1);
   plan.ax.assign(rows, 0.0f);
   plan.az.assign(rows, 0.0f);
@@ -34,27 +35,27 @@ SolverPlan prepareSolver(const Run &run, int bands) {
   // The material of a row is the same in every column (set-up), so column 1
   // speaks for the row.
   for (int j = 1; j <= nz; ++j) {
-    const float ro = run.ro(1, j);
-    const float mu = run.mu(1, j);
-    const float lambda = run.lambda(1, j);
+    const float ro = fields.ro(1, j);
+    const float mu = fields.mu(1, j);
+    const float lambda = fields.lambda(1, j);
     const float a = dt / ro;
-    plan.ax[j] = a / run.dx;
-    plan.az[j] = a / run.dz;
-    plan.kx[j] = ((mu * 2.0f + lambda) * dt) / run.dx;
-    plan.lx[j] = (lambda * dt) / run.dz;
-    plan.kz[j] = ((mu * 2.0f + lambda) * dt) / run.dz;
-    plan.lz[j] = (lambda * dt) / run.dx;
-    plan.ks[j] = (mu * dt) / run.dz;
-    plan.ls[j] = (mu * dt) / run.dx;
+    plan.ax[j] = a / answers.dx;
+    plan.az[j] = a / answers.dz;
+    plan.kx[j] = ((mu * 2.0f + lambda) * dt) / answers.dx;
+    plan.lx[j] = (lambda * dt) / answers.dz;
+    plan.kz[j] = ((mu * 2.0f + lambda) * dt) / answers.dz;
+    plan.lz[j] = (lambda * dt) / answers.dx;
+    plan.ks[j] = (mu * dt) / answers.dz;
+    plan.ls[j] = (mu * dt) / answers.dx;
   }
-  plan.lambda1 = run.lambda(1, 1);
-  plan.m1 = run.mu(1, 1) * 2.0f + plan.lambda1;
-  plan.k1 = (dt * plan.m1) / run.dx;
-  plan.l1 = (dt * plan.lambda1) / run.dz;
+  plan.lambda1 = fields.lambda(1, 1);
+  plan.m1 = fields.mu(1, 1) * 2.0f + plan.lambda1;
+  plan.k1 = (dt * plan.m1) / answers.dx;
+  plan.l1 = (dt * plan.lambda1) / answers.dz;
   plan.G = dampingFactors();
-  plan.rigid = prepareRigidFooting(run);
-  if (usesPml(run)) {
-    plan.pml = preparePml(run);
+  plan.rigid = prepareRigidFooting(answers, grid, settings, fields);
+  if (usesPml(settings)) {
+    plan.pml = preparePml(answers, grid, settings, fields);
   }
 
   splitRowsByShare(plan, nz,

@@ -9,13 +9,13 @@ namespace zapata {
 namespace {
 
 // History row of step nt; step 1 clears the table and stores nothing.
-void recordHistoryRow(Run &run, int nt, const SurfaceSample &now, float Sz41, float dS) {
+void recordHistoryRow(Results &results, int nt, const SurfaceSample &now, float Sz41, float dS) {
   if (nt == 1) {
-    run.Hist.clear();
+    results.Hist.clear();
     return;
   }
   // Sign reversal as a subtraction from zero: a zero stress is stored as +0.0.
-  run.Hist.store(nt, {static_cast<float>(nt), 0.0f - now.SzD, now.Vx, now.Vz, 0.0f - Sz41, dS});
+  results.Hist.store(nt, {static_cast<float>(nt), 0.0f - now.SzD, now.Vx, now.Vz, 0.0f - Sz41, dS});
 }
 
 } // namespace
@@ -59,7 +59,7 @@ void keepFootingSample(Results &results, const StepSample &s) {
 }
 
 void sampleFooting(StepSample &sample, const SurfaceSample &now, const SurfaceSample &before,
-                   const RigidFooting &footing, const Settings &settings) {
+                   const RigidFooting &footing, float mass, float inertia) {
   // The block's velocity is Vz(nD, 1), the centre of the strip (rocking, the
   // rigid line's value at the centre); a reaction is what the block's law
   // leaves of the applied load. Where the contact does not hold the block,
@@ -73,30 +73,33 @@ void sampleFooting(StepSample &sample, const SurfaceSample &now, const SurfaceSa
   if (footing.motion == Motion::Horizontal) {
     sample.reaction = sample.force;
     sample.forceX = now.oscillating * W;
-    sample.reactionX = sample.forceX - (settings.mass * (now.block.U - before.block.U)) / dt;
+    sample.reactionX = sample.forceX - (mass * (now.block.U - before.block.U)) / dt;
     return;
   }
-  sample.reaction = sample.force - (settings.mass * (now.block.V - before.block.V)) / dt;
+  sample.reaction = sample.force - (mass * (now.block.V - before.block.V)) / dt;
   if (footing.motion == Motion::Rocking) {
     sample.moment = now.oscillating * footing.momentArm;
-    sample.momentSoil = sample.moment - (settings.inertia * (now.block.w - before.block.w)) / dt;
+    sample.momentSoil = sample.moment - (inertia * (now.block.w - before.block.w)) / dt;
   }
 }
 
-Recorder::Recorder(Run &r, int first, int to, int slots, StepObserver *observer)
-    : run(r), observer(observer), last(to), ring(slots), surface(static_cast<std::size_t>(slots)),
-      Sz41(static_cast<std::size_t>(slots)), rigid(usesRigidFooting(r) && r.nB >= 1),
-      width(loadedWidth(r)), keepFooting(usesRigidFooting(r)), footing(prepareRigidFooting(r)) {
+Recorder::Recorder(const Answers &a, const Grid &g, const Settings &settings, const Fields &f,
+                   Results &r, int first, int to, int slots, StepObserver *observer)
+    : answers(a), grid(g), fields(f), results(r), observer(observer), last(to), ring(slots),
+      surface(static_cast<std::size_t>(slots)), Sz41(static_cast<std::size_t>(slots)),
+      rigid(usesRigidFooting(settings) && g.nB >= 1), keepFooting(usesRigidFooting(settings)),
+      footing(prepareRigidFooting(a, g, settings, f)), mass(settings.mass),
+      inertia(settings.inertia) {
   surfaced.value.store(first - 1, std::memory_order_relaxed);
   recorded.value.store(first - 1, std::memory_order_relaxed);
   // The state before step `first`, which its progress record shows.
   SurfaceSample &before = surface[slot(first - 1)];
-  before.Vx = run.Vx(run.nD, 1);
-  before.Vz = run.Vz(run.nD, 1);
+  before.Vx = fields.Vx(grid.nD, 1);
+  before.Vz = fields.Vz(grid.nD, 1);
   if (footing.on) {
-    before.block = blockVelocities(footing, run.Vx.row(1), run.Vz.row(1), run.Sx.row(1));
+    before.block = blockVelocities(footing, fields.Vx.row(1), fields.Vz.row(1), fields.Sx.row(1));
   }
-  Sz41[slot(first - 1)] = run.Sz(run.nD, historyRow);
+  Sz41[slot(first - 1)] = fields.Sz(grid.nD, historyRow);
 }
 
 void Recorder::surfaceDone(int nt, const SurfaceSample &s) {
@@ -126,15 +129,15 @@ void Recorder::recordUpTo(int upTo) {
     const SurfaceSample &now = surface[slot(nt)];
     const SurfaceSample &before = surface[slot(nt - 1)];
     const float Sz41Before = Sz41[slot(nt - 1)];
-    const float dS = settlementIncrement(run, Sz41Before);
-    recordHistoryRow(run, nt, now, Sz41[slot(nt)], dS);
+    const float dS = settlementIncrement(answers, grid, fields, Sz41Before);
+    recordHistoryRow(results, nt, now, Sz41[slot(nt)], dS);
     if (observer != nullptr || keepFooting) {
       StepSample sample{nt, now.SzD, before.Vx, before.Vz, Sz41Before, dS};
       if (rigid) {
-        sampleFooting(sample, now, before, footing, run);
+        sampleFooting(sample, now, before, footing, mass, inertia);
       }
       if (keepFooting) {
-        keepFootingSample(run, sample);
+        keepFootingSample(results, sample);
       }
       if (observer != nullptr) {
         try {

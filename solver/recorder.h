@@ -32,7 +32,7 @@ struct SurfaceSample {
   float oscillating = 0.0f;
 };
 
-// Makes the table of the records of zapataRigida.txt for run.ntTotal steps
+// Makes the table of the records of zapataRigida.txt for settings.ntTotal steps
 // (FatalError 179 or 41 as createField) and zeroes the block's displacement.
 void prepareFootingRecords(Results &results, const Settings &settings);
 
@@ -46,10 +46,15 @@ void keepFootingSample(Results &results, const StepSample &sample);
 // the step (now) and the step before: the block's velocities, the applied
 // loads and the soil's reactions (what the block's laws leave of the loads).
 void sampleFooting(StepSample &sample, const SurfaceSample &now, const SurfaceSample &before,
-                   const RigidFooting &footing, const Settings &settings);
+                   const RigidFooting &footing, float mass, float inertia);
 
 struct Recorder {
-  Run &run;
+  // What the history rows are computed from, and where they and the
+  // footing's records go.
+  const Answers &answers;
+  const Grid &grid;
+  const Fields &fields;
+  Results &results;
   // Told of every step when set.
   StepObserver *observer;
   int last;
@@ -62,17 +67,18 @@ struct Recorder {
   Signal surfaced, recorded;
   // What the observer threw first, for the caller of the loop.
   std::exception_ptr failure;
-  // Whether the samples carry the rigid footing's, its loaded width, and
-  // whether the run keeps the footing's records.
+  // Whether the samples carry the rigid footing's and whether the run keeps
+  // the footing's records; the block's constants, mass and inertia.
   bool rigid = false;
-  float width = 0.0f;
   bool keepFooting = false;
   RigidFooting footing;
+  float mass = 0.0f, inertia = 0.0f;
 
   // For steps first..last, the state before step `first` taken from the
   // fields; `ring` samples at most in flight; each step handed to `observer`
   // when it is set.
-  Recorder(Run &r, int first, int last, int ring, StepObserver *observer);
+  Recorder(const Answers &a, const Grid &g, const Settings &settings, const Fields &f, Results &r,
+           int first, int last, int ring, StepObserver *observer);
 
   std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
 
