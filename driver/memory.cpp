@@ -112,12 +112,12 @@ std::int64_t fieldBytes(std::int64_t n1, std::int64_t n2) {
   return (n1 + 15) / 16 * 16 * n2 * 4 + 4096;
 }
 
+} // namespace
+
 std::string mebibytes(std::int64_t bytes) {
   const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
   return mib < 1024.0 ? formatFixed(mib, 1) + " MiB" : formatFixed(mib / 1024.0, 2) + " GiB";
 }
-
-} // namespace
 
 MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimit) {
   MemoryRoom room;
@@ -161,6 +161,16 @@ std::int64_t memoryNeeded(const Run &run) {
   // Ten values of four bytes for each point of the left half's scan.
   const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
   return fields + std::max(bandRows, scan);
+}
+
+std::int64_t tightestRoom(const MemoryRoom &room) {
+  std::int64_t tightest = -1;
+  for (const std::int64_t bytes : {room.addressSpace, room.cgroup, room.available}) {
+    if (bytes >= 0 && (tightest < 0 || bytes < tightest)) {
+      tightest = bytes;
+    }
+  }
+  return tightest;
 }
 
 void checkMemory(const Run &run, const MemoryRoom &room) {

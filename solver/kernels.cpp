@@ -5,6 +5,7 @@
 // apply to the build of the sweep without it.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+#include "solver/loadshapes.h"
 #include "solver/pml_rows.h"
 
 #include <algorithm>
@@ -317,7 +318,10 @@ float loadValue(int n, float Q0, float Qe, float fr) {
 }
 
 void placeLoad(float *row, const Run &run, int nt) {
-  const float q = loadValue(nt, run.Q0, run.Qe, run.fr);
+  const float q =
+      run.load.kind == LoadKind::Harmonic
+          ? loadValue(nt, run.Q0, run.Qe, run.fr)
+          : loadWithOscillation(nt, run.Q0, shapedValue(run.load, run.Qe, nt, run.ntTotal));
   for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
     row[i - 1] = q;
   }
