@@ -111,7 +111,60 @@ void checkMaterial(const Stratum &s, std::vector<Finding> &findings) {
   }
 }
 
+// The largest stress of a load history, N/m2.
+float historyPeak(const LoadHistory &history) {
+  float peak = 0.0f;
+  for (float q : history.q) {
+    peak = std::max(peak, std::fabs(q));
+  }
+  return peak;
+}
+
+// The highest frequency the oscillating load holds to speak of, Hz, or 0
+// when it cannot be told (a history): the harmonic fr, the sweep's higher
+// end, the pulse's 2.5 FC, where its spectrum is 3 % of its peak.
+double highestFrequency(const Run &run) {
+  switch (run.load.kind) {
+  case LoadKind::Harmonic:
+    return run.fr;
+  case LoadKind::Pulse:
+    return 2.5 * static_cast<double>(run.load.fc);
+  case LoadKind::Chirp:
+    return std::max(run.load.f1, run.load.f2);
+  case LoadKind::History:
+    break;
+  }
+  return 0.0;
+}
+
+void checkShapedLoad(const Run &run, std::vector<Finding> &findings) {
+  const bool history = run.load.kind == LoadKind::History;
+  const float peak = history ? historyPeak(run.load.history) : std::fabs(run.Qe);
+  const std::string what =
+      history ? "the largest stress of the load history, " + formatNumber(peak) + " N/m2,"
+              : "the amplitude " + named("Qe", 11, run.Qe) + " N/m2";
+  if (!std::isfinite(run.Q0) || !std::isfinite(peak)) {
+    findings.push_back(
+        {"load", (history ? named("Q0", 13, run.Q0) : what + " or " + named("Q0", 13, run.Q0)) +
+                     " is not a finite number: the results cannot be finite"});
+  } else if (peak == 0.0f && run.Q0 == 0.0f) {
+    findings.push_back({"load", what + " and " + named("Q0", 13, run.Q0) +
+                                    " are both zero: nothing loads the soil, and every "
+                                    "percentage is 0/0"});
+  } else if (peak > run.Q0) {
+    findings.push_back({"load", what + " exceeds the dead load " + named("Q0", 13, run.Q0) +
+                                    " N/m2: the strip pulls on the soil where the load "
+                                    "exceeds it, where a footing would lift off, which the "
+                                    "linear model cannot know"});
+  }
+}
+
 void checkLoad(const Run &run, std::vector<Finding> &findings) {
+  if (run.load.kind != LoadKind::Harmonic) {
+    // fr only names the run.
+    checkShapedLoad(run, findings);
+    return;
+  }
   std::string notFinite;
   for (const auto &[value, text] :
        {std::pair{run.Qe, named("Qe", 11, run.Qe)}, std::pair{run.fr, named("fr", 12, run.fr)},
@@ -220,7 +273,8 @@ void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Find
 }
 
 void checkResolution(const Run &run, const Stratum (&strata)[2], std::vector<Finding> &findings) {
-  if (!(run.fr > 0.0f) || !std::isfinite(run.fr)) {
+  const double f = highestFrequency(run);
+  if (!(f > 0.0) || !std::isfinite(f)) {
     return;
   }
   const Stratum *slowest = nullptr;
@@ -234,7 +288,7 @@ void checkResolution(const Run &run, const Stratum (&strata)[2], std::vector<Fin
     return;
   }
   const double Vs = shearWaveSpeed(*slowest);
-  const double wavelength = Vs / static_cast<double>(run.fr);
+  const double wavelength = Vs / f;
   const double spacing =
       std::fmax(std::fabs(static_cast<double>(run.dx)), std::fabs(static_cast<double>(run.dz)));
   const double points = wavelength / spacing;
@@ -242,10 +296,14 @@ void checkResolution(const Run &run, const Stratum (&strata)[2], std::vector<Fin
     return;
   }
   findings.push_back(
-      {"resolution", "the shortest shear wavelength, Vs / fr = " + formatNumber(Vs, 4) + " / " +
-                         formatNumber(run.fr, 4) + " = " + formatNumber(wavelength) +
-                         " m in stratum " + std::to_string(slowest->number) + ", spans " +
-                         formatNumber(points) + " grid spacings of " + formatNumber(spacing) +
+      {"resolution", "the shortest shear wavelength, Vs / " +
+                         std::string(run.load.kind == LoadKind::Harmonic ? "fr"
+                                     : run.load.kind == LoadKind::Pulse  ? "(2.5 FC)"
+                                                                         : "max(F1, F2)") +
+                         " = " + formatNumber(Vs, 4) + " / " + formatNumber(f, 4) + " = " +
+                         formatNumber(wavelength) + " m in stratum " +
+                         std::to_string(slowest->number) + ", spans " + formatNumber(points) +
+                         " grid spacings of " + formatNumber(spacing) +
                          " m, fewer than 10: the grid disperses the waves; use spacings of at "
                          "most " +
                          formatNumber(roundTo3(wavelength / pointsPerWavelength, false)) + " m"});
@@ -274,7 +332,8 @@ void checkLoadedWidth(const Run &run, std::vector<Finding> &findings) {
 }
 
 void checkSteadyState(const Run &run, std::vector<Finding> &findings) {
-  if (!(run.fr > 0.0f) || !std::isfinite(run.fr)) {
+  // Only the harmonic load has a steady vibration to reach.
+  if (run.load.kind != LoadKind::Harmonic || !(run.fr > 0.0f) || !std::isfinite(run.fr)) {
     return;
   }
   const double steadyTime = (run.ntTotal - fullAmplitudeStep) * static_cast<double>(dt);
