@@ -3,7 +3,7 @@
 // harmonic term of Qe and fr with its ramps (the default), a history read
 // from a file, or a built-in broadband load (a Ricker pulse, a linear
 // sweep). Only the oscillating part changes shape; the dead load's ramp is
-// the same for all of them (solver/loadshapes.h evaluates each one).
+// the same for all of them (solver/load.h evaluates each one).
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // product solver must reproduce it bit for bit.
 
 #include "model/run.h"
-#include "solver/loadshapes.h"
+#include "solver/load.h"
 
 #include <algorithm>
 #include <cmath>

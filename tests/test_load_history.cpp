@@ -6,7 +6,7 @@
 #include "driver/loadhistory.h"
 #include "driver/options.h"
 #include "model/run.h"
-#include "solver/loadshapes.h"
+#include "solver/load.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,29 @@
 #pragma once
-// The oscillating part of the surface load in the shapes other than the
-// harmonic term: a history from a file, a Ricker pulse, a linear sweep. Each
-// is a pure function of the step, so that every band of every thread count
-// that places the load of a step places the same bits.
+// The surface load: the dead-load ramp, then the oscillating load over it
+// with its amplitude ramped (model/run.h loadRampSteps, fullAmplitudeStep);
+// or, in place of the harmonic term and its ramps, an oscillating part of
+// another shape in time (model/loadshape.h): a history from a file, a Ricker
+// pulse, a linear sweep. Each is a pure function of the step, so that every
+// band of every thread count that places the load of a step places the same
+// bits.
 //
 // Step n acts at the time n x 1e-5 s, the time at which the harmonic term's
-// phase (n x 2 pi 1e-5 x fr) stands; the dead load's ramp ends at step
-// 30000, 0.3 s. The pulse and the sweep begin right after it.
+// phase (n x 2 pi 1e-5 x fr) stands; the pulse and the sweep begin at the
+// end of the dead load's ramp.
 
-#include "model/loadshape.h"
+#include "model/run.h"
 
 namespace zapata {
 
+// Surface load of step n (n >= 1): the dead-load ramp, then the ramped
+// oscillating force added to the dead load.
+float loadValue(int n, float Q0, float Qe, float fr);
+
+// Puts the load of step nt into the strip of a surface row that is zero.
+void placeLoad(float *row, const Run &run, int nt);
+
 // Steps of the load in one second: the time of step n is n / stepsPerSecond.
 inline constexpr double stepsPerSecond = 100000.0;
-
-// Last step of the dead load's ramp, where the pulse and the sweep begin.
-inline constexpr int rampSteps = 30000;
 
 // The history's stress at the time of step n, linearly interpolated and zero
 // outside the history's times. At a time of the table, the stress of the

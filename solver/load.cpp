@@ -1,11 +1,35 @@
-#include "solver/loadshapes.h"
-
-#include "model/run.h"
+#include "solver/load.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace zapata {
+
+float loadValue(int n, float Q0, float Qe, float fr) {
+  const float fn = static_cast<float>(n);
+  // Exact in single precision, as the literal was.
+  constexpr float ramp = static_cast<float>(loadRampSteps);
+  if (n <= loadRampSteps) {
+    // Dead-load ramp.
+    return (fn * Q0) / (0.0f - ramp);
+  }
+  // The phase runs at the full frequency; the ramped frequency only scales the
+  // amplitude, which reaches Qe at step fullAmplitudeStep.
+  const float fe = std::min(fr, ((0.5f * fn) * fr) / ramp);
+  const float A = (fe / fr) * Qe;
+  const float c = std::cos((fn * 6.2831852e-5f) * fr);
+  return -((A * c) + Q0);
+}
+
+void placeLoad(float *row, const Run &run, int nt) {
+  const float q =
+      run.load.kind == LoadKind::Harmonic
+          ? loadValue(nt, run.Q0, run.Qe, run.fr)
+          : loadWithOscillation(nt, run.Q0, shapedValue(run.load, run.Qe, nt, run.ntTotal));
+  for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
+    row[i - 1] = q;
+  }
+}
 
 float historyValue(const LoadHistory &history, int n) {
   const std::vector<double> &t = history.t;
@@ -31,14 +55,14 @@ float historyValue(const LoadHistory &history, int n) {
 }
 
 float pulseValue(float fc, float Qe, int n) {
-  if (n <= rampSteps) {
+  if (n <= loadRampSteps) {
     return 0.0f;
   }
   constexpr float pi = 3.14159265f;
   // Steps from the end of the ramp to the centre, the whole step nearest to
   // 1.5 / fc, so that the pulse is symmetric about a step and peaks there.
   const float centre = std::round(1.5f / (fc * dt));
-  const float m = static_cast<float>(n - rampSteps);
+  const float m = static_cast<float>(n - loadRampSteps);
   if (m >= centre + centre) {
     return 0.0f;
   }
@@ -48,14 +72,14 @@ float pulseValue(float fc, float Qe, int n) {
 }
 
 float chirpValue(float f1, float f2, float Qe, int n, int ntTotal) {
-  if (n <= rampSteps) {
+  if (n <= loadRampSteps) {
     return 0.0f;
   }
   // The phase grows with the square of the time, past what single precision
   // holds to a fraction of a cycle: it is counted in cycles in double and
   // only its fraction of a cycle goes to the single-precision sine.
-  const double tau = static_cast<double>(n - rampSteps) / stepsPerSecond;
-  const double T = static_cast<double>(ntTotal - rampSteps) / stepsPerSecond;
+  const double tau = static_cast<double>(n - loadRampSteps) / stepsPerSecond;
+  const double T = static_cast<double>(ntTotal - loadRampSteps) / stepsPerSecond;
   const double F1 = f1, F2 = f2;
   const double cycles = tau * (F1 + ((F2 - F1) * tau) / (2.0 * T));
   const double fraction = cycles - std::floor(cycles);
@@ -79,8 +103,9 @@ float shapedValue(const LoadShape &load, float Qe, int n, int ntTotal) {
 
 float loadWithOscillation(int n, float Q0, float h) {
   const float fn = static_cast<float>(n);
-  if (n <= rampSteps) {
-    return (fn * Q0) / (0.0f - 30000.0f) - h;
+  constexpr float ramp = static_cast<float>(loadRampSteps);
+  if (n <= loadRampSteps) {
+    return (fn * Q0) / (0.0f - ramp) - h;
   }
   return -(h + Q0);
 }
