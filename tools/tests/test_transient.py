@@ -17,10 +17,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
-import zapata_design as zd  # noqa: E402
-import zapata_results as zr  # noqa: E402
-import zapata_runners as zrun  # noqa: E402
-import zapata_transient as zt  # noqa: E402
+from zapata import footing as zd  # noqa: E402
+from zapata import results as zr  # noqa: E402
+from zapata import runners as zrun  # noqa: E402
+from zapata import transient as zt  # noqa: E402
 from test_sweep import REPO, built_zapata  # noqa: E402
 
 # acelero2.txt and zapataRigida.txt: every twentieth step of 1e-5 s.

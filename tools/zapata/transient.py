@@ -10,7 +10,7 @@ Numbers in, numbers out; nothing here reads a file or draws.
     transfer_function(load, response, f) -> Transfer: H = Y / X at f
     ricker_centre(f_low, f_high)       -> the centre frequency of a pulse
                                           whose band holds f_low..f_high
-    peak_response(t, values)           -> Peak: the largest |value|, when
+    peak_response(t, values)           -> Peak: the largest |value| and when
 
 The model is linear and starts at rest, so a load x(t) that holds every
 frequency of a study drives a response y(t) whose transform is H(f) X(f):
