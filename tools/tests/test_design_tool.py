@@ -273,6 +273,11 @@ class BadArgumentsTest(unittest.TestCase):
                  "--bogus"),
                 ("a negative limit", ["--mass", "1000", "--operating", "10",
                                       "--max-velocity=-3"], "--max-velocity"),
+                ("a study wider than one pulse", ["--mass", "1000", "--operating", "10",
+                                                  "--fr", "1,30", "--method=transient"],
+                 "wider than one pulse holds"),
+                ("an unknown method", ["--mass", "1000", "--operating", "10",
+                                       "--method=modal"], "--method"),
             ]
             for name, args, fragment in cases:
                 with self.subTest(name):
@@ -326,6 +331,50 @@ class RealDesignTest(unittest.TestCase):
                 for m in (0.0, mass):
                     footing = za.read_rigid_run(os.path.join(out, f"masa_{m:g}_fr_{r['fr[Hz]']}"))[3]
                     self.assertEqual(footing.mass, m)
+
+    def test_one_transient_pair_meets_the_harmonic_design(self):
+        # The same design from one massless and one coupled run under a
+        # pulse: the soil's impedance within 3 % and 3 degrees of the
+        # harmonic runs' at every frequency, the resonance within 2 %, the
+        # same verdict.
+        with open(os.path.join(REPO, "examples", "malla-minima.txt"), "rb") as f:
+            answers = f.read().split(b"\n")
+        answers[12] = b"0"
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "input.txt")
+            with open(source, "wb") as f:
+                f.write(b"\n".join(answers))
+            tables, verdicts = {}, {}
+            for method in ("harmonic", "transient"):
+                out = os.path.join(d, method)
+                done = run_design(source, "--mass", "20000", "--operating", "10", "--fr",
+                                  "4,5,6,7,8,10", "--out", out, "--zapata", built_zapata(),
+                                  "--jobs", "4", "--lang", "en", f"--method={method}")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                tables[method] = read_table(os.path.join(out, "diseno.csv"))[1]
+                verdicts[method] = [line for line in done.stdout.splitlines()
+                                    if line.startswith("VERDICT")]
+                self.assertNotIn("failed", done.stdout)
+                if method == "transient":
+                    self.assertEqual([n for n in sorted(os.listdir(out)) if n.startswith("masa")],
+                                     ["masa_0_pulso", "masa_20000_pulso"])
+                    self.assertIn("method: transient, one massless and one coupled run under "
+                                  "a Ricker pulse of", done.stdout)
+                    self.assertNotIn("zapata: warning: load:", done.stdout)
+            self.assertEqual(verdicts["harmonic"], verdicts["transient"])
+            roots = {}
+            for method, rows in tables.items():
+                fr = np.array([float(r["fr[Hz]"]) for r in rows])
+                w = 2.0 * math.pi * fr
+                roots[method] = (fr, np.array([float(r["K_re[N/m per m]"]) for r in rows])
+                                 + 1j * w * np.array([float(r["c[N s/m per m]"]) for r in rows]))
+            (fr, K_h), (fr_t, K_t) = roots["harmonic"], roots["transient"]
+            np.testing.assert_array_equal(fr, fr_t)
+            ratio = K_t / K_h
+            self.assertLess(np.abs(np.abs(ratio) - 1.0).max(), 0.03, ratio)
+            self.assertLess(np.abs(np.degrees(np.angle(ratio))).max(), 3.0, ratio)
+            root_h, root_t = zd.resonance(fr, K_h, 20000.0), zd.resonance(fr, K_t, 20000.0)
+            self.assertLess(abs(root_t / root_h - 1.0), 0.02, (root_t, root_h))
 
 
 if __name__ == "__main__":

@@ -116,18 +116,16 @@ def spectrum(t, x, f):
     return np.array([np.sum(x * np.exp(-2j * math.pi * fk * t)) * dt for fk in f])
 
 
-def load_band(t, load, fraction=BAND_FRACTION, points=4096):
+def load_band(t, load, fraction=BAND_FRACTION, refine=16):
     """The band around the peak of |X| where it stays at or above `fraction`
-    of the peak, its ends placed between the samples of a grid `points`
-    fine from 0 to the Nyquist frequency by linear interpolation."""
+    of the peak: |X| on the bins of a transform padded to `refine` times the
+    record's length (bins 1 / refine of the resolution apart), the ends
+    placed between two bins by linear interpolation."""
     t, load = _checked(t, load)
     dt = (t[-1] - t[0]) / (t.size - 1)
-    nyquist = 0.5 / dt
-    # A grid well finer than the resolution near the low frequencies, where
-    # the studies are: a geometric one from resolution / 8 up.
-    resolution = 1.0 / (t[-1] - t[0] + dt)
-    grid = np.concatenate(([0.0], np.geomspace(resolution / 8.0, nyquist, points)))
-    a = np.abs(spectrum(t, load, grid))
+    n = refine * t.size
+    grid = np.fft.rfftfreq(n, dt)
+    a = np.abs(np.fft.rfft(load, n)) * dt
     k = int(np.argmax(a))
     if not a[k] > 0.0:
         raise TransientError("the load is zero: there is no band to take the transform in")
@@ -140,8 +138,6 @@ def load_band(t, load, fraction=BAND_FRACTION, points=4096):
         hi += 1
 
     def crossing(inside, outside):
-        if inside == outside:
-            return grid[inside]
         w = (a[inside] - level) / (a[inside] - a[outside])
         return grid[inside] + w * (grid[outside] - grid[inside])
 

@@ -33,6 +33,7 @@ from .. import plan as sweep
 from .. import reports as zp
 from .. import results as zr
 from .. import runners as zrun
+from .. import transient as zt
 from .. import version as zv
 from ..references import rigid_strip as rigid
 from . import script
@@ -153,6 +154,163 @@ def remove_outputs(out_dir):
             os.remove(path)
 
 
+# --- the transient method ------------------------------------------------------
+#
+# The model is linear: one run under a load that holds every frequency of the
+# study gives the block's compliance u / F at all of them, from the transforms
+# of its force and its displacement (zapata.transient). Two runs then stand for
+# the two of every frequency: the massless block (the soil's impedance) and the
+# coupled one (the check), both under a Ricker pulse whose band holds the study
+# and without dead load, so that the static ramp does not enter the spectrum.
+
+TRANSIENT_RUN = "pulso"
+# Periods of the lowest frequency of the study that the runs go on for after
+# the pulse, for the response to die out (what is left is measured, and a run
+# with too much left refused). On the shipped example (3 to 16 Hz, a block
+# resonating at 6.8 Hz with 28 % of critical damping) three periods leave
+# 2e-7 of the coupled block's energy and move its curve by 0.04 %; 0.45 s
+# after the pulse left 2e-4 and moved it by 0.7 % and 1 degree.
+TRANSIENT_PERIODS = 3
+
+
+def transient_plan(original, mass_text, out_dir):
+    """The massless and the coupled run under the pulse, the input's Q0 set
+    to 0: DIR/masa_0_pulso/ and DIR/masa_M_pulso/."""
+    fr = sweep.answer_value(original, sweep.FR_ANSWER)
+    given = sweep.replace_answers(original, {sweep.ANSWER_NUMBER["Q0"]: "0"})
+    expected = {short: sweep.answer_value(given, number)
+                for short, number in sweep.ANSWER_NUMBER.items()}
+    expected = {k: v for k, v in expected.items() if v is not None}
+    here = os.path.abspath(out_dir)
+    return [zc.SweepRun(format(fr.normalize(), "f"),
+                        os.path.join(here, f"masa_{mass}_{TRANSIENT_RUN}"), given,
+                        {"M": mass}, expected) for mass in ("0", mass_text)]
+
+
+def pulse_for(frequencies):
+    """The centre frequency of the pulse for the study, as the text given to
+    zapata --load=pulse:FC; ArgumentError when no pulse spans the study."""
+    low, high = min(float(f) for f in frequencies), max(float(f) for f in frequencies)
+    fc = zt.ricker_centre(low, high)
+    if fc is None:
+        raise ArgumentError(
+            f"--method=transient: {low:g} to {high:g} Hz is wider than one pulse holds "
+            f"(a ratio of {zt.RICKER_HIGH / zt.RICKER_LOW / zt.RICKER_MARGIN ** 2:.1f} at "
+            "most): narrow --fr, or use --method=harmonic")
+    return f"{fc:.4g}"
+
+
+def transient_steps(fc_text, frequencies, steps=None):
+    """The runs' steps: the ramp, the pulse, then TRANSIENT_PERIODS periods of
+    the study's lowest frequency; never fewer than the program's own."""
+    if steps is not None:
+        return steps
+    pulse = 2 * round(1.5 / (float(fc_text) * zr.STEP_SECONDS))
+    low = min(float(f) for f in frequencies)
+    after = math.ceil(TRANSIENT_PERIODS / (low * zr.STEP_SECONDS))
+    return max(zr.DEFAULT_STEPS, zr.DEAD_LOAD_RAMP_END_STEP + pulse + after)
+
+
+def grid_points(original):
+    """About the grid points of the input's model, (10 B / dx + 1) (7 B / dz
+    + 1), for the threads of its runs; 0 when the answers are not plain
+    numbers."""
+    B, dx, dz = (sweep.answer_value(original, sweep.ANSWER_NUMBER[name])
+                 for name in ("B", "dx", "dz"))
+    if None in (B, dx, dz) or not (B > 0 and dx > 0 and dz > 0):
+        return 0
+    return int((10 * B / dx + 1) * (7 * B / dz + 1))
+
+
+def transient_options(args, run, fc_text, steps):
+    return tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells, steps)) + (
+        "--footing=rigid", f"--mass={run.values['M']}", f"--load=pulse:{fc_text}")
+
+
+def read_transient_run(run, code, mass):
+    """(Footing, None) of a finished run under the pulse, or (None, why it
+    failed). Without dead load the percentages of puntosModelar.txt divide by
+    the last step's surface stress, 0 once the pulse is over: exit status 3
+    with a history and a block's motion that are finite is the run's end."""
+    if code not in (0, zc.NOT_FINITE_STATUS):
+        return None, zc.error_line(run.run_dir, code)
+    try:
+        history = zr.read_history(os.path.join(run.run_dir, zr.HISTORY_FILE))
+        footing = zr.read_footing(os.path.join(run.run_dir, zr.FOOTING_FILE))
+    except zr.ResultFileError as e:
+        return None, zr.stderr_line(run.run_dir) if code else str(e)
+    bad = za.non_finite(history)
+    if bad:
+        return None, f"{os.path.join(run.run_dir, zr.HISTORY_FILE)}: {bad}"
+    if not np.all(np.isfinite(np.column_stack((footing.displacement, footing.force)))):
+        return None, f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: not finite"
+    stale = zc.stale_history(run, history)
+    if stale:
+        return None, (f"{os.path.join(run.run_dir, zr.HISTORY_FILE)}: not the run of this "
+                      f"design: {stale}")
+    if footing.mass != float(np.float32(mass)):
+        return None, (f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: a block of "
+                      f"{footing.mass:g} kg/m, the design's is {mass}")
+    return footing, None
+
+
+def block_transfer(footing, frequencies):
+    """The block's compliance u / F at the frequencies from the transforms of
+    the force of each step (n dt) and the displacement after it ((n + 1) dt)."""
+    step = zr.STEP_SECONDS
+    return zt.transfer_function(
+        (footing.nt * step, footing.force),
+        ((footing.nt + zd.DISPLACEMENT_OFFSET_STEPS) * step, footing.displacement),
+        frequencies)
+
+
+def method_lines(fc_text, transfers):
+    """How the transient curves were had, in both languages."""
+    massless, coupled = transfers
+    band, tail = massless.band, max(massless.tail, coupled.tail)
+    return {
+        "en": (f"method: transient, one massless and one coupled run under a Ricker pulse of "
+               f"{fc_text} Hz without dead load; the load's band ({100 * band.fraction:g} % of "
+               f"its peak) {band.low:.3g} to {band.high:.3g} Hz, resolution "
+               f"{massless.resolution:.3g} Hz, energy left at the record's end {tail:.1e} "
+               f"(at most {zt.TAIL_TOLERANCE:g})"),
+        "es": (f"m\u00e9todo: transitorio, una corrida sin masa y una acoplada bajo un pulso "
+               f"de Ricker de {fc_text} Hz sin carga muerta; banda de la carga "
+               f"({100 * band.fraction:g} % de su pico) {band.low:.3g} a {band.high:.3g} Hz, "
+               f"resoluci\u00f3n {massless.resolution:.3g} Hz, energ\u00eda que queda al final "
+               f"del registro {tail:.1e} (a lo sumo {zt.TAIL_TOLERANCE:g})"),
+    }
+
+
+def collect_transient(runs, args, original, status, outcomes, edges, frequencies, fc_text):
+    """The design from the two runs under the pulse."""
+    footings, failed = [], []
+    for run in runs:
+        code = status.get(run.run_dir) if status is not None else 0
+        footing, why = read_transient_run(run, code, run.values["M"])
+        if footing is None:
+            failed.append((run, zrun.explain(outcomes.get(run.run_dir), why)))
+        footings.append(footing)
+    for run, why in failed:
+        print(f"{PROG}: {run.label}: {why}", file=sys.stderr)
+    if failed:
+        return 1
+    fr = np.array(sorted(float(f) for f in frequencies))
+    try:
+        transfers = [block_transfer(footing, fr) for footing in footings]
+    except zt.TransientError as e:
+        print(f"{PROG}: {e}", file=sys.stderr)
+        return 1
+    massless, coupled = transfers
+    params = zr.read_history(os.path.join(runs[0].run_dir, zr.HISTORY_FILE)).params
+    design = design_of(fr, 1.0 / massless.H, coupled.H, np.ones(fr.size, dtype=bool), [],
+                       params, footings[0].width, args, args.mass_value, original)
+    design.method = method_lines(fc_text, transfers)
+    # Without dead load the pulse pulls on the soil for half its course and
+    # the percentages are 0/0: what the program warns of is the method's own.
+    return report(design, runs, args, [], edges, expected=("load", "results"))
+
+
 # --- the collect step ----------------------------------------------------------
 
 @dataclasses.dataclass
@@ -211,6 +369,9 @@ class Design:
     min_separation: float
     max_u: float  # m, or None
     max_velocity: float  # m/s, or None
+    # With the transient method: how the curves were had, a line in each
+    # language ({"en": ..., "es": ...}); None with the harmonic one.
+    method: dict = None
 
 
 def analyse(massless, coupled, args, mass, original):
@@ -219,15 +380,29 @@ def analyse(massless, coupled, args, mass, original):
                     if a is not None and c is not None), key=lambda p: p[0])
     fr = np.array([p[0] for p in pairs])
     K = np.array([1.0 / a.motion.compliance for _, a, _ in pairs])
+    compliance = np.array([c.motion.compliance for _, _, c in pairs])
+    steady = np.array([a.motion.steady and c.motion.steady for _, a, c in pairs])
     params = pairs[0][1].history.params
     width = pairs[0][1].footing.width
+    # The dead load's force over the mean settlement of each window.
+    static = []
+    F0 = params["Q0"] * width
+    for f, a, _ in pairs:
+        u0 = a.motion.displacement.mean
+        if F0 > 0.0 and u0 > 0.0:
+            static.append((f, F0 / u0))
+    return design_of(fr, K, compliance, steady, static, params, width, args, mass, original)
+
+
+def design_of(fr, K, compliance, steady, static, params, width, args, mass, original):
+    """The design's numbers from the soil's impedance K and the coupled
+    block's compliance u / F at the frequencies fr, however they were had."""
     f_ref = float(sweep.answer_value(original, sweep.FR_ANSWER))
     qe = float(sweep.answer_value(original, sweep.QE_ANSWER))
     force_ref = qe * width
     force = zd.load_amplitude(force_ref, fr, f_ref, args.rotating)
-    u_coupled = np.array([c.motion.compliance for _, _, c in pairs]) * force
+    u_coupled = compliance * force
     u_model = zd.block_response(K, fr, mass, force)
-    steady = np.array([a.motion.steady and c.motion.steady for _, a, c in pairs])
     max_u = None if args.max_displacement is None else args.max_displacement * 1e-3
     max_v = None if args.max_velocity is None else args.max_velocity * 1e-3
     check = zd.design_check(fr, K, mass, force_ref, f_ref, args.operating, args.rotating,
@@ -241,13 +416,6 @@ def analyse(massless, coupled, args, mass, original):
         coupled_operating = complex(
             np.interp(args.operating, fr, h.real) + 1j * np.interp(args.operating, fr, h.imag)
         ) * complex(zd.load_amplitude(force_ref, args.operating, f_ref, args.rotating))
-    # The dead load's force over the mean settlement of each window.
-    static = []
-    F0 = params["Q0"] * width
-    for f, a, _ in pairs:
-        u0 = a.motion.displacement.mean
-        if F0 > 0.0 and u0 > 0.0:
-            static.append((f, F0 / u0))
     curve = zd.block_curve(fr, K, mass, force_ref, f_ref, args.rotating)
     return Design(fr, K, force, u_coupled, u_model, steady, mass, width, f_ref, force_ref,
                   args.rotating, check, coupled_resonance, coupled_operating,
@@ -354,6 +522,8 @@ def verdict_lines(design, args, failed, edges, lang):
          f"width 2 nB dx = {design.width:g} m; {force}"),
         ("nota: " if es else "note: ") + edges.note(lang),
     ]
+    if design.method:
+        lines.append(design.method[lang])
     if failed:
         lines.append(f"{len(failed)} corridas fallaron: sus frecuencias quedan fuera (ver el "
                      "detalle)" if es else
@@ -473,7 +643,7 @@ def write_csv(path, design, verdict, input_name, edges):
         f"runs' fits over at least {zd.MIN_CYCLES} whole periods with halves within "
         f"{100 * zd.HALVES_TOLERANCE:g} %",
         edges.note(),
-    ] + static_lines(design, "en")
+    ] + ([design.method["en"]] if design.method else []) + static_lines(design, "en")
     with open(path, "w", newline="") as f:
         for line in comments:
             f.write("# " + line.strip() + "\n")
@@ -609,6 +779,11 @@ def make_parser():
                              f"{DEFAULT_COUNT} from half the lower to 1.5 times the higher "
                              "of the operating frequency and the resonance estimated on a "
                              "half-space of stratum 1)")
+    parser.add_argument("--method", choices=("harmonic", "transient"), default="harmonic",
+                        help="harmonic: a massless and a coupled run at each frequency (the "
+                             "default); transient: one massless and one coupled run under a "
+                             "Ricker pulse whose band holds the frequencies, the curves from "
+                             "the transforms of the block's force and displacement")
     parser.add_argument("--out", default="diseno",
                         help="directory of the design (default: ./diseno)")
     parser.add_argument("--separation", default="20", metavar="PERCENT",
@@ -677,9 +852,20 @@ def main(argv):
             if value is None or not value.is_finite() or (name == "fr" and value <= 0):
                 raise ArgumentError(f"{args.input}: its {name} (answer {number}) must be a "
                                     "plain number" + (", positive" if name == "fr" else ""))
-        runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
-        for run in runs:
-            run.options = run_options(args, run)
+        if args.method == "transient":
+            fc_text = pulse_for(frequencies)
+            steps = transient_steps(fc_text, frequencies, args.steps)
+            if steps > zrun.MOST_STEPS:
+                raise ArgumentError(f"--method=transient: {TRANSIENT_PERIODS} periods of "
+                                    f"{min(float(f) for f in frequencies):g} Hz need more than "
+                                    f"{zrun.MOST_STEPS} steps")
+            runs = transient_plan(original, args.mass_text, args.out)
+            for run in runs:
+                run.options = transient_options(args, run, fc_text, steps)
+        else:
+            runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
+            for run in runs:
+                run.options = run_options(args, run)
         zapata = zrun.program(args, sweep.find_zapata)
     except (sweep.SweepError, zrun.RunnerError) as e:
         raise ArgumentError(str(e)) from None
@@ -692,14 +878,19 @@ def main(argv):
         if args.prepare_only:
             print(os.path.join(args.out, zrun.RUN_LIST))
             return 0
-        labelled = [zrun.Run(run.run_dir, run.label) for run in runs]
+        finished = (0, zc.NOT_FINITE_STATUS) if args.method == "transient" else (0,)
+        labelled = [zrun.Run(run.run_dir, run.label, finished) for run in runs]
         if args.slurm:
             argv = zrun.collect_argv(parser, args, script(PROG))
             if args.steps is not None:
                 argv.insert(-1, f"--steps={args.steps}")
             return zrun.submit_slurm(labelled, args, zapata, argv)
-        outcomes = zrun.run(labelled, args, zapata)
+        outcomes = zrun.run(labelled, args, zapata,
+                            grid_points(original) if args.method == "transient" else 0)
         status = {run_dir: o.code for run_dir, o in outcomes.items()}
+    if args.method == "transient":
+        return collect_transient(runs, args, original, status, outcomes, edges, frequencies,
+                                 fc_text)
     return collect(runs, args, original, status, outcomes, edges)
 
 
@@ -729,7 +920,14 @@ def collect(runs, args, original, status, outcomes, edges):
               "two at least", file=sys.stderr)
         return 1
     design = analyse(massless, coupled, args, args.mass_value, original)
-    warnings = zr.warning_lines(runs)
+    return report(design, runs, args, failed, edges)
+
+
+def report(design, runs, args, failed, edges, expected=()):
+    """The verdict and the details on standard output, diseno.csv, the figure
+    and the report; the runs' warnings but those of the topics `expected`."""
+    warnings = [line for line in zr.warning_lines(runs)
+                if not any(f"zapata: warning: {topic}: " in line for topic in expected)]
     lines = verdict_lines(design, args, failed, edges, "en")
     for line in lines + [""] + detail_lines(design, failed, warnings, "en"):
         print(line)
