@@ -144,6 +144,18 @@ class TransferFunctionTest(unittest.TestCase):
         self.assertIsNone(zt.ricker_centre(1.0, 20.0))
         self.assertIsNone(zt.ricker_centre(0.0, 20.0))
 
+    def test_pulses_for_a_wide_study(self):
+        # 2 to 40 Hz is wider than one pulse holds: two, the second from
+        # the first frequency the first does not hold.
+        bands = zt.ricker_bands([2, 4, 8, 16, 24, 32, 40])
+        self.assertEqual([b for _, b in bands], [[2.0, 4.0, 8.0, 16.0, 24.0], [32.0, 40.0]])
+        for fc, band in bands:
+            self.assertEqual(fc, zt.ricker_centre(band[0], band[-1]))
+        self.assertEqual(len(zt.ricker_bands([5, 10, 20, 40])), 1)
+        # The ramp, the pulse and three periods of the lowest frequency.
+        self.assertEqual(zt.pulse_steps(10.0, 2.0), 30000 + 30000 + 150000)
+        self.assertEqual(zt.pulse_steps(40.0, 20.0), 100001)
+
     def test_peak_response(self):
         v = np.array([0.0, 1.0, -3.0, 3.0, 2.0])
         peak = zt.peak_response(np.arange(5) * 0.5, v)

@@ -10,6 +10,8 @@ Numbers in, numbers out; nothing here reads a file or draws.
     transfer_function(load, response, f) -> Transfer: H = Y / X at f
     ricker_centre(f_low, f_high)       -> the centre frequency of a pulse
                                           whose band holds f_low..f_high
+    ricker_bands(frequencies)          -> the fewest pulses that hold a study
+    pulse_steps(fc, f_low)             -> the steps of a run under the pulse
     peak_response(t, values)           -> Peak: the largest |value| and when
 
 The model is linear and starts at rest, so a load x(t) that holds every
@@ -41,6 +43,8 @@ import dataclasses
 import math
 
 import numpy as np
+
+from . import results as zr
 
 # The load must hold at least this fraction of its largest spectral
 # amplitude at a frequency for the quotient there to be taken.
@@ -181,7 +185,7 @@ def transfer_function(load, response, f, fraction=BAND_FRACTION, tolerance=TAIL_
         raise TransientError(
             f"the response keeps {tail:.2e} of its energy in the last {100 * TAIL_SHARE:g} % of "
             f"the record (at most {tolerance:g}): it has not died out by "
-            f"{ty[-1]:.4g} s; run more steps (zapata --steps)")
+            f"{ty[-1]:.4g} s; run more steps (--steps)")
     X = spectrum(tx, x, f)
     Y = spectrum(ty, y, f)
     length = max(tx[-1] - tx[0], ty[-1] - ty[0]) + (tx[1] - tx[0])
@@ -201,6 +205,39 @@ def ricker_centre(f_low, f_high, margin=RICKER_MARGIN):
     if least > most:
         return None
     return math.sqrt(least * most)
+
+
+# Periods of the lowest frequency of a study that a pulse's run goes on for
+# after the pulse, for the response to die out (what is left is measured,
+# and a run with too much left refused). On the shipped example (3 to 16 Hz,
+# a block resonating at 6.8 Hz with 28 % of critical damping) three periods
+# left 2e-7 of the coupled block's energy and moved its curve by 0.04 %;
+# 0.45 s after the pulse left 2e-4 and moved it by 0.7 % and 1 degree.
+DECAY_PERIODS = 3
+
+
+def pulse_steps(fc, f_low, periods=DECAY_PERIODS):
+    """Steps of a run under zapata --load=pulse:FC: the dead load's ramp, the
+    pulse (twice the step nearest to 1.5 / FC), then `periods` periods of
+    f_low; never fewer than the program's own run."""
+    pulse = 2 * round(1.5 / (fc * zr.STEP_SECONDS))
+    after = math.ceil(periods / (f_low * zr.STEP_SECONDS))
+    return max(zr.DEFAULT_STEPS, zr.DEAD_LOAD_RAMP_END_STEP + pulse + after)
+
+
+def ricker_bands(frequencies, margin=RICKER_MARGIN):
+    """The study split into as few pulses as hold it: pairs (FC, the
+    frequencies of its band), from the lowest frequency up, each band as
+    wide as ricker_centre allows."""
+    rest = sorted(float(f) for f in frequencies)
+    widest = RICKER_HIGH / RICKER_LOW / margin ** 2
+    bands = []
+    while rest:
+        low = rest[0]
+        held = [f for f in rest if f <= low * widest * (1.0 + 1e-12)]
+        bands.append((ricker_centre(low, held[-1], margin), held))
+        rest = rest[len(held):]
+    return bands
 
 
 @dataclasses.dataclass(frozen=True)

@@ -164,13 +164,6 @@ def remove_outputs(out_dir):
 # and without dead load, so that the static ramp does not enter the spectrum.
 
 TRANSIENT_RUN = "pulso"
-# Periods of the lowest frequency of the study that the runs go on for after
-# the pulse, for the response to die out (what is left is measured, and a run
-# with too much left refused). On the shipped example (3 to 16 Hz, a block
-# resonating at 6.8 Hz with 28 % of critical damping) three periods leave
-# 2e-7 of the coupled block's energy and move its curve by 0.04 %; 0.45 s
-# after the pulse left 2e-4 and moved it by 0.7 % and 1 degree.
-TRANSIENT_PERIODS = 3
 
 
 def transient_plan(original, mass_text, out_dir):
@@ -201,25 +194,10 @@ def pulse_for(frequencies):
 
 
 def transient_steps(fc_text, frequencies, steps=None):
-    """The runs' steps: the ramp, the pulse, then TRANSIENT_PERIODS periods of
-    the study's lowest frequency; never fewer than the program's own."""
+    """The runs' steps: --steps, else as zapata.transient.pulse_steps has them."""
     if steps is not None:
         return steps
-    pulse = 2 * round(1.5 / (float(fc_text) * zr.STEP_SECONDS))
-    low = min(float(f) for f in frequencies)
-    after = math.ceil(TRANSIENT_PERIODS / (low * zr.STEP_SECONDS))
-    return max(zr.DEFAULT_STEPS, zr.DEAD_LOAD_RAMP_END_STEP + pulse + after)
-
-
-def grid_points(original):
-    """About the grid points of the input's model, (10 B / dx + 1) (7 B / dz
-    + 1), for the threads of its runs; 0 when the answers are not plain
-    numbers."""
-    B, dx, dz = (sweep.answer_value(original, sweep.ANSWER_NUMBER[name])
-                 for name in ("B", "dx", "dz"))
-    if None in (B, dx, dz) or not (B > 0 and dx > 0 and dz > 0):
-        return 0
-    return int((10 * B / dx + 1) * (7 * B / dz + 1))
+    return zt.pulse_steps(float(fc_text), min(float(f) for f in frequencies))
 
 
 def transient_options(args, run, fc_text, steps):
@@ -856,7 +834,7 @@ def main(argv):
             fc_text = pulse_for(frequencies)
             steps = transient_steps(fc_text, frequencies, args.steps)
             if steps > zrun.MOST_STEPS:
-                raise ArgumentError(f"--method=transient: {TRANSIENT_PERIODS} periods of "
+                raise ArgumentError(f"--method=transient: {zt.DECAY_PERIODS} periods of "
                                     f"{min(float(f) for f in frequencies):g} Hz need more than "
                                     f"{zrun.MOST_STEPS} steps")
             runs = transient_plan(original, args.mass_text, args.out)
@@ -886,7 +864,7 @@ def main(argv):
                 argv.insert(-1, f"--steps={args.steps}")
             return zrun.submit_slurm(labelled, args, zapata, argv)
         outcomes = zrun.run(labelled, args, zapata,
-                            grid_points(original) if args.method == "transient" else 0)
+                            sweep.grid_points(original) if args.method == "transient" else 0)
         status = {run_dir: o.code for run_dir, o in outcomes.items()}
     if args.method == "transient":
         return collect_transient(runs, args, original, status, outcomes, edges, frequencies,
