@@ -18,6 +18,7 @@ verdict: DIR/informe-diseno.pdf, DIR/diseno.csv and DIR/diseno.png.
 import argparse
 import dataclasses
 import decimal
+import hashlib
 import math
 import os
 import re
@@ -43,7 +44,7 @@ CSV_NAME = "diseno.csv"
 PNG_NAME = "diseno.png"
 PDF_NAME = "informe-diseno.pdf"
 # What a design writes in its directory besides the run directories.
-OUTPUTS = re.compile(r"diseno\.(csv|png)|informe-diseno\.pdf")
+OUTPUTS = re.compile(r"(diseno|respuesta)\.(csv|png)|informe-(diseno|respuesta)\.pdf")
 # Frequencies of the default list.
 DEFAULT_COUNT = 16
 BAD_ARGUMENTS = 2
@@ -287,6 +288,226 @@ def collect_transient(runs, args, original, status, outcomes, edges, frequencies
     # Without dead load the pulse pulls on the soil for half its course and
     # the percentages are 0/0: what the program warns of is the method's own.
     return report(design, runs, args, [], edges, expected=("load", "results"))
+
+
+# --- the response to a load history ---------------------------------------------
+#
+# One coupled run under the load, without dead load (the model is linear: the
+# response to the load alone, which the dead load's settlement would only
+# shift), and the peaks of the block's motion read off zapataRigida.txt.
+
+RESPONSE_RUN = "respuesta"
+RESPONSE_CSV = "respuesta.csv"
+RESPONSE_PNG = "respuesta.png"
+RESPONSE_PDF = "informe-respuesta.pdf"
+# What the run goes on for after the load's last time, for the peak of the
+# free vibration that follows it.
+RESPONSE_AFTER_STEPS = 30000
+# The history file as the run directory holds it.
+HISTORY_COPY = "carga.txt"
+
+
+def response_steps(args, history_bytes):
+    """The run's steps: --steps; else the load's last time and
+    RESPONSE_AFTER_STEPS after it, or for a pulse its end and as much again;
+    never fewer than the program's own."""
+    if args.steps is not None:
+        return args.steps
+    if args.load is not None:
+        kind, _, rest = args.load.partition(":")
+        if kind == "pulse":
+            fc = float(rest)
+            if not (math.isfinite(fc) and fc > 0):
+                raise ArgumentError(f"--load {args.load}: FC must be a positive frequency")
+            return zt.pulse_steps(fc, fc)
+        return zr.DEFAULT_STEPS
+    last = None
+    for line in history_bytes.split(b"\n"):
+        words = line.split(b"#")[0].split()
+        if len(words) == 2:
+            try:
+                last = float(words[0])
+            except ValueError:
+                last = None
+    if last is None or not math.isfinite(last):
+        return zr.DEFAULT_STEPS  # zapata names what is wrong with the file
+    return max(zr.DEFAULT_STEPS,
+               min(zrun.MOST_STEPS, math.ceil(last / zr.STEP_SECONDS) + RESPONSE_AFTER_STEPS))
+
+
+@dataclasses.dataclass
+class Response:
+    mass: float
+    width: float
+    t_u: np.ndarray  # s, the times of the displacements ((n + 1) dt)
+    u: np.ndarray  # m, downward
+    t_v: np.ndarray  # s, of the velocities ((n + 1/2) dt)
+    v: np.ndarray  # m/s, downward
+    t_F: np.ndarray  # s, of the force (n dt)
+    F: np.ndarray  # N/m, downward
+    peak_u: zt.Peak
+    peak_v: zt.Peak
+    zone: str
+    load: str  # the option the run was given
+    params: dict
+
+
+def response_of(footing, load):
+    step = zr.STEP_SECONDS
+    t_u = (footing.nt + zd.DISPLACEMENT_OFFSET_STEPS) * step
+    t_v = (footing.nt + 0.5) * step
+    peak_u = zt.peak_response(t_u, footing.displacement)
+    peak_v = zt.peak_response(t_v, footing.velocity)
+    return Response(footing.mass, footing.width, t_u, footing.displacement, t_v,
+                    footing.velocity, footing.nt * step, footing.force, peak_u, peak_v,
+                    za.severity_zone(abs(peak_v.value)), load, footing.params)
+
+
+def response_lines(r, args, lang):
+    es = lang == "es"
+    fails = []
+    if args.max_displacement is not None and abs(r.peak_u.value) > args.max_displacement * 1e-3:
+        fails.append(f"desplazamiento m\u00e1ximo {abs(r.peak_u.value) * 1e3:.4g} mm, mayor que "
+                     f"el l\u00edmite {args.max_displacement:g} mm" if es else
+                     f"peak displacement {abs(r.peak_u.value) * 1e3:.4g} mm exceeds the limit "
+                     f"{args.max_displacement:g} mm")
+    if args.max_velocity is not None and abs(r.peak_v.value) > args.max_velocity * 1e-3:
+        fails.append(f"velocidad m\u00e1xima {abs(r.peak_v.value) * 1e3:.4g} mm/s, mayor que el "
+                     f"l\u00edmite {args.max_velocity:g} mm/s" if es else
+                     f"peak velocity {abs(r.peak_v.value) * 1e3:.4g} mm/s exceeds the limit "
+                     f"{args.max_velocity:g} mm/s")
+    lines = [TEXT["verdict_fail" if fails else "verdict_pass"][lang]]
+    lines += [f"  - {line}" for line in fails]
+    if args.max_displacement is None and args.max_velocity is None:
+        lines.append("  sin l\u00edmites (--max-displacement, --max-velocity): la zona se "
+                     "informa, no se juzga" if es else
+                     "  no limits given (--max-displacement, --max-velocity): the zone is "
+                     "reported, not judged")
+    lines += [
+        "",
+        (f"bloque de M = {r.mass:g} kg/m, ancho {r.width:g} m, bajo {r.load} sin carga "
+         "muerta (la respuesta a la carga sola)" if es else
+         f"block of M = {r.mass:g} kg/m, width {r.width:g} m, under {r.load} without dead "
+         "load (the response to the load alone)"),
+        (f"desplazamiento m\u00e1ximo del bloque: {r.peak_u.value * 1e3:.4g} mm (hacia abajo "
+         f"positivo) a t = {r.peak_u.time:.4f} s" if es else
+         f"peak displacement of the block: {r.peak_u.value * 1e3:.4g} mm (downward positive) "
+         f"at t = {r.peak_u.time:.4f} s"),
+        (f"velocidad m\u00e1xima del bloque: {r.peak_v.value * 1e3:.4g} mm/s a "
+         f"t = {r.peak_v.time:.4f} s; zona de la carta de severidad: "
+         f"{za.zone_name(r.zone, lang)}" if es else
+         f"peak velocity of the block: {r.peak_v.value * 1e3:.4g} mm/s at "
+         f"t = {r.peak_v.time:.4f} s; zone on the severity chart: {r.zone}"),
+        ("el bloque se traslada en vertical sin girar (el modelo no tiene balanceo): el eje "
+         "de la m\u00e1quina se mueve con \u00e9l" if es else
+         "the block moves vertically without rotating (the model has no rocking): the "
+         "machine's axis moves with it"),
+        (f"fuerza m\u00e1xima aplicada: {np.abs(r.F).max():.4g} N/m" if es else
+         f"largest applied force: {np.abs(r.F).max():.4g} N/m"),
+    ]
+    return lines
+
+
+def response_figure(plt, r, lang):
+    es = lang == "es"
+    fig, (ax_F, ax_u, ax_v) = plt.subplots(3, 1, figsize=(11, 9), sharex=True)
+    ax_F.plot(r.t_F, r.F * 1e-3, color="tab:gray")
+    ax_F.set_ylabel("F (kN/m)")
+    ax_F.set_title("Carga aplicada al bloque" if es else "The load on the block", fontsize=10)
+    for ax, t, y, peak, unit in ((ax_u, r.t_u, r.u, r.peak_u, "u (mm)"),
+                                 (ax_v, r.t_v, r.v, r.peak_v, "v (mm/s)")):
+        ax.plot(t, y * 1e3, color="tab:blue")
+        ax.plot([peak.time], [peak.value * 1e3], "o", color="tab:red")
+        ax.set_ylabel(unit)
+        ax.grid(True, alpha=0.3)
+    ax_u.set_title("Desplazamiento del bloque (hacia abajo positivo)" if es else
+                   "The block's displacement (downward positive)", fontsize=10)
+    ax_v.set_title("Velocidad del bloque" if es else "The block's velocity", fontsize=10)
+    ax_v.set_xlabel("t (s)")
+    fig.tight_layout()
+    return fig
+
+
+def respond(args, original, parser):
+    """The block's response to the load of --load-history or --load."""
+    history_bytes = b""
+    if args.load_history is not None:
+        try:
+            with open(args.load_history, "rb") as f:
+                history_bytes = f.read()
+        except OSError as e:
+            raise ArgumentError(f"--load-history {args.load_history}: {e.strerror}") from None
+    steps = response_steps(args, history_bytes)
+    given = sweep.replace_answers(original, {sweep.ANSWER_NUMBER["Q0"]: "0"})
+    expected = {short: sweep.answer_value(given, number)
+                for short, number in sweep.ANSWER_NUMBER.items()}
+    fr = sweep.answer_value(original, sweep.FR_ANSWER)
+    run = zc.SweepRun(format(fr.normalize(), "f") if fr is not None else "0",
+                      os.path.abspath(os.path.join(args.out, RESPONSE_RUN)), given,
+                      {"M": args.mass_text},
+                      {k: v for k, v in expected.items() if v is not None})
+    load = (f"--load-history={HISTORY_COPY}" if args.load_history is not None
+            else f"--load={args.load}")
+    run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells, steps)) + (
+        "--footing=rigid", f"--mass={args.mass_text}", load)
+    if args.load_history is not None:
+        # The digest the run records of its history, which its files must hold.
+        run.options += ("--load-history-sha256=" + hashlib.sha256(history_bytes).hexdigest()[:32],)
+    if not args.collect_only:
+        os.makedirs(args.out, exist_ok=True)
+        prepare([run], args.out, args.replace)
+        if args.load_history is not None:
+            with open(os.path.join(run.run_dir, HISTORY_COPY), "wb") as f:
+                f.write(history_bytes)
+            zrun.write_args(run.run_dir, [o for o in run.options
+                                          if not o.startswith("--load-history-sha256=")])
+        if args.prepare_only:
+            print(os.path.join(args.out, zrun.RUN_LIST))
+            return 0
+        zapata = zrun.program(args, sweep.find_zapata)
+        labelled = [zrun.Run(run.run_dir, run.label, (0, zc.NOT_FINITE_STATUS))]
+        outcomes = zrun.run(labelled, args, zapata, sweep.grid_points(original))
+        code = outcomes[run.run_dir].code if run.run_dir in outcomes else 0
+    else:
+        outcomes, code = {}, 0
+    footing, why = read_transient_run(run, code, args.mass_text)
+    if footing is None:
+        print(f"{PROG}: {run.label}: {zrun.explain(outcomes.get(run.run_dir), why)}",
+              file=sys.stderr)
+        return 1
+    r = response_of(footing, load)
+    lines = response_lines(r, args, "en")
+    for line in lines:
+        print(line)
+    csv_path = os.path.join(args.out, RESPONSE_CSV)
+    with open(csv_path, "w", newline="") as f:
+        for line in lines:
+            f.write(("# " + line.strip() + "\n") if line.strip() else "")
+        f.write("t[s],F[N/m],u[mm],v[mm/s]\n")
+        # The force of step n at n dt, the displacement after it at (n + 1) dt
+        # and the velocity at (n + 1/2) dt: one record per sampled step.
+        for k in range(len(r.t_F)):
+            f.write(f"{r.t_F[k]:.5f},{r.F[k]:.6g},{r.u[k] * 1e3:.6g},{r.v[k] * 1e3:.6g}\n")
+    print(csv_path)
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError as e:
+        print(f"{PROG}: {e.name} is not available, {RESPONSE_PNG} and {RESPONSE_PDF} not "
+              "drawn", file=sys.stderr)
+        return 1
+    fig = response_figure(plt, r, args.lang)
+    png_path = os.path.join(args.out, RESPONSE_PNG)
+    fig.savefig(png_path, dpi=110)
+    print(png_path)
+    title = ("Respuesta del bloque a una historia de carga" if args.lang == "es" else
+             "The block's response to a load history")
+    pdf_path = os.path.join(args.out, RESPONSE_PDF)
+    zp.write_pdf(plt, pdf_path, [verdict_page(plt, title, response_lines(r, args, args.lang),
+                                              png_path)], title)
+    print(pdf_path)
+    return 0
 
 
 # --- the collect step ----------------------------------------------------------
@@ -747,8 +968,9 @@ def make_parser():
     parser.add_argument("--mass", required=True, metavar="M",
                         help="mass of the block and its machine, kg per metre of "
                              "footing length (positive)")
-    parser.add_argument("--operating", required=True, metavar="F",
-                        help="operating frequency of the machine, Hz")
+    parser.add_argument("--operating", metavar="F",
+                        help="operating frequency of the machine, Hz (the frequency "
+                             "design; not with --load-history or --load)")
     parser.add_argument("--rotating", action="store_true",
                         help="a rotating unbalanced mass: the force grows as (f / fr)^2 "
                              "from Qe at the input's fr (each run carries its own)")
@@ -762,6 +984,14 @@ def make_parser():
                              "default); transient: one massless and one coupled run under a "
                              "Ricker pulse whose band holds the frequencies, the curves from "
                              "the transforms of the block's force and displacement")
+    shape = parser.add_mutually_exclusive_group()
+    shape.add_argument("--load-history", metavar="FILE",
+                       help="the block's response to the load of FILE (zapata "
+                            "--load-history): its peak displacement and velocity, when, "
+                            "the zone and the verdict, from one coupled run")
+    shape.add_argument("--load", metavar="SHAPE",
+                       help="the same for a built-in load, zapata --load=pulse:FC or "
+                            "chirp:F1:F2")
     parser.add_argument("--out", default="diseno",
                         help="directory of the design (default: ./diseno)")
     parser.add_argument("--separation", default="20", metavar="PERCENT",
@@ -793,7 +1023,18 @@ def check_args(args):
     """The command line's values, refused (ArgumentError) when wrong."""
     args.mass_text = positive_decimal(args.mass, "--mass")
     args.mass_value = positive_number(args.mass, "--mass")
-    args.operating = positive_number(args.operating, "--operating")
+    args.response = args.load_history is not None or args.load is not None
+    if args.response:
+        if args.operating is not None or args.fr or args.rotating or args.method != "harmonic":
+            raise ArgumentError("--load-history and --load give the block's response to one "
+                                "load: not with --operating, --fr, --rotating or --method")
+        if args.load is not None and not re.fullmatch(r"(pulse:[^:]+|chirp:[^:]+:[^:]+)",
+                                                      args.load):
+            raise ArgumentError("--load takes pulse:FC or chirp:F1:F2 (zapata --load)")
+    elif args.operating is None:
+        raise ArgumentError("the following arguments are required: --operating")
+    else:
+        args.operating = positive_number(args.operating, "--operating")
     args.separation = positive_number(args.separation, "--separation")
     for name in ("max_displacement", "max_velocity"):
         text = getattr(args, name)
@@ -819,6 +1060,8 @@ def main(argv):
             original = f.read()
     except OSError as e:
         raise ArgumentError(f"{args.input}: {e.strerror}") from None
+    if args.response:
+        return respond(args, original, parser)
     try:
         if args.fr:
             frequencies = sweep.parse_frequencies(args.fr)
