@@ -127,13 +127,17 @@ std::string setMass(Parsed &parsed, std::string_view value) {
   return {};
 }
 
-// A frequency of a built-in load: a finite single above 0 (or from 0, for
-// the sweep's ends) up to the step's Nyquist frequency.
-bool readFrequency(std::string_view text, bool zeroAllowed, float &f) {
+// The frequencies of the built-in loads: up to the step's Nyquist frequency;
+// a pulse's centre from 0.001 Hz, whose pulse lasts 3000 s (3e8 steps), so
+// that its centre in steps stays a finite single; a sweep's ends from 0.
+inline constexpr float highestLoadFrequency = 50000.0f;
+inline constexpr float lowestPulseFrequency = 0.001f;
+
+bool readFrequency(std::string_view text, float least, float &f) {
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);
   return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
-         std::isfinite(f) && (f > 0.0f || (zeroAllowed && f == 0.0f)) && f <= 50000.0f;
+         std::isfinite(f) && f >= least && f <= highestLoadFrequency;
 }
 
 std::string setLoad(Parsed &parsed, std::string_view value) {
@@ -145,16 +149,17 @@ std::string setLoad(Parsed &parsed, std::string_view value) {
   const std::size_t second = rest.find(':');
   if (value == "harmonic") {
     load.kind = LoadKind::Harmonic;
-  } else if (kind == "pulse" && colon != value.npos && readFrequency(rest, false, load.fc)) {
+  } else if (kind == "pulse" && colon != value.npos &&
+             readFrequency(rest, lowestPulseFrequency, load.fc)) {
     load.kind = LoadKind::Pulse;
   } else if (kind == "chirp" && second != rest.npos &&
-             readFrequency(rest.substr(0, second), true, load.f1) &&
-             readFrequency(rest.substr(second + 1), true, load.f2) &&
+             readFrequency(rest.substr(0, second), 0.0f, load.f1) &&
+             readFrequency(rest.substr(second + 1), 0.0f, load.f2) &&
              (load.f1 > 0.0f || load.f2 > 0.0f)) {
     load.kind = LoadKind::Chirp;
   } else {
     return "option --load takes harmonic, pulse:FC or chirp:F1:F2, frequencies in Hz up to "
-           "50000 (FC above 0, F1 and F2 from 0, not both 0)";
+           "50000 (FC from 0.001, F1 and F2 from 0, not both 0)";
   }
   return {};
 }

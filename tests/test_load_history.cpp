@@ -316,6 +316,8 @@ TEST(CommandLine, LoadShapesTakeTheirValues) {
       {{"--load", "pulse:2.5e1"}, LoadKind::Pulse, 25.0f, 0.0f, {"--load=pulse:2.5e1"}},
       {{"--load=chirp:0:80"}, LoadKind::Chirp, 0.0f, 80.0f, {"--load=chirp:0:80"}},
       {{"--load=chirp:60:5.5"}, LoadKind::Chirp, 60.0f, 5.5f, {"--load=chirp:60:5.5"}},
+      {{"--load=pulse:0.001"}, LoadKind::Pulse, 0.001f, 0.0f, {"--load=pulse:0.001"}},
+      {{"--load=chirp:0:50000"}, LoadKind::Chirp, 0.0f, 50000.0f, {"--load=chirp:0:50000"}},
       {{"--load-history=blow.txt"}, LoadKind::History, 0.0f, 0.0f, {"--load-history=blow.txt"}},
   };
   for (const LoadOptionCase &c : cases) {
@@ -332,8 +334,9 @@ TEST(CommandLine, LoadShapesTakeTheirValues) {
   for (std::string_view refused :
        {"--load=", "--load=pulse", "--load=pulse:", "--load=pulse:0", "--load=pulse:-5",
         "--load=pulse:nan", "--load=pulse:inf", "--load=pulse:50001", "--load=pulse:25:30",
-        "--load=chirp:5", "--load=chirp:5:", "--load=chirp:0:0", "--load=chirp:-1:5",
-        "--load=chirp:5:80:3", "--load=Pulse:25", "--load=sine"}) {
+        "--load=pulse:1e-30", "--load=pulse:0.0009", "--load=chirp:-0:1e-50", "--load=chirp:5",
+        "--load=chirp:5:", "--load=chirp:0:0", "--load=chirp:-1:5", "--load=chirp:5:80:3",
+        "--load=Pulse:25", "--load=sine"}) {
     const CommandLine line = parseCommandLine({refused});
     EXPECT_EQ(line.command, Command::Refuse) << refused;
     EXPECT_NE(line.refusal.find(shapes), std::string::npos) << line.refusal;
