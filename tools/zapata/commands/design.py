@@ -1,9 +1,11 @@
 """The design check of a machine foundation: a rigid block on the soil.
 
     zapata-design INPUT_FILE --mass M --operating F [--rotating] [--fr LIST]
+                  [--method harmonic|transient]
                   [--out DIR] [--separation P] [--max-displacement MM]
                   [--max-velocity MM_S] [--lang es|en]
                   [--jobs N | --hosts FILE [--no-shared-fs] | --slurm [--wait]]
+    zapata-design INPUT_FILE --mass M (--load-history FILE | --load SHAPE) ...
 
 For each frequency two analyses of the rigid footing with the absorbing
 layer: a massless one (zapata --footing=rigid --mass=0), whose block gives
@@ -13,6 +15,13 @@ block's response against frequency, the same from F / (K - M w^2), the
 resonance (the root of Re K = M w^2), the operating frequency's separation
 from it, the amplitudes there and their zone on the severity chart, and the
 verdict: DIR/informe-diseno.pdf, DIR/diseno.csv and DIR/diseno.png.
+
+--method=transient makes two runs in all instead of two per frequency, a
+massless and a coupled one without dead load under a Ricker pulse whose band
+holds the frequencies, and takes the curves from the transforms of the
+block's force and displacement (zapata.transient). --load-history FILE or
+--load SHAPE gives instead the block's peak response to that load from one
+coupled run: DIR/informe-respuesta.pdf, DIR/respuesta.csv, DIR/respuesta.png.
 """
 
 import argparse

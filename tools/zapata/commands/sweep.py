@@ -13,6 +13,11 @@ writes DIR/sweep.csv, DIR/sweep.png and a summary.
 --vary NAME=LIST varies another answer as well (or instead): one run for
 each combination of the lists, in a directory named by its values.
 
+--method=transient makes one run without dead load under a Ricker pulse for
+each band of the frequencies that one pulse holds, in DIR/pulso_FC/, and
+takes the response at every frequency from the transforms of the load and
+the response (zapata.transient).
+
 --hosts FILE runs them over ssh on the hosts listed (GNU parallel's
 --sshloginfile), --slurm submits them as a Slurm job array with the collect
 step as a job after it (zapata.runners). To run them some other
