@@ -21,12 +21,14 @@ float loadValue(int n, float Q0, float Qe, float fr) {
   return -((A * c) + Q0);
 }
 
-void placeLoad(float *row, const Run &run, int nt) {
+void placeLoad(float *row, const Answers &answers, const Grid &grid, const Settings &settings,
+               int nt) {
   const float q =
-      run.load.kind == LoadKind::Harmonic
-          ? loadValue(nt, run.Q0, run.Qe, run.fr)
-          : loadWithOscillation(nt, run.Q0, shapedValue(run.load, run.Qe, nt, run.ntTotal));
-  for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
+      settings.load.kind == LoadKind::Harmonic
+          ? loadValue(nt, answers.Q0, answers.Qe, answers.fr)
+          : loadWithOscillation(nt, answers.Q0,
+                                shapedValue(settings.load, answers.Qe, nt, settings.ntTotal));
+  for (int i = grid.nD - grid.nB; i <= grid.nD + grid.nB - 1; ++i) {
     row[i - 1] = q;
   }
 }

@@ -20,7 +20,8 @@ namespace zapata {
 float loadValue(int n, float Q0, float Qe, float fr);
 
 // Puts the load of step nt into the strip of a surface row that is zero.
-void placeLoad(float *row, const Run &run, int nt);
+void placeLoad(float *row, const Answers &answers, const Grid &grid, const Settings &settings,
+               int nt);
 
 // Steps of the load in one second: the time of step n is n / stepsPerSecond.
 inline constexpr double stepsPerSecond = 100000.0;
