@@ -3,6 +3,7 @@
 // record that the run sequence hands on. With no arguments the run is the
 // interactive analysis and nothing else.
 
+#include "model/loadshape.h"
 #include "model/run.h"
 
 #include <string>
@@ -28,6 +29,11 @@ struct Options {
   bool inertiaGiven = false;                   // whether --inertia was given
   float height = 0.0f;                         // --height=H: its centre of gravity, m
   bool heightGiven = false;                    // whether --height was given
+  // --load=harmonic|pulse:FC|chirp:F1:F2, --load-history=FILE: the shape of
+  // the oscillating load; the table of a history is read after the parse.
+  LoadShape load;
+  bool loadGiven = false;
+  std::string loadHistoryPath;
   int threads = 0;                  // OMP_NUM_THREADS: solver threads; 0: zapata's own count
   std::string threadsRefused;       // an OMP_NUM_THREADS that is no count, as given
   bool threadsRefusedGiven = false; // whether threadsRefused holds one

@@ -5,6 +5,7 @@
 
 #include "model/field.h"
 #include "model/history.h"
+#include "model/loadshape.h"
 
 #include <cstdint>
 #include <string>
@@ -126,6 +127,9 @@ struct Settings {
   bool motionGiven = false;
   float inertia = 0.0f; // the block's mass moment of inertia about its centre of gravity, kg m
   float height = 0.0f;  // height of the block's centre of gravity above its base, m
+  // The shape of the oscillating load: the harmonic term of Qe and fr unless
+  // told otherwise (model/loadshape.h).
+  LoadShape load;
   // The command-line options the run was given, as --name=VALUE: recorded
   // after the parameter echo of each result file (none without options).
   std::vector<std::string> optionsGiven;

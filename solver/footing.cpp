@@ -1,5 +1,7 @@
 #include "solver/footing.h"
 
+#include "solver/load.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,10 +45,14 @@ RigidFooting prepareRigidFooting(const Answers &answers, const Grid &grid, const
   return rigid;
 }
 
-float oscillatingLoad(int n, float Qe, float fr) {
+float oscillatingLoad(int n, const Answers &answers, const Settings &settings) {
+  if (settings.load.kind != LoadKind::Harmonic) {
+    return shapedValue(settings.load, answers.Qe, n, settings.ntTotal);
+  }
   if (n <= loadRampSteps) {
     return 0.0f;
   }
+  const float Qe = answers.Qe, fr = answers.fr;
   // The operations of the load's own formula (solver/load.cpp).
   const float fn = static_cast<float>(n);
   constexpr float ramp = static_cast<float>(loadRampSteps);
@@ -62,7 +68,7 @@ float deadLoad(int n, float Q0) {
 }
 
 void placeFootingLoad(float *row, const RigidFooting &rigid, const Answers &answers,
-                      const Grid &grid, int nt) {
+                      const Grid &grid, const Settings &settings, int nt) {
   if (!rigid.on || rigid.motion == Motion::Vertical) {
     return;
   }
@@ -70,7 +76,7 @@ void placeFootingLoad(float *row, const RigidFooting &rigid, const Answers &answ
   for (int i = grid.nD - grid.nB; i <= grid.nD + grid.nB - 1; ++i) {
     row[i - 1] = q;
   }
-  row[rigid.spare] = oscillatingLoad(nt, answers.Qe, answers.fr);
+  row[rigid.spare] = oscillatingLoad(nt, answers, settings);
 }
 
 BlockVelocities blockVelocities(const RigidFooting &rigid, const float *Vx1, const float *Vz1,

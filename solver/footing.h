@@ -74,9 +74,10 @@ inline float rigidOffset(const RigidFooting &rigid, int c) {
 RigidFooting prepareRigidFooting(const Answers &answers, const Grid &grid, const Settings &settings,
                                  const Fields &fields);
 
-// The oscillating part of the load of step n: A cos(w t) of the load with its
-// amplitude ramp, 0 up to the end of the dead-load ramp (solver/load.h).
-float oscillatingLoad(int n, float Qe, float fr);
+// The oscillating part of the load of step n (solver/load.h), N/m2 with the
+// sign of Qe: A cos(w t) of the harmonic load with its amplitude ramp, 0 up
+// to the end of the dead-load ramp; or the load's other shape in time.
+float oscillatingLoad(int n, const Answers &answers, const Settings &settings);
 // The dead part: the ramp, then Q0, as a surface stress (negative pressing).
 float deadLoad(int n, float Q0);
 
@@ -85,7 +86,7 @@ float deadLoad(int n, float Q0);
 // dead load on the strip, the oscillating load in the spare cell; nothing
 // otherwise.
 void placeFootingLoad(float *row, const RigidFooting &rigid, const Answers &answers,
-                      const Grid &grid, int nt);
+                      const Grid &grid, const Settings &settings, int nt);
 
 // The block's velocities as row 1 holds them (Vx, Vz and Sx of row 1): U and
 // V at the base's centre, w its rate of turning. What the contact does not

@@ -5,6 +5,7 @@
 // product solver must reproduce it bit for bit.
 
 #include "model/run.h"
+#include "solver/load.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,12 +226,18 @@ inline void applyBoundaryDamping(Run &r) {
 // and Sz(nx, 1) the oscillating load.
 inline void placeLoad(Run &r, int nt) {
   const bool blockTakesLoad = r.footing == Footing::Rigid && r.motion != Motion::Vertical;
-  const float q = reference::loadValue(nt, r.Q0, blockTakesLoad ? 0.0f : r.Qe, r.fr);
+  // A load of another shape in time: its own values, tested apart, placed
+  // as the harmonic term's are.
+  const bool harmonic = r.load.kind == LoadKind::Harmonic;
+  const float shaped = harmonic ? 0.0f : shapedValue(r.load, r.Qe, nt, r.ntTotal);
+  const float q = blockTakesLoad ? reference::loadValue(nt, r.Q0, 0.0f, r.fr)
+                  : harmonic     ? reference::loadValue(nt, r.Q0, r.Qe, r.fr)
+                                 : loadWithOscillation(nt, r.Q0, shaped);
   for (int i = r.nD - r.nB; i <= r.nD + r.nB - 1; ++i) {
     r.Sz(i, 1) = q;
   }
   if (blockTakesLoad) {
-    r.Sz(r.nx, 1) = reference::oscillatingLoad(nt, r.Qe, r.fr);
+    r.Sz(r.nx, 1) = harmonic ? reference::oscillatingLoad(nt, r.Qe, r.fr) : shaped;
   }
 }
 

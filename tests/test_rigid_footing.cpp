@@ -185,7 +185,7 @@ TEST_F(RigidFooting, SlidingBlockFollowsNewtonsLawAlongItsBase) {
       if (x.nt == 30001) {
         before = s[299].blockU;
       }
-      EXPECT_EQ(x.forceX, oscillatingLoad(x.nt, run->Qe, run->fr) * W) << where;
+      EXPECT_EQ(x.forceX, oscillatingLoad(x.nt, *run, *run) * W) << where;
       EXPECT_EQ(x.force, (0.0f - deadLoad(x.nt, run->Q0)) * W) << where;
       EXPECT_EQ(x.SzD, deadLoad(x.nt, run->Q0)) << where << ": the strip carries the dead load";
       EXPECT_EQ(x.reactionX, x.forceX - (mass * (x.blockU - before)) / dt) << where;
@@ -242,7 +242,7 @@ TEST_F(RigidFooting, RockingBlockFollowsNewtonsAndEulersLaws) {
       if (x.nt == 30001) {
         before = s[299];
       }
-      EXPECT_EQ(x.moment, oscillatingLoad(x.nt, run->Qe, run->fr) * ((W * W) / 6.0f)) << where;
+      EXPECT_EQ(x.moment, oscillatingLoad(x.nt, *run, *run) * ((W * W) / 6.0f)) << where;
       EXPECT_EQ(x.force, (0.0f - deadLoad(x.nt, run->Q0)) * W) << where;
       EXPECT_EQ(x.momentSoil, x.moment - (inertia * (x.blockTurn - before.blockTurn)) / dt)
           << where;
