@@ -21,6 +21,12 @@
       the massless rigid footing (--footing=rigid --mass=0) on a homogeneous
       soil (B = 2, dx = dz = 0.1, ro 1800, E 5e7, v 1/3) against the rigid
       strip on the half-space (references.rigid_strip): the compliance mu D / P
+  zapata-validate rigid-motions [--a0 0.25,0.5,1,2,3] [--table FILE]
+      the same massless block sliding (--motion=horizontal) and rocking
+      (--motion=rocking) against the strip on the half-space, welded
+      horizontally and relaxed vertically, and turning as a rigid line
+      relaxed horizontally (references.rigid_strip): mu U / Px and
+      mu theta b^2 / M
   zapata-validate rigid-static
       the rigid footing's settlement under the dead load alone between the
       flexible strip's centre and edge settlements, against the half-space's
@@ -489,6 +495,53 @@ def command_rigid(args):
     return 1 if failed else 0
 
 
+def command_rigid_motions(args):
+    ro, E, v = RIGID_SOIL
+    nu = f32(float(v))
+    mu = shear_modulus(E, nu)
+    vs = math.sqrt(mu / ro)
+    b = RIGID_B / 2.0
+    cases, keys = [], []
+    for a0 in [float(a) for a in args.a0.split(",")]:
+        fr = f32(a0 * vs / (2.0 * math.pi * b))
+        steps = steps_for(fr, "pml")
+        for motion in ("horizontal", "rocking"):
+            d = os.path.join(args.work, f"rigid-{motion}-a0{a0:g}")
+            arguments = boundary_arguments("pml", steps, args.pml_cells) + [
+                "--footing=rigid", "--mass=0", f"--motion={motion}"]
+            cases.append((d, rigid_answers(fr), arguments))
+            keys.append((a0, fr, steps, motion))
+    results = run_all(args, cases, run_rigid)
+    lines = ["| motion | a0 | fr, Hz | abs C | phase C (deg) | abs C_run / abs C "
+             "| phase error (deg) | halves differ | within |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    failed = 0
+    for (a0, fr, steps, motion), (_, _, _, footing) in zip(keys, results):
+        last = zr.last_sample_step(steps)
+        after = last - 8 / (fr * DT) - 1
+        if motion == "horizontal":
+            m = zd.block_motion(footing.nt, footing.displacement_x, footing.force_x, fr, after)
+            C = rigid.sliding_compliance(a0, float(nu))
+            C_run = mu * m.displacement.amplitude / m.force.amplitude
+        else:
+            m = zd.block_motion(footing.nt, footing.rotation, footing.moment, fr, after)
+            C = rigid.rocking_compliance(a0, float(nu))
+            C_run = mu * b * b * m.displacement.amplitude / m.force.amplitude
+        ratio, phase, ok = rigid.compliance_error(C_run, C)
+        failed += not ok
+        lines.append(f"| {motion} | {a0:g} | {fr:.2f} | {abs(C):.4f} | "
+                     f"{math.degrees(np.angle(C)):.1f} | {ratio:.3f} | {phase:+.1f} | "
+                     f"{100.0 * m.displacement.halves:.2f} % | {'yes' if ok else 'NO'} |")
+    table = "\n".join(lines)
+    print(table)
+    if args.table:
+        with files.replaced(args.table, "w") as out:
+            out.write(table + "\n")
+    print(f"{failed} of {len(keys)} outside {100 * rigid.AMPLITUDE_TOLERANCE:g} % and "
+          f"{rigid.PHASE_TOLERANCE_DEG:g} degrees")
+    return 1 if failed else 0
+
+
 # The static check: a stiff soil, so that the box of the damping bands has
 # settled within the run (doc/settlement.md).
 STATIC_SOIL = (1800.0, 1.0e10, "0.3333333")
@@ -633,7 +686,7 @@ def main(argv=None):
                          formatter_class=argparse.RawDescriptionHelpFormatter)
     zv.add_version(parser, "zapata-validate")
     parser.add_argument("command", choices=["flamant", "strip", "stratum", "strata", "rigid",
-                                            "rigid-static", "rigid-mass"])
+                                            "rigid-motions", "rigid-static", "rigid-mass"])
     parser.add_argument("--zapata", default=default_zapata(),
                         help="the program (default: zapata on PATH, else the "
                              "build tree's release build)")
@@ -681,6 +734,9 @@ def main(argv=None):
     elif args.command == "rigid":
         args.a0 = args.a0 or "0.25,0.5,1,2,3,4"
         return command_rigid(args)
+    elif args.command == "rigid-motions":
+        args.a0 = args.a0 or "0.25,0.5,1,2,3"
+        return command_rigid_motions(args)
     elif args.command == "rigid-static":
         return command_rigid_static(args)
     elif args.command == "rigid-mass":
