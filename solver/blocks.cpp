@@ -252,8 +252,10 @@ void beginBandStep(StepTeam &team, int b, int nt) {
     team.recorder.awaitSlot(nt);
     float *surface = team.windows[0].own().sz(1);
     placeLoad(surface, run, run, run, nt);
-    placeFootingLoad(surface, team.plan.rigid, run, run, run, nt);
+    // The load of the step, which the progress record and the history show
+    // whatever part of it the block takes.
     run.SzD(run.nD, 1) = surface[run.nD - 1];
+    placeFootingLoad(surface, team.plan.rigid, run, run, run, nt);
   }
   if (b == team.recorderBand) {
     team.recorder.catchUp(nt);
@@ -275,6 +277,7 @@ void endBandStep(StepTeam &team, int b, int nt) {
     if (footing.on) {
       sample.block = blockVelocities(footing, own.vx(1), own.vz(1), own.sx(1));
       sample.oscillating = own.sz(1)[footing.spare];
+      sample.strip = own.sz(1)[footing.first];
     }
     // The exchange of time levels: the sweep has updated every row in place,
     // and row 1 of Sz, which it never computes, returns to zero.

@@ -67,7 +67,7 @@ void sampleFooting(StepSample &sample, const SurfaceSample &now, const SurfaceSa
   // takes none (the shear, and the moment of a uniform pressure).
   const float W = footing.W;
   sample.blockV = now.block.V;
-  sample.force = (0.0f - now.SzD) * W;
+  sample.force = (0.0f - (footing.motion == Motion::Vertical ? now.SzD : now.strip)) * W;
   sample.blockU = now.block.U;
   sample.blockTurn = now.block.w;
   if (footing.motion == Motion::Horizontal) {

@@ -24,12 +24,16 @@ namespace zapata {
 
 // What the surface row gives the progress record and the history: SzD(nD, 1)
 // as loaded in a step, and Vx(nD, 1), Vz(nD, 1) after it; with the rigid
-// footing, the block's velocities after it and the oscillating load of the
-// step where the block slides or rocks (solver/footing.h).
+// footing, the block's velocities after it, and the oscillating load of the
+// step and the strip's pressure where the block slides or rocks
+// (solver/footing.h).
 struct SurfaceSample {
   float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f;
   BlockVelocities block;
   float oscillating = 0.0f;
+  // What the strip carries: SzD with the vertical block, the dead load
+  // where the block slides or rocks.
+  float strip = 0.0f;
 };
 
 // Makes the table of the records of zapataRigida.txt for settings.ntTotal steps

@@ -221,9 +221,9 @@ inline void applyBoundaryDamping(Run &r) {
   }
 }
 
-// The load of step nt on the strip of row 1 of Sz. A block that slides or
-// rocks takes the oscillating load itself: the strip carries the dead load,
-// and Sz(nx, 1) the oscillating load.
+// The load of step nt on the strip of row 1 of Sz, and in SzD(nD, 1). A
+// block that slides or rocks takes the oscillating load itself: the strip
+// carries the dead load, and Sz(nx, 1) the oscillating load.
 inline void placeLoad(Run &r, int nt) {
   const bool blockTakesLoad = r.footing == Footing::Rigid && r.motion != Motion::Vertical;
   // A load of another shape in time: its own values, tested apart, placed
@@ -236,6 +236,8 @@ inline void placeLoad(Run &r, int nt) {
   for (int i = r.nD - r.nB; i <= r.nD + r.nB - 1; ++i) {
     r.Sz(i, 1) = q;
   }
+  r.SzD(r.nD, 1) =
+      harmonic ? reference::loadValue(nt, r.Q0, r.Qe, r.fr) : loadWithOscillation(nt, r.Q0, shaped);
   if (blockTakesLoad) {
     r.Sz(r.nx, 1) = harmonic ? reference::oscillatingLoad(nt, r.Qe, r.fr) : shaped;
   }
@@ -246,7 +248,6 @@ inline void placeLoad(Run &r, int nt) {
 inline void advanceStep(Run &r, int nt) {
   r.nt = nt;
   reference::placeLoad(r, nt);
-  r.SzD(r.nD, 1) = r.Sz(r.nD, 1);
   const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
   reference::updateVelocity(r);
   reference::updateRigidFooting(r);

@@ -324,7 +324,6 @@ TEST_F(Pml, LayerIsTheCellByCellLayerBitForBit) {
 void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
   r.nt = nt;
   reference::placeLoad(r, nt);
-  r.SzD(r.nD, 1) = r.Sz(r.nD, 1);
   const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
   reference::updateVelocity(r);
   layer.velocities();

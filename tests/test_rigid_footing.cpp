@@ -187,7 +187,8 @@ TEST_F(RigidFooting, SlidingBlockFollowsNewtonsLawAlongItsBase) {
       }
       EXPECT_EQ(x.forceX, oscillatingLoad(x.nt, *run, *run) * W) << where;
       EXPECT_EQ(x.force, (0.0f - deadLoad(x.nt, run->Q0)) * W) << where;
-      EXPECT_EQ(x.SzD, deadLoad(x.nt, run->Q0)) << where << ": the strip carries the dead load";
+      EXPECT_EQ(x.SzD, loadValue(x.nt, run->Q0, run->Qe, run->fr))
+          << where << ": the progress record's load is the load of the step";
       EXPECT_EQ(x.reactionX, x.forceX - (mass * (x.blockU - before)) / dt) << where;
       EXPECT_EQ(x.reaction, x.force) << where;
       EXPECT_EQ(x.Vx, before) << where << ": the progress line's Vx(nD, 1) is the block's";
