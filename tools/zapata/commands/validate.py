@@ -27,6 +27,10 @@
       horizontally and relaxed vertically, and turning as a rigid line
       relaxed horizontally (references.rigid_strip): mu U / Px and
       mu theta b^2 / M
+  zapata-validate rigid-motions-mass [--mass M] [--inertia J] [--fr LIST]
+      the sliding block of mass M and the rocking block of inertia J
+      (defaults 18000 kg/m, 25000 kg m): the coupled runs' resonance against
+      the root of Re K_h = M w^2, and of Re K_r = J w^2, of the massless runs
   zapata-validate rigid-static
       the rigid footing's settlement under the dead load alone between the
       flexible strip's centre and edge settlements, against the half-space's
@@ -495,6 +499,54 @@ def command_rigid(args):
     return 1 if failed else 0
 
 
+def motion_fit(footing, fr, steps, motion, periods=8):
+    """The block's horizontal displacement against the horizontal force, or
+    its turn against the moment, over the last `periods` whole periods."""
+    after = zr.last_sample_step(steps) - periods / (fr * DT) - 1
+    if motion == "horizontal":
+        return zd.block_motion(footing.nt, footing.displacement_x, footing.force_x, fr, after)
+    return zd.block_motion(footing.nt, footing.rotation, footing.moment, fr, after)
+
+
+def command_rigid_motions_mass(args):
+    freqs = [f32(float(f)) for f in args.fr.split(",")]
+    inertia = {"horizontal": args.mass, "rocking": args.inertia}
+    cases, keys = [], []
+    for motion in ("horizontal", "rocking"):
+        option = "--mass" if motion == "horizontal" else "--inertia"
+        for value in ("0", inertia[motion]):
+            for fr in freqs:
+                steps = steps_for(fr, "pml")
+                d = os.path.join(args.work, f"{motion}-{value}-fr{fr:g}")
+                arguments = boundary_arguments("pml", steps, args.pml_cells) + [
+                    "--footing=rigid", f"--motion={motion}", f"{option}={value}"]
+                cases.append((d, rigid_answers(fr), arguments))
+                keys.append((motion, value, fr, steps))
+    results = run_all(args, cases, run_rigid)
+    fits = {key[:3]: motion_fit(r[3], key[2], key[3], key[0]) for key, r in zip(keys, results)}
+    failed = 0
+    print("| motion | M or J | root of Re K = M w^2 (Hz) | coupled runs' phase at -90 deg (Hz) "
+          "| difference | largest abs u / model - 1 |")
+    print("|---|---|---|---|---|---|")
+    for motion in ("horizontal", "rocking"):
+        value = inertia[motion]
+        K = np.array([1.0 / fits[(motion, "0", fr)].compliance for fr in freqs])
+        u = np.array([fits[(motion, value, fr)].compliance for fr in freqs])
+        M = float(value)
+        model = zd.block_response(K, freqs, M, 1.0)
+        root = zd.resonance(freqs, K, M)
+        crossing = zd.phase_crossing(freqs, zd.phases_deg(u, np.ones(len(freqs))))
+        if root is None or crossing is None:
+            print(f"| {motion} | {value} | none in the frequencies swept | | | |")
+            failed += 1
+            continue
+        error = 100.0 * (crossing / root - 1.0)
+        failed += abs(error) > 3.0
+        print(f"| {motion} | {value} | {root:.4f} | {crossing:.4f} | {error:+.2f} % | "
+              f"{np.max(np.abs(np.abs(u) / np.abs(model) - 1.0)):.1e} |")
+    return 1 if failed else 0
+
+
 def command_rigid_motions(args):
     ro, E, v = RIGID_SOIL
     nu = f32(float(v))
@@ -672,6 +724,7 @@ def check_lists(args):
         if text is not None:
             zarg.reals(text, f"--{name}", positive=True)
     args.mass = zarg.single_value(args.mass, "--mass")
+    args.inertia = zarg.single_value(args.inertia, "--inertia")
     if args.boundary is not None:
         zarg.words(args.boundary, "--boundary", BOUNDARIES,
                    single=args.command == "stratum")
@@ -686,7 +739,8 @@ def main(argv=None):
                          formatter_class=argparse.RawDescriptionHelpFormatter)
     zv.add_version(parser, "zapata-validate")
     parser.add_argument("command", choices=["flamant", "strip", "stratum", "strata", "rigid",
-                                            "rigid-motions", "rigid-static", "rigid-mass"])
+                                            "rigid-motions", "rigid-motions-mass",
+                                            "rigid-static", "rigid-mass"])
     parser.add_argument("--zapata", default=default_zapata(),
                         help="the program (default: zapata on PATH, else the "
                              "build tree's release build)")
@@ -699,6 +753,8 @@ def main(argv=None):
     parser.add_argument("--a0", default=None,
                         help="strip: 0.5,0.75,1,1.5,2,3,4,5,6,7,8; rigid: 0.25,0.5,1,2,3,4")
     parser.add_argument("--mass", default="18000", help="rigid-mass: the block, kg/m")
+    parser.add_argument("--inertia", default="25000",
+                        help="rigid-motions-mass: the rocking block's inertia, kg m")
     parser.add_argument("--fr", default="5,5.5,6,6.5,7,7.5,8",
                         help="rigid-mass: the frequencies, Hz")
     parser.add_argument("--static-steps", default=1000001, type=STEPS_TYPE("--static-steps"),
@@ -737,6 +793,8 @@ def main(argv=None):
     elif args.command == "rigid-motions":
         args.a0 = args.a0 or "0.25,0.5,1,2,3"
         return command_rigid_motions(args)
+    elif args.command == "rigid-motions-mass":
+        return command_rigid_motions_mass(args)
     elif args.command == "rigid-static":
         return command_rigid_static(args)
     elif args.command == "rigid-mass":
