@@ -137,7 +137,7 @@ constexpr int notFiniteStatus = 3;
 
 // The time loop, each step's progress record on the console, and after it the
 // console records of the post-run reductions and the three result files.
-void runSteps(Run &run, TerminalProgress *terminal) {
+void runSteps(Run &run, TerminalProgress *terminal, ResultSet &results) {
   const int cpus = freeCpus();
   const int threads = solverThreads(run, cpus);
   if (run.footing == Footing::Rigid) {
@@ -167,12 +167,13 @@ void runSteps(Run &run, TerminalProgress *terminal) {
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
   writePostRunRecords(run, runPostRunReductions(run), threads);
-  writeResultFiles(run, threads);
+  writeResultFiles(run, threads, results);
 }
 
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
   holdClosedStreams();
+  restoreInterruptedSet();
   warnAboutUnusedOptions(options);
   std::unique_ptr<Run> run;
   std::optional<TerminalProgress> progress;
@@ -195,10 +196,11 @@ int runAnalysis(std::FILE *in, const Options &options) {
     setUpModel(*run);
     reportFindings(checkSetUp(*run));
     warnIfDirectoryUnwritable();
+    ResultSet resultSet = prepareResultFiles(*run);
     if (progressWanted()) {
       progress.emplace(2, *run);
     }
-    runSteps(*run, progress ? &*progress : nullptr);
+    runSteps(*run, progress ? &*progress : nullptr, resultSet);
     if (progress) {
       progress->clear();
     }

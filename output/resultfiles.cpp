@@ -1,6 +1,5 @@
 #include "output/resultfiles.h"
 
-#include "output/dirlock.h"
 #include "output/resultfile.h"
 
 #include <cerrno>
@@ -22,14 +21,19 @@ void writeLabelled(ResultFile &file, std::string_view label, float value) {
 
 } // namespace
 
-void writeResultFiles(const Run &run, int threads) {
-  const DirectoryLock lock;
-  writeSettlementFile(run);
-  writeHistoryFile(run);
-  writePointsFile(run, threads);
+ResultSet prepareResultFiles(const Run &run) {
+  return ResultSet(resultNames(run.footing == Footing::Rigid));
+}
+
+void writeResultFiles(const Run &run, int threads, ResultSet &set) {
+  set.begin();
+  writeSettlementFile(run, set);
+  writeHistoryFile(run, set);
+  writePointsFile(run, set, threads);
   if (run.footing == Footing::Rigid) {
-    writeFootingFile(run);
+    writeFootingFile(run, set);
   }
+  set.commit();
 }
 
 void writeParameterEcho(ResultFile &file, const Run &run) {
@@ -62,8 +66,9 @@ void writeParameterEcho(ResultFile &file, const Run &run) {
   }
 }
 
-void writeSettlementFile(const Run &run) {
-  ResultFile file("asentamientosDominio.txt");
+void writeSettlementFile(const Run &run, ResultSet &set) {
+  const std::string name = "asentamientosDominio.txt";
+  ResultFile file(name, set.temporaryFor(name));
   file.write({Item::txt("        #columna        SumaAsentamientoColumna")});
   // Column nx - 2 holds a mirrored value too, but the listing stops at nx - 3.
   for (int i = 2; i <= run.nx - 3; ++i) {
@@ -73,8 +78,9 @@ void writeSettlementFile(const Run &run) {
   file.close();
 }
 
-void writeHistoryFile(const Run &run) {
-  ResultFile file("acelero2.txt");
+void writeHistoryFile(const Run &run, ResultSet &set) {
+  const std::string name = "acelero2.txt";
+  ResultFile file(name, set.temporaryFor(name));
   file.write({Item::txt("        nt        Sz(nD,1)       Vx(nD,1)         Vz(nD,1)           "
                         "Sz(nD,41)        Asentamiento(nD,41)")});
   // Every twentieth step, from row 1 (all zeros) to the step being run.
@@ -92,8 +98,9 @@ void writeHistoryFile(const Run &run) {
   file.close();
 }
 
-void writePointsFile(const Run &run, int threads) {
-  ResultFile file("puntosModelar.txt");
+void writePointsFile(const Run &run, ResultSet &set, int threads) {
+  const std::string name = "puntosModelar.txt";
+  ResultFile file(name, set.temporaryFor(name));
   file.write({Item::txt("        X        Z       Sz")});
   file.writeRecords(run.nPts - 1, threads, [&run](std::int64_t n, std::vector<Item> &items) {
     const int p = static_cast<int>(n) + 1;
@@ -104,8 +111,9 @@ void writePointsFile(const Run &run, int threads) {
   file.close();
 }
 
-void writeFootingFile(const Run &run) {
-  ResultFile file("zapataRigida.txt");
+void writeFootingFile(const Run &run, ResultSet &set) {
+  const std::string name = "zapataRigida.txt";
+  ResultFile file(name, set.temporaryFor(name));
   // The titles end where their columns end, 15 characters apart.
   file.write({Item::txt("        nt     Desplazamiento      Velocidad       Reacci\xF3n         "
                         "Fuerza")});

@@ -3,6 +3,7 @@
 
 #include "model/run.h"
 #include "output/resultfile.h"
+#include "output/resultset.h"
 
 namespace zapata {
 
@@ -10,18 +11,22 @@ namespace zapata {
 // record for each command-line option the run was given.
 void writeParameterEcho(ResultFile &file, const Run &run);
 
-void writeSettlementFile(const Run &run); // asentamientosDominio.txt
-void writeHistoryFile(const Run &run);    // acelero2.txt
+// Each to its temporary of the set.
+void writeSettlementFile(const Run &run, ResultSet &set); // asentamientosDominio.txt
+void writeHistoryFile(const Run &run, ResultSet &set);    // acelero2.txt
 // puntosModelar.txt, its point records laid out on up to `threads` threads.
-void writePointsFile(const Run &run, int threads = 1);
+void writePointsFile(const Run &run, ResultSet &set, int threads = 1);
 // zapataRigida.txt, with the rigid footing: the block's motion every
 // twentieth step, its mass and width.
-void writeFootingFile(const Run &run);
+void writeFootingFile(const Run &run, ResultSet &set);
+
+// The set of a run made before its steps: resultNames() of its footing.
+ResultSet prepareResultFiles(const Run &run);
 
 // The three files in their order (and zapataRigida.txt after them with the
-// rigid footing), while the run holds a lock on the working
-// directory: a second run in the same directory waits there, saying so on
-// standard error, until the first has written its three.
-void writeResultFiles(const Run &run, int threads);
+// rigid footing), then the set renamed into place, while the run holds a
+// lock on the working directory: a second run in the same directory waits
+// there, saying so on standard error, until the first has replaced its set.
+void writeResultFiles(const Run &run, int threads, ResultSet &set);
 
 } // namespace zapata
