@@ -226,6 +226,9 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
       ::close(master);
       ::close(slave);
     }
+    // Nothing of the test's own reaches the run: it has the three streams
+    // and no other descriptor, as a run from a shell has.
+    ::close_range(3, ~0u, 0);
     if (options.outClosed) {
       ::close(1);
     }

@@ -172,3 +172,58 @@ TEST(ResultSet, AHardLinkedResultFileKeepsItsContent) {
 
 } // namespace
 } // namespace zapata::testing_support
+
+namespace zapata::testing_support {
+namespace {
+
+// What would take the lock, or the descriptor of a file, from a run: refused
+// before the first step, nothing written.
+TEST(ResultSet, ARunThatCannotLockItsDirectoryIsRefusedBeforeTheSteps) {
+  if (otherPlatform()) {
+    GTEST_SKIP() << "Wine runs only as the user whose prefix it is, with no descriptor limit";
+  }
+  struct Case {
+    const char *name;
+    fs::perms mode;    // of the working directory
+    bool unprivileged; // run as nobody, whom the permissions bind
+    rlim_t openFiles;  // RLIMIT_NOFILE, 0 for none
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a directory written, never read (0333)",
+       fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+           fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec,
+       true, 0, 9,
+       "zapata: severe (9): permission to access file denied, unit 1, file "
+       "asentamientosDominio.txt\nzapata: the working directory cannot be read (Permission "
+       "denied), so it cannot be locked: two runs in it could mix their result files; make it "
+       "readable (chmod u+r .) or run zapata in another directory\n"},
+      {"four descriptors, the lock's the last", fs::perms::owner_all, false, 4, 30,
+       "zapata: severe (30): open failure, unit 1, file asentamientosDominio.txt\nzapata: no "
+       "descriptor is left for it: the limit of open files (ulimit -n) is 4, and the standard "
+       "streams and the lock of the working directory, which zapata holds while it replaces "
+       "its result files, take them all; raise the limit (ulimit -n 64)\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.unprivileged && ::geteuid() != 0) {
+      std::printf("note: needs root to switch to an unprivileged user: %s not tried\n", c.name);
+      continue;
+    }
+    TempDir dir;
+    fs::permissions(dir.path, c.mode);
+    RunOptions options;
+    options.asUser = c.unprivileged ? 65534 : 0;
+    options.openFilesLimit = c.openFiles;
+    const Outcome outcome = runZapata(dir.path, smallestGrid("5000"), options);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(withoutWarnings(outcome.err), c.err);
+    EXPECT_EQ(outcome.out, dialogueUpTo(13));
+    fs::permissions(dir.path, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(dir.path));
+  }
+}
+
+} // namespace
+} // namespace zapata::testing_support
