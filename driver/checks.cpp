@@ -384,12 +384,43 @@ void checkEdges(const Run &run, std::vector<Finding> &findings) {
                     advice + ", or --boundary=pml"});
 }
 
+// A thickness that is not a number, infinite or negative puts the whole
+// grid in one stratum by the set-up's rule: a model of one soil, which the
+// answers of the other stratum were not meant to give.
+void checkThickness(const Run &run, std::vector<Finding> &findings) {
+  if (std::isfinite(run.H_1) && run.H_1 >= 0.0f) {
+    return;
+  }
+  const std::string H_1 = named("H_1", 2, run.H_1);
+  const bool upper = !(run.H_1 < 0.0f);
+  findings.push_back({"strata", H_1 +
+                                    (std::isnan(run.H_1) ? " is not a number"
+                                     : upper             ? " is infinite"
+                                                         : " m is negative") +
+                                    ": every row takes stratum " + (upper ? "1" : "2") +
+                                    " (answers " + (upper ? "5 to 7" : "8 to 10") +
+                                    ") and the answers of stratum " + (upper ? "2" : "1") +
+                                    " are not used; a thickness is 0 (no stratum 1) or more"});
+}
+
+// Whether every answer the run uses is a finite number: the densities,
+// moduli and ratios of the strata in the grid, and the load.
+bool answersFinite(const Run &run, const Stratum (&strata)[2]) {
+  for (const Stratum &s : strata) {
+    if (s.present && !(std::isfinite(s.ro) && std::isfinite(s.E) && std::isfinite(s.v))) {
+      return false;
+    }
+  }
+  return std::isfinite(run.Qe) && std::isfinite(run.fr) && std::isfinite(run.Q0);
+}
+
 } // namespace
 
 std::vector<Finding> checkSetUp(const Run &run) {
   std::vector<Finding> findings;
   Stratum strata[2];
   strataOf(run, strata);
+  checkThickness(run, findings);
   for (const Stratum &s : strata) {
     if (s.present) {
       checkMaterial(s, findings);
@@ -429,6 +460,15 @@ std::vector<Finding> checkResults(const Run &run) {
     }
   }
   if (filesFinite) {
+    // Finite files from answers that are not (a density of Infinity stops
+    // every wave): numbers of no soil, a failure all the same.
+    Stratum strata[2];
+    strataOf(run, strata);
+    if (!answersFinite(run, strata)) {
+      return {{"results", "the result files are finite, but answers named above are not finite "
+                          "numbers: the files hold what the arithmetic made of them, not the "
+                          "response of a soil"}};
+    }
     return {};
   }
   return {{"results",

@@ -12,7 +12,7 @@
 namespace zapata {
 
 struct Finding {
-  std::string topic; // "stability", "material", "load", "resolution", "loaded width",
+  std::string topic; // "strata", "stability", "material", "load", "resolution", "loaded width",
                      // "steady state", "history row", "edges", "results"
   std::string text;  // the rest of the line, without a line end
 };
@@ -27,12 +27,13 @@ inline constexpr double stabilityBoundDamping = 0.714;
 inline constexpr double stabilityBoundPml = 1.0;
 
 // What the set-up of run (grid counts and material fields in place) leads
-// to, in the order: materials and load, stability, resolution, loaded width,
+// to, in the order: the strata's thickness, materials and load, stability, resolution, loaded width,
 // steady state, history row.
 std::vector<Finding> checkSetUp(const Run &run);
 
 // After the last step: the first step whose history row is not finite, or
-// the result values that are not finite although the history is.
+// the result values that are not finite although the history is, or finite
+// results of answers that are not finite numbers.
 std::vector<Finding> checkResults(const Run &run);
 
 } // namespace zapata

@@ -6,14 +6,18 @@
 
 #include "driver/options.h"
 
+#include "driver/analysis.h"
 #include "driver/answers.h"
 #include "driver/diagnostics.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 #ifndef ZAPATA_VERSION
 #error "ZAPATA_VERSION is set by the build from the project version"
@@ -403,14 +407,38 @@ void warnAboutUnusedOptions(const Options &options) {
 
 std::string versionText() { return std::string("zapata ") + ZAPATA_VERSION + "\n"; }
 
+namespace {
+
+// The text of --help or --version on standard output: status 0 only when it
+// got there whole, else one line on standard error and the status of a
+// console that cannot be written.
+int showText(const std::string &text, const char *what) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(1, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      const int cause = n < 0 ? errno : EIO;
+      writeAll(2, std::string("zapata: ") + what + ": standard output failed (" +
+                      (cause == EBADF ? "standard output is closed" : std::strerror(cause)) +
+                      "): the text was not written\n");
+      return consoleLostStatus;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+} // namespace
+
 int runCommand(const CommandLine &commandLine) {
   switch (commandLine.command) {
   case Command::ShowHelp:
-    writeAll(1, helpText());
-    return 0;
+    return showText(helpText(), "--help");
   case Command::ShowVersion:
-    writeAll(1, versionText());
-    return 0;
+    return showText(versionText(), "--version");
   case Command::Refuse:
     writeAll(2, commandLine.refusal + "\n");
     return 2;

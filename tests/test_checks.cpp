@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <limits>
 #include <memory>
 #include <string>
@@ -62,8 +64,15 @@ TEST(SetUpChecks, OnlyTheStrataTheGridHoldsAreChecked) {
     computeDerivedConstants(*run);
     computeGridCounts(*run);
     ASSERT_EQ(run->nz, 71);
-    EXPECT_EQ(topicsOf(checkSetUp(*run)),
-              c.warned ? std::vector<std::string>{"material"} : std::vector<std::string>{});
+    // A NaN thickness is named itself: every row takes stratum 1.
+    std::vector<std::string> topics;
+    if (std::isnan(c.H_1)) {
+      topics.push_back("strata");
+    }
+    if (c.warned) {
+      topics.push_back("material");
+    }
+    EXPECT_EQ(topicsOf(checkSetUp(*run)), topics);
   }
 }
 

@@ -71,8 +71,9 @@ TEST(Process, FatalErrorsOfTheDialogueAndTheSetUp) {
        "zapata: answer 3 (dx, horizontal grid spacing, m): the text read, '.TRUE.', is beyond "
        "single precision (about 3.4e38) or a logical value\n"},
       {"zero spacing", "2\n3\n0\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13, 1,
-       "zapata: severe (1): grid of -2147483648 columns and 141 rows is too small: the model "
-       "needs at least 26 columns and 41 rows\n",
+       "zapata: severe (1): the grid cannot be counted: 10 B / dx + 1 = Infinity columns and "
+       "7 B / dz + 1 = 141 rows, with B (answer 1) = 2, dx (answer 3) = 0 and dz (answer 4) = "
+       "0.1; each count must be a number below 2147483648\n",
        ""},
       {"zero strip width", "0\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13,
        1,
@@ -149,6 +150,72 @@ TEST(Process, OutOfMemoryOnAnyThreadIsError41) {
     EXPECT_EQ(outcome.out, plain.out);
     for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
       EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file)) << file;
+    }
+  }
+}
+
+// Answers whose grid is no count at all (a spacing of 0, a denormal one,
+// a B that is not finite or whose 10 B overflows, 2.5e9 columns) are refused
+// for what they are, never as the "too small" grid of the integer a
+// conversion gives.
+TEST(Process, AGridThatCannotBeCountedSaysWhy) {
+  struct Case {
+    const char *B, *dx, *dz;
+    std::string counts; // "10 B / dx + 1 = X columns and 7 B / dz + 1 = Y rows"
+    std::string shown;  // the three answers as the line shows them
+  };
+  const Case cases[] = {
+      {"2.5", "1e-8", "0.1", "2.5e+09 columns and 7 B / dz + 1 = 176",
+       "2.5, dx (answer 3) = 1e-08"},
+      {"2", "0", "0.1", "Infinity columns and 7 B / dz + 1 = 141", "2, dx (answer 3) = 0"},
+      {"2", "1e-40", "0.1", "Infinity columns and 7 B / dz + 1 = 141", "2, dx (answer 3) = 1e-40"},
+      {"2", "0.1", "1e-45", "201 columns and 7 B / dz + 1 = Infinity", "2, dx (answer 3) = 0.1"},
+      {"Inf", "0.1", "0.1", "Infinity columns and 7 B / dz + 1 = Infinity",
+       "Infinity, dx (answer 3) = 0.1"},
+      {"NaN", "0.1", "0.1", "NaN columns and 7 B / dz + 1 = NaN", "NaN, dx (answer 3) = 0.1"},
+      {"3.4e38", "0.1", "0.1", "Infinity columns and 7 B / dz + 1 = Infinity",
+       "3.4e+38, dx (answer 3) = 0.1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.B) + " " + c.dx + " " + c.dz);
+    TempDir dir;
+    const Outcome outcome =
+        runZapata(dir.path, std::string(c.B) + "\n3\n" + c.dx + "\n" + c.dz +
+                                "\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n");
+    EXPECT_EQ(outcome.status, 1);
+    const std::string dz = std::string(c.dz) == "1e-45" ? "1.401e-45" : c.dz;
+    EXPECT_EQ(withoutWarnings(outcome.err),
+              "zapata: severe (1): the grid cannot be counted: 10 B / dx + 1 = " + c.counts +
+                  " rows, with B (answer 1) = " + c.shown + " and dz (answer 4) = " + dz +
+                  "; each count must be a number below 2147483648\n");
+    EXPECT_EQ(outcome.out, dialogueUpTo(13));
+    EXPECT_TRUE(filesIn(dir.path).empty());
+  }
+}
+
+// --help and --version whose text cannot reach standard output fail, with a
+// line on standard error.
+TEST(Process, HelpAndVersionThatCannotBeShownFail) {
+  if (otherPlatform()) {
+    GTEST_SKIP() << "Wine gives a Windows program its own standard output";
+  }
+  for (const char *option : {"--help", "--version"}) {
+    for (const bool closed : {false, true}) {
+      SCOPED_TRACE(std::string(option) + (closed ? " to a closed output" : " to /dev/full"));
+      TempDir dir;
+      RunOptions options;
+      options.arguments = {option};
+      options.outFd = closed ? -1 : ::open("/dev/full", O_WRONLY);
+      options.outClosed = closed;
+      const Outcome outcome = runZapata(dir.path, "", options);
+      if (options.outFd >= 0) {
+        ::close(options.outFd);
+      }
+      EXPECT_EQ(outcome.status, 4);
+      EXPECT_EQ(outcome.err,
+                std::string("zapata: ") + option + ": standard output failed (" +
+                    (closed ? "standard output is closed" : "No space left on device") +
+                    "): the text was not written\n");
     }
   }
 }

@@ -217,8 +217,9 @@ TEST(CompleteRun, NonFiniteArithmeticRunsToTheEnd) {
     SCOPED_TRACE("an infinite density typed as Inf");
     TempDir dir;
     const Outcome outcome = runZapata(dir.path, smallestGridWith(5, "Inf"));
-    // Stratum 1 never moves (dt / ro = 0): the files stay finite.
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    // Stratum 1 never moves (dt / ro = 0): the files stay finite, numbers of
+    // no soil, and the run fails all the same.
+    ASSERT_EQ(outcome.status, 3) << outcome.err;
     EXPECT_EQ(withoutWarnings(outcome.err), "");
     expectAllFiles(dir);
     const std::vector<std::string> echo = crlfLines(readFile(dir.path / "puntosModelar.txt"));
