@@ -3,6 +3,9 @@
 #include "driver/diagnostics.h"
 #include "model/error.h"
 #include "model/history.h"
+#include "solver/cpus.h"
+#include "solver/schedule.h"
+#include "solver/timeloop.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +19,11 @@ namespace zapata {
 namespace {
 
 constexpr std::int64_t kB = 1024;
+// What the record writer lays out on each thread after the steps (chunks of
+// 512 records of up to two lines, two chunks a thread), and the result
+// file's buffer.
+constexpr std::int64_t recordBuffersPerThread = 256 * kB;
+constexpr std::int64_t resultFileBuffer = 72 * kB;
 
 // The first number after "name:" on a line of a file of such lines
 // (/proc/meminfo, /proc/self/status: kB), or -1.
@@ -134,7 +142,7 @@ MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimi
   return room;
 }
 
-std::int64_t memoryNeeded(const Run &run) {
+std::int64_t memoryNeeded(const Run &run, int threads) {
   const std::int64_t nx = run.nx, nz = run.nz;
   const std::int64_t interior = (nx - 2) * (nz - 2);
   // The fields that createField refuses with error 179: the grid fields and
@@ -155,40 +163,57 @@ std::int64_t memoryNeeded(const Run &run) {
     // bottom one.
     fields += 4 * 4 * (2 * run.pmlCells * nz + run.pmlCells * nx);
   }
-  // Bands of several threads sweep their own rows in storage of their own,
-  // but not with the absorbing layer, whose bands sweep the fields.
-  const std::int64_t bandRows = run.boundary == Boundary::Pml ? 0 : 5 * (grid - 4096) * 5 / 4;
-  // Ten values of four bytes for each point of the left half's scan.
+  // The steps' teams and the work after them never live together: the
+  // teams are gone when the reductions begin. After the steps, ten values of
+  // four bytes for each point of the left half's scan, and the buffers of
+  // the records laid out on the threads and of the result file.
+  const std::int64_t steps = stepsStorageBound(run, threads);
   const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
-  return fields + std::max(bandRows, scan);
+  const std::int64_t writing = std::max(threads, 1) * recordBuffersPerThread + resultFileBuffer;
+  return fields + std::max(steps, scan + writing);
 }
 
-void checkMemory(const Run &run, const MemoryRoom &room) {
-  const std::int64_t needed = memoryNeeded(run);
+int threadsAtMost(const Run &run) { return solverThreads(run, usableCpus()); }
+
+std::int64_t addressSpaceNeeded(const Run &run, int threads) {
+  const std::int64_t needed = memoryNeeded(run, threads);
+  // Every thread's stack is address space, taken or not: the team's
+  // workers, or the record writer's, and the console's thread.
+  return needed == 0 ? 0 : needed + std::max(threads, 1) * (threadStackBytes() + 4096);
+}
+
+void checkMemory(const Run &run, const MemoryRoom &room, int threads) {
+  const std::int64_t needed = memoryNeeded(run, threads);
+  const std::int64_t mapped = addressSpaceNeeded(run, threads);
   struct Limit {
-    std::int64_t bytes;
+    std::int64_t bytes, needed;
     const char *before, *after;
   };
   const Limit limits[] = {
-      {room.addressSpace, "the address-space limit (ulimit -v) leaves ", ""},
-      {room.cgroup, "the memory limit of its cgroup leaves ", ""},
-      {room.available, "the machine has ", " available, free swap included"},
+      {room.addressSpace, mapped, "the address-space limit (ulimit -v) leaves ", ""},
+      {room.cgroup, needed, "the memory limit of its cgroup leaves ", ""},
+      {room.available, needed, "the machine has ", " available, free swap included"},
   };
+  // The limit the run exceeds by the most.
   const Limit *tightest = nullptr;
   for (const Limit &limit : limits) {
-    if (limit.bytes >= 0 && (tightest == nullptr || limit.bytes < tightest->bytes)) {
+    if (limit.bytes >= 0 && limit.needed > limit.bytes &&
+        (tightest == nullptr || limit.needed - limit.bytes > tightest->needed - tightest->bytes)) {
       tightest = &limit;
     }
   }
-  if (tightest == nullptr || needed <= tightest->bytes) {
+  if (tightest == nullptr) {
     return;
   }
-  throw FatalError{41, "insufficient virtual memory",
-                   "the run needs " + mebibytes(needed) + " (the fields of " +
-                       std::to_string(run.nx) + " x " + std::to_string(run.nz) +
-                       " points, the history of " + std::to_string(run.ntTotal) +
-                       " steps and the solver's working rows); " + tightest->before +
-                       mebibytes(tightest->bytes) + tightest->after};
+  throw FatalError{
+      41, "insufficient virtual memory",
+      "the run needs " + mebibytes(tightest->needed) + " (the fields of " + std::to_string(run.nx) +
+          " x " + std::to_string(run.nz) + " points, the history of " +
+          std::to_string(run.ntTotal) + " steps and the solver's working rows" +
+          (tightest != &limits[0] ? ""
+           : threads > 1 ? " on " + std::to_string(threads) + " threads, their stacks included"
+                         : std::string(" on 1 thread, its stack included")) +
+          "); " + tightest->before + mebibytes(tightest->bytes) + tightest->after};
 }
 
 } // namespace zapata

@@ -95,7 +95,8 @@ void setUpModel(Run &run) {
   computeGridCounts(run);
   refuseUncountableGrid(run);
   refuseSmallGrid(run);
-  checkMemory(run, readMemoryRoom());
+  allocateFromOneArena();
+  checkMemory(run, readMemoryRoom(), threadsAtMost(run));
 
   const int nx = run.nx;
   const int nz = run.nz;

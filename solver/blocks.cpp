@@ -133,6 +133,29 @@ void StepTeam::moveOwnRows(int b, bool in) {
   }
 }
 
+std::int64_t teamStorageBound(int nx, int nz, int stride, int bands, int blockSteps,
+                              int layerCells) {
+  constexpr std::int64_t line = 16, room = 1024; // floats, as prepareWindow has them
+  const auto lines = [](std::int64_t n) { return (n + line - 1) / line * line; };
+  const std::int64_t B = std::max(bands, 1), s = std::max(blockSteps, 1);
+  // Rows held: every row once as its band's own (in the fields for a band
+  // alone), and up to blockSteps rows on either inner side of each band three
+  // times over; of those, the bottom layer's at most 3 N copies beyond its N.
+  const std::int64_t copies = 3 * 2 * s * (B - 1);
+  const std::int64_t rows = (B > 1 ? nz : 0) + copies;
+  std::int64_t floats = rows * 5 * static_cast<std::int64_t>(stride);
+  if (layerCells > 0) {
+    const std::int64_t N = layerCells;
+    floats +=
+        rows * 4 * lines(2 * N) + ((B > 1 ? N : 0) + std::min(copies, 3 * 2 * N)) * 4 * lines(nx);
+  }
+  floats += B * (2 * room + line);
+  // The windows, signals, tallies and row costs, and the recorder's ring of
+  // 4 blockSteps (bands + 4) samples: a page a band is more than they take.
+  const std::int64_t counts = B * 4096 + (nz + 1) * 8 + 4 * s * (B + 4) * 64;
+  return floats * 4 + counts;
+}
+
 int StepTeam::finalCount() const {
   const int steps = last - first + 1;
   return (steps + blockSteps - 1) / blockSteps;

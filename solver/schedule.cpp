@@ -212,6 +212,24 @@ struct Segments {
 
 } // namespace
 
+std::int64_t stepsStorageBound(const Run &run, int threads) {
+  const int bands = std::clamp(threads, 1, std::max(run.nz, 1));
+  if (run.nz < 1) {
+    return 0;
+  }
+  // prepareSolver's blocks: a quarter of the fewest rows of a band, which
+  // are at most the mean, from one to four steps.
+  const int longestBlock = std::clamp(run.nz / bands / 4, 1, 4);
+  const int stride = (run.nx + 15) / 16 * 16;
+  const int cells = run.boundary == Boundary::Pml ? run.pmlCells : 0;
+  const std::int64_t team = teamStorageBound(run.nx, run.nz, stride, bands, longestBlock, cells);
+  // One thread runs one segment, one team.
+  const std::int64_t teams = bands > 1 ? 2 : 1;
+  const std::int64_t scratch =
+      static_cast<std::int64_t>(bands) * 4 * (2 * run.nx + (cells > 0 ? 2 * cells + run.nx : 0));
+  return teams * team + scratch;
+}
+
 void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads) {
   if (first > last) {
     return;

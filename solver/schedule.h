@@ -14,4 +14,12 @@ namespace zapata {
 // threw or the set-up of a segment met (out of memory).
 void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads);
 
+// The most the steps of a run take beside its fields on up to `threads`
+// threads, in bytes: the teams of two segments, which live side by side (a
+// team goes only once every thread has begun the segment after it), each at
+// the most bands and the longest blocks the plan can give them, and every
+// thread's private rows. Counted by the memory check before the fields are
+// made, so that no segment's team fails for want of memory after it.
+std::int64_t stepsStorageBound(const Run &run, int threads);
+
 } // namespace zapata

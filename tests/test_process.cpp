@@ -117,40 +117,71 @@ TEST(Process, InsufficientMemoryIsError41) {
   EXPECT_TRUE(filesIn(dir.path).empty());
 }
 
-TEST(Process, OutOfMemoryOnAnyThreadIsError41) {
+TEST(Process, OutOfMemoryIsRefusedBeforeTheFirstStepOrNotAtAll) {
 #ifdef ZAPATA_SANITIZED
   GTEST_SKIP() << "an address-space limit cannot be combined with the sanitizers";
 #endif
   if (otherPlatform()) {
     GTEST_SKIP() << "an address-space limit is a Linux one";
   }
-  // The example on four threads under address-space limits at which the
-  // threads' stacks, the teams' rows or the records laid out on threads no
-  // longer fit: each run either ends whole, with the bytes of a run without
-  // a limit (a thread the system refuses only makes the team smaller), or
-  // stops with error 41 and its line, and never aborts.
-  const std::string input = readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt");
-  TempDir plainDir;
-  RunOptions four;
-  four.environment = {{"OMP_NUM_THREADS", "4"}};
-  const Outcome plain = runZapata(plainDir.path, input, four);
-  ASSERT_EQ(plain.status, 0) << plain.err;
-  for (rlim_t megabytes : {20, 28, 36, 44}) {
-    SCOPED_TRACE(std::to_string(megabytes) + " MB");
-    TempDir dir;
-    RunOptions options = four;
-    options.addressSpaceLimit = megabytes << 20;
-    const Outcome outcome = runZapata(dir.path, input, options);
-    if (outcome.status == 41) {
-      EXPECT_EQ(outcome.err, "zapata: severe (41): insufficient virtual memory\n");
-      EXPECT_EQ(plain.out.compare(0, outcome.out.size(), outcome.out), 0);
-      continue;
+  // Address-space limits at which the fields fit but the threads' stacks,
+  // the teams of two segments (made every 1024 steps) or the records laid
+  // out on threads after the steps would not: each run either ends whole,
+  // with the bytes of a run without a limit, or is refused with error 41
+  // and its second line before its first step.
+  struct Case {
+    const char *name;
+    std::string input;
+    const char *threads;
+    std::vector<rlim_t> megabytes;
+  };
+  const Case cases[] = {
+      {"the example on four threads",
+       readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt"),
+       "4",
+       {20, 28, 36, 44, 52}},
+      // 801 x 421 points: the teams' storage of segment 2 failed at step 1025.
+      {"801 x 421 on three threads",
+       "8\n3\n0.1\n0.13333334\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n",
+       "3",
+       {64, 67, 69, 71, 75}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir plainDir;
+    RunOptions threads;
+    threads.environment = {{"OMP_NUM_THREADS", c.threads}};
+    const Outcome plain = runZapata(plainDir.path, c.input, threads);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    bool refused = false, whole = false;
+    for (rlim_t megabytes : c.megabytes) {
+      SCOPED_TRACE(std::to_string(megabytes) + " MB");
+      TempDir dir;
+      RunOptions options = threads;
+      options.addressSpaceLimit = megabytes << 20;
+      const Outcome outcome = runZapata(dir.path, c.input, options);
+      if (outcome.status == 41) {
+        refused = true;
+        EXPECT_TRUE(outcome.err.starts_with(
+            "zapata: severe (41): insufficient virtual memory\nzapata: the run needs "))
+            << outcome.err;
+        EXPECT_NE(outcome.err.find("; the address-space limit (ulimit -v) leaves "),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.out, dialogueUpTo(13));
+        EXPECT_TRUE(filesIn(dir.path).empty());
+        continue;
+      }
+      whole = true;
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_TRUE(outcome.out == plain.out);
+      for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
+        EXPECT_TRUE(readFile(dir.path / file) == readFile(plainDir.path / file)) << file;
+      }
     }
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, plain.out);
-    for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
-      EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file)) << file;
-    }
+    // The limits straddle the run's need.
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(whole);
   }
 }
 
