@@ -46,9 +46,10 @@ std::int64_t addressSpaceNeeded(const Run &run, int threads);
 // run starts); 0 where no address-space limit applies.
 std::int64_t threadStackBytes();
 
-// Under an address-space limit the threads allocate from one arena: glibc
+// Under an address-space limit the threads allocate from one arena (glibc
 // gives each thread that allocates an arena of its own, 64 MiB of address
-// space reserved apiece, which would take the room the check counted on.
+// space reserved apiece), and large blocks are mapped and returned whole, so
+// that what the run holds at once is what the check counted on.
 void allocateFromOneArena();
 
 // The most threads the run's steps may take: the team the time loop makes

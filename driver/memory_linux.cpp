@@ -33,6 +33,11 @@ void allocateFromOneArena() {
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
 #ifdef __GLIBC__
     ::mallopt(M_ARENA_MAX, 1);
+    // Storage of 128 KiB or more mapped and returned whole: a threshold that
+    // rises with every block freed (glibc's default) would take the teams'
+    // storage, made anew every segment, from the heap, whose holes grow it
+    // beyond what the check counted.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
   }
 }

@@ -44,11 +44,11 @@ DirectoryLock::DirectoryLock(const char *resultName) {
     fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-    throw FatalError{30, "open failure" + file, descriptorsExhausted()};
+    throw FatalError{errorOpenFailure, "open failure" + file, descriptorsExhausted()};
   }
   if (fd < 0) {
     const int cause = errno;
-    throw FatalError{9, "permission to access file denied" + file,
+    throw FatalError{errorPermissionDenied, "permission to access file denied" + file,
                      std::string("the working directory cannot be read (") + std::strerror(cause) +
                          "), so it cannot be locked: two runs in it could mix their result "
                          "files; make it readable (chmod u+r .) or run zapata in another "
@@ -61,7 +61,7 @@ DirectoryLock::DirectoryLock(const char *resultName) {
   if (probe < 0) {
     ::close(fd);
     held = -1;
-    throw FatalError{30, "open failure" + file, descriptorsExhausted()};
+    throw FatalError{errorOpenFailure, "open failure" + file, descriptorsExhausted()};
   }
   ::close(probe);
 }

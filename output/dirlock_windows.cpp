@@ -51,7 +51,7 @@ DirectoryLock::DirectoryLock(const char *resultName) {
     mutex = ::CreateMutexW(nullptr, FALSE, name);
   }
   if (mutex == nullptr) {
-    throw FatalError{9, "permission to access file denied" + file,
+    throw FatalError{errorPermissionDenied, "permission to access file denied" + file,
                      "the working directory cannot be opened, so it cannot be locked: two runs "
                      "in it could mix their result files; run zapata in another directory"};
   }

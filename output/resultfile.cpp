@@ -51,7 +51,7 @@ ResultFile::ResultFile(const std::string &fileName, const std::string &temporary
     open(temporaryName.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW);
   }
   if (fd < 0) {
-    throw FatalError{30, unitText("open failure", name)};
+    throw FatalError{errorOpenFailure, unitText("open failure", name)};
   }
   temporary = temporaryName;
 }
@@ -73,22 +73,22 @@ void ResultFile::open(const char *path, int flags) {
     case EACCES:
     case EPERM:
     case EROFS:
-      throw FatalError{9, unitText("permission to access file denied", name)};
+      throw FatalError{errorPermissionDenied, unitText("permission to access file denied", name)};
     case ENOENT:
     case ENOTDIR:
-      throw FatalError{29, unitText("file not found", name)};
+      throw FatalError{errorFileNotFound, unitText("file not found", name)};
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:
-      throw FatalError{43, unitText("file name specification error", name)};
+      throw FatalError{errorFileName, unitText("file name specification error", name)};
     case ENODEV:
     case ENXIO:
-      throw FatalError{42, unitText("no such device", name)};
+      throw FatalError{errorNoSuchDevice, unitText("no such device", name)};
     case EMFILE:
     case ENFILE:
-      throw FatalError{30, unitText("open failure", name), descriptorsExhausted()};
+      throw FatalError{errorOpenFailure, unitText("open failure", name), descriptorsExhausted()};
     default:
-      throw FatalError{30, unitText("open failure", name)};
+      throw FatalError{errorOpenFailure, unitText("open failure", name)};
     }
   }
   pending.reserve(flushThreshold + 4096);
@@ -124,7 +124,7 @@ void ResultFile::release() {
 void ResultFile::failWrite() {
   std::string text = unitText("error during write", name);
   release();
-  throw FatalError{38, std::move(text)};
+  throw FatalError{errorDuringWrite, std::move(text)};
 }
 
 void ResultFile::flush() {
@@ -137,7 +137,7 @@ void ResultFile::flush() {
 // Records are written into an open file.
 void ResultFile::require() {
   if (fd < 0) {
-    throw FatalError{38, unitText("error during write", name)};
+    throw FatalError{errorDuringWrite, unitText("error during write", name)};
   }
 }
 
@@ -189,7 +189,7 @@ void ResultFile::close() {
     if (!temporary.empty()) {
       ::unlink(temporary.c_str());
     }
-    throw FatalError{38, unitText("error during write", name)};
+    throw FatalError{errorDuringWrite, unitText("error during write", name)};
   }
 }
 

@@ -22,7 +22,7 @@ void writeLabelled(ResultFile &file, std::string_view label, float value) {
 } // namespace
 
 ResultSet prepareResultFiles(const Run &run) {
-  return ResultSet(resultNames(run.footing == Footing::Rigid));
+  return ResultSet(resultNames(usesRigidFooting(run)));
 }
 
 void writeResultFiles(const Run &run, int threads, ResultSet &set) {
@@ -30,7 +30,7 @@ void writeResultFiles(const Run &run, int threads, ResultSet &set) {
   writeSettlementFile(run, set);
   writeHistoryFile(run, set);
   writePointsFile(run, set, threads);
-  if (run.footing == Footing::Rigid) {
+  if (usesRigidFooting(run)) {
     writeFootingFile(run, set);
   }
   set.commit();
@@ -85,7 +85,7 @@ void writeHistoryFile(const Run &run, ResultSet &set) {
                         "Sz(nD,41)        Asentamiento(nD,41)")});
   // Every twentieth step, from row 1 (all zeros) to the step being run.
   const int last = run.nt < run.ntTotal ? run.nt : run.ntTotal;
-  for (int n = 1; n <= last; n += 20) {
+  for (int n = 1; n <= last; n += historyRowsApart) {
     file.write({Item::num(run.Hist(n, 1)), Item::num(run.Hist(n, 2)), Item::num(run.Hist(n, 3)),
                 Item::num(run.Hist(n, 4)), Item::num(run.Hist(n, 5)), Item::num(run.Hist(n, 6))});
   }

@@ -121,14 +121,15 @@ void refuseUnfitName(const std::string &name) {
     // such device".
     const bool device =
         kind == EntryKind::Fifo || kind == EntryKind::Socket || kind == EntryKind::Device;
-    throw FatalError{device ? 42 : 30, unitText(device ? "no such device" : "open failure", name),
+    throw FatalError{device ? errorNoSuchDevice : errorOpenFailure,
+                     unitText(device ? "no such device" : "open failure", name),
                      name + " is " + kindText(kind) +
                          ", not a regular file: zapata replaces its result files whole and "
                          "never writes through a link or into a FIFO; remove it or run zapata "
                          "in another directory"};
   }
   if (!entryWritable(name)) {
-    throw FatalError{9, unitText("permission to access file denied", name),
+    throw FatalError{errorPermissionDenied, unitText("permission to access file denied", name),
                      name + " is write-protected: zapata does not replace it"};
   }
 }
@@ -194,7 +195,7 @@ void ResultSet::commit() {
 
 void ResultSet::replaceSet() {
   const auto fail = [this](const std::string &name) {
-    throw FatalError{38, unitText("error during write", name)};
+    throw FatalError{errorDuringWrite, unitText("error during write", name)};
   };
   // Every temporary is complete and synced; their entries, and the earlier
   // files' second names, durable before the marker that lists them.

@@ -5,8 +5,9 @@
 #include "driver/setup.h"
 #include "model/error.h"
 #include "model/run.h"
+#include "solver/bands.h"
 #include "solver/blocks.h"
-#include "solver/kernels.h"
+#include "solver/plan.h"
 #include "solver/pml.h"
 #include "solver/schedule.h"
 
@@ -203,7 +204,7 @@ TEST(MemoryNeeded, CoversTheTeamsOfTheSteps) {
       std::int64_t taken = 0;
       for (const auto &[f, l] :
            {std::pair{plan.bandFirst, plan.bandLast}, std::pair{first, last}}) {
-        const StepTeam team(run, plan, f, l, 1, 10);
+        const StepTeam team(run, plan, f, l, 1, 10, nullptr);
         for (const BandWindow &w : team.windows) {
           taken += static_cast<std::int64_t>(w.storage.size) * 4;
         }

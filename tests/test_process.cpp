@@ -144,7 +144,7 @@ TEST(Process, OutOfMemoryIsRefusedBeforeTheFirstStepOrNotAtAll) {
       {"801 x 421 on three threads",
        "8\n3\n0.1\n0.13333334\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n",
        "3",
-       {64, 67, 69, 71, 75}},
+       {64, 69, 71, 72, 74}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
