@@ -2,6 +2,7 @@
 
 #include "driver/diagnostics.h"
 #include "model/error.h"
+#include "model/field.h"
 #include "model/history.h"
 #include "solver/schedule.h"
 #include "solver/timeloop.h"
@@ -25,6 +26,8 @@ constexpr std::int64_t kB = 1024;
 // file's buffer.
 constexpr std::int64_t recordBuffersPerThread = 256 * kB;
 constexpr std::int64_t resultFileBuffer = 72 * kB;
+// The guard page below each thread's stack.
+constexpr std::int64_t stackGuardBytes = 4 * kB;
 
 // The first number after "name:" on a line of a file of such lines
 // (/proc/meminfo, /proc/self/status: kB), or -1.
@@ -109,12 +112,6 @@ std::int64_t cgroupRoom(const std::string &root) {
   return room;
 }
 
-// Bytes of a field of extents n1 x n2 as createField makes it: whole cache
-// lines of 16 floats a column, and a page to place its start.
-std::int64_t fieldBytes(std::int64_t n1, std::int64_t n2) {
-  return (n1 + 15) / 16 * 16 * n2 * 4 + 4096;
-}
-
 std::string mebibytes(std::int64_t bytes) {
   const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
   return mib < 1024.0 ? formatFixed(mib, 1) + " MiB" : formatFixed(mib / 1024.0, 2) + " GiB";
@@ -174,7 +171,7 @@ std::int64_t addressSpaceNeeded(const Run &run, int threads) {
   const std::int64_t needed = memoryNeeded(run, threads);
   // Every thread's stack is address space, taken or not: the team's
   // workers, or the record writer's, and the console's thread.
-  return needed == 0 ? 0 : needed + std::max(threads, 1) * (threadStackBytes() + 4096);
+  return needed == 0 ? 0 : needed + std::max(threads, 1) * (threadStackBytes() + stackGuardBytes);
 }
 
 void checkMemory(const Run &run, const MemoryRoom &room, int threads) {

@@ -9,6 +9,7 @@
 #include "driver/analysis.h"
 #include "driver/answers.h"
 #include "driver/diagnostics.h"
+#include "output/descriptor.h"
 
 #include <cerrno>
 #include <charconv>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #ifndef ZAPATA_VERSION
 #error "ZAPATA_VERSION is set by the build from the project version"
@@ -413,22 +413,14 @@ namespace {
 // got there whole, else one line on standard error and the status of a
 // console that cannot be written.
 int showText(const std::string &text, const char *what) {
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(1, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      const int cause = n < 0 ? errno : EIO;
-      writeAll(2, std::string("zapata: ") + what + ": standard output failed (" +
-                      (cause == EBADF ? "standard output is closed" : std::strerror(cause)) +
-                      "): the text was not written\n");
-      return consoleLostStatus;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
+  const int cause = writeAll(1, text).error;
+  if (cause == 0) {
+    return 0;
   }
-  return 0;
+  writeAll(2, std::string("zapata: ") + what + ": standard output failed (" +
+                  (cause == EBADF ? "standard output is closed" : std::strerror(cause)) +
+                  "): the text was not written\n");
+  return consoleLostStatus;
 }
 
 } // namespace

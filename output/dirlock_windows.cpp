@@ -1,29 +1,13 @@
 #include "output/dirlock.h"
 
-#include "driver/terminal.h"
 #include "model/error.h"
+#include "output/descriptor.h"
 
 #include <cstdio>
-#include <io.h>
 #include <string>
-#include <string_view>
 #include <windows.h>
 
 namespace zapata {
-
-void warnOfLockWait(bool overProgressLine) {
-  const std::string line =
-      std::string(overProgressLine ? "\r\x1b[K" : "") +
-      "zapata: warning: result files: another run is writing its result files in this "
-      "directory; waiting for it to finish\n";
-  for (std::string_view rest = line; !rest.empty();) {
-    const int n = ::_write(2, rest.data(), static_cast<unsigned>(rest.size()));
-    if (n <= 0) {
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 std::string descriptorsExhausted() {
   return "no descriptor is left for it: the C runtime's open files, the standard streams and "

@@ -1,6 +1,7 @@
 #include "output/resultfile.h"
 
 #include "model/error.h"
+#include "output/descriptor.h"
 #include "output/dirlock.h"
 #include "output/faults.h"
 
@@ -19,24 +20,6 @@ constexpr std::size_t flushThreshold = 64 * 1024;
 
 std::string unitText(const char *what, const std::string &name) {
   return std::string(what) + ", unit " + std::to_string(resultUnit) + ", file " + name;
-}
-
-// Hands all of data to the descriptor; false when the OS refuses part of it.
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    if (n == 0) {
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 } // namespace
@@ -128,7 +111,7 @@ void ResultFile::failWrite() {
 }
 
 void ResultFile::flush() {
-  if (injectedFault(FaultPoint::Write, name) || !writeAll(fd, pending)) {
+  if (injectedFault(FaultPoint::Write, name) || writeAll(fd, pending).error != 0) {
     failWrite();
   }
   pending.clear();
