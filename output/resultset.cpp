@@ -87,6 +87,11 @@ void restoreUnderLock(DirectoryLock &lock) {
     removeEntry(commitMarker);
     lock.sync();
   }
+  // A marker that is not a file is no marker of zapata's, but would stand
+  // in the way of the next.
+  if (entryKind(commitMarker) != EntryKind::Absent) {
+    removeEntry(commitMarker);
+  }
   for (const char *name : allResultNames) {
     for (const std::string &leftover : {temporaryName(name), keptName(name)}) {
       if (entryKind(leftover) != EntryKind::Absent) {
