@@ -93,6 +93,11 @@ void restoreUnderLock(DirectoryLock &lock) {
     removeEntry(commitMarker);
   }
   for (const char *name : allResultNames) {
+    // An earlier file renamed away for want of a hard link, its name not yet
+    // taken by the new one: it goes back.
+    if (entryKind(name) == EntryKind::Absent && entryKind(keptName(name)) == EntryKind::Regular) {
+      replaceEntry(keptName(name), name);
+    }
     for (const std::string &leftover : {temporaryName(name), keptName(name)}) {
       if (entryKind(leftover) != EntryKind::Absent) {
         removeEntry(leftover);
