@@ -232,3 +232,38 @@ TEST(ResultSet, ARunThatCannotLockItsDirectoryIsRefusedBeforeTheSteps) {
 
 } // namespace
 } // namespace zapata::testing_support
+
+namespace zapata::testing_support {
+namespace {
+
+// A write-protected result file in a directory the run may write: the
+// rename would replace it, as the truncation of before could not; refused
+// before the steps, as its open was after them.
+TEST(ResultSet, AWriteProtectedResultFileIsRefusedBeforeTheSteps) {
+  if (otherPlatform() || ::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run as the unprivileged user nobody, whom permissions bind";
+  }
+  TempDir dir;
+  placeEarlierSet(dir.path);
+  fs::permissions(dir.path, fs::perms::all);
+  // The earlier files are root's: the others may write all but acelero2.txt.
+  for (const auto &[name, bytes] : earlierSet()) {
+    fs::permissions(dir.path / name, fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::group_write |
+                                         fs::perms::others_read | fs::perms::others_write);
+  }
+  fs::permissions(dir.path / "acelero2.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunOptions options;
+  options.asUser = 65534;
+  const Outcome outcome = runZapata(dir.path, smallestGrid("5000"), options);
+  EXPECT_EQ(outcome.status, 9);
+  EXPECT_EQ(withoutWarnings(outcome.err),
+            "zapata: severe (9): permission to access file denied, unit 1, file acelero2.txt\n"
+            "zapata: acelero2.txt is write-protected: zapata does not replace it\n");
+  EXPECT_EQ(outcome.out, dialogueUpTo(13));
+  EXPECT_EQ(contents(dir.path), earlierSet());
+}
+
+} // namespace
+} // namespace zapata::testing_support
