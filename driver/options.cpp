@@ -272,23 +272,31 @@ Result files, written to the working directory (Latin-1 text, CR LF):
                             displacement and velocity (downward), the soil's
                             reaction (upward) and the applied force, per
                             metre, every twentieth step; its mass and width
+A run replaces them whole or not at all: written under temporary names and
+renamed into place once all are complete, so that a run that fails or is
+killed leaves the earlier ones as they were. A name in their place that is not
+a regular file (a directory, a FIFO, a symbolic link) is refused before the
+first step.
 
 Exit status:
   0    the analysis ran to its end
   1    the grid is too small (at least 26 columns and 41 rows, and room for
-       two interior columns and rows beside the absorbing layer)
+       two interior columns and rows beside the absorbing layer), or its
+       counts are not numbers below 2147483648 (a spacing of 0, say)
   2    a command-line argument was not understood
   3    the analysis ran to its end, but the history or a result file holds a
-       value that is not finite (NaN or Infinity); the files are written
+       value that is not finite (NaN or Infinity), or an answer it used is
+       not a finite number; the files are written
   4    standard output could not be written (the analysis and its files went
-       on to the end)
+       on to the end), or the text of --help or --version
   24   the input ended before the thirteenth answer
   59   an answer is not a number
   64   an answer is beyond single precision, or a logical value
   41   there is not enough memory for the fields
   179  a field would be larger than 4 GB
-  9, 29, 30, 38, 42, 43  a result file could not be created or written (the
-       message names the file)
+  9, 29, 30, 38, 42, 43  a result file could not be created or written, or
+       its name is not a regular file, or the working directory cannot be
+       locked (the message names the file; the earlier files stay)
 
 Environment:
   OMP_NUM_THREADS  number of solver threads, a whole number from 1 up (default,
