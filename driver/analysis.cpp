@@ -137,9 +137,9 @@ constexpr int notFiniteStatus = 3;
 
 // The time loop, each step's progress record on the console, and after it the
 // console records of the post-run reductions and the three result files.
-void runSteps(Run &run, TerminalProgress *terminal, ResultSet &results) {
+void runSteps(Run &run, TerminalProgress *terminal, ResultSet &resultSet) {
   const int cpus = freeCpus();
-  const int threads = solverThreads(run, cpus);
+  const int threads = solverThreads(run, run, cpus);
   ConsoleProgress observer(terminal);
   {
     // Where a core is left over, the progress records go out from a thread of
@@ -156,8 +156,8 @@ void runSteps(Run &run, TerminalProgress *terminal, ResultSet &results) {
   // The work after the steps writes a console record or two for every grid
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
-  writePostRunRecords(run, runPostRunReductions(run), threads);
-  writeResultFiles(run, threads, results);
+  writePostRunRecords(run, run, runPostRunReductions(run), threads);
+  writeResultFiles(run, run, run, run, threads, resultSet);
 }
 
 int runAnalysis(std::FILE *in, const Options &options) {
@@ -177,7 +177,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
-    reportFindings(checkSetUp(*run));
+    reportFindings(checkSetUp(*run, *run, *run));
     warnIfDirectoryUnwritable();
     ResultSet resultSet = prepareResultFiles(*run);
     if (progressWanted()) {
@@ -187,7 +187,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
     if (progress) {
       progress->clear();
     }
-    const std::vector<Finding> results = checkResults(*run);
+    const std::vector<Finding> results = checkResults(*run, *run, *run, *run);
     reportFindings(results);
     if (progress) {
       progress->finish(*run);

@@ -134,8 +134,8 @@ MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimi
   return room;
 }
 
-std::int64_t memoryNeeded(const Run &run, int threads) {
-  const std::int64_t nx = run.nx, nz = run.nz;
+std::int64_t memoryNeeded(const Grid &grid, const Settings &settings, int threads) {
+  const std::int64_t nx = grid.nx, nz = grid.nz;
   const std::int64_t interior = (nx - 2) * (nz - 2);
   // The fields that createField refuses with error 179: the grid fields and
   // the points table, whose byte sizes must fit 32 bits.
@@ -143,40 +143,43 @@ std::int64_t memoryNeeded(const Run &run, int threads) {
   if (nx <= 0 || nz <= 0 || nx * nz > most || interior * 3 > most) {
     return 0;
   }
-  const std::int64_t grid = fieldBytes(nx, nz);
-  std::int64_t fields =
-      16 * grid + fieldBytes(interior, 3) + fieldBytes(nx, 2) + historyBytes(run.ntTotal) + 4096;
-  if (usesRigidFooting(run)) {
+  const std::int64_t gridBytes = fieldBytes(nx, nz);
+  std::int64_t fields = 16 * gridBytes + fieldBytes(interior, 3) + fieldBytes(nx, 2) +
+                        historyBytes(settings.ntTotal) + 4096;
+  if (usesRigidFooting(settings)) {
     // The records of zapataRigida.txt, four values every twentieth step.
-    fields += fieldBytes((static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1, 4);
+    fields +=
+        fieldBytes((static_cast<std::int64_t>(settings.ntTotal) - 1) / footingRecordsApart + 1, 4);
   }
-  if (usesPml(run)) {
+  if (usesPml(settings)) {
     // Four memory variables along x in the side layers, four along z in the
     // bottom one.
-    fields += 4 * 4 * (2 * run.pmlCells * nz + run.pmlCells * nx);
+    fields += 4 * 4 * (2 * settings.pmlCells * nz + settings.pmlCells * nx);
   }
   // The steps' teams and the work after them never live together: the
   // teams are gone when the reductions begin. After the steps, ten values of
   // four bytes for each point of the left half's scan, and the buffers of
   // the records laid out on the threads and of the result file.
-  const std::int64_t steps = stepsStorageBound(run, threads);
-  const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
+  const std::int64_t steps = stepsStorageBound(grid, settings, threads);
+  const std::int64_t scan = std::max<std::int64_t>(grid.nD - 1, 0) * (nz - 1) * 40;
   const std::int64_t writing = std::max(threads, 1) * recordBuffersPerThread + resultFileBuffer;
   return fields + std::max(steps, scan + writing);
 }
 
-int threadsAtMost(const Run &run) { return solverThreads(run, usableCpus()); }
+int threadsAtMost(const Grid &grid, const Settings &settings) {
+  return solverThreads(grid, settings, usableCpus());
+}
 
-std::int64_t addressSpaceNeeded(const Run &run, int threads) {
-  const std::int64_t needed = memoryNeeded(run, threads);
+std::int64_t addressSpaceNeeded(const Grid &grid, const Settings &settings, int threads) {
+  const std::int64_t needed = memoryNeeded(grid, settings, threads);
   // Every thread's stack is address space, taken or not: the team's
   // workers, or the record writer's, and the console's thread.
   return needed == 0 ? 0 : needed + std::max(threads, 1) * (threadStackBytes() + stackGuardBytes);
 }
 
-void checkMemory(const Run &run, const MemoryRoom &room, int threads) {
-  const std::int64_t needed = memoryNeeded(run, threads);
-  const std::int64_t mapped = addressSpaceNeeded(run, threads);
+void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room, int threads) {
+  const std::int64_t needed = memoryNeeded(grid, settings, threads);
+  const std::int64_t mapped = addressSpaceNeeded(grid, settings, threads);
   struct Limit {
     std::int64_t bytes, needed;
     const char *before, *after;
@@ -199,9 +202,9 @@ void checkMemory(const Run &run, const MemoryRoom &room, int threads) {
   }
   throw FatalError{
       errorNoMemory, "insufficient virtual memory",
-      "the run needs " + mebibytes(tightest->needed) + " (the fields of " + std::to_string(run.nx) +
-          " x " + std::to_string(run.nz) + " points, the history of " +
-          std::to_string(run.ntTotal) + " steps and the solver's working rows" +
+      "the run needs " + mebibytes(tightest->needed) + " (the fields of " +
+          std::to_string(grid.nx) + " x " + std::to_string(grid.nz) + " points, the history of " +
+          std::to_string(settings.ntTotal) + " steps and the solver's working rows" +
           (tightest != &limits[0] ? ""
            : threads > 1 ? " on " + std::to_string(threads) + " threads, their stacks included"
                          : std::string(" on 1 thread, its stack included")) +

@@ -36,11 +36,11 @@ MemoryRoom readMemoryRoom();
 // allocates after the check is in it, so that error 41 comes before the
 // first step or not at all. A grid whose fields cannot be made at all (error
 // 179) needs 0: that error is raised as the fields are made.
-std::int64_t memoryNeeded(const Run &run, int threads);
+std::int64_t memoryNeeded(const Grid &grid, const Settings &settings, int threads);
 
 // The address space the run takes: memoryNeeded and the stacks of its
 // threads, which take address space whether or not they are touched.
-std::int64_t addressSpaceNeeded(const Run &run, int threads);
+std::int64_t addressSpaceNeeded(const Grid &grid, const Settings &settings, int threads);
 
 // The address space a thread's stack takes (the default of the threads the
 // run starts); 0 where no address-space limit applies.
@@ -54,11 +54,11 @@ void allocateFromOneArena();
 
 // The most threads the run's steps may take: the team the time loop makes
 // on the machine's usable processors.
-int threadsAtMost(const Run &run);
+int threadsAtMost(const Grid &grid, const Settings &settings);
 
 // Throws FatalError 41, "insufficient virtual memory", with a second line
 // naming what the run needs and the room it exceeds by the most, when it
 // needs more than one of the rooms holds.
-void checkMemory(const Run &run, const MemoryRoom &room, int threads);
+void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room, int threads);
 
 } // namespace zapata

@@ -95,7 +95,7 @@ void setUpModel(Run &run) {
   refuseUncountableGrid(run);
   refuseSmallGrid(run);
   allocateFromOneArena();
-  checkMemory(run, readMemoryRoom(), threadsAtMost(run));
+  checkMemory(run, run, readMemoryRoom(), threadsAtMost(run, run));
 
   const int nx = run.nx;
   const int nz = run.nz;

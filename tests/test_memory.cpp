@@ -169,11 +169,11 @@ TEST(MemoryNeeded, CoversTheFieldsTheSetUpMakes) {
     }
     for (int threads : {1, 2, 15}) {
       SCOPED_TRACE(std::to_string(threads) + " threads");
-      const std::int64_t needed = memoryNeeded(run, threads);
+      const std::int64_t needed = memoryNeeded(run, run, threads);
       // The fields with their pages, and beside them the steps' storage and
       // what comes after the steps, the scan's records first.
       const std::int64_t scan = static_cast<std::int64_t>(run.nD - 1) * (run.nz - 1) * 40;
-      const std::int64_t steps = stepsStorageBound(run, threads);
+      const std::int64_t steps = stepsStorageBound(run, run, threads);
       // The absorbing layer's memory variables, beside the fields.
       const std::int64_t N = boundary == Boundary::Pml ? run.pmlCells : 0;
       const std::int64_t layer = 16 * (2 * N * run.nz + N * run.nx);
@@ -194,7 +194,7 @@ TEST(MemoryNeeded, CoversTheTeamsOfTheSteps) {
       SCOPED_TRACE(std::to_string(bands) + " bands");
       const SolverPlan plan = prepareSolver(run, bands);
       if (plan.pml.cells > 0 && run.pml.VxX.empty()) {
-        createPmlMemory(run, plan.pml);
+        createPmlMemory(run, run, plan.pml);
       }
       // The even split of the plan, and one whose first band takes most rows.
       std::vector<double> shares(static_cast<std::size_t>(bands), 1.0);
@@ -209,7 +209,7 @@ TEST(MemoryNeeded, CoversTheTeamsOfTheSteps) {
           taken += static_cast<std::int64_t>(w.storage.size) * 4;
         }
       }
-      const std::int64_t bound = stepsStorageBound(run, bands);
+      const std::int64_t bound = stepsStorageBound(run, run, bands);
       EXPECT_LE(taken, bound);
       // Not far beyond it: the bound is what the check refuses by.
       EXPECT_GT(taken, bound / 2);
@@ -220,8 +220,8 @@ TEST(MemoryNeeded, CoversTheTeamsOfTheSteps) {
 TEST(MemoryCheck, RefusesARunLargerThanTheTightestRoom) {
   zapata::Run run = typicalRun(Boundary::Damping);
   computeGridCounts(run);
-  const std::int64_t needed = memoryNeeded(run, 1);
-  const std::int64_t mapped = addressSpaceNeeded(run, 1);
+  const std::int64_t needed = memoryNeeded(run, run, 1);
+  const std::int64_t mapped = addressSpaceNeeded(run, run, 1);
   const auto mib = [](std::int64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / MiB);
@@ -258,7 +258,7 @@ TEST(MemoryCheck, RefusesARunLargerThanTheTightestRoom) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.says);
     try {
-      checkMemory(run, c.room, 1);
+      checkMemory(run, run, c.room, 1);
       EXPECT_EQ(c.says, "");
     } catch (const FatalError &error) {
       EXPECT_EQ(error.number, 41);
@@ -273,8 +273,8 @@ TEST(MemoryCheck, GridsBeyondTheFieldSizeAreLeftToTheirOwnError) {
   zapata::Run run = typicalRun(Boundary::Damping);
   run.dx = run.dz = 0.0005f;
   computeGridCounts(run);
-  EXPECT_EQ(memoryNeeded(run, 4), 0);
-  EXPECT_NO_THROW(checkMemory(run, {0, 0, 0}, 4));
+  EXPECT_EQ(memoryNeeded(run, run, 4), 0);
+  EXPECT_NO_THROW(checkMemory(run, run, {0, 0, 0}, 4));
 }
 
 } // namespace
