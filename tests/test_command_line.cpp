@@ -134,10 +134,11 @@ TEST(CommandLine, OptionsGivenAreRecordedOnceEachInTheOrderOfHelp) {
        {"--steps=200000", "--boundary=pml", "--pml-cells=12"}},
       {"the last value", {"--steps=300000", "--steps", "200000"}, {"--steps=200000"}},
       {"a default given is still given", {"--boundary=damping"}, {"--boundary=damping"}},
-      // A set of the two rules mixed must not pass for one run.
-      {"the earlier formula is recorded too",
+      // The earlier formula gives the files of earlier versions byte for
+      // byte, and those had no line of it.
+      {"the earlier formula leaves no line",
        {"--settlement", "specified", "--boundary=pml"},
-       {"--boundary=pml", "--settlement=specified"}},
+       {"--boundary=pml"}},
       {"the elastic rule is recorded", {"--settlement", "elastic"}, {"--settlement=elastic"}},
   };
   for (const RecordCase &c : cases) {
