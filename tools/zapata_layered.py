@@ -243,8 +243,8 @@ def print_convergence(name, base, zeta, ratios=(0.3, 1.0, 3.0)):
     site = SITES[name]
     _, f_p = cutoffs(site)
     print(f"site {name} ({base}), zeta = {zeta:g}: relative change of K")
-    print("| fr / (Vp / 4H) | N = 12 | 24 | 48 | against 96 | fine panels halved | k_max doubled |")
-    print("|---|---|---|---|---|---|---|")
+    print("| fr / (Vp / 4H) | N = 12, against 96 | 24 | 48 | fine panels halved | k_max doubled |")
+    print("|---|---|---|---|---|---|")
     for ratio in ratios:
         fr = ratio * f_p
         rule = Rule(fr, 1.0, site, zeta, base)
@@ -255,8 +255,7 @@ def print_convergence(name, base, zeta, ratios=(0.3, 1.0, 3.0)):
         ref = Cs[96]
         cells = [abs(Cs[n] - ref) / abs(ref) for n in (12, 24, 48)]
         cells += [abs(halved - Cs[48]) / abs(Cs[48]), abs(longer - Cs[48]) / abs(Cs[48])]
-        print(f"| {ratio:g} | " + " | ".join(f"{c:.1e}" for c in cells[:3]) + " | | "
-              + " | ".join(f"{c:.1e}" for c in cells[3:]) + " |")
+        print(f"| {ratio:g} | " + " | ".join(f"{c:.1e}" for c in cells) + " |")
 
 
 def main(argv=None):
