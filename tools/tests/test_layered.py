@@ -1,5 +1,5 @@
-"""zapata_layered: the rigid strip on strata against its limits: the
-half-space (zapata_rigid, an independent quadrature of the same problem), a
+"""zapata.references.layered: the rigid strip on strata against its limits: the
+half-space (rigid_strip, an independent quadrature of the same problem), a
 stratum of the half-space's own soil, a stratum far thicker than the strip
 over a rigid base, the one-dimensional stratum under a strip far wider than
 it is thick, and the reference's own convergence."""
@@ -12,8 +12,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
-import zapata_layered as layered  # noqa: E402
-import zapata_rigid as rigid  # noqa: E402
+from zapata.references import layered  # noqa: E402
+from zapata.references import rigid_strip as rigid  # noqa: E402
 
 SOIL = (1800.0, 5.0e7, 1.0 / 3.0)
 VS = layered.shear_speed(SOIL)
@@ -94,7 +94,7 @@ class ConvergenceTest(unittest.TestCase):
         for ratio in (0.5, 1.5, 3.0):
             rule = layered.Rule(ratio * f_p, 1.0, site, 0.005)
             C = {n: layered.rigid_solution(rule, n)[0] for n in (12, 24, 48)}
-            # The subdivision converges as N^-3 or so (zapata_rigid).
+            # The subdivision converges as N^-3 or so (rigid_strip).
             self.assertLess(abs(C[24] / C[48] - 1.0), 2e-3, ratio)
             self.assertGreater(abs(C[12] / C[48] - 1.0), 2.0 * abs(C[24] / C[48] - 1.0))
             finer = layered.Rule(ratio * f_p, 1.0, site, 0.005, fine=rule.fine / 2.0,

@@ -3,7 +3,7 @@ strain, with a relaxed contact (the strip carries no shear), and the flexible
 strip's response on the same strata: the reference of zapata's rigid and
 flexible footing on a layered site.
 
-Conventions as in zapata_rigid and zapata_strata: time factor exp(i omega t),
+Conventions as in rigid_strip and strata: time factor exp(i omega t),
 z downward, loads and displacements positive downward, wavenumbers in units
 of 1 / b, the hysteretic damping zeta as complex moduli (1 + 2 i zeta) in
 every material. A soil is (ro, E, v); a site is
@@ -12,7 +12,7 @@ every material. A soil is (ro, E, v); a site is
     strata = [(thickness in m, soil), ...], base="rigid"        over a rigid base
 
 The surface Green's function. Per wavenumber k the strata are their exact
-dynamic stiffness (zapata_strata: each stratum's 4 x 4 matrix from its plane
+dynamic stiffness (strata: each stratum's 4 x 4 matrix from its plane
 P and S waves, the half-space's 2 x 2, assembled at the interfaces); over a
 rigid base the displacements of the last stratum's bottom face are held at 0.
 The surface displacement of a unit traction exp(i k x) is G(k); at large k
@@ -36,15 +36,16 @@ The flexible strip: the uniform pressure's displacement W(x + b) - W(x - b).
     one_dimensional_stiffness(fr, strata, base, zeta)          p / u of a uniform pressure
     sites: ROCK_SITE, RATIO_10_SITE (the sites of doc/validation.md)
 
-From the command line: zapata_layered.py table | convergence [--site rock|ratio10].
+From the command line: python3 -m zapata.references.layered table | convergence
+[--site rock|ratio10|rigid-base] [--zeta Z].
 """
 
 import math
 
 import numpy as np
 
-import zapata_rigid as rigid
-import zapata_strata as strata_module
+from . import rigid_strip as rigid
+from . import strata as strata_module
 
 # The two layered sites of the measurements: 4 m of soft soil (Vs 204 m/s,
 # Vp 408 m/s) over rock (E 500 times the soil's, the stiffest that the grid
