@@ -96,6 +96,17 @@ inline constexpr float pmlReflection = 1.0e-3f;
 // leave at least two interior columns and the bottom layer two rows above it.
 bool pmlFits(int nx, int nz, int cells);
 
+// The width of the layer --boundary=pml chooses for a grid whose loaded strip
+// is 2 nB columns wide: as thick as the strip is wide, and no thinner than
+// pmlCellsDefault, less where that leaves too little interior (but not below
+// pmlCellsDefault, which set-up then refuses as before). The strip sends most
+// of its energy into wavenumbers k (B / 2) of 2 and less, wavelengths of 1.6 B
+// and more, and the guided waves of a soft stratum are as long; a layer B
+// thick sent back a third as much of them as one of 10 cells on B = 2, dx =
+// 0.1 (doc/validation.md). It follows the grid alone: not fr, which a dead
+// load does not use.
+int chosenPmlCells(int nB, int nx, int nz);
+
 // The coefficients of the layer of the run (run.pmlCells wide).
 PmlPlan preparePml(const Run &run);
 

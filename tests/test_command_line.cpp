@@ -303,11 +303,14 @@ TEST(CommandLineProcess, StepsLengthenTheHistory) {
 
 TEST(CommandLineProcess, OptionsGivenEndEachResultFileAfterTheEcho) {
   // The run without options ends its files with the echo (the golden bytes);
-  // a run with options adds one line an option, whichever form gave them.
+  // a run with options adds one line an option, whichever form gave them,
+  // and the width of the layer --boundary=pml chose where --pml-cells would
+  // stand (10 cells on the smallest grid).
   TempDir plainDir;
   ASSERT_EQ(runWith(plainDir, {}).status, 0);
   const std::string added = " Opci\xF3n de la orden: --steps=100041\r\n"
-                            " Opci\xF3n de la orden: --boundary=pml\r\n";
+                            " Opci\xF3n de la orden: --boundary=pml\r\n"
+                            " Opci\xF3n de la orden: --pml-cells=10\r\n";
   std::string files[2][3];
   const std::vector<std::string> forms[2] = {{"--boundary=pml", "--steps=100041"},
                                              {"--steps", "100041", "--boundary", "pml"}};
@@ -328,6 +331,50 @@ TEST(CommandLineProcess, OptionsGivenEndEachResultFileAfterTheEcho) {
   }
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(files[0][k], files[1][k]) << names[k];
+  }
+}
+
+TEST(CommandLineProcess, LayerWidthChosenForTheGridUnlessGiven) {
+  // --boundary=pml alone takes a layer as thick as the loaded strip is wide,
+  // at least 10 cells, and records it; --pml-cells overrides the choice; with
+  // Qe = 0 the choice is the same at any fr. Said on the terminal only: a run
+  // whose stderr goes to a file leaves it empty.
+  const std::string typical = readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt");
+  std::string deadLoad = typical;
+  const std::size_t qe = deadLoad.find("5000\n10\n");
+  ASSERT_NE(qe, std::string::npos);
+  deadLoad.replace(qe, 8, "0\n97\n");
+  const struct {
+    const char *name;
+    std::string input;
+    std::vector<std::string> arguments;
+    std::string recorded;
+  } cases[] = {
+      {"strip of 20 columns", typical, {"--boundary=pml"}, "--boundary=pml|--pml-cells=20|"},
+      {"dead load at another fr", deadLoad, {"--boundary=pml"}, "--boundary=pml|--pml-cells=20|"},
+      {"given", typical, {"--pml-cells=12", "--boundary=pml"}, "--boundary=pml|--pml-cells=12|"},
+      {"smallest grid",
+       readFile(sourceDir() / "examples" / "malla-minima.txt"),
+       {"--boundary=pml"},
+       "--boundary=pml|--pml-cells=10|"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunOptions options;
+    options.arguments = c.arguments;
+    const Outcome outcome = runZapata(dir.path, c.input, options);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err.find("absorbing layer of"), std::string::npos) << outcome.err;
+    const std::string history = readFile(dir.path / "acelero2.txt");
+    std::string recorded;
+    const std::string label = " Opci\xF3n de la orden: ";
+    for (std::size_t at = history.find(label); at != std::string::npos;
+         at = history.find(label, at + 1)) {
+      const std::size_t from = at + label.size();
+      recorded += history.substr(from, history.find('\r', from) - from) + "|";
+    }
+    EXPECT_EQ(recorded, c.recorded);
   }
 }
 

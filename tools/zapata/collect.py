@@ -182,7 +182,7 @@ def stale_history(run, history):
         if not abs(echoed - float(single)) <= float(np.spacing(abs(single))):
             return (f"its echo holds {short} = {echoed:g}, the input "
                     f"{format(value.normalize(), 'f')}")
-    if zr.option_values(history.options) != zr.option_values(run.options):
+    if not zr.options_of_command(history.options, run.options):
         return (f"it ran with {' '.join(history.options) or 'no options'}, the "
                 f"sweep gives {' '.join(run.options) or 'none'}")
     steps = zr.run_steps(history.options)
