@@ -143,12 +143,13 @@ class FindZapataTest(unittest.TestCase):
 W_OF = {fr: 2.0 * math.pi * fr for fr in (2.0, 4.0, 5.0, 10.0)}
 
 
-def standin_history(fr, U=1.0e-5):
+def standin_history(fr, U=1.0e-5, lag_deg=45.0):
     """The history of a run at `fr` whose displacement under the centre is
-    U cos(w t - 45 deg) and whose row-41 stress is 800 cos(w t)."""
+    U cos(w t - lag) and whose row-41 stress is 800 cos(w t)."""
     w = 2.0 * math.pi * fr
+    lag = math.radians(lag_deg)
     return handmade.synthetic_history(
-        lambda t: -w * U * math.sin(w * t - math.pi / 4),
+        lambda t: -w * U * math.sin(w * t - lag),
         lambda t: 800.0 * math.cos(w * t), fr=fr)
 
 
@@ -159,6 +160,67 @@ def read_table(path):
     comments = [ln for ln in text if ln.startswith("#")]
     rows = list(csv.DictReader(ln for ln in text if not ln.startswith("#")))
     return comments, rows
+
+
+class EdgeErrorTest(unittest.TestCase):
+    """A stand-in whose answer moves with its absorbing layer: the check runs
+    (a layer of 15 cells on the hand-made grid, against the 10 zapata
+    chooses there) at 10, 14 and 18 Hz, and the rows between taking the
+    larger neighbour's error; a row beyond 5 % or 5 degrees is not steady."""
+
+    # fr: (amplitude of the check run against the run, its extra lag in degrees)
+    MOVES = {10: (1.004, 0.0), 14: (1.08, 0.0), 18: (1.0, 6.0)}
+
+    def test_edge_error_beside_each_row_and_flagged(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for fr in (10, 12, 14, 16, 18):
+                handmade.write(os.path.join(tmp, f"history-{fr}.txt"),
+                               standin_history(float(fr)))
+                amp, lag = self.MOVES.get(fr, (1.5, 30.0))  # never asked for
+                handmade.write(os.path.join(tmp, f"history-{fr}-wide.txt"),
+                               standin_history(float(fr), 1.0e-5 * amp, 45.0 + lag))
+            fake = os.path.join(tmp, "fake-zapata")
+            with open(fake, "w") as f:
+                f.write("#!/bin/sh\n"
+                        "fr=$(sed -n 12p)\n"
+                        'case "$*" in *--pml-cells=15*) wide=-wide;; *) wide=;; esac\n'
+                        f"cp '{tmp}'/history-$fr$wide.txt acelero2.txt\n"
+                        "for a; do printf ' Opci\\363n de la orden: %s\\r\\n' \"$a\" "
+                        ">> acelero2.txt; done\n")
+            os.chmod(fake, 0o755)
+            source = os.path.join(tmp, "input.txt")
+            with open(source, "wb") as f:
+                f.write(b"".join(a + b"\n" for a in ANSWERS))
+            out = os.path.join(tmp, "out")
+            done = run_sweep(source, "--fr", "10:18:2", "--out", out, "--zapata", fake,
+                             "--steps", "100001", "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(sorted(n for n in os.listdir(out) if n.startswith("bordes_")),
+                             ["bordes_fr_10", "bordes_fr_14", "bordes_fr_18"])
+            _, rows = read_table(os.path.join(out, "sweep.csv"))
+            got = {r["fr[Hz]"]: (float(r["edge_amp[%]"]), float(r["edge_phase[deg]"]),
+                                 r["edge_measured[0/1]"], r["steady[0/1]"]) for r in rows}
+            self.assertEqual(list(got), ["10", "12", "14", "16", "18"])
+            want = {"10": (0.4, 0.0, "1", "1"), "12": (8.0, 0.0, "0", "0"),
+                    "14": (8.0, 0.0, "1", "0"), "16": (8.0, 6.0, "0", "0"),
+                    "18": (0.0, 6.0, "1", "0")}
+            for fr, (amp, phase, measured, steady) in want.items():
+                self.assertAlmostEqual(got[fr][0], amp, delta=0.05, msg=fr)
+                self.assertAlmostEqual(got[fr][1], phase, delta=0.05, msg=fr)
+                self.assertEqual(got[fr][2:], (measured, steady), fr)
+            self.assertIn("fr = 14 Hz not trustworthy: the edges move uz by 8.0 % and "
+                          "0.0 degrees", done.stdout)
+            self.assertIn("4 of 5 frequencies are not trustworthy for the edges",
+                          done.stdout)
+
+    def test_bad_spacing_refused_with_one_line_and_status_two(self):
+        for value in ("-1", "two", "", "1.5"):
+            with self.subTest(value):
+                done = run_sweep(os.devnull, "--fr", "10", f"--edge-check={value}")
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+                self.assertTrue(done.stderr.startswith("zapata-sweep: --edge-check "))
 
 
 class StandInSweepTest(unittest.TestCase):

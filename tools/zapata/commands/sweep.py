@@ -29,8 +29,10 @@ import sys
 from .. import collect as zc
 from .. import runners as zrun
 from .. import version as zv
-from ..plan import (FR_ANSWER, SweepError, answer_value, clear_out, find_zapata,
-                    parse_vary, plan_runs, prepare_runs, read_input)
+from .. import edgecheck as ze
+from ..plan import (FR_ANSWER, SweepError, answer_value, clear_out, edge_check_runs,
+                    find_zapata, parse_every, parse_vary, plan_runs, prepare_runs,
+                    read_input)
 from . import script
 
 PROG = "zapata-sweep"
@@ -68,6 +70,13 @@ def main(argv):
     parser.add_argument("--lang", choices=("es", "en"), default="es",
                         help="language of the summary and the report "
                              "(default: es, Spanish, as the program)")
+    parser.add_argument("--edge-check", metavar="EVERY", default=str(ze.DEFAULT_EVERY),
+                        help="with the absorbing layer, run the first, the last "
+                             "and every EVERY-th frequency again with a layer "
+                             "half as thick again, in bordes_<name>/, and print "
+                             "how much uz moves (the edge error) beside each "
+                             "row; 1: every frequency, 0: none (default: "
+                             f"{ze.DEFAULT_EVERY})")
     parser.add_argument("--replace", action="store_true",
                         help="replace another sweep that --out holds (its run "
                              "directories, table, figures and report)")
@@ -79,6 +88,11 @@ def main(argv):
                            "sweep.csv and sweep.png")
     zrun.add_arguments(parser)
     args = parser.parse_args(argv)
+    every = parse_every(args.edge_check)
+    if every is None:
+        print(f"{PROG}: --edge-check takes a whole number from 0 (no check runs) "
+              f"up, not {args.edge_check!r}", file=sys.stderr)
+        return 2
     if args.jobs is not None and args.jobs < 1:
         raise SweepError("--jobs must be at least 1")
     zrun.check_arguments(args)
@@ -91,6 +105,9 @@ def main(argv):
     runs = plan_runs(original, varied, args.out, args.rotating)
     for run in runs:
         run.options = tuple(zrun.run_args(args, run.fr))
+    if args.boundary != "damping" and every:
+        runs += edge_check_runs(runs, every, lambda run, cells: zrun.zapata_args(
+            run.fr, args.boundary, cells, args.steps))
     operating = args.operating
     if operating is None:
         fr_input = answer_value(original, FR_ANSWER)
