@@ -467,3 +467,42 @@ class RealSweepTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+@unittest.skipUnless(built_zapata(),
+                     "zapata is not built: set ZAPATA_EXE or build "
+                     "build/release/zapata to compare the layer's width")
+class ChosenWidthTest(unittest.TestCase):
+    """The check runs' layer stands on the width zapata chooses: the tools'
+    reckoning of it is the one the program records, on the smallest grid
+    (10 cells), the typical one (20) and one whose strip is wider than the
+    grid lets a layer be (nz - 2 rows)."""
+
+    def test_the_tools_reckon_the_width_the_program_records(self):
+        from zapata import edgecheck
+        cases = [(os.path.join(REPO, "examples", "malla-minima.txt"), None, 10),
+                 (os.path.join(REPO, "examples", "faja-2m-dos-estratos.txt"), None, 20),
+                 (None, [b"3", b"1", b"0.05", b"0.5", b"1800", b"5e7", b"0.3", b"2000",
+                         b"1e8", b"0.25", b"5000", b"10", b"50000"], 41)]
+        for path, answers, cells in cases:
+            with self.subTest(path or "B = 3 on dx = 0.05, dz = 0.5"):
+                if path:
+                    with open(path, "rb") as f:
+                        data = f.read()
+                else:
+                    data = b"".join(a + b"\n" for a in answers)
+                with tempfile.TemporaryDirectory() as d:
+                    done = subprocess.run([built_zapata(), "--boundary=pml"], input=data,
+                                          cwd=d, capture_output=True,
+                                          env=dict(os.environ, OMP_NUM_THREADS="2"),
+                                          timeout=600)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    history = zr.read_history(os.path.join(d, zr.HISTORY_FILE))
+                recorded = zr.option_values(history.options)["pml-cells"]
+                self.assertEqual(recorded, str(cells))
+                self.assertEqual(edgecheck.chosen_pml_cells(history.params), cells)
+                wider = edgecheck.check_pml_cells(history.params)
+                if cells == 41:
+                    self.assertIsNone(wider)  # 43 rows hold no wider layer
+                else:
+                    self.assertGreater(wider, cells)

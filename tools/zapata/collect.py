@@ -400,6 +400,11 @@ def edge_summary(rows, lang="en"):
     es = lang == "es"
     known = [r.edge for r in rows if r.edge is not None]
     if not known:
+        if rows and rows[0].edges.kind == "pml":
+            return ["error de los bordes: no medido (--edge-check 0, o ninguna capa m\u00e1s "
+                    "gruesa cabe en la malla)" if es else
+                    "edge error: not measured (--edge-check 0, or no thicker layer fits the "
+                    "grid)"]
         return []
     bad = sum(1 for e in known if not e.within)
     amp = max(e.amplitude_percent for e in known)
