@@ -13,15 +13,19 @@
 // (coefficient * D). The damping profile d grows with the square of the depth
 // into the layer, d = d0 * s^2 (s from 0 at the inner side to 1 at the outer
 // edge), d0 = 3 * Vp * ln(1 / R) / (2 * L) for a layer of thickness L and a
-// theoretical reflection R at normal incidence, Vp the fastest of the grid
-// (the same profile in both strata: see preparePml). alpha, the complex
-// frequency shift (which takes out the near field and the late slow growth a
-// plain PML can show), is the same in every cell, Vs / (2 B) of the fastest
-// shear wave of the grid: at zero frequency a cell stretches by 1 + d / alpha, so a
-// shift that fell to 0 at the outer edge stretched the outermost cells
-// without bound and a dead load settled without end, and one that followed
-// fr made the dead-load state depend on an input a dead load does not use.
-// No stretch factor (kappa = 1).
+// theoretical reflection R at normal incidence, Vp the slowest of the grid in
+// the side layers and the fastest in the bottom one (the same profile in both
+// strata: see preparePml). alpha, the complex frequency shift (which takes out
+// the near field and the late slow growth a plain PML can show), is the same
+// in every cell, Vs / (2 B) of the fastest shear wave of the grid but at most
+// Vs / B of the slowest (frequencyShift): at zero frequency a cell stretches
+// by 1 + d / alpha, so a shift that fell to 0 at the outer edge stretched the
+// outermost cells without bound and a dead load settled without end, and one
+// that followed fr made the dead-load state depend on an input a dead load
+// does not use. No stretch factor (kappa = 1): the frequency shift and the
+// side profile took the guided waves' reflection where they had to be
+// (doc/validation.md), and a stretch would change the interior formula in
+// the layer cells.
 //
 // Above the bottom layer the side layers also damp their velocities, as the
 // damping bands do, by the factor g = exp(-p * d * dt) once the stretch term
