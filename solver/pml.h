@@ -23,9 +23,8 @@
 // outermost cells without bound and a dead load settled without end, and one
 // that followed fr made the dead-load state depend on an input a dead load
 // does not use. No stretch factor (kappa = 1): the frequency shift and the
-// side profile took the guided waves' reflection where they had to be
-// (doc/validation.md), and a stretch would change the interior formula in
-// the layer cells.
+// side profile brought the guided waves' reflection within what the layered
+// checks ask (doc/validation.md) without one.
 //
 // Above the bottom layer the side layers also damp their velocities, as the
 // damping bands do, by the factor g = exp(-p * d * dt) once the stretch term
