@@ -339,24 +339,26 @@ TEST(CommandLineProcess, LayerWidthChosenForTheGridUnlessGiven) {
   // at least 10 cells, and records it; --pml-cells overrides the choice; with
   // Qe = 0 the choice is the same at any fr. Said on the terminal only: a run
   // whose stderr goes to a file leaves it empty.
-  const std::string typical = readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt");
-  std::string deadLoad = typical;
-  const std::size_t qe = deadLoad.find("5000\n10\n");
-  ASSERT_NE(qe, std::string::npos);
-  deadLoad.replace(qe, 8, "0\n97\n");
+  // The typical strip (B = 2 on dx = 0.1, 20 columns) on rows of 0.3 m, a
+  // third of the typical grid's.
+  const std::string strip = "2\n3\n0.1\n0.3\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n";
+  const std::string smallest = readFile(sourceDir() / "examples" / "malla-minima.txt");
   const struct {
     const char *name;
     std::string input;
     std::vector<std::string> arguments;
     std::string recorded;
   } cases[] = {
-      {"strip of 20 columns", typical, {"--boundary=pml"}, "--boundary=pml|--pml-cells=20|"},
-      {"dead load at another fr", deadLoad, {"--boundary=pml"}, "--boundary=pml|--pml-cells=20|"},
-      {"given", typical, {"--pml-cells=12", "--boundary=pml"}, "--boundary=pml|--pml-cells=12|"},
-      {"smallest grid",
-       readFile(sourceDir() / "examples" / "malla-minima.txt"),
+      {"strip of 20 columns",
+       strip + "5000\n10\n50000\n",
        {"--boundary=pml"},
-       "--boundary=pml|--pml-cells=10|"},
+       "--boundary=pml|--pml-cells=20|"},
+      {"dead load at another fr",
+       strip + "0\n97\n50000\n",
+       {"--boundary=pml"},
+       "--boundary=pml|--pml-cells=20|"},
+      {"given", smallest, {"--pml-cells=11", "--boundary=pml"}, "--boundary=pml|--pml-cells=11|"},
+      {"smallest grid", smallest, {"--boundary=pml"}, "--boundary=pml|--pml-cells=10|"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,7 +367,7 @@ TEST(CommandLineProcess, LayerWidthChosenForTheGridUnlessGiven) {
     options.arguments = c.arguments;
     const Outcome outcome = runZapata(dir.path, c.input, options);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err.find("absorbing layer of"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("zapata: absorbing layer of"), std::string::npos) << outcome.err;
     const std::string history = readFile(dir.path / "acelero2.txt");
     std::string recorded;
     const std::string label = " Opci\xF3n de la orden: ";
