@@ -2,6 +2,7 @@
 
 #include "driver/diagnostics.h"
 #include "model/error.h"
+#include "model/field.h"
 #include "model/history.h"
 #include "threads/cgroup.h"
 
@@ -101,18 +102,12 @@ std::int64_t cgroupRoom(const std::string &root) {
   return room;
 }
 
-// Bytes of a field of extents n1 x n2 as createField makes it: whole cache
-// lines of 16 floats a column, and a page to place its start.
-std::int64_t fieldBytes(std::int64_t n1, std::int64_t n2) {
-  return (n1 + 15) / 16 * 16 * n2 * 4 + 4096;
-}
+} // namespace
 
 std::string mebibytes(std::int64_t bytes) {
   const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
   return mib < 1024.0 ? formatFixed(mib, 1) + " MiB" : formatFixed(mib / 1024.0, 2) + " GiB";
 }
-
-} // namespace
 
 MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimit) {
   MemoryRoom room;
@@ -129,8 +124,8 @@ MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimi
   return room;
 }
 
-std::int64_t memoryNeeded(const Run &run) {
-  const std::int64_t nx = run.nx, nz = run.nz;
+std::int64_t memoryNeeded(const Grid &grid, const Settings &settings) {
+  const std::int64_t nx = grid.nx, nz = grid.nz;
   const std::int64_t interior = (nx - 2) * (nz - 2);
   // The fields that createField refuses with error 179: the grid fields and
   // the points table, whose byte sizes must fit 32 bits.
@@ -138,28 +133,33 @@ std::int64_t memoryNeeded(const Run &run) {
   if (nx <= 0 || nz <= 0 || nx * nz > most || interior * 3 > most) {
     return 0;
   }
-  const std::int64_t grid = fieldBytes(nx, nz);
-  std::int64_t fields =
-      16 * grid + fieldBytes(interior, 3) + fieldBytes(nx, 2) + historyBytes(run.ntTotal) + 4096;
-  if (usesRigidFooting(run)) {
+  const std::int64_t gridBytes = fieldBytes(nx, nz);
+  std::int64_t fields = 16 * gridBytes + fieldBytes(interior, 3) + fieldBytes(nx, 2) +
+                        historyBytes(settings.ntTotal) + 4096;
+  if (usesRigidFooting(settings)) {
     // The records of zapataRigida.txt, four values every twentieth step.
-    fields += fieldBytes((static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1, 4);
+    fields +=
+        fieldBytes((static_cast<std::int64_t>(settings.ntTotal) - 1) / footingRecordsApart + 1, 4);
   }
-  if (usesPml(run)) {
+  if (usesPml(settings)) {
     // Four memory variables along x in the side layers, four along z in the
     // bottom one.
-    fields += 4 * 4 * (2 * run.pmlCells * nz + run.pmlCells * nx);
+    fields += 4 * 4 * (2 * settings.pmlCells * nz + settings.pmlCells * nx);
   }
   // Bands of several threads sweep their own rows in storage of their own,
   // but not with the absorbing layer, whose bands sweep the fields.
-  const std::int64_t bandRows = usesPml(run) ? 0 : 5 * (grid - 4096) * 5 / 4;
+  const std::int64_t bandRows = usesPml(settings) ? 0 : 5 * (gridBytes - fieldPageBytes) * 5 / 4;
   // Ten values of four bytes for each point of the left half's scan.
-  const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
+  const std::int64_t scan = std::max<std::int64_t>(grid.nD - 1, 0) * (nz - 1) * 40;
   return fields + std::max(bandRows, scan);
 }
 
-void checkMemory(const Run &run, const MemoryRoom &room) {
-  const std::int64_t needed = memoryNeeded(run);
+std::int64_t tightestRoom(const MemoryRoom &room) {
+  return tighter(tighter(room.addressSpace, room.cgroup), room.available);
+}
+
+void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room) {
+  const std::int64_t needed = memoryNeeded(grid, settings);
   struct Limit {
     std::int64_t bytes;
     const char *before, *after;
@@ -180,8 +180,8 @@ void checkMemory(const Run &run, const MemoryRoom &room) {
   }
   throw FatalError{errorNoMemory, "insufficient virtual memory",
                    "the run needs " + mebibytes(needed) + " (the fields of " +
-                       std::to_string(run.nx) + " x " + std::to_string(run.nz) +
-                       " points, the history of " + std::to_string(run.ntTotal) +
+                       std::to_string(grid.nx) + " x " + std::to_string(grid.nz) +
+                       " points, the history of " + std::to_string(settings.ntTotal) +
                        " steps and the solver's working rows); " + tightest->before +
                        mebibytes(tightest->bytes) + tightest->after};
 }

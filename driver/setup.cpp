@@ -91,7 +91,7 @@ void setUpModel(Run &run) {
     recordChosenPmlCells(run);
   }
   refuseSmallGrid(run);
-  checkMemory(run, readMemoryRoom());
+  checkMemory(run, run, readMemoryRoom());
 
   const int nx = run.nx;
   const int nz = run.nz;

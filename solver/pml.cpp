@@ -12,10 +12,10 @@ namespace {
 // Order of the damping profile d = d0 * s^2.
 constexpr float profileOrder = 2.0f;
 
-float pWaveSpeed(const Run &run, int j) {
-  const float ro = run.ro(1, j);
-  const float lambda = run.lambda(1, j);
-  const float mu = run.mu(1, j);
+float pWaveSpeed(const Fields &fields, int j) {
+  const float ro = fields.ro(1, j);
+  const float lambda = fields.lambda(1, j);
+  const float mu = fields.mu(1, j);
   return std::sqrt((lambda + mu * 2.0f) / ro);
 }
 
@@ -45,17 +45,17 @@ float maximumDamping(float Vp, float thickness) {
 struct Speeds {
   float slowP = 0.0f, fastP = 0.0f, slowS = 0.0f, fastS = 0.0f;
 };
-Speeds speedsOfGrid(const Run &run) {
+Speeds speedsOfGrid(const Grid &grid, const Fields &fields) {
   Speeds s;
-  for (int j = 1; j <= run.nz; ++j) {
-    s.fastP = std::max(s.fastP, pWaveSpeed(run, j));
-    s.fastS = std::max(s.fastS, std::sqrt(run.mu(1, j) / run.ro(1, j)));
+  for (int j = 1; j <= grid.nz; ++j) {
+    s.fastP = std::max(s.fastP, pWaveSpeed(fields, j));
+    s.fastS = std::max(s.fastS, std::sqrt(fields.mu(1, j) / fields.ro(1, j)));
   }
   s.slowP = s.fastP;
   s.slowS = s.fastS;
-  for (int j = 1; j <= run.nz; ++j) {
-    const float Vp = pWaveSpeed(run, j);
-    const float Vs = std::sqrt(run.mu(1, j) / run.ro(1, j));
+  for (int j = 1; j <= grid.nz; ++j) {
+    const float Vp = pWaveSpeed(fields, j);
+    const float Vs = std::sqrt(fields.mu(1, j) / fields.ro(1, j));
     s.slowP = Vp < s.slowP ? Vp : s.slowP;
     s.slowS = Vs < s.slowS ? Vs : s.slowS;
   }
@@ -75,8 +75,8 @@ Speeds speedsOfGrid(const Run &run) {
 // outermost cells stretched without bound at zero frequency, and a dead load
 // then settles without end; Vs / (2 B) of the slowest wave, with the side
 // layers' profile below, let a guided wave grow after a million steps.
-float frequencyShift(const Run &run, const Speeds &speeds) {
-  return std::min(speeds.fastS / (2.0f * run.B), speeds.slowS / run.B);
+float frequencyShift(const Answers &answers, const Speeds &speeds) {
+  return std::min(speeds.fastS / (2.0f * answers.B), speeds.slowS / answers.B);
 }
 
 } // namespace
@@ -90,13 +90,14 @@ int chosenPmlCells(int nB, int nx, int nz) {
   return std::max(pmlCellsDefault, std::min({strip, (nx - 2) / 2, nz - 2}));
 }
 
-PmlPlan preparePml(const Run &run) {
+PmlPlan preparePml(const Answers &answers, const Grid &grid, const Settings &settings,
+                   const Fields &fields) {
   PmlPlan pml;
-  const int N = run.pmlCells;
+  const int N = settings.pmlCells;
   pml.cells = N;
   const float n = static_cast<float>(N);
-  const Speeds speeds = speedsOfGrid(run);
-  const float alpha = frequencyShift(run, speeds);
+  const Speeds speeds = speedsOfGrid(grid, fields);
+  const float alpha = frequencyShift(answers, speeds);
   const auto cells = static_cast<std::size_t>(N);
 
   // One profile along each layer: the stretch across a layer depends on the
@@ -109,8 +110,8 @@ PmlPlan preparePml(const Run &run) {
   // its first cells, its damping of the velocities with them; the stiff
   // stratum's own waves there carry little of what the strip sends sideways.
   // The bottom layer lies in the deepest stratum and meets its waves.
-  const float d0x = maximumDamping(speeds.slowP, n * run.dx);
-  const float d0z = maximumDamping(speeds.fastP, n * run.dz);
+  const float d0x = maximumDamping(speeds.slowP, n * answers.dx);
+  const float d0z = maximumDamping(speeds.fastP, n * answers.dz);
   pml.xWhole = {std::vector<float>(2 * cells), std::vector<float>(2 * cells)};
   pml.xHalf = pml.xWhole;
   pml.xWholeDamping.resize(2 * cells);
@@ -143,10 +144,10 @@ PmlPlan preparePml(const Run &run) {
   return pml;
 }
 
-void createPmlMemory(Run &run, const PmlPlan &pml) {
-  const auto side = static_cast<std::size_t>(run.nz) * 2 * static_cast<std::size_t>(pml.cells);
-  const auto bottom = static_cast<std::size_t>(pml.cells) * static_cast<std::size_t>(run.nx);
-  PmlMemory &m = run.pml;
+void createPmlMemory(const Grid &grid, Fields &fields, const PmlPlan &pml) {
+  const auto side = static_cast<std::size_t>(grid.nz) * 2 * static_cast<std::size_t>(pml.cells);
+  const auto bottom = static_cast<std::size_t>(pml.cells) * static_cast<std::size_t>(grid.nx);
+  PmlMemory &m = fields.pml;
   for (std::vector<float> *v : {&m.VxX, &m.VzX, &m.SX, &m.SxzX}) {
     v->assign(side, 0.0f);
   }

@@ -105,7 +105,7 @@ inline ReflectionFigure measureReflection(Boundary boundary, int cells, bool obl
   const SolverPlan smallPlan = prepareSolver(*small, 1);
   const SolverPlan largePlan = prepareSolver(*large, 1);
   if (smallPlan.pml.cells > 0) {
-    createPmlMemory(*small, smallPlan.pml);
+    createPmlMemory(*small, *small, smallPlan.pml);
   }
   ReflectionFigure figure;
   for (int nt = 1; nt <= steps; ++nt) {
@@ -183,8 +183,8 @@ inline ReflectionFigure measureGuidedReflection(int cells) {
   releasePulse(*large, source + 1, row, 5.0);
   const SolverPlan smallPlan = prepareSolver(*small, 1);
   const SolverPlan largePlan = prepareSolver(*large, 1);
-  createPmlMemory(*small, smallPlan.pml);
-  createPmlMemory(*large, largePlan.pml);
+  createPmlMemory(*small, *small, smallPlan.pml);
+  createPmlMemory(*large, *large, largePlan.pml);
   ReflectionFigure figure;
   for (int nt = 1; nt <= steps; ++nt) {
     advanceSteps(*small, smallPlan, nt, nt, 1);

@@ -62,7 +62,7 @@ TEST(SetUpChecks, OnlyTheStrataTheGridHoldsAreChecked) {
     computeDerivedConstants(*run);
     computeGridCounts(*run);
     ASSERT_EQ(run->nz, 71);
-    EXPECT_EQ(topicsOf(checkSetUp(*run)),
+    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)),
               c.warned ? std::vector<std::string>{"material"} : std::vector<std::string>{});
   }
 }
@@ -87,7 +87,7 @@ TEST(SetUpChecks, HistoryRowInTheBottomBandOfEitherBoundary) {
     computeDerivedConstants(*run);
     computeGridCounts(*run);
     run->nz = c.nz;
-    EXPECT_EQ(topicsOf(checkSetUp(*run)),
+    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)),
               c.warned ? std::vector<std::string>{"history row"} : std::vector<std::string>{});
   }
 }
@@ -130,7 +130,7 @@ TEST(SetUpChecks, StabilityIsOneLineNamingEveryStratumAboveTheLimit) {
     run->E_2 = c.E_2;
     computeDerivedConstants(*run);
     computeGridCounts(*run);
-    const std::vector<Finding> findings = checkSetUp(*run);
+    const std::vector<Finding> findings = checkSetUp(*run, *run, *run);
     ASSERT_EQ(topicsOf(findings), std::vector<std::string>{"stability"});
     for (const std::string &text : c.said) {
       EXPECT_NE(findings[0].text.find(text), std::string::npos) << findings[0].text;
@@ -178,7 +178,7 @@ TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
     computeDerivedConstants(*run);
     computeGridCounts(*run);
     std::vector<std::string> texts;
-    for (const Finding &f : checkSetUp(*run)) {
+    for (const Finding &f : checkSetUp(*run, *run, *run)) {
       if (f.topic == "edges") {
         texts.push_back(f.text);
       }
@@ -188,10 +188,76 @@ TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
   }
 }
 
+// With a load of another shape, fr only names the run: a zero fr or one too
+// low for a steady state is no finding; the pulse's and the sweep's highest
+// frequencies, and a history's largest stress, are what the checks weigh.
+TEST(SetUpChecks, LoadsOfOtherShapesAreCheckedByTheirOwnFrequenciesAndPeaks) {
+  const struct {
+    const char *name;
+    LoadKind kind;
+    float fr, fc, f2, Q0;
+    std::vector<float> history;
+    std::vector<std::string> topics;
+  } cases[] = {
+      {"harmonic at fr = 0", LoadKind::Harmonic, 0.0f, 0, 0, 50000.0f, {}, {"load"}},
+      {"a pulse with fr = 0", LoadKind::Pulse, 0.0f, 20.0f, 0, 50000.0f, {}, {}},
+      {"a pulse too sharp for the grid",
+       LoadKind::Pulse,
+       0.0f,
+       400.0f,
+       0,
+       50000.0f,
+       {},
+       {"resolution"}},
+      {"a sweep to a frequency too high for the grid",
+       LoadKind::Chirp,
+       10.0f,
+       5.0f,
+       1000.0f,
+       50000.0f,
+       {},
+       {"resolution"}},
+      {"a pulse without dead load", LoadKind::Pulse, 10.0f, 20.0f, 0, 0.0f, {}, {"load"}},
+      {"a history within the dead load",
+       LoadKind::History,
+       -1.0f,
+       0,
+       0,
+       50000.0f,
+       {100.0f, -49000.0f},
+       {}},
+      {"a history beyond it",
+       LoadKind::History,
+       10.0f,
+       0,
+       0,
+       50000.0f,
+       {100.0f, -51000.0f},
+       {"load"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = soundRun(1.5f);
+    run->fr = c.fr;
+    run->Q0 = c.Q0;
+    run->load.kind = c.kind;
+    run->load.fc = c.fc;
+    run->load.f1 = c.fc;
+    run->load.f2 = c.f2;
+    for (std::size_t k = 0; k < c.history.size(); ++k) {
+      run->load.history.t.push_back(0.4 + 0.1 * static_cast<double>(k));
+      run->load.history.q.push_back(c.history[k]);
+    }
+    computeDerivedConstants(*run);
+    computeGridCounts(*run);
+    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)), c.topics);
+  }
+}
+
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
   createHistory(run.Hist, 100);
-  EXPECT_TRUE(checkResults(run).empty());
+  EXPECT_TRUE(checkResults(run, run, run).empty());
 
   // Neither row is one the table keeps: each is checked as it passes.
   const float inf = std::numeric_limits<float>::infinity();
@@ -199,7 +265,7 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   run.Hist.store(80, {80.0f, inf, 0.0f, 0.0f, 0.0f, 0.0f});
   run.Hist.store(57, {57.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan});
   run.Hist.store(81, {81.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
-  std::vector<Finding> findings = checkResults(run);
+  std::vector<Finding> findings = checkResults(run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stopped being finite at step 57 (t = 0.00057 s): the "
                               "result files hold NaN or Infinity; the warnings above say why");
@@ -207,13 +273,13 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   // A finite history, no load at the centre in the last step.
   run.Hist.clear();
   run.AsentTotal = std::numeric_limits<float>::quiet_NaN();
-  findings = checkResults(run);
+  findings = checkResults(run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
                               "Infinity: the percentages divide by the surface stress at the "
                               "centre in the last step, which is 0");
   run.settlement = Settlement::Specified;
-  findings = checkResults(run);
+  findings = checkResults(run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
                               "Infinity: the percentages and the settlements of "

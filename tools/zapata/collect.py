@@ -11,17 +11,19 @@ holds a non-finite value is a failure, named on one line of stderr, and
 left out of the table and the figure; the exit status is then 1.
 """
 
+import csv
 import dataclasses
 import decimal
 import os
-import re
 import sys
 
 from . import analysis as za
 from . import edgecheck as ze
 from . import figures as zf
+from . import files
 from . import reports as zp
 from . import results as zr
+from . import transient as zt
 
 CSV_NAME = "sweep.csv"
 PNG_NAME = "sweep.png"
@@ -53,6 +55,20 @@ class SweepRun:
         return ", ".join(f"{n} = {v}" for n, v in self.values.items()) + (
             ", " if self.values else "") + f"fr = {self.fr}" + (
             ", edge check" if self.edge_check else "")
+
+
+@dataclasses.dataclass
+class PulseRun(SweepRun):
+    """The run of a sweep by the transient method: the input without its
+    dead load under zapata --load=pulse:FC, answering for the frequencies of
+    the pulse's band."""
+    pulse: str = ""  # FC, Hz, as given to the program
+    band: tuple = ()  # the sweep's frequencies it answers for, as texts
+    amplitudes: tuple = ()  # the load amplitude at each of them, N/m2
+
+    @property
+    def label(self):
+        return f"pulse of {self.pulse} Hz"
 
 
 @dataclasses.dataclass
@@ -152,13 +168,17 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
     answers varied besides fr) holding the value each run was given."""
     header = [f"{n}[{za.PARAM_UNITS[n]}]" if za.PARAM_UNITS[n] else n
               for n in varied]
-    with open(path, "w", newline="") as f:
-        for line in csv_comments(params, input_name, varying, edges):
+    # The input's name as the user gave it may hold a line end or a comma:
+    # escaped in its comment line, quoted where it is a field.
+    name = files.one_line(input_name) if input_name else input_name
+    with files.replaced(path, "w", newline="") as f:
+        for line in csv_comments(params, name, varying, edges):
             f.write(line + "\n")
-        f.write(",".join(header + [CSV_HEADER]) + "\n")
+        table = csv.writer(f, lineterminator="\n")
+        table.writerow(header + [n for n, _ in COLUMNS])
         for row in rows:
-            f.write(",".join([row.values[n] for n in varied]
-                             + [value(row) for _, value in COLUMNS]) + "\n")
+            table.writerow([row.values[n] for n in varied]
+                           + [value(row) for _, value in COLUMNS])
 
 
 def error_line(run_dir, code):
@@ -178,10 +198,12 @@ def foreign_runs(runs):
     for run in runs:
         path = os.path.join(run.run_dir, zr.RUN_INPUT)
         try:
-            with open(path, "rb") as f:
-                held = f.read()
+            held = files.read_bytes(path, follow=False)
         except FileNotFoundError:
             foreign.append((run, f"{path}: not prepared (no {zr.RUN_INPUT})"))
+            continue
+        except OSError as e:
+            foreign.append((run, f"{path}: {e.strerror}"))
             continue
         if held != run.input:
             foreign.append((run, f"{path} differs from the input given: the "
@@ -226,6 +248,9 @@ def read_run(run, code):
         # Collected from elsewhere, a run that failed has no history but
         # may have left its own error line.
         return None, zr.stderr_line(run.run_dir) or str(e)
+    why = zr.unusable_echo(history.params)
+    if why:
+        return None, f"{path}: {why}"
     stale = stale_history(run, history)
     if stale:
         return None, f"{path}: not the run of this sweep: {stale}"
@@ -264,6 +289,50 @@ def attach_edge_errors(rows, checks):
                                 [r.response.uz for r in case_rows], found)
         for row, error in zip(case_rows, errors):
             row.edge = error
+
+
+def read_pulse_run(run, code):
+    """(rows, None) of a finished run of the transient method, one SweepRow
+    for each frequency of its band, or (None, why it failed). The response
+    at f under a harmonic load of amplitude Q is Q times the transfer
+    functions of Vz and Sz41 to the load (zapata.transient), each sample at
+    the step it belongs to as the harmonic fits take them. Without dead load
+    the percentages are 0/0 once the pulse is over: exit status 3 with a
+    finite history is the run's end."""
+    if code not in (0, NOT_FINITE_STATUS):
+        return None, error_line(run.run_dir, code)
+    path = os.path.join(run.run_dir, zr.HISTORY_FILE)
+    try:
+        history = zr.read_history(path)
+    except zr.ResultFileError as e:
+        return None, zr.stderr_line(run.run_dir) or str(e)
+    stale = stale_history(run, history)
+    if stale:
+        return None, f"{path}: not the run of this sweep: {stale}"
+    bad = za.non_finite(history)
+    if bad:
+        return None, f"{path}: {bad}"
+    width = za.loaded_width(history.params)
+    if not width:
+        return None, f"{path}: no column is loaded (B / dx below 2)"
+    t = history.nt * zr.STEP_SECONDS
+    f = [float(text) for text in run.band]
+    try:
+        vz = zt.transfer_function((t, history.Sz1), (t, history.Vz1), f)
+        sz41 = zt.transfer_function((t, history.Sz1), (t, history.Sz41), f)
+    except zt.TransientError as e:
+        return None, f"{path}: {e}"
+    rows = []
+    span = (history.nt[-1] - history.nt[0]) * zr.STEP_SECONDS
+    for k, text in enumerate(run.band):
+        q = float(run.amplitudes[k])
+        params = dict(history.params, fr=f[k], Qe=q)
+        response = za.SteadyResponse(
+            fr=f[k], first_step=int(history.nt[0]), last_step=int(history.nt[-1]),
+            periods=span * f[k], force=complex(q), Vz=complex(vz.H[k] * q),
+            Sz41=complex(sz41.H[k] * q), Vz_halves=0.0, Sz41_halves=0.0)
+        rows.append(SweepRow(text, params, response, width, {}))
+    return rows, None
 
 
 def value_key(values):
@@ -423,27 +492,9 @@ def edge_summary(rows, lang="en"):
             f"again); {verdict}"]
 
 
-# The table, figures and reports a collect writes.
-EARLIER_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
-
-
-def remove_earlier_outputs(out_dir):
-    """Removes the table, figures and reports of an earlier collect, so that
-    none is left beside the new ones (a report not asked for again, the
-    figure of a case no longer swept)."""
-    try:
-        names = os.listdir(out_dir)
-    except OSError:
-        return
-    for name in names:
-        path = os.path.join(out_dir, name)
-        if EARLIER_OUTPUTS.fullmatch(name) and os.path.isfile(path):
-            os.remove(path)
-
-
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
-            out=sys.stdout, err=sys.stderr, explain=None, lang="es"):
+            out=sys.stdout, err=sys.stderr, explain=None, lang="es", claim=None):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
@@ -462,20 +513,28 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
               file=err)
         return 1
 
-    remove_earlier_outputs(out_dir)
+    # `claim(path)` lists each output before it is written, refused where a
+    # file the tool did not write holds its name; the tables, figures and
+    # reports of an earlier collect went when the sweep's directory was
+    # opened (zapata.plan.open_out), so none is left beside the new ones.
+    claim = claim or (lambda path: None)
     rows, failed = [], []
     for run in runs:
         code = status.get(run.run_dir) if status is not None else 0
-        row, why = read_run(run, code)
-        if row is None:
+        if isinstance(run, PulseRun):
+            got, why = read_pulse_run(run, code)
+        else:
+            row, why = read_run(run, code)
+            got = None if row is None else [row]
+        if got is None:
             failed.append((run, explain(run.run_dir, why) if explain else why))
         else:
-            rows.append(row)
+            rows += got
     checks = [r for r in rows if r.edge_check]
     rows = [r for r in rows if not r.edge_check]
     attach_edge_errors(rows, checks)
     rows.sort(key=lambda r: (value_key(r.values), r.fr))
-    if edges.kind == "pml" and rows:
+    if edges.kind == "pml" and rows and rows[0].edges.kind == "pml":
         # The width the program chose for the grid, as the files record it.
         edges = rows[0].edges
     for run, why in failed:
@@ -485,6 +544,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     varying = ("fr", "Qe") if rotating else ("fr",)
     params = rows[0].params if rows else None
     csv_path = os.path.join(out_dir, CSV_NAME)
+    claim(csv_path)
     write_csv(csv_path, rows, params, input_name, varying + tuple(varied), edges,
               varied)
     print(csv_path, file=out)
@@ -492,7 +552,11 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     plt = None
     main_runs = [run for run in runs if not run.edge_check]
     for line in zr.warning_lines(main_runs):
-        print(line, file=out)
+        # Without dead load a pulse pulls on the soil and leaves the
+        # percentages 0/0: what the program says of it is the method's own.
+        if not (isinstance(runs[0], PulseRun) and any(
+                f"zapata: warning: {topic}: " in line for topic in ("load", "results"))):
+            print(line, file=out)
     for case in cases(main_runs, rows, [(run, why) for run, why in failed
                                         if not run.edge_check]):
         if not case.rows:
@@ -515,10 +579,13 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
         png_path = os.path.join(out_dir, case.name(PNG_NAME))
         fig = zf.translate(zf.sweep_figure(plt, case.rows, operating_fr, case_failed,
                                            rotating, edges), lang)
-        fig.savefig(png_path, dpi=110)
+        claim(png_path)
+        with files.replaced(png_path) as f:
+            fig.savefig(f, format="png", dpi=110)
         print(png_path, file=out)
         if report:
             pdf_path = os.path.join(out_dir, case.name(zp.REPORT_NAME))
+            claim(pdf_path)
             zp.sweep_report(plt, pdf_path, case.runs, case.rows, case_failed,
                             summary, fig, input_name, rotating, edges, lang)
             print(pdf_path, file=out)

@@ -1,9 +1,11 @@
 """The design check of a machine foundation: a rigid block on the soil.
 
     zapata-design INPUT_FILE --mass M --operating F [--rotating] [--fr LIST]
+                  [--method harmonic|transient]
                   [--out DIR] [--separation P] [--max-displacement MM]
                   [--max-velocity MM_S] [--lang es|en]
                   [--jobs N | --hosts FILE [--no-shared-fs] | --slurm [--wait]]
+    zapata-design INPUT_FILE --mass M (--load-history FILE | --load SHAPE) ...
 
 For each frequency two analyses of the rigid footing with the absorbing
 layer: a massless one (zapata --footing=rigid --mass=0), whose block gives
@@ -13,11 +15,19 @@ block's response against frequency, the same from F / (K - M w^2), the
 resonance (the root of Re K = M w^2), the operating frequency's separation
 from it, the amplitudes there and their zone on the severity chart, and the
 verdict: DIR/informe-diseno.pdf, DIR/diseno.csv and DIR/diseno.png.
+
+--method=transient makes two runs in all instead of two per frequency, a
+massless and a coupled one without dead load under a Ricker pulse whose band
+holds the frequencies, and takes the curves from the transforms of the
+block's force and displacement (zapata.transient). --load-history FILE or
+--load SHAPE gives instead the block's peak response to that load from one
+coupled run: DIR/informe-respuesta.pdf, DIR/respuesta.csv, DIR/respuesta.png.
 """
 
-import argparse
 import dataclasses
 import decimal
+import hashlib
+import io
 import math
 import os
 import re
@@ -26,14 +36,17 @@ import sys
 import numpy as np
 
 from .. import analysis as za
+from .. import arguments
 from .. import collect as zc
 from .. import edgecheck as ze
+from .. import files
 from .. import figures as zf
 from .. import footing as zd
 from .. import plan as sweep
 from .. import reports as zp
 from .. import results as zr
 from .. import runners as zrun
+from .. import transient as zt
 from .. import version as zv
 from ..references import rigid_strip as rigid
 from . import script
@@ -43,19 +56,11 @@ CSV_NAME = "diseno.csv"
 PNG_NAME = "diseno.png"
 PDF_NAME = "informe-diseno.pdf"
 # What a design writes in its directory besides the run directories.
-OUTPUTS = re.compile(r"diseno\.(csv|png)|informe-diseno\.pdf")
+OUTPUTS = re.compile(r"(diseno|respuesta)\.(csv|png)|informe-(diseno|respuesta)\.pdf")
 # Frequencies of the default list.
 DEFAULT_COUNT = 16
-BAD_ARGUMENTS = 2
-
-
-class ArgumentError(Exception):
-    """A command line the tool refuses: one line, exit status 2."""
-
-
-class Parser(argparse.ArgumentParser):
-    def error(self, message):
-        raise ArgumentError(message)
+BAD_ARGUMENTS = arguments.BAD_ARGUMENTS
+ArgumentError = arguments.ArgumentError
 
 
 # --- the frequencies ---------------------------------------------------------
@@ -133,34 +138,385 @@ def run_options(args, run):
 
 def check_runs(runs, args):
     """The massless runs' check runs with a layer half as thick again
-    (zapata.edgecheck), at every args.every-th frequency."""
+    (zapata.edgecheck), at every args.edge_check-th frequency."""
     massless = [run for run in runs if run.values["M"] == "0" and not run.edge_check]
-    return sweep.edge_check_runs(massless, args.every, lambda run, cells: tuple(
+    return sweep.edge_check_runs(massless, args.edge_check, lambda run, cells: tuple(
         zrun.zapata_args(run.fr, args.boundary, cells, args.steps)) + (
         "--footing=rigid", "--mass=0"))
 
 
-def prepare(runs, out_dir, replace):
-    why = sweep.other_sweep(out_dir, runs)
-    if why and not replace:
-        raise ArgumentError(f"--out {out_dir}: holds another design ({why}); give "
-                            "--replace to remove it, or choose another --out")
-    sweep.clear_out(out_dir, runs, replace)
-    remove_outputs(out_dir)
-    sweep.prepare_runs(runs, out_dir)
+def prepare(runs, args, known_outputs=(CSV_NAME, PNG_NAME, PDF_NAME)):
+    """The design's directory checked (zapata.plan.open_out) and its run
+    directories written; returns the manifest of the directory."""
+    out_files = sweep.open_out(args, runs, PROG, "design", OUTPUTS,
+                               known_outputs=list(known_outputs))
+    if not args.collect_only:
+        sweep.prepare_runs(runs, args.out)
+        for run in runs:
+            zrun.write_args(run.run_dir, run.options)
+    return out_files
+
+
+# --- the transient method ------------------------------------------------------
+#
+# The model is linear: one run under a load that holds every frequency of the
+# study gives the block's compliance u / F at all of them, from the transforms
+# of its force and its displacement (zapata.transient). Two runs then stand for
+# the two of every frequency: the massless block (the soil's impedance) and the
+# coupled one (the check), both under a Ricker pulse whose band holds the study
+# and without dead load, so that the static ramp does not enter the spectrum.
+
+TRANSIENT_RUN = "pulso"
+
+
+def transient_plan(original, mass_text, out_dir):
+    """The massless and the coupled run under the pulse, the input's Q0 set
+    to 0: DIR/masa_0_pulso/ and DIR/masa_M_pulso/."""
+    fr = sweep.answer_value(original, sweep.FR_ANSWER)
+    given = sweep.replace_answers(original, {sweep.ANSWER_NUMBER["Q0"]: "0"})
+    expected = {short: sweep.answer_value(given, number)
+                for short, number in sweep.ANSWER_NUMBER.items()}
+    expected = {k: v for k, v in expected.items() if v is not None}
+    here = os.path.abspath(out_dir)
+    return [zc.SweepRun(format(fr.normalize(), "f"),
+                        os.path.join(here, f"masa_{mass}_{TRANSIENT_RUN}"), given,
+                        {"M": mass}, expected) for mass in ("0", mass_text)]
+
+
+def pulse_for(frequencies):
+    """The centre frequency of the pulse for the study, as the text given to
+    zapata --load=pulse:FC; ArgumentError when no pulse spans the study."""
+    low, high = min(float(f) for f in frequencies), max(float(f) for f in frequencies)
+    fc = zt.ricker_centre(low, high)
+    if fc is None:
+        raise ArgumentError(
+            f"--method=transient: {low:g} to {high:g} Hz is wider than one pulse holds "
+            f"(a ratio of {zt.RICKER_HIGH / zt.RICKER_LOW / zt.RICKER_MARGIN ** 2:.1f} at "
+            "most): narrow --fr, or use --method=harmonic")
+    return f"{fc:.4g}"
+
+
+def transient_steps(fc_text, frequencies, steps=None):
+    """The runs' steps: --steps, else as zapata.transient.pulse_steps has them."""
+    if steps is not None:
+        return steps
+    return zt.pulse_steps(float(fc_text), min(float(f) for f in frequencies))
+
+
+def transient_options(args, run, fc_text, steps):
+    return tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells, steps)) + (
+        "--footing=rigid", f"--mass={run.values['M']}", f"--load=pulse:{fc_text}")
+
+
+def read_transient_run(run, code, mass):
+    """(Footing, None) of a finished run under the pulse, or (None, why it
+    failed). Without dead load the percentages of puntosModelar.txt divide by
+    the last step's surface stress, 0 once the pulse is over: exit status 3
+    with a history and a block's motion that are finite is the run's end."""
+    if code not in (0, zc.NOT_FINITE_STATUS):
+        return None, zc.error_line(run.run_dir, code)
+    try:
+        history = zr.read_history(os.path.join(run.run_dir, zr.HISTORY_FILE))
+        footing = zr.read_footing(os.path.join(run.run_dir, zr.FOOTING_FILE))
+    except zr.ResultFileError as e:
+        return None, zr.stderr_line(run.run_dir) if code else str(e)
+    bad = za.non_finite(history)
+    if bad:
+        return None, f"{os.path.join(run.run_dir, zr.HISTORY_FILE)}: {bad}"
+    if not np.all(np.isfinite(np.column_stack((footing.displacement, footing.force)))):
+        return None, f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: not finite"
+    stale = zc.stale_history(run, history)
+    if stale:
+        return None, (f"{os.path.join(run.run_dir, zr.HISTORY_FILE)}: not the run of this "
+                      f"design: {stale}")
+    if footing.mass != float(np.float32(mass)):
+        return None, (f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: a block of "
+                      f"{footing.mass:g} kg/m, the design's is {mass}")
+    return footing, None
+
+
+def block_transfer(footing, frequencies):
+    """The block's compliance u / F at the frequencies from the transforms of
+    the force of each step (n dt) and the displacement after it ((n + 1) dt)."""
+    step = zr.STEP_SECONDS
+    return zt.transfer_function(
+        (footing.nt * step, footing.force),
+        ((footing.nt + zd.DISPLACEMENT_OFFSET_STEPS) * step, footing.displacement),
+        frequencies)
+
+
+def method_lines(fc_text, transfers):
+    """How the transient curves were had, in both languages."""
+    massless, coupled = transfers
+    band, tail = massless.band, max(massless.tail, coupled.tail)
+    return {
+        "en": (f"method: transient, one massless and one coupled run under a Ricker pulse of "
+               f"{fc_text} Hz without dead load; the load's band ({100 * band.fraction:g} % of "
+               f"its peak) {band.low:.3g} to {band.high:.3g} Hz, resolution "
+               f"{massless.resolution:.3g} Hz, energy left at the record's end {tail:.1e} "
+               f"(at most {zt.TAIL_TOLERANCE:g})"),
+        "es": (f"m\u00e9todo: transitorio, una corrida sin masa y una acoplada bajo un pulso "
+               f"de Ricker de {fc_text} Hz sin carga muerta; banda de la carga "
+               f"({100 * band.fraction:g} % de su pico) {band.low:.3g} a {band.high:.3g} Hz, "
+               f"resoluci\u00f3n {massless.resolution:.3g} Hz, energ\u00eda que queda al final "
+               f"del registro {tail:.1e} (a lo sumo {zt.TAIL_TOLERANCE:g})"),
+    }
+
+
+def collect_transient(runs, args, original, status, outcomes, edges, frequencies, fc_text,
+                      claim):
+    """The design from the two runs under the pulse."""
+    footings, failed = [], []
     for run in runs:
+        code = status.get(run.run_dir) if status is not None else 0
+        footing, why = read_transient_run(run, code, run.values["M"])
+        if footing is None:
+            failed.append((run, zrun.explain(outcomes.get(run.run_dir), why)))
+        footings.append(footing)
+    for run, why in failed:
+        print(f"{PROG}: {run.label}: {why}", file=sys.stderr)
+    if failed:
+        return 1
+    fr = np.array(sorted(float(f) for f in frequencies))
+    try:
+        transfers = [block_transfer(footing, fr) for footing in footings]
+    except zt.TransientError as e:
+        print(f"{PROG}: {e}", file=sys.stderr)
+        return 1
+    massless, coupled = transfers
+    params = zr.read_history(os.path.join(runs[0].run_dir, zr.HISTORY_FILE)).params
+    design = design_of(fr, 1.0 / massless.H, coupled.H, np.ones(fr.size, dtype=bool), [],
+                       params, footings[0].width, args, args.mass_value, original)
+    design.method = method_lines(fc_text, transfers)
+    # Without dead load the pulse pulls on the soil for half its course and
+    # the percentages are 0/0: what the program warns of is the method's own.
+    return report(design, runs, args, [], edges, claim, expected=("load", "results"))
+
+
+# --- the response to a load history ---------------------------------------------
+#
+# One coupled run under the load, without dead load (the model is linear: the
+# response to the load alone, which the dead load's settlement would only
+# shift), and the peaks of the block's motion read off zapataRigida.txt.
+
+RESPONSE_RUN = "respuesta"
+RESPONSE_CSV = "respuesta.csv"
+RESPONSE_PNG = "respuesta.png"
+RESPONSE_PDF = "informe-respuesta.pdf"
+# What the run goes on for after the load's last time, for the peak of the
+# free vibration that follows it.
+RESPONSE_AFTER_STEPS = 30000
+# The history file as the run directory holds it.
+HISTORY_COPY = "carga.txt"
+
+
+def response_steps(args, history_bytes):
+    """The run's steps: --steps; else the load's last time and
+    RESPONSE_AFTER_STEPS after it, or for a pulse its end and as much again;
+    never fewer than the program's own."""
+    if args.steps is not None:
+        return args.steps
+    if args.load is not None:
+        kind, _, rest = args.load.partition(":")
+        if kind == "pulse":
+            fc = float(rest)
+            if not (math.isfinite(fc) and fc > 0):
+                raise ArgumentError(f"--load {args.load}: FC must be a positive frequency")
+            return zt.pulse_steps(fc, fc)
+        return zr.DEFAULT_STEPS
+    last = None
+    for line in history_bytes.split(b"\n"):
+        words = line.split(b"#")[0].split()
+        if len(words) == 2:
+            try:
+                last = float(words[0])
+            except ValueError:
+                last = None
+    if last is None or not math.isfinite(last):
+        return zr.DEFAULT_STEPS  # zapata names what is wrong with the file
+    return max(zr.DEFAULT_STEPS,
+               min(zrun.MOST_STEPS, math.ceil(last / zr.STEP_SECONDS) + RESPONSE_AFTER_STEPS))
+
+
+@dataclasses.dataclass
+class Response:
+    mass: float
+    width: float
+    t_u: np.ndarray  # s, the times of the displacements ((n + 1) dt)
+    u: np.ndarray  # m, downward
+    t_v: np.ndarray  # s, of the velocities ((n + 1/2) dt)
+    v: np.ndarray  # m/s, downward
+    t_F: np.ndarray  # s, of the force (n dt)
+    F: np.ndarray  # N/m, downward
+    peak_u: zt.Peak
+    peak_v: zt.Peak
+    zone: str
+    load: str  # the option the run was given
+    params: dict
+
+
+def response_of(footing, load):
+    step = zr.STEP_SECONDS
+    t_u = (footing.nt + zd.DISPLACEMENT_OFFSET_STEPS) * step
+    t_v = (footing.nt + 0.5) * step
+    peak_u = zt.peak_response(t_u, footing.displacement)
+    peak_v = zt.peak_response(t_v, footing.velocity)
+    return Response(footing.mass, footing.width, t_u, footing.displacement, t_v,
+                    footing.velocity, footing.nt * step, footing.force, peak_u, peak_v,
+                    za.severity_zone(abs(peak_v.value)), load, footing.params)
+
+
+def response_lines(r, args, lang):
+    es = lang == "es"
+    fails = []
+    if args.max_displacement is not None and abs(r.peak_u.value) > args.max_displacement * 1e-3:
+        fails.append(f"desplazamiento m\u00e1ximo {abs(r.peak_u.value) * 1e3:.4g} mm, mayor que "
+                     f"el l\u00edmite {args.max_displacement:g} mm" if es else
+                     f"peak displacement {abs(r.peak_u.value) * 1e3:.4g} mm exceeds the limit "
+                     f"{args.max_displacement:g} mm")
+    if args.max_velocity is not None and abs(r.peak_v.value) > args.max_velocity * 1e-3:
+        fails.append(f"velocidad m\u00e1xima {abs(r.peak_v.value) * 1e3:.4g} mm/s, mayor que el "
+                     f"l\u00edmite {args.max_velocity:g} mm/s" if es else
+                     f"peak velocity {abs(r.peak_v.value) * 1e3:.4g} mm/s exceeds the limit "
+                     f"{args.max_velocity:g} mm/s")
+    lines = [TEXT["verdict_fail" if fails else "verdict_pass"][lang]]
+    lines += [f"  - {line}" for line in fails]
+    if args.max_displacement is None and args.max_velocity is None:
+        lines.append("  sin l\u00edmites (--max-displacement, --max-velocity): la zona se "
+                     "informa, no se juzga" if es else
+                     "  no limits given (--max-displacement, --max-velocity): the zone is "
+                     "reported, not judged")
+    lines += [
+        "",
+        (f"bloque de M = {r.mass:g} kg/m, ancho {r.width:g} m, bajo {r.load} sin carga "
+         "muerta (la respuesta a la carga sola)" if es else
+         f"block of M = {r.mass:g} kg/m, width {r.width:g} m, under {r.load} without dead "
+         "load (the response to the load alone)"),
+        (f"desplazamiento m\u00e1ximo del bloque: {r.peak_u.value * 1e3:.4g} mm (hacia abajo "
+         f"positivo) a t = {r.peak_u.time:.4f} s" if es else
+         f"peak displacement of the block: {r.peak_u.value * 1e3:.4g} mm (downward positive) "
+         f"at t = {r.peak_u.time:.4f} s"),
+        (f"velocidad m\u00e1xima del bloque: {r.peak_v.value * 1e3:.4g} mm/s a "
+         f"t = {r.peak_v.time:.4f} s; zona de la carta de severidad: "
+         f"{za.zone_name(r.zone, lang)}" if es else
+         f"peak velocity of the block: {r.peak_v.value * 1e3:.4g} mm/s at "
+         f"t = {r.peak_v.time:.4f} s; zone on the severity chart: {r.zone}"),
+        ("el bloque se traslada en vertical sin girar (el modelo no tiene balanceo): el eje "
+         "de la m\u00e1quina se mueve con \u00e9l" if es else
+         "the block moves vertically without rotating (the model has no rocking): the "
+         "machine's axis moves with it"),
+        (f"fuerza m\u00e1xima aplicada: {np.abs(r.F).max():.4g} N/m" if es else
+         f"largest applied force: {np.abs(r.F).max():.4g} N/m"),
+    ]
+    return lines
+
+
+def response_figure(plt, r, lang):
+    es = lang == "es"
+    fig, (ax_F, ax_u, ax_v) = plt.subplots(3, 1, figsize=(11, 9), sharex=True)
+    ax_F.plot(r.t_F, r.F * 1e-3, color="tab:gray")
+    ax_F.set_ylabel("F (kN/m)")
+    ax_F.set_title("Carga aplicada al bloque" if es else "The load on the block", fontsize=10)
+    for ax, t, y, peak, unit in ((ax_u, r.t_u, r.u, r.peak_u, "u (mm)"),
+                                 (ax_v, r.t_v, r.v, r.peak_v, "v (mm/s)")):
+        ax.plot(t, y * 1e3, color="tab:blue")
+        ax.plot([peak.time], [peak.value * 1e3], "o", color="tab:red")
+        ax.set_ylabel(unit)
+        ax.grid(True, alpha=0.3)
+    ax_u.set_title("Desplazamiento del bloque (hacia abajo positivo)" if es else
+                   "The block's displacement (downward positive)", fontsize=10)
+    ax_v.set_title("Velocidad del bloque" if es else "The block's velocity", fontsize=10)
+    ax_v.set_xlabel("t (s)")
+    fig.tight_layout()
+    return fig
+
+
+def respond(args, original, parser):
+    """The block's response to the load of --load-history or --load."""
+    history_bytes = b""
+    if args.load_history is not None:
         try:
-            os.remove(os.path.join(run.run_dir, zr.FOOTING_FILE))
-        except FileNotFoundError:
-            pass
-        zrun.write_args(run.run_dir, run.options)
-
-
-def remove_outputs(out_dir):
-    for name in os.listdir(out_dir):
-        path = os.path.join(out_dir, name)
-        if OUTPUTS.fullmatch(name) and os.path.isfile(path):
-            os.remove(path)
+            # Read without waiting on a FIFO, as the program reads it.
+            history_bytes = files.read_bytes(args.load_history)
+        except OSError as e:
+            raise ArgumentError(f"--load-history {files.one_line(args.load_history)}: "
+                                f"{e.strerror}") from None
+    steps = response_steps(args, history_bytes)
+    given = sweep.replace_answers(original, {sweep.ANSWER_NUMBER["Q0"]: "0"})
+    expected = {short: sweep.answer_value(given, number)
+                for short, number in sweep.ANSWER_NUMBER.items()}
+    fr = sweep.answer_value(original, sweep.FR_ANSWER)
+    run = zc.SweepRun(format(fr.normalize(), "f") if fr is not None else "0",
+                      os.path.abspath(os.path.join(args.out, RESPONSE_RUN)), given,
+                      {"M": args.mass_text},
+                      {k: v for k, v in expected.items() if v is not None})
+    load = (f"--load-history={HISTORY_COPY}" if args.load_history is not None
+            else f"--load={args.load}")
+    run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells, steps)) + (
+        "--footing=rigid", f"--mass={args.mass_text}", load)
+    if args.load_history is not None:
+        # The digest the run records of its history, which its files must hold.
+        run.options += ("--load-history-sha256=" + hashlib.sha256(history_bytes).hexdigest()[:32],)
+    out_files = prepare([run], args, (RESPONSE_CSV, RESPONSE_PNG, RESPONSE_PDF))
+    claim = lambda path: sweep.claim(out_files, path)  # noqa: E731
+    if not args.collect_only:
+        if args.load_history is not None:
+            copy = os.path.join(run.run_dir, HISTORY_COPY)
+            claim(copy)
+            files.write_bytes(copy, history_bytes)
+            zrun.write_args(run.run_dir, [o for o in run.options
+                                          if not o.startswith("--load-history-sha256=")])
+        if args.prepare_only:
+            print(os.path.join(args.out, zrun.RUN_LIST))
+            return 0
+        zapata = zrun.program(args, sweep.find_zapata)
+        labelled = [zrun.Run(run.run_dir, run.label, (0, zc.NOT_FINITE_STATUS))]
+        outcomes = zrun.run(labelled, args, zapata, sweep.grid_points(original))
+        code = outcomes[run.run_dir].code if run.run_dir in outcomes else 0
+    else:
+        outcomes, code = {}, 0
+    footing, why = read_transient_run(run, code, args.mass_text)
+    if footing is None:
+        print(f"{PROG}: {run.label}: {zrun.explain(outcomes.get(run.run_dir), why)}",
+              file=sys.stderr)
+        return 1
+    r = response_of(footing, load)
+    lines = response_lines(r, args, "en")
+    for line in lines:
+        print(line)
+    csv_path = os.path.join(args.out, RESPONSE_CSV)
+    claim(csv_path)
+    with files.replaced(csv_path, "w", newline="") as f:
+        for line in lines:
+            f.write(("# " + line.strip() + "\n") if line.strip() else "")
+        f.write("t[s],F[N/m],u[mm],v[mm/s]\n")
+        # The force of step n at n dt, the displacement after it at (n + 1) dt
+        # and the velocity at (n + 1/2) dt: one record per sampled step.
+        for k in range(len(r.t_F)):
+            f.write(f"{r.t_F[k]:.5f},{r.F[k]:.6g},{r.u[k] * 1e3:.6g},{r.v[k] * 1e3:.6g}\n")
+    print(csv_path)
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError as e:
+        print(f"{PROG}: {e.name} is not available, {RESPONSE_PNG} and {RESPONSE_PDF} not "
+              "drawn", file=sys.stderr)
+        return 1
+    fig = response_figure(plt, r, args.lang)
+    png_path = os.path.join(args.out, RESPONSE_PNG)
+    claim(png_path)
+    with files.replaced(png_path) as f:
+        fig.savefig(f, format="png", dpi=110)
+    print(png_path)
+    title = ("Respuesta del bloque a una historia de carga" if args.lang == "es" else
+             "The block's response to a load history")
+    pdf_path = os.path.join(args.out, RESPONSE_PDF)
+    claim(pdf_path)
+    zp.write_pdf(plt, pdf_path, [verdict_page(plt, title, response_lines(r, args, args.lang),
+                                              png_path)], title)
+    print(pdf_path)
+    return 0
 
 
 # --- the collect step ----------------------------------------------------------
@@ -206,7 +562,6 @@ class Design:
     u_coupled: np.ndarray  # the coupled runs' displacement for that force, m
     u_model: np.ndarray  # F / (K - M w^2), m
     steady: np.ndarray  # both runs steady, and K within the edge tolerance where known
-    edge: list  # the edge error of K at each frequency (EdgeError), None where not known
     mass: float
     width: float
     f_ref: float
@@ -222,6 +577,12 @@ class Design:
     min_separation: float
     max_u: float  # m, or None
     max_velocity: float  # m/s, or None
+    # With the transient method: how the curves were had, a line in each
+    # language ({"en": ..., "es": ...}); None with the harmonic one.
+    method: dict = None
+    # The edge error of K at each frequency (zapata.edgecheck.EdgeError, None
+    # where not known); None without check runs.
+    edge: list = None
 
 
 def analyse(massless, coupled, args, mass, original, checks=()):
@@ -231,18 +592,34 @@ def analyse(massless, coupled, args, mass, original, checks=()):
                     if a is not None and c is not None), key=lambda p: p[0])
     fr = np.array([p[0] for p in pairs])
     K = np.array([1.0 / a.motion.compliance for _, a, _ in pairs])
+    compliance = np.array([c.motion.compliance for _, _, c in pairs])
     checked = {float(r.run.fr): 1.0 / r.motion.compliance for r in checks if r is not None}
     edge = ze.edge_errors(list(fr), list(K), checked) if checked else [None] * len(fr)
+    steady = np.array([a.motion.steady and c.motion.steady and (e is None or e.within)
+                       for (_, a, c), e in zip(pairs, edge)])
     params = pairs[0][1].history.params
     width = pairs[0][1].footing.width
+    # The dead load's force over the mean settlement of each window.
+    static = []
+    F0 = params["Q0"] * width
+    for f, a, _ in pairs:
+        u0 = a.motion.displacement.mean
+        if F0 > 0.0 and u0 > 0.0:
+            static.append((f, F0 / u0))
+    design = design_of(fr, K, compliance, steady, static, params, width, args, mass, original)
+    design.edge = edge
+    return design
+
+
+def design_of(fr, K, compliance, steady, static, params, width, args, mass, original):
+    """The design's numbers from the soil's impedance K and the coupled
+    block's compliance u / F at the frequencies fr, however they were had."""
     f_ref = float(sweep.answer_value(original, sweep.FR_ANSWER))
     qe = float(sweep.answer_value(original, sweep.QE_ANSWER))
     force_ref = qe * width
     force = zd.load_amplitude(force_ref, fr, f_ref, args.rotating)
-    u_coupled = np.array([c.motion.compliance for _, _, c in pairs]) * force
+    u_coupled = compliance * force
     u_model = zd.block_response(K, fr, mass, force)
-    steady = np.array([a.motion.steady and c.motion.steady and (e is None or e.within)
-                       for (_, a, c), e in zip(pairs, edge)])
     max_u = None if args.max_displacement is None else args.max_displacement * 1e-3
     max_v = None if args.max_velocity is None else args.max_velocity * 1e-3
     check = zd.design_check(fr, K, mass, force_ref, f_ref, args.operating, args.rotating,
@@ -256,15 +633,8 @@ def analyse(massless, coupled, args, mass, original, checks=()):
         coupled_operating = complex(
             np.interp(args.operating, fr, h.real) + 1j * np.interp(args.operating, fr, h.imag)
         ) * complex(zd.load_amplitude(force_ref, args.operating, f_ref, args.rotating))
-    # The dead load's force over the mean settlement of each window.
-    static = []
-    F0 = params["Q0"] * width
-    for f, a, _ in pairs:
-        u0 = a.motion.displacement.mean
-        if F0 > 0.0 and u0 > 0.0:
-            static.append((f, F0 / u0))
     curve = zd.block_curve(fr, K, mass, force_ref, f_ref, args.rotating)
-    return Design(fr, K, force, u_coupled, u_model, steady, edge, mass, width, f_ref, force_ref,
+    return Design(fr, K, force, u_coupled, u_model, steady, mass, width, f_ref, force_ref,
                   args.rotating, check, coupled_resonance, coupled_operating,
                   zd.curve_difference(u_coupled, u_model), static, curve, params,
                   args.separation, max_u, max_v)
@@ -369,6 +739,8 @@ def verdict_lines(design, args, failed, edges, lang):
          f"width 2 nB dx = {design.width:g} m; {force}"),
         ("nota: " if es else "note: ") + edges.note(lang),
     ]
+    if design.method:
+        lines.append(design.method[lang])
     lines += edge_lines(design, lang)
     if failed:
         lines.append(f"{len(failed)} corridas fallaron: sus frecuencias quedan fuera (ver el "
@@ -429,7 +801,7 @@ def edge_lines(design, lang):
     untrustworthy, and whether the resonance or the operating point stands
     on them."""
     es = lang == "es"
-    known = [(f, e) for f, e in zip(design.fr, design.edge) if e is not None]
+    known = [(f, e) for f, e in zip(design.fr, design.edge or ()) if e is not None]
     if not known:
         return []
     amp = max(e.amplitude_percent for _, e in known)
@@ -470,6 +842,10 @@ def edge_lines(design, lang):
     return lines
 
 
+def edge_of(design, k):
+    return design.edge[k] if design.edge else None
+
+
 def detail_lines(design, failed, warnings, lang):
     """What follows the verdict: the curves' numbers, the failed runs and
     the runs' warnings."""
@@ -477,13 +853,14 @@ def detail_lines(design, failed, warnings, lang):
     lines = []
     lines.append("impedancia del suelo por metro, K = k + i w c (corridas sin masa):" if es
                  else "the soil's impedance per metre, K = k + i w c (massless runs):")
+    edged = bool(design.edge) and any(e is not None for e in design.edge)
     lines.append("   fr (Hz)   k (N/m por m)  c (N s/m por m)  |u| acoplada (mm)  |u| K-Mw2 (mm)"
-                 "  bordes %/grados" if es else
+                 + ("  bordes %/grados" if edged else "") if es else
                  "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)"
-                 "  edges %/degrees")
+                 + ("  edges %/degrees" if edged else ""))
     for k, f in enumerate(design.fr):
         w = 2.0 * math.pi * f
-        e = design.edge[k]
+        e = edge_of(design, k)
         edge = "" if e is None else (f"{e.amplitude_percent:.1f}/{e.phase_deg:.1f}"
                                      + ("" if e.measured else "*"))
         mark = "" if design.steady[k] else (
@@ -492,8 +869,9 @@ def detail_lines(design, failed, warnings, lang):
             ("  no estacionaria" if es else "  not steady"))
         lines.append(f"  {f:8.4g}  {design.K[k].real:14.5g}  {design.K[k].imag / w:14.5g}  "
                      f"{abs(design.u_coupled[k]) * 1e3:16.5g}  "
-                     f"{abs(design.u_model[k]) * 1e3:14.5g}  {edge:>15}{mark}")
-    if any(e is not None and not e.measured for e in design.edge):
+                     f"{abs(design.u_model[k]) * 1e3:14.5g}"
+                     + (f"  {edge:>15}" if edged else "") + mark)
+    if edged and any(e is not None and not e.measured for e in design.edge):
         lines.append("  * de las frecuencias vecinas medidas, la mayor" if es else
                      "  * the larger of the neighbouring measured frequencies'")
     if failed:
@@ -525,10 +903,12 @@ CSV_COLUMNS = (
      lambda d, k: f"{zd.velocity_amplitude(d.u_coupled[k], d.fr[k]) * 1e3:.6g}"),
     ("zone", lambda d, k: za.severity_zone(zd.velocity_amplitude(d.u_coupled[k], d.fr[k]))),
     ("steady[0/1]", lambda d, k: "1" if d.steady[k] else "0"),
-    ("edge_amp[%]", lambda d, k: "" if d.edge[k] is None else f"{d.edge[k].amplitude_percent:.3g}"),
-    ("edge_phase[deg]", lambda d, k: "" if d.edge[k] is None else f"{d.edge[k].phase_deg:.2f}"),
-    ("edge_measured[0/1]",
-     lambda d, k: "" if d.edge[k] is None else ("1" if d.edge[k].measured else "0")),
+    ("edge_amp[%]", lambda d, k: "" if edge_of(d, k) is None
+     else f"{edge_of(d, k).amplitude_percent:.3g}"),
+    ("edge_phase[deg]", lambda d, k: "" if edge_of(d, k) is None
+     else f"{edge_of(d, k).phase_deg:.2f}"),
+    ("edge_measured[0/1]", lambda d, k: "" if edge_of(d, k) is None
+     else ("1" if edge_of(d, k).measured else "0")),
 )
 
 
@@ -553,8 +933,8 @@ def write_csv(path, design, verdict, input_name, edges):
         "at the frequencies marked edge_measured = 1; between them the larger of the two "
         "neighbours'",
         edges.note(),
-    ] + static_lines(design, "en")
-    with open(path, "w", newline="") as f:
+    ] + ([design.method["en"]] if design.method else []) + static_lines(design, "en")
+    with files.replaced(path, "w", newline="") as f:
         for line in comments:
             f.write("# " + line.strip() + "\n")
         f.write(",".join(name for name, _ in CSV_COLUMNS) + "\n")
@@ -572,7 +952,7 @@ def verdict_page(plt, title, lines, png_path):
     page.text(0.06, 0.935, "\n".join(wrapped[:32]), family="monospace", fontsize=7.6,
               va="top", linespacing=1.25)
     axes = page.add_axes([0.03, 0.03, 0.94, 0.48])
-    axes.imshow(plt.imread(png_path))
+    axes.imshow(plt.imread(io.BytesIO(files.read_bytes(png_path)), format="png"))
     axes.set_axis_off()
     return page
 
@@ -653,34 +1033,17 @@ def figure(plt, design, edges, lang):
 
 # --- the command line ---------------------------------------------------------
 
-def positive_decimal(text, what):
-    """A positive plain decimal of the command line, as its text."""
-    try:
-        values = sweep.parse_values(text, what)
-    except sweep.SweepError as e:
-        raise ArgumentError(str(e)) from None
-    if len(values) != 1:
-        raise ArgumentError(f"{what}: one value, not a list")
-    return values[0]
-
-
-def positive_number(text, what):
-    value = float(positive_decimal(text, what))
-    if not math.isfinite(value):
-        raise ArgumentError(f"{what}: not a finite number")
-    return value
-
-
 def make_parser():
-    parser = Parser(prog=PROG, description=__doc__.split("\n")[0])
+    parser = arguments.Parser(prog=PROG, description=__doc__.split("\n")[0])
     zv.add_version(parser, PROG)
     parser.add_argument("input", metavar="INPUT_FILE",
                         help="the thirteen answers of the analysis, one a line")
     parser.add_argument("--mass", required=True, metavar="M",
                         help="mass of the block and its machine, kg per metre of "
                              "footing length (positive)")
-    parser.add_argument("--operating", required=True, metavar="F",
-                        help="operating frequency of the machine, Hz")
+    parser.add_argument("--operating", metavar="F",
+                        help="operating frequency of the machine, Hz (the frequency "
+                             "design; not with --load-history or --load)")
     parser.add_argument("--rotating", action="store_true",
                         help="a rotating unbalanced mass: the force grows as (f / fr)^2 "
                              "from Qe at the input's fr (each run carries its own)")
@@ -689,6 +1052,19 @@ def make_parser():
                              f"{DEFAULT_COUNT} from half the lower to 1.5 times the higher "
                              "of the operating frequency and the resonance estimated on a "
                              "half-space of stratum 1)")
+    parser.add_argument("--method", choices=("harmonic", "transient"), default="harmonic",
+                        help="harmonic: a massless and a coupled run at each frequency (the "
+                             "default); transient: one massless and one coupled run under a "
+                             "Ricker pulse whose band holds the frequencies, the curves from "
+                             "the transforms of the block's force and displacement")
+    shape = parser.add_mutually_exclusive_group()
+    shape.add_argument("--load-history", metavar="FILE",
+                       help="the block's response to the load of FILE (zapata "
+                            "--load-history): its peak displacement and velocity, when, "
+                            "the zone and the verdict, from one coupled run")
+    shape.add_argument("--load", metavar="SHAPE",
+                       help="the same for a built-in load, zapata --load=pulse:FC or "
+                            "chirp:F1:F2")
     parser.add_argument("--out", default="diseno",
                         help="directory of the design (default: ./diseno)")
     parser.add_argument("--separation", default="20", metavar="PERCENT",
@@ -700,19 +1076,23 @@ def make_parser():
                         help="the machine's limit on the velocity amplitude, mm/s")
     parser.add_argument("--lang", choices=("es", "en"), default="es",
                         help="language of the report and the figure (default: es)")
-    parser.add_argument("--jobs", type=int,
+    parser.add_argument("--jobs", type=arguments.option_type(
+                            arguments.count, "--jobs", least=1, most=zrun.MOST_JOBS),
                         help="analyses at once (default: the idle CPUs)")
     parser.add_argument("--zapata", help="the zapata program to run")
     parser.add_argument("--keep-stdout", action="store_true",
                         help="keep each run's console output in stdout.txt")
-    parser.add_argument("--edge-check", metavar="EVERY", default=str(ze.DEFAULT_EVERY),
-                        help="run the massless runs of the first, the last and every "
-                             "EVERY-th frequency again with a layer half as thick again "
-                             "(in bordes_<name>/) and give K's edge error beside each "
-                             "row; 1: every frequency, 0: none (default: "
+    parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
+                        type=arguments.option_type(arguments.count, "--edge-check", least=0,
+                                                   most=sweep.MOST_RUNS),
+                        help="with --method harmonic, run the massless runs of the first, "
+                             "the last and every EVERY-th frequency again with a layer half "
+                             "as thick again (in bordes_<name>/) and give K's edge error "
+                             "beside each row; 1: every frequency, 0: none (default: "
                              f"{ze.DEFAULT_EVERY})")
     parser.add_argument("--replace", action="store_true",
-                        help="replace another design that --out holds")
+                        help="replace another design that --out holds: remove what "
+                             "the tool wrote there, nothing else")
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--prepare-only", action="store_true",
                       help="only write the run directories (to run them elsewhere)")
@@ -724,20 +1104,26 @@ def make_parser():
 
 def check_args(args):
     """The command line's values, refused (ArgumentError) when wrong."""
-    args.mass_text = positive_decimal(args.mass, "--mass")
-    args.mass_value = positive_number(args.mass, "--mass")
-    args.operating = positive_number(args.operating, "--operating")
-    args.separation = positive_number(args.separation, "--separation")
+    args.mass_text = arguments.single_value(args.mass, "--mass")
+    args.mass_value = float(args.mass_text)
+    args.response = args.load_history is not None or args.load is not None
+    if args.response:
+        if args.operating is not None or args.fr or args.rotating or args.method != "harmonic":
+            raise ArgumentError("--load-history and --load give the block's response to one "
+                                "load: not with --operating, --fr, --rotating or --method")
+        if args.load is not None and not re.fullmatch(r"(pulse:[^:]+|chirp:[^:]+:[^:]+)",
+                                                      args.load):
+            raise ArgumentError("--load takes pulse:FC or chirp:F1:F2 (zapata --load)")
+    elif args.operating is None:
+        raise ArgumentError("the following arguments are required: --operating")
+    else:
+        args.operating = arguments.real(args.operating, "--operating", positive=True)
+    args.separation = arguments.real(args.separation, "--separation", positive=True)
     for name in ("max_displacement", "max_velocity"):
         text = getattr(args, name)
         if text is not None:
-            setattr(args, name, positive_number(text, "--" + name.replace("_", "-")))
-    if args.jobs is not None and args.jobs < 1:
-        raise ArgumentError("--jobs must be at least 1")
-    args.every = sweep.parse_every(args.edge_check)
-    if args.every is None:
-        raise ArgumentError(f"--edge-check takes a whole number from 0 (no check runs) up, "
-                            f"not {args.edge_check!r}")
+            setattr(args, name, arguments.real(text, "--" + name.replace("_", "-"),
+                                               positive=True))
     try:
         zrun.check_arguments(args)
     except zrun.RunnerError as e:
@@ -752,50 +1138,70 @@ def main(argv):
     args = parser.parse_args(argv)
     check_args(args)
     try:
-        with open(args.input, "rb") as f:
-            original = f.read()
-    except OSError as e:
-        raise ArgumentError(f"{args.input}: {e.strerror}") from None
+        original = sweep.read_input(args.input)
+    except sweep.SweepError as e:
+        raise ArgumentError(str(e)) from None
+    if args.response:
+        return respond(args, original, parser)
     try:
-        if args.fr:
+        if args.fr is not None:
             frequencies = sweep.parse_frequencies(args.fr)
         else:
             frequencies = default_frequencies(
                 args.operating, estimated_resonance(original, args.mass_value))
+            # Around an extreme operating frequency the list can leave single
+            # precision, which no run reads.
+            frequencies = sweep.parse_values(",".join(frequencies),
+                                             "--operating (the frequencies around it)")
         for number, name in ((sweep.QE_ANSWER, "Qe"), (sweep.FR_ANSWER, "fr")):
             value = sweep.answer_value(original, number)
             if value is None or not value.is_finite() or (name == "fr" and value <= 0):
-                raise ArgumentError(f"{args.input}: its {name} (answer {number}) must be a "
+                raise ArgumentError(f"{files.one_line(args.input)}: its {name} (answer "
+                                    f"{number}) must be a "
                                     "plain number" + (", positive" if name == "fr" else ""))
-        runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
-        for run in runs:
-            run.options = run_options(args, run)
-        if args.every:
-            runs += check_runs(runs, args)
+        if args.method == "transient":
+            fc_text = pulse_for(frequencies)
+            steps = transient_steps(fc_text, frequencies, args.steps)
+            if steps > zrun.MOST_STEPS:
+                raise ArgumentError(f"--method=transient: {zt.DECAY_PERIODS} periods of "
+                                    f"{min(float(f) for f in frequencies):g} Hz need more than "
+                                    f"{zrun.MOST_STEPS} steps")
+            runs = transient_plan(original, args.mass_text, args.out)
+            for run in runs:
+                run.options = transient_options(args, run, fc_text, steps)
+        else:
+            runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
+            for run in runs:
+                run.options = run_options(args, run)
+            if args.edge_check:
+                runs += check_runs(runs, args)
         zapata = zrun.program(args, sweep.find_zapata)
     except (sweep.SweepError, zrun.RunnerError) as e:
         raise ArgumentError(str(e)) from None
     edges = zrun.edges(args)
     outcomes = {}
     status = None
+    out_files = prepare(runs, args)
     if not args.collect_only:
-        os.makedirs(args.out, exist_ok=True)
-        prepare(runs, args.out, args.replace)
         if args.prepare_only:
             print(os.path.join(args.out, zrun.RUN_LIST))
             return 0
-        labelled = [zrun.Run(run.run_dir, run.label) for run in runs]
+        finished = (0, zc.NOT_FINITE_STATUS) if args.method == "transient" else (0,)
+        labelled = [zrun.Run(run.run_dir, run.label, finished) for run in runs]
         if args.slurm:
-            argv = zrun.collect_argv(parser, args, script(PROG))
-            if args.steps is not None:
-                argv.insert(-1, f"--steps={args.steps}")
-            return zrun.submit_slurm(labelled, args, zapata, argv)
-        outcomes = zrun.run(labelled, args, zapata)
+            return zrun.submit_slurm(labelled, args, zapata,
+                                     zrun.collect_argv(parser, args, script(PROG)))
+        outcomes = zrun.run(labelled, args, zapata,
+                            sweep.grid_points(original) if args.method == "transient" else 0)
         status = {run_dir: o.code for run_dir, o in outcomes.items()}
-    return collect(runs, args, original, status, outcomes, edges)
+    claim = lambda path: sweep.claim(out_files, path)  # noqa: E731
+    if args.method == "transient":
+        return collect_transient(runs, args, original, status, outcomes, edges, frequencies,
+                                 fc_text, claim)
+    return collect(runs, args, original, status, outcomes, edges, claim)
 
 
-def collect(runs, args, original, status, outcomes, edges):
+def collect(runs, args, original, status, outcomes, edges, claim):
     foreign = zc.foreign_runs(runs)
     if foreign:
         for run, why in foreign:
@@ -803,7 +1209,6 @@ def collect(runs, args, original, status, outcomes, edges):
         print(f"{PROG}: {len(foreign)} of {len(runs)} run directories do not belong to "
               "this design; nothing collected (prepare them again)", file=sys.stderr)
         return 1
-    remove_outputs(args.out)
     results, failed = [], []
     for run in runs:
         code = status.get(run.run_dir) if status is not None else 0
@@ -825,12 +1230,20 @@ def collect(runs, args, original, status, outcomes, edges):
     design = analyse(massless, coupled, args, args.mass_value, original, checks)
     # The layer as the runs' files record it (the width the program chose).
     edges = za.edges_of_run(next(r for r in massless if r is not None).history.options)
-    warnings = zr.warning_lines([run for run in runs if not run.edge_check])
+    return report(design, runs, args, failed, edges, claim)
+
+
+def report(design, runs, args, failed, edges, claim, expected=()):
+    """The verdict and the details on standard output, diseno.csv, the figure
+    and the report; the runs' warnings but those of the topics `expected`."""
+    warnings = [line for line in zr.warning_lines([r for r in runs if not r.edge_check])
+                if not any(f"zapata: warning: {topic}: " in line for topic in expected)]
     lines = verdict_lines(design, args, failed, edges, "en")
     for line in lines + [""] + detail_lines(design, failed, warnings, "en"):
         print(line)
     csv_path = os.path.join(args.out, CSV_NAME)
-    write_csv(csv_path, design, lines[0], os.path.basename(args.input), edges)
+    claim(csv_path)
+    write_csv(csv_path, design, lines[0], files.one_line(os.path.basename(args.input)), edges)
     print(csv_path)
     try:
         import matplotlib
@@ -843,7 +1256,9 @@ def collect(runs, args, original, status, outcomes, edges):
 
     fig = figure(plt, design, edges, args.lang)
     png_path = os.path.join(args.out, PNG_NAME)
-    fig.savefig(png_path, dpi=110)
+    claim(png_path)
+    with files.replaced(png_path) as f:
+        fig.savefig(f, format="png", dpi=110)
     print(png_path)
     title = ("Comprobaci\u00f3n de dise\u00f1o de la cimentaci\u00f3n" if args.lang == "es"
              else "Design check of the foundation")
@@ -853,6 +1268,7 @@ def collect(runs, args, original, status, outcomes, edges):
     pages = [verdict_page(plt, title, verdict, png_path)]
     pages += zp.text_pages(plt, title, detail_lines(design, failed, warnings, args.lang))
     pdf_path = os.path.join(args.out, PDF_NAME)
+    claim(pdf_path)
     zp.write_pdf(plt, pdf_path, pages, title)
     print(pdf_path)
     if failed:
@@ -866,13 +1282,12 @@ def start(argv):
     try:
         sys.exit(main(argv))
     except ArgumentError as e:
-        print(f"{PROG}: {e}", file=sys.stderr)
-        sys.exit(BAD_ARGUMENTS)
+        arguments.refuse(PROG, e)
     except (zr.ResultFileError, zrun.RunnerError, sweep.SweepError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)
     except OSError as e:
-        print(f"{PROG}: {e.filename or ''}: {e.strerror}", file=sys.stderr)
+        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
         sys.exit(1)
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted", file=sys.stderr)

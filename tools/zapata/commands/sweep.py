@@ -13,6 +13,11 @@ writes DIR/sweep.csv, DIR/sweep.png and a summary.
 --vary NAME=LIST varies another answer as well (or instead): one run for
 each combination of the lists, in a directory named by its values.
 
+--method=transient makes one run without dead load under a Ricker pulse for
+each band of the frequencies that one pulse holds, in DIR/pulso_FC/, and
+takes the response at every frequency from the transforms of the load and
+the response (zapata.transient).
+
 --hosts FILE runs them over ssh on the hosts listed (GNU parallel's
 --sshloginfile), --slurm submits them as a Slurm job array with the collect
 step as a job after it (zapata.runners). To run them some other
@@ -21,35 +26,44 @@ once they have run, --collect-only, with the same arguments, reads them
 into the CSV and figure.
 """
 
-import argparse
-import math
 import os
 import sys
 
+from .. import arguments
 from .. import collect as zc
+from .. import files
+from .. import plan
+from .. import reports as zp
 from .. import runners as zrun
 from .. import version as zv
 from .. import edgecheck as ze
-from ..plan import (FR_ANSWER, SweepError, answer_value, clear_out, edge_check_runs,
-                    find_zapata, parse_every, parse_vary, plan_runs, prepare_runs,
-                    read_input)
+from .. import transient as zt
+from ..plan import (FR_ANSWER, SweepError, answer_value, edge_check_runs, find_zapata,
+                    grid_points, parse_vary, plan_runs, prepare_runs, pulse_plan, read_input)
 from . import script
 
 PROG = "zapata-sweep"
 def main(argv):
-    parser = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n")[0])
+    parser = arguments.Parser(prog=PROG, description=__doc__.split("\n")[0])
     zv.add_version(parser, PROG)
     parser.add_argument("input", metavar="INPUT_FILE",
                         help="the thirteen answers of the analysis, one a line")
     parser.add_argument("--fr",
                         help="frequencies, Hz: first:last:step (last included), "
                              "or a comma list")
+    parser.add_argument("--method", choices=("harmonic", "transient"), default="harmonic",
+                        help="harmonic: one analysis per frequency (the default); "
+                             "transient: one analysis without dead load under a Ricker "
+                             "pulse for each band of the frequencies that one pulse holds "
+                             "(a ratio of 13 or so), the response at every frequency from "
+                             "the transforms of load and response")
     parser.add_argument("--vary", action="append", default=[], metavar="NAME=LIST",
                         help="another answer to vary, by its short name (B, H_1, "
                              "dx, dz, ro_1, E_1, v_1, ro_2, E_2, v_2, Qe, fr, "
                              "Q0), LIST as for --fr; repeatable: one run for "
                              "each combination of the lists and of --fr")
-    parser.add_argument("--jobs", type=int,
+    parser.add_argument("--jobs", type=arguments.option_type(
+                            arguments.count, "--jobs", least=1, most=zrun.MOST_JOBS),
                         help="analyses at once (default: the idle CPUs, those "
                              "that other running tasks leave)")
     parser.add_argument("--out", default="sweep",
@@ -57,7 +71,8 @@ def main(argv):
     parser.add_argument("--zapata", help="the zapata program to run")
     parser.add_argument("--keep-stdout", action="store_true",
                         help="keep each run's console output in stdout.txt")
-    parser.add_argument("--operating", metavar="FR", type=float,
+    parser.add_argument("--operating", metavar="FR", type=arguments.option_type(
+                            arguments.real, "--operating", positive=True),
                         help="operating frequency of the machine, Hz: marked "
                              "on the figure and summarised (default: the "
                              "input's fr)")
@@ -70,16 +85,20 @@ def main(argv):
     parser.add_argument("--lang", choices=("es", "en"), default="es",
                         help="language of the summary and the report "
                              "(default: es, Spanish, as the program)")
-    parser.add_argument("--edge-check", metavar="EVERY", default=str(ze.DEFAULT_EVERY),
-                        help="with the absorbing layer, run the first, the last "
+    parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
+                        type=arguments.option_type(arguments.count, "--edge-check", least=0,
+                                                   most=plan.MOST_RUNS),
+                        help="with the absorbing layer (and --method harmonic), run the "
+                             "first, the last "
                              "and every EVERY-th frequency again with a layer "
                              "half as thick again, in bordes_<name>/, and print "
                              "how much uz moves (the edge error) beside each "
                              "row; 1: every frequency, 0: none (default: "
                              f"{ze.DEFAULT_EVERY})")
     parser.add_argument("--replace", action="store_true",
-                        help="replace another sweep that --out holds (its run "
-                             "directories, table, figures and report)")
+                        help="replace another sweep that --out holds: remove "
+                             "what the tool wrote there (its run directories, "
+                             "table, figures and report), nothing else")
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--prepare-only", action="store_true",
                       help="only write the run directories (to run them elsewhere)")
@@ -88,26 +107,33 @@ def main(argv):
                            "sweep.csv and sweep.png")
     zrun.add_arguments(parser)
     args = parser.parse_args(argv)
-    every = parse_every(args.edge_check)
-    if every is None:
-        print(f"{PROG}: --edge-check takes a whole number from 0 (no check runs) "
-              f"up, not {args.edge_check!r}", file=sys.stderr)
-        return 2
-    if args.jobs is not None and args.jobs < 1:
-        raise SweepError("--jobs must be at least 1")
-    zrun.check_arguments(args)
-    if args.operating is not None and not (math.isfinite(args.operating)
-                                           and args.operating > 0):
-        raise SweepError("--operating must be a positive frequency")
+    try:
+        zrun.check_arguments(args)
+    except zrun.RunnerError as e:
+        raise arguments.ArgumentError(str(e)) from None
 
     varied = parse_vary(args.vary, args.fr, args.rotating)
     original = read_input(args.input)
-    runs = plan_runs(original, varied, args.out, args.rotating)
-    for run in runs:
-        run.options = tuple(zrun.run_args(args, run.fr))
-    if args.boundary != "damping" and every:
-        runs += edge_check_runs(runs, every, lambda run, cells: zrun.zapata_args(
-            run.fr, args.boundary, cells, args.steps))
+    if args.method == "transient":
+        if len(varied) != 1 or varied[0][0] != "fr":
+            raise SweepError("--method=transient takes the frequencies of --fr alone "
+                             "(no --vary)")
+        runs = pulse_plan(original, varied[0][1], args.out, args.rotating)
+        for run in runs:
+            steps = args.steps or zt.pulse_steps(float(run.pulse),
+                                                 min(float(f) for f in run.band))
+            run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells,
+                                                 steps)) + (f"--load=pulse:{run.pulse}",)
+    else:
+        runs = plan_runs(original, varied, args.out, args.rotating)
+        try:
+            for run in runs:
+                run.options = tuple(zrun.run_args(args, run.fr))
+        except zrun.RunnerError as e:
+            raise arguments.ArgumentError(str(e)) from None
+        if args.boundary != "damping" and args.edge_check:
+            runs += edge_check_runs(runs, args.edge_check, lambda run, cells: zrun.zapata_args(
+                run.fr, args.boundary, cells, args.steps))
     operating = args.operating
     if operating is None:
         fr_input = answer_value(original, FR_ANSWER)
@@ -117,38 +143,44 @@ def main(argv):
         status = None
     else:
         zapata = zrun.program(args, find_zapata)
-        os.makedirs(args.out, exist_ok=True)
-        clear_out(args.out, runs, args.replace)
+    out_files = plan.open_out(args, runs, PROG, "sweep", known_outputs=[
+        zc.CSV_NAME, zc.PNG_NAME] + ([zp.REPORT_NAME] if args.report else []))
+    if not args.collect_only:
         prepare_runs(runs, args.out)
         for run in runs:
             zrun.write_args(run.run_dir, run.options)
         if args.prepare_only:
             print(os.path.join(args.out, zrun.RUN_LIST))
             return 0
-        labelled = [zrun.Run(run.run_dir, run.label) for run in runs]
+        finished = (0, zc.NOT_FINITE_STATUS) if args.method == "transient" else (0,)
+        labelled = [zrun.Run(run.run_dir, run.label, finished) for run in runs]
         if args.slurm:
             return zrun.submit_slurm(
                 labelled, args, zapata,
                 zrun.collect_argv(parser, args, script(PROG)))
-        outcomes = zrun.run(labelled, args, zapata)
+        outcomes = zrun.run(labelled, args, zapata,
+                            grid_points(original) if args.method == "transient" else 0)
         status = {run_dir: o.code for run_dir, o in outcomes.items()}
     return zc.collect(runs, args.out, status, operating_fr=operating,
                       input_name=os.path.basename(args.input),
                       rotating=args.rotating, edges=zrun.edges(args),
                       report=args.report, prog=PROG,
                       lang=args.lang,
-                      explain=lambda d, why: zrun.explain(outcomes.get(d), why))
+                      explain=lambda d, why: zrun.explain(outcomes.get(d), why),
+                      claim=lambda path: plan.claim(out_files, path))
 
 
 def start(argv):
     """The tool run on the command line `argv`: its exit status, a line for a fault."""
     try:
         sys.exit(main(argv))
+    except arguments.ArgumentError as e:
+        arguments.refuse(PROG, e)
     except (SweepError, zrun.RunnerError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)
     except OSError as e:
-        print(f"{PROG}: {e.filename or ''}: {e.strerror}", file=sys.stderr)
+        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
         sys.exit(1)
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted", file=sys.stderr)
