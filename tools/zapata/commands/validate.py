@@ -22,7 +22,7 @@
       soil (B = 2, dx = dz = 0.1, ro 1800, E 5e7, v 1/3) against the rigid
       strip on the half-space (references.rigid_strip): the compliance mu D / P
   zapata-validate layered [--site rock|ratio10] [--ratios LIST] [--pml-cells N]
-                          [--periods P] [--table FILE]
+                          [--periods P] [--table FILE] [--figure FILE]
       the massless rigid footing on 4 m of soft soil (ro 1800, E 2e8, v 1/3)
       over rock (impedance ratio 24) or over a stiff soil (ratio 10), B = 2,
       dx = dz = 0.1, from 0.3 to 3 times Vp / (4 H_1), against the rigid
@@ -536,9 +536,11 @@ def command_layered(args):
              f"abs K_run / abs K | phase error (deg) | against zeta -> 0 | halves differ "
              f"| within |", "|---|---|---|---|---|---|---|---|---|"]
     worst_ratio, worst_phase, failed = 0.0, 0.0, 0
+    points = []
     for (ratio, fr, steps), (_, _, _, footing) in zip(keys, results):
         motion = rigid_fit(footing, fr, steps)
         K_run = motion.force.amplitude / motion.displacement.amplitude
+        points.append((ratio, K_run))
         K, K0 = layered_reference(fr, soft, stiff, args.zeta)
         q, q0 = K_run / K, K_run / K0
         phase = math.degrees(np.angle(q))
@@ -554,13 +556,49 @@ def command_layered(args):
     table = "\n".join(lines)
     print(table)
     if args.table:
-        with open(args.table, "w") as out:
+        with files.replaced(args.table, "w") as out:
             out.write(table + "\n")
+    if args.figure:
+        layered_figure(args.figure, args.site, soft, stiff, f_p, points, args.zeta)
     print(f"site {args.site}: Vp / (4 H_1) = {f_p:.2f} Hz; largest amplitude error "
           f"{100.0 * worst_ratio:.1f} %, largest phase error {worst_phase:.1f} degrees; "
           f"{failed} of {len(keys)} outside {100 * rigid.AMPLITUDE_TOLERANCE:g} % and "
           f"{rigid.PHASE_TOLERANCE_DEG:g} degrees (reference at zeta = {args.zeta:g})")
     return 1 if failed else 0
+
+
+def layered_figure(path, site, soft, stiff, f_p, points, zeta):
+    """|K| / mu_1 and the phase of K against fr / (Vp / 4 H_1): the
+    reference on the grid's strata as a curve, the runs as markers."""
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    mu = layered.shear_modulus(soft)
+    grid = grid_strata(LAYERED_H1, LAYERED_DX, soft, stiff)
+    dense = np.linspace(0.25, 3.05, 113)
+    ref = np.array([layered.rigid_impedance(r * f_p, 1.0, grid, zeta=zeta, elements=24)
+                    for r in dense])
+    ratios = np.array([r for r, _ in points])
+    K = np.array([k for _, k in points])
+    fig, (ax_a, ax_p) = plt.subplots(1, 2, figsize=(11, 4.2))
+    ax_a.plot(dense, np.abs(ref) / mu, "k-", label=f"rigid strip on the strata, damping {zeta:g}")
+    ax_a.plot(ratios, np.abs(K) / mu, "o", fillstyle="none", label="zapata --boundary=pml")
+    ax_p.plot(dense, np.degrees(np.angle(ref)), "k-")
+    ax_p.plot(ratios, np.degrees(np.angle(K)), "o", fillstyle="none")
+    ax_a.set_ylabel("|K| / mu_1")
+    ax_p.set_ylabel("phase of K (degrees)")
+    for ax in (ax_a, ax_p):
+        ax.set_xlabel("fr / (Vp / 4 H_1)")
+        ax.grid(alpha=0.3)
+    ax_a.legend(fontsize=8)
+    fig.suptitle(f"The massless rigid strip on 4 m of soft soil over "
+                 f"{'rock' if site == 'rock' else 'a stiff soil of impedance ratio 10'} "
+                 "(B = 2, dx = dz = 0.1)", fontsize=10)
+    fig.tight_layout()
+    with files.replaced(path) as f:
+        fig.savefig(f, format="png", dpi=100)
 
 
 # The static check: a stiff soil, so that the box of the damping bands has
