@@ -193,7 +193,11 @@ constexpr OptionRow optionRows[] = {
      "wave or less; the ground surface stays free",
      setBoundary},
     {"--pml-cells", "", "N",
-     "width of the absorbing layer of --boundary=pml,\nin cells (default 10)", setPmlCells},
+     "width of the absorbing layer of --boundary=pml,\n"
+     "in cells (default: as thick as the loaded strip\n"
+     "is wide, 2 nB cells, and at least 10; recorded\n"
+     "with the options)",
+     setPmlCells},
     {"--settlement", "", "RULE",
      "how the column settlements and the total are\n"
      "worked out from the final stresses: elastic (the\n"
@@ -524,6 +528,7 @@ Settings settingsOf(const Options &options) {
   settings.ntTotal = options.steps;
   settings.boundary = options.boundary;
   settings.pmlCells = options.pmlCells;
+  settings.choosePmlCells = options.boundary == Boundary::Pml && !options.pmlCellsGiven;
   settings.threads = options.threads;
   settings.settlement = options.settlement;
   settings.footing = options.footing;
