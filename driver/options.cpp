@@ -233,7 +233,11 @@ constexpr OptionRow optionRows[] = {
      "wave or less; the ground surface stays free",
      setBoundary},
     {"--pml-cells", "", "N",
-     "width of the absorbing layer of --boundary=pml,\nin cells (default 10)", setPmlCells},
+     "width of the absorbing layer of --boundary=pml,\n"
+     "in cells (default: as thick as the loaded strip\n"
+     "is wide, 2 nB cells, and at least 10; recorded\n"
+     "with the options)",
+     setPmlCells},
     {"--settlement", "", "RULE",
      "how the column settlements and the total are\n"
      "worked out from the final stresses: elastic (the\n"
@@ -292,12 +296,14 @@ constexpr OptionRow optionRows[] = {
 };
 
 // Whether an option given leaves its line after the parameter echo of each
-// result file: every option that changes a number of the files, the earlier
-// settlement formula too. Its files are those of earlier versions byte for
-// byte up to that last line; without it a set of the two rules mixed would
-// pass for one run.
-bool isRecorded(const OptionRow &row, const Options &) {
-  return row.apply != askForHelp && row.apply != askForVersion;
+// result file. The earlier settlement formula is asked for to reproduce the
+// files of earlier versions byte for byte, and those had no such line; a set
+// whose files mix the two rules is told apart by its numbers instead (the
+// settlement of the centre column is the total the other two files print),
+// and a run replaces its set whole.
+bool isRecorded(const OptionRow &row, const Options &options) {
+  return row.apply != askForHelp && row.apply != askForVersion &&
+         !(row.apply == setSettlement && options.settlement == Settlement::Specified);
 }
 
 const OptionRow *findOption(std::string_view name) {
@@ -352,9 +358,8 @@ Options:
 constexpr std::string_view helpAfter = R"(
 A value follows its option after '=' or as the next argument: --steps=200000
 or --steps 200000. The result files of a run with options end with one line
-for each option given, after the parameter echo: the files of
---settlement=specified are those of earlier versions byte for byte but for
-that last line.
+for each option given, after the parameter echo; --settlement=specified,
+which gives the files of earlier versions byte for byte, adds none.
 
 zapata asks thirteen questions (in Spanish) on standard output and reads one
 answer per line from standard input:
@@ -594,6 +599,7 @@ Settings settingsOf(const Options &options) {
   settings.ntTotal = options.steps;
   settings.boundary = options.boundary;
   settings.pmlCells = options.pmlCells;
+  settings.choosePmlCells = options.boundary == Boundary::Pml && !options.pmlCellsGiven;
   settings.threads = options.threads;
   settings.settlement = options.settlement;
   settings.footing = options.footing;
