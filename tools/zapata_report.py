@@ -1,347 +1,511 @@
-"""Reports as PDF (matplotlib's PDF back end, nothing else): one for a run,
-informe.pdf beside its result files, and one for a sweep, informe.pdf in
-the sweep's directory.
+"""The PDF reports, laid out by the document of zapata_document: one for a
+run (informe.pdf beside its result files), one for a sweep (informe.pdf in
+the sweep's directory) and the design check's (informe-diseno.pdf).
 
-    run_report(pdf_path, run_dir, settlement, history, points, edges)
-    sweep_report(pdf_path, rows, ...)
+    run_report(plt, path, run_dir, settlement, history, points, edges, lang, ...)
+    sweep_report(plt, path, runs, rows, failed, summary, figure, ...)
+    design_report(path, title, ...)
 
-A report opens with text pages (the case, the grid, the program's warnings,
-the key results) and goes on with the figures, one a page.
+Every report opens with its title block (project, case, date, the
+program's version, the input file) and the answer (a table of results with
+their units, the verdict where there is one), goes on with the figures,
+numbered and captioned, and closes with the parameters, the grid, the
+options and every warning, as tables. Every word is in the language asked.
 """
 
+import datetime
 import os
-import textwrap
 
 import zapata_analysis as za
+import zapata_answers as zans
+import zapata_document as zdoc
 import zapata_figures as zf
 import zapata_results as zr
+import zapata_version as zv
 
 REPORT_NAME = "informe.pdf"
 RUN_STDERR = "stderr.txt"
+RUN_INPUT = "input.txt"
 
-A4 = (8.27, 11.69)  # inches, portrait
-LINES_PER_PAGE = 72
-COLUMNS_PER_LINE = 92
-MAX_WARNINGS = 40
+# Every phrase of the reports in both languages.
+TEXT = {
+    "run_title": ("Informe de la corrida de zapata", "Report of the zapata run"),
+    "sweep_title": ("Informe del barrido de frecuencias de zapata",
+                    "Report of the zapata frequency sweep"),
+    "project": ("Proyecto", "Project"),
+    "case": ("Caso", "Case"),
+    "date": ("Fecha", "Date"),
+    "version": ("Versi\u00f3n del programa", "Program version"),
+    "input": ("Archivo de entrada", "Input file"),
+    "results_dir": ("Resultados en", "Results in"),
+    "not_given": ("(no indicado: --project)", "(not given: --project)"),
+    "not_recorded": ("(no registrado junto a los resultados)",
+                     "(not recorded beside the results)"),
+    "answer": ("Resultados", "Results"),
+    "quantity": ("Magnitud", "Quantity"),
+    "value": ("Valor", "Value"),
+    "unit": ("Unidad", "Unit"),
+    "note": ("Nota", "Note"),
+    "figures": ("Figuras", "Figures"),
+    "parameters": ("Par\u00e1metros del caso", "Parameters of the case"),
+    "parameters_note": ("Eco de los archivos de resultados, con las cifras que su precisi\u00f3n "
+                        "simple conserva.",
+                        "The echo of the result files, with the digits their single "
+                        "precision carries."),
+    "symbol": ("S\u00edmbolo", "Symbol"),
+    "meaning": ("Significado", "Meaning"),
+    "grid": ("Malla y n\u00fameros derivados", "Grid and derived numbers"),
+    "options": ("Opciones", "Options"),
+    "program_options": ("Opciones de la orden (registradas en los archivos)",
+                        "Command-line options (recorded in the files)"),
+    "none": ("ninguna", "none"),
+    "warnings": ("Advertencias", "Warnings"),
+    "no_stderr": (f"no se guard\u00f3: no hay {RUN_STDERR} junto a los resultados",
+                  f"not saved: no {RUN_STDERR} beside the results"),
+    "and_more": ("... y {n} l\u00edneas m\u00e1s en {path}", "... and {n} more lines in {path}"),
+    "settlement": ("Asentamiento total bajo el centro", "Total settlement under the centre"),
+    "settlement_note": ("negativo: hacia abajo; en t = {t:.4g} s", "negative: downward; at "
+                        "t = {t:.4g} s"),
+    "window": ("Ventana del ajuste a fr = {fr:g} Hz", "Window of the fit at fr = {fr:g} Hz"),
+    "window_value": ("pasos {a} a {b}: {state}", "steps {a} to {b}: {state}"),
+    "periods": ("periodos", "periods"),
+    "steady": ("estacionaria", "steady"),
+    "not_steady": ("NO estacionaria: {why}", "NOT steady: {why}"),
+    "not_steady_plain": ("NO estacionaria", "NOT steady"),
+    "no_window": (f"sin ventana: no hay muestras despu\u00e9s del paso {zr.STEADY_AFTER_STEP}",
+                  f"no window: no samples after step {zr.STEADY_AFTER_STEP}"),
+    "uz": ("Amplitud del desplazamiento bajo el centro", "Displacement amplitude under the centre"),
+    "uz_phase": ("Fase del desplazamiento respecto a la fuerza",
+                 "Phase of the displacement from the force"),
+    "vz": ("Amplitud de la velocidad bajo el centro", "Velocity amplitude under the centre"),
+    "zone": ("Zona de la carta de severidad (maquinaria general)",
+             "Zone of the severity chart (general machinery)"),
+    "sz41": ("Amplitud del esfuerzo vertical a z = 40 dz = {z:g} m",
+             "Vertical stress amplitude at z = 40 dz = {z:g} m"),
+    "sz41_phase": ("Fase de ese esfuerzo respecto a la fuerza",
+                   "Phase of that stress from the force"),
+    "sz41_bottom": ("la fila 41 es la del fondo de la malla: ruido de redondeo, no un resultado",
+                    "row 41 is the bottom row of the grid: rounding noise, not a result"),
+    "K": ("Rigidez din\u00e1mica Re K por metro de zapata",
+          "Dynamic stiffness Re K per metre of footing"),
+    "c": ("Amortiguamiento c = Im K / w", "Damping c = Im K / w"),
+    "loss": ("\u00c1ngulo de p\u00e9rdida", "Loss angle"),
+    "max_sz": ("Mayor tracci\u00f3n SzN de la mitad izquierda (\u00faltimo paso)",
+               "Largest tension SzN of the left half (last step)"),
+    "max_v": ("Mayor velocidad VzN hacia abajo de la mitad izquierda (\u00faltimo paso)",
+              "Largest downward velocity VzN of the left half (last step)"),
+    "at": ("columna {i}, fila {j}: x = {x:.6g} m, z = {z:.6g} m",
+           "column {i}, row {j}: x = {x:.6g} m, z = {z:.6g} m"),
+    "no_positive": ("ninguna (ning\u00fan valor positivo)", "none (no positive value)"),
+    "block_head": ("Bloque r\u00edgido y suelo ({file})", "Rigid block and soil ({file})"),
+    "block_note": ("El bloque de masa M se mueve como u = F / (K - M w\u00b2): la impedancia "
+                   "del suelo es K = F / u + M w\u00b2, la del bloque F / u = K - M w\u00b2 "
+                   "(fuerza y desplazamiento positivos hacia abajo).",
+                   "The block of mass M moves as u = F / (K - M w\u00b2): the soil's "
+                   "impedance is K = F / u + M w\u00b2, the block's F / u = K - M w\u00b2 "
+                   "(force and displacement downward positive)."),
+    "mass": ("Masa del bloque M", "Mass of the block M"),
+    "block_width": ("Ancho del bloque W = 2 nB dx", "Width of the block W = 2 nB dx"),
+    "block_force": ("Amplitud de la fuerza aplicada F", "Amplitude of the applied force F"),
+    "block_u": ("Amplitud del desplazamiento del bloque", "Displacement amplitude of the block"),
+    "block_phase": ("Fase del bloque respecto a la fuerza", "Phase of the block from the force"),
+    "block_window": ("Ajuste del bloque", "Fit of the block"),
+    "soil_K": ("Impedancia del suelo: Re K", "The soil's impedance: Re K"),
+    "soil_c": ("Impedancia del suelo: c = Im K / w", "The soil's impedance: c = Im K / w"),
+    "soil_loss": ("Impedancia del suelo: \u00e1ngulo de p\u00e9rdida",
+                  "The soil's impedance: loss angle"),
+    "block_K": ("Bloque: Re (F / u) = Re K - M w\u00b2", "Block: Re (F / u) = Re K - M w\u00b2"),
+    "block_loss": ("Bloque: \u00e1ngulo de p\u00e9rdida de F / u",
+                   "Block: loss angle of F / u"),
+    "no_block_fit": ("sin periodo entero despu\u00e9s del paso 60000 para ajustar",
+                     "no whole period after step 60000 to fit"),
+    "fig_settlement": ("Asentamiento de cada columna al final de la corrida.",
+                       "Settlement of each column at the end of the run."),
+    "fig_history": ("Historia bajo el centro de la zapata: carga, velocidad, desplazamiento "
+                    "y esfuerzo de la fila 41.",
+                    "History under the centre of the footing: load, velocity, displacement "
+                    "and the stress of row 41."),
+    "fig_stress": ("Bulbo de esfuerzos verticales en % de la carga en superficie.",
+                   "Bulb of vertical stress in % of the surface load."),
+    "fig_sweep": ("Respuesta estacionaria contra frecuencia.",
+                  "Steady response against frequency."),
+    "nx": ("Columnas nx, filas nz", "Columns nx, rows nz"),
+    "nB": ("nB (mitad de las columnas cargadas), nD (columna central)",
+           "nB (half the loaded columns), nD (centre column)"),
+    "width": ("Ancho cargado 2 nB dx (B = {B:g} m): columnas {a} a {b}",
+              "Loaded width 2 nB dx (B = {B:g} m): columns {a} to {b}"),
+    "row41": ("Fila 41 del historial, a la profundidad 40 dz",
+              "Row 41 of the history, at the depth 40 dz"),
+    "edges": ("Bordes (izquierda, derecha, fondo)", "Edges (left, right, bottom)"),
+    "edges_damping": ("bandas de amortiguamiento de {l}, {r} y {b} celdas",
+                      "damping bands of {l}, {r} and {b} cells"),
+    "edges_pml": ("capa absorbente C-PML (--boundary=pml) de {l}, {r} y {b} celdas",
+                  "C-PML absorbing layer (--boundary=pml) of {l}, {r} and {b} cells"),
+    "steps": ("Pasos, muestras del historial (cada 20 pasos)",
+              "Steps, samples of the history (every 20 steps)"),
+    "no_grid": ("la malla no se deriva: un espaciamiento no es un n\u00famero finito",
+                "no grid: a spacing is not a finite number"),
+    "cells": ("celdas", "cells"),
+    "degrees": ("grados", "degrees"),
+    "N/m per m": ("N/m por m", "N/m per m"),
+    "N s/m per m": ("N s/m por m", "N s/m per m"),
+    "sweep_head": ("Barrido de {n} frecuencias", "Sweep of {n} frequencies"),
+    "rotating": ("carga de m\u00e1quina rotatoria Qe (f / fr)\u00b2",
+                 "load of a rotating machine Qe (f / fr)\u00b2"),
+    "summary": ("Resumen", "Summary"),
+    "failed": ("Corridas fallidas (fuera de la tabla y de la figura)",
+               "Failed runs (left out of the table and the figure)"),
+    "table": ("Tabla del barrido (sweep.csv)", "Table of the sweep (sweep.csv)"),
+    "varies": ("(el de la primera corrida; cada una tiene el suyo)",
+               "(the first run's; each has its own)"),
+    "sweep_warnings": (f"Advertencias del programa ({RUN_STDERR} de cada corrida)",
+                       f"Warnings of the program ({RUN_STDERR} of each run)"),
+    "run_warnings": (f"Advertencias del programa ({RUN_STDERR})",
+                     f"Warnings of the program ({RUN_STDERR})"),
+    "yes": ("s\u00ed", "yes"),
+    "no": ("no", "no"),
+}
+
+# The sixteen parameters of the echo: what each is.
+MEANING = {
+    "B": ("ancho de la faja de carga", "width of the loaded strip"),
+    "Lx": ("ancho del dominio de suelo, 10 B", "width of the soil domain, 10 B"),
+    "Lz": ("profundidad del dominio, 7 B", "depth of the domain, 7 B"),
+    "H_1": ("espesor del estrato 1", "thickness of stratum 1"),
+    "dx": ("espaciamiento horizontal de la malla", "horizontal grid spacing"),
+    "dz": ("espaciamiento vertical de la malla", "vertical grid spacing"),
+    "dt": ("paso de tiempo", "time step"),
+    "ro_1": ("densidad del estrato 1", "density of stratum 1"),
+    "E_1": ("m\u00f3dulo de elasticidad del estrato 1", "elastic modulus of stratum 1"),
+    "v_1": ("coeficiente de Poisson del estrato 1", "Poisson's ratio of stratum 1"),
+    "ro_2": ("densidad del estrato 2", "density of stratum 2"),
+    "E_2": ("m\u00f3dulo de elasticidad del estrato 2", "elastic modulus of stratum 2"),
+    "v_2": ("coeficiente de Poisson del estrato 2", "Poisson's ratio of stratum 2"),
+    "Qe": ("amplitud de la carga oscilante (esfuerzo)", "amplitude of the oscillating load "
+           "(a stress)"),
+    "fr": ("frecuencia de la carga", "frequency of the load"),
+    "Q0": ("carga muerta: peso de la m\u00e1quina y la cimentaci\u00f3n (esfuerzo)",
+           "dead load: weight of the machine and the foundation (a stress)"),
+}
 
 
-def wrap_lines(lines, columns=COLUMNS_PER_LINE):
-    """The lines wrapped at `columns`, a continuation indented two more than
-    its line; an empty line stays."""
-    wrapped = []
-    for line in lines:
-        indent = len(line) - len(line.lstrip(" "))
-        wrapped += textwrap.wrap(line, columns,
-                                 subsequent_indent=" " * (indent + 2)) or [""]
-    return wrapped
+def t(key, lang, **values):
+    """A phrase of the reports in the language asked, filled in."""
+    phrase = TEXT[key][0 if lang == "es" else 1]
+    return phrase.format(**values) if values else phrase
 
 
-def text_pages(plt, title, lines, fontsize=7.6):
-    """The lines as pages of monospaced text, the title on every page; long
-    lines wrap at the width of the page."""
-    wrapped = wrap_lines(lines, int(COLUMNS_PER_LINE * 7.6 / fontsize))
-    pages = [wrapped[k:k + LINES_PER_PAGE]
-             for k in range(0, len(wrapped), LINES_PER_PAGE)] or [[]]
-    figures = []
-    for number, page in enumerate(pages, 1):
-        fig = plt.figure(figsize=A4)
-        heading = title if len(pages) == 1 else f"{title} ({number}/{len(pages)})"
-        fig.text(0.06, 0.965, heading, fontsize=12, weight="bold", va="top")
-        fig.text(0.06, 0.935, "\n".join(page), family="monospace",
-                 fontsize=fontsize, va="top", linespacing=1.25)
-        figures.append(fig)
-    return figures
+def words(lang):
+    return zdoc.WORDS["es" if lang == "es" else "en"]
 
 
-def write_pdf(plt, path, figures, title):
-    from matplotlib.backends.backend_pdf import PdfPages
+def title_rows(lang, project=None, case=None, input_name=None, results_dir=None):
+    """The title block: who, what, when, with which program and input."""
+    now = datetime.datetime.now(datetime.timezone.utc)
+    rows = [
+        (t("project", lang), project or t("not_given", lang)),
+        (t("case", lang), case or "-"),
+        (t("date", lang), now.strftime("%Y-%m-%d %H:%M UTC")),
+        (t("version", lang), f"zapata {zv.version()}"),
+        (t("input", lang), input_name or t("not_recorded", lang)),
+    ]
+    if results_dir:
+        rows.append((t("results_dir", lang), os.path.abspath(results_dir)))
+    return rows
 
-    with PdfPages(path, metadata={"Title": title, "Creator": "zapata-report"}) as pdf:
-        for fig in figures:
-            pdf.savefig(fig)
-            plt.close(fig)
+
+def unit_text(unit, lang):
+    return t(unit, lang) if unit in TEXT else unit
 
 
-def grid_lines(params, edges, history=None, lang="es"):
-    """The grid and the numbers derived from the parameters, as the program
-    derives them."""
+def parameter_table(doc, params, lang, varying=()):
+    doc.heading(t("parameters", lang))
+    doc.paragraph(t("parameters_note", lang), "note")
+    k = 0 if lang == "es" else 1
+    rows = []
+    for short, _ in zr.ECHO_LABELS:
+        meaning = MEANING[short][k]
+        if short in varying:
+            meaning += " " + t("varies", lang)
+        rows.append((short, za.single_text(params[short]), za.PARAM_UNITS[short] or "-",
+                     meaning))
+    doc.table([t("symbol", lang), t("value", lang), t("unit", lang), t("meaning", lang)],
+              rows, widths=[0.12, 0.18, 0.12, 0.58], align_right=(1,))
+
+
+def grid_rows(params, edges, history, lang):
     grid = zr.grid_of(params)
     if grid is None:
-        return ["  (la malla no se deriva: un espaciamiento no es un n\u00famero finito)"]
+        return [(t("no_grid", lang), "", "")]
     width = za.loaded_width(params)
-    lines = [
-        f"  nx = {grid.nx} columnas, nz = {grid.nz} filas; nB = {grid.nB}, "
-        f"nD = {grid.nD} (columna central)",
-        f"  ancho cargado 2 nB dx = {width:.6g} m (B = {params['B']:g} m): columnas "
-        f"{grid.nD - grid.nB} a {grid.nD + grid.nB - 1}",
-        f"  fila 41 del historial a la profundidad z = 40 dz = {40 * params['dz']:.6g} m",
-    ]
     left, right, bottom = edges.widths()
-    if lang == "en":
-        lines = [
-            f"  nx = {grid.nx} columns, nz = {grid.nz} rows; nB = {grid.nB}, "
-            f"nD = {grid.nD} (centre column)",
-            f"  loaded width 2 nB dx = {width:.6g} m (B = {params['B']:g} m): columns "
-            f"{grid.nD - grid.nB} to {grid.nD + grid.nB - 1}",
-            f"  row 41 of the history at depth z = 40 dz = {40 * params['dz']:.6g} m",
-        ]
-        what = ("damping bands" if edges.kind == "damping"
-                else "C-PML absorbing layer (--boundary=pml)")
-        lines.append(f"  edges: {what} of {left}, {right} and {bottom} cells "
-                     "(left, right, bottom)")
-        if history is not None and len(history.nt):
-            lines.append(f"  steps: {int(history.nt[-1])} (final t = "
-                         f"{zf.snapshot_time(history):g} s); history samples: "
-                         f"{len(history.nt)} (every 20 steps)")
-        return lines
-    what = ("bandas de amortiguamiento" if edges.kind == "damping"
-            else "capa absorbente C-PML (--boundary=pml)")
-    lines.append(f"  bordes: {what} de {left}, {right} y {bottom} celdas "
-                 "(izquierda, derecha, fondo)")
+    kind = "edges_damping" if edges.kind == "damping" else "edges_pml"
+    rows = [
+        (t("nx", lang), f"{grid.nx}, {grid.nz}", ""),
+        (t("nB", lang), f"{grid.nB}, {grid.nD}", ""),
+        (t("width", lang, B=params["B"], a=grid.nD - grid.nB, b=grid.nD + grid.nB - 1),
+         f"{width:.6g}", "m"),
+        (t("row41", lang), f"{40 * params['dz']:.6g}", "m"),
+        (t("edges", lang), t(kind, lang, l=left, r=right, b=bottom), ""),
+    ]
     if history is not None and len(history.nt):
-        lines.append(f"  pasos: {int(history.nt[-1])} (t final = "
-                     f"{zf.snapshot_time(history):g} s); muestras del historial: "
-                     f"{len(history.nt)} (cada 20 pasos)")
-    return lines
+        rows.append((t("steps", lang), f"{int(history.nt[-1])}, {len(history.nt)}", ""))
+    return rows
 
 
-def warning_lines(run_dir, lang="es"):
-    """What the program wrote on stderr, when it was saved beside the results."""
+def grid_table(doc, params, edges, history, lang):
+    doc.heading(t("grid", lang))
+    doc.table([t("quantity", lang), t("value", lang), t("unit", lang)],
+              grid_rows(params, edges, history, lang), widths=[0.55, 0.33, 0.12])
+
+
+def options_table(doc, options, lang, tool_options=()):
+    doc.heading(t("options", lang))
+    rows = [(t("program_options", lang), " ".join(options) or t("none", lang))]
+    rows += list(tool_options)
+    doc.table(None, rows, widths=[0.4, 0.6])
+
+
+def warnings_table(doc, heading, lines, lang):
+    doc.heading(heading)
+    doc.table(None, [(line,) for line in lines] or [(t("none", lang),)], widths=[1.0])
+
+
+def run_warnings(run_dir, lang, most=40):
+    """What the program wrote on stderr, when it was saved beside the
+    results; None when it was not."""
     path = os.path.join(run_dir, RUN_STDERR)
-    es = lang == "es"
     try:
         with open(path, "rb") as f:
             text = f.read().decode("latin-1")
     except OSError:
-        return [f"  (no se guard\u00f3: no hay {RUN_STDERR} junto a los resultados)"
-                if es else f"  (not saved: no {RUN_STDERR} beside the results)"]
+        return None
     lines = [ln.rstrip() for ln in text.splitlines() if ln.strip()]
-    if not lines:
-        return ["  ninguna" if es else "  none"]
-    shown = ["  " + ln for ln in lines[:MAX_WARNINGS]]
-    if len(lines) > MAX_WARNINGS:
-        shown.append(f"  ... y {len(lines) - MAX_WARNINGS} l\u00edneas m\u00e1s en {path}")
-    return shown
-
-
-# What the program's scan of the left half searches (columns 2 to nD, rows
-# 1 to nz - 1, at the last step), by the maximum's short name.
-MAXIMUM_WHAT = {
-    ("Sz", "es"): "mayor tracci\u00f3n (esfuerzo vertical positivo SzN) de la mitad "
-                  "izquierda en el \u00faltimo paso",
-    ("Sz", "en"): "largest tension (positive vertical stress SzN) of the left half "
-                  "at the last step",
-    ("V", "es"): "mayor velocidad vertical positiva (VzN, hacia abajo) de la mitad "
-                 "izquierda en el \u00faltimo paso",
-    ("V", "en"): "largest positive (downward) vertical velocity VzN of the left "
-                 "half at the last step",
-}
-
-
-def maximum_line(which, value, at, params, unit, lang="es"):
-    i, j = at
-    what = MAXIMUM_WHAT[(which, lang)]
-    if (i, j) == (0, 0):
-        return (f"  {what}: ninguna (ning\u00fan valor positivo)" if lang == "es"
-                else f"  {what}: none (no positive value)")
-    x, z = (i - 1) * params["dx"], (j - 1) * params["dz"]
-    if lang == "es":
-        return (f"  {what}: {value:.6g} {unit} en la columna {i}, fila {j}: "
-                f"x = {x:.6g} m, z = {z:.6g} m")
-    return (f"  {what}: {value:.6g} {unit} at column {i}, row {j}: "
-            f"x = {x:.6g} m, z = {z:.6g} m")
-
-
-def steady_lines(response, params, lang="es"):
-    es = lang == "es"
-    if response is None:
-        return ["  sin ventana estacionaria: no hay muestras despu\u00e9s del paso "
-                f"{zr.STEADY_AFTER_STEP}" if es else
-                f"  no steady window: no samples after step {zr.STEADY_AFTER_STEP}"]
-    force = response.force
-    if es:
-        state = ("estacionaria" if response.steady else
-                 "NO estacionaria: " + response.unsteadiness("es"))
-    else:
-        state = ("steady" if response.steady else
-                 "NOT steady: " + response.unsteadiness("en"))
-    zone = za.zone_name(za.severity_zone(abs(response.Vz)), lang)
-    if es:
-        lines = [
-            f"  ajuste a fr = {response.fr:g} Hz entre los pasos {response.first_step} y "
-            f"{response.last_step} ({response.periods:.1f} periodos): {state}",
-            f"  desplazamiento bajo el centro: {abs(response.uz) * 1e3:.4g} mm, fase "
-            f"{za.phase_deg(response.uz, force):.1f} grados respecto a la fuerza",
-            f"  velocidad bajo el centro: {abs(response.Vz) * 1e3:.4g} mm/s (zona de la carta "
-            f"de severidad: {zone})",
-        ]
-    else:
-        lines = [
-            f"  fit at fr = {response.fr:g} Hz from step {response.first_step} to "
-            f"{response.last_step} ({response.periods:.1f} periods): {state}",
-            f"  displacement under the centre: {abs(response.uz) * 1e3:.4g} mm, phase "
-            f"{za.phase_deg(response.uz, force):.1f} degrees from the force",
-            f"  velocity under the centre: {abs(response.Vz) * 1e3:.4g} mm/s (zone of the "
-            f"severity chart: {zone})",
-        ]
-    if zf.row41_is_bottom(params):
-        lines.append("  esfuerzo de la fila 41: es la fila del fondo de la malla, ruido "
-                     "de redondeo, no un resultado" if es else
-                     "  stress of row 41: the bottom row of the grid, rounding noise, "
-                     "not a result")
-    else:
-        lines.append(
-            f"  esfuerzo a z = 40 dz: {abs(response.Sz41):.4g} N/m2, fase "
-            f"{za.phase_deg(response.Sz41, force):.1f} grados" if es else
-            f"  stress at z = 40 dz: {abs(response.Sz41):.4g} N/m2, phase "
-            f"{za.phase_deg(response.Sz41, force):.1f} degrees")
-    width = za.loaded_width(params)
-    if width:
-        k = za.dynamic_stiffness(force * width, response.uz, response.fr)
-        lines.append(
-            f"  rigidez din\u00e1mica por metro de zapata: Re K = "
-            f"{k.stiffness:.4g} N/m por m, c = Im K / w = {k.damping:.4g} "
-            f"N s/m por m, \u00e1ngulo de p\u00e9rdida {k.loss_angle_deg:.1f} grados"
-            if es else
-            f"  dynamic stiffness per metre of footing: Re K = {k.stiffness:.4g} "
-            f"N/m per m, c = Im K / w = {k.damping:.4g} N s/m per m, loss angle "
-            f"{k.loss_angle_deg:.1f} degrees")
+    if len(lines) > most:
+        lines = lines[:most] + [t("and_more", lang, n=len(lines) - most, path=path)]
     return lines
 
 
-def caveat_lines(edges, lang):
-    """The box caveat that opens a report of the damping bands."""
-    if edges.kind != "damping":
-        return []
-    return ["  " + za.BOX_CAVEAT[lang], ""]
+def input_name(run_dir):
+    """The input of the run when it lies beside the results (a sweep's and
+    a design's runs keep theirs as input.txt)."""
+    path = os.path.join(run_dir, RUN_INPUT)
+    return RUN_INPUT if os.path.isfile(path) else None
+
+
+def figure_caption(fig, lang):
+    """The caption lines drawn under a figure, taken off it to be set as
+    the document's caption (in the language asked), the figure laid out
+    again without them."""
+    import matplotlib.text
+
+    lines = []
+    for artist in fig.findobj(matplotlib.text.Text):
+        caption = getattr(artist, "zapata_caption", None)
+        if caption:
+            lines += [line for line in caption[0] if line]
+            artist.remove()
+    if lines:
+        fig.tight_layout()
+    if lang == "en":
+        lines = [zf.in_english(line) for line in lines]
+    return " ".join(line if line.endswith((".", ")")) else line + "." for line in lines)
+
+
+def place_figure(doc, plt, fig, what, lang):
+    """A figure of zapata_figures in the report: its texts in the language
+    asked, its caption the document's, numbered."""
+    extra = figure_caption(fig, lang)
+    zf.translate(fig, lang)
+    doc.figure(fig, what + (" " + extra if extra else ""))
+    plt.close(fig)
+
+
+def at_text(value, at, params, unit, lang):
+    i, j = at
+    if (i, j) == (0, 0):
+        return t("no_positive", lang), "", ""
+    x, z = (i - 1) * params["dx"], (j - 1) * params["dz"]
+    return f"{value:.4g}", unit, t("at", lang, i=i, j=j, x=x, z=z)
+
+
+def number(value, digits=4):
+    return "-" if value is None else f"{value:.{digits}g}"
+
+
+def run_results_rows(history, results, lang):
+    """The answer's table of a run: quantity, value, unit, note."""
+    p = history.params
+    rows = [(t("settlement", lang), number(results["settlement_total_m"] * 1e3), "mm",
+             t("settlement_note", lang, t=results["snapshot_time_s"]))]
+    s = results["steady"]
+    deg = t("degrees", lang)
+    if s is None:
+        rows.append((t("window", lang, fr=p["fr"]), t("no_window", lang), "", ""))
+    else:
+        state = (t("steady", lang) if s["steady"] else
+                 t("not_steady", lang, why=za.steady_response(history).unsteadiness(lang)))
+        rows += [
+            (t("window", lang, fr=s["fr_Hz"]), f"{s['periods']:.1f}", t("periods", lang),
+             t("window_value", lang, a=s["first_step"], b=s["last_step"], state=state)),
+            (t("uz", lang), number(s["uz_amplitude_mm"]), "mm", ""),
+            (t("uz_phase", lang), f"{s['uz_phase_deg']:.1f}", deg, ""),
+            (t("vz", lang), number(s["vz_amplitude_mm_per_s"]), "mm/s",
+             za.zone_name(s["severity_zone"], lang) or ""),
+        ]
+        z = 40 * p["dz"]
+        if s["Sz41_amplitude_N_per_m2"] is None:
+            rows.append((t("sz41", lang, z=z), "-", "N/m\u00b2", t("sz41_bottom", lang)))
+        else:
+            rows += [(t("sz41", lang, z=z), number(s["Sz41_amplitude_N_per_m2"]),
+                      "N/m\u00b2", ""),
+                     (t("sz41_phase", lang), f"{s['Sz41_phase_deg']:.1f}", deg, "")]
+        if "K_re_N_per_m_per_m" in s:
+            rows += [(t("K", lang), number(s["K_re_N_per_m_per_m"]),
+                      t("N/m per m", lang), ""),
+                     (t("c", lang), number(s["c_N_s_per_m_per_m"]),
+                      t("N s/m per m", lang), ""),
+                     (t("loss", lang), f"{s['loss_angle_deg']:.1f}", deg, "")]
+    rows.append((t("max_sz", lang),) + at_text(history.max_Sz, history.max_Sz_at, p,
+                                                 "N/m\u00b2", lang))
+    rows.append((t("max_v", lang),) + at_text(history.max_V, history.max_V_at, p, "m/s",
+                                                lang))
+    return rows
+
+
+def block_rows(rigid, lang):
+    deg = t("degrees", lang)
+    rows = [(t("mass", lang), f"{rigid['mass_kg_per_m']:g}", "kg/m", ""),
+            (t("block_width", lang), f"{rigid['width_m']:g}", "m", "")]
+    if "soil" not in rigid:
+        return rows + [(t("block_window", lang), t("no_block_fit", lang), "", "")]
+    state = t("steady" if rigid["steady"] else "not_steady_plain", lang)
+    soil, block = rigid["soil"], rigid["block_F_over_u"]
+    rows += [
+        (t("block_window", lang), f"{rigid['periods']}", t("periods", lang), state),
+        (t("block_force", lang), number(rigid["force_amplitude_N_per_m"]), "N/m", ""),
+        (t("block_u", lang), number(rigid["uz_amplitude_mm"]), "mm", ""),
+        (t("block_phase", lang), f"{rigid['uz_phase_deg']:.1f}", deg, ""),
+        (t("soil_K", lang), number(soil["K_re_N_per_m_per_m"]), t("N/m per m", lang), ""),
+        (t("soil_c", lang), number(soil["c_N_s_per_m_per_m"]), t("N s/m per m", lang), ""),
+        (t("soil_loss", lang), f"{soil['loss_angle_deg']:.1f}", deg, ""),
+        (t("block_K", lang), number(block["K_re_N_per_m_per_m"]), t("N/m per m", lang), ""),
+        (t("block_loss", lang), f"{block['loss_angle_deg']:.1f}", deg, ""),
+    ]
+    return rows
+
+
+RESULT_WIDTHS = [0.46, 0.16, 0.12, 0.26]
+
+
+def results_table(doc, rows, lang):
+    doc.table([t("quantity", lang), t("value", lang), t("unit", lang), t("note", lang)],
+              rows, widths=RESULT_WIDTHS, align_right=(1,))
+
+
+def caveat(doc, edges, lang):
+    """The box caveat, at the top of every report of the damping bands."""
+    if edges.kind == "damping":
+        doc.paragraph(za.BOX_CAVEAT[lang], "strong")
 
 
 def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING,
-               lang="es"):
-    """informe.pdf of one run: the text page, then the three figures."""
-    es = lang == "es"
+               lang="es", project=None, case=None, footing=None, results=None,
+               warnings=None):
+    """informe.pdf of one run. `results` are its key numbers as
+    zapata_answers.run_results gives them (the same as its JSON)."""
     p = history.params
-    response = za.steady_response(history)
-    lines = [(f"Resultados en {os.path.abspath(run_dir)}" if es else
-              f"Results in {os.path.abspath(run_dir)}"), ""]
-    lines += caveat_lines(edges, lang)
-    lines += ["Par\u00e1metros del caso (eco de los archivos de resultados)" if es else
-              "Parameters of the case (echo of the result files)"]
-    lines += ["  " + ln for ln in za.parameter_lines(p)[:zr.ECHO_LINES]]
-    lines += ["  opciones de la orden: " if es else "  command-line options: "]
-    lines[-1] += " ".join(history.options) or ("ninguna" if es else "none")
-    lines += ["", "Malla y n\u00fameros derivados" if es else "Grid and derived numbers"]
-    lines += grid_lines(p, edges, history, lang)
-    lines += ["", (f"Advertencias del programa ({RUN_STDERR})" if es else
-                   f"Warnings of the program ({RUN_STDERR})")]
-    lines += warning_lines(run_dir, lang)
-    snapshot = zf.snapshot_time(history)
-    lines += [
-        "", "Resultados clave" if es else "Key results",
-        (f"  asentamiento total bajo el centro (archivos de resultados): "
-         f"{history.total_settlement * 1e3:.4g} mm en t = {snapshot:g} s (negativo: "
-         "hacia abajo); el desplazamiento de la figura del historial es otra cosa, "
-         "la integral de la velocidad de la superficie" if es else
-         f"  total settlement under the centre (result files): "
-         f"{history.total_settlement * 1e3:.4g} mm at t = {snapshot:g} s (negative: "
-         "downward); the displacement of the history figure is another number, the "
-         "integral of the surface velocity"),
-        maximum_line("Sz", history.max_Sz, history.max_Sz_at, p, "N/m2", lang),
-        maximum_line("V", history.max_V, history.max_V_at, p, "m/s", lang),
-    ]
-    lines += steady_lines(response, p, lang)
+    results = results or zans.run_results(history, footing)
+    doc = zdoc.Document(t("run_title", lang), words(lang),
+                        footer=f"{t('run_title', lang)} - zapata {zv.version()}",
+                        creator="zapata-report")
+    doc.title_block(title_rows(lang, project, case or os.path.basename(
+        os.path.abspath(run_dir)), input_name(run_dir), run_dir))
+    caveat(doc, edges, lang)
+    doc.heading(t("answer", lang))
+    results_table(doc, run_results_rows(history, results, lang), lang)
+    if "rigid_footing" in results:
+        doc.heading(t("block_head", lang, file=zr.FOOTING_FILE))
+        doc.paragraph(t("block_note", lang), "note")
+        results_table(doc, block_rows(results["rigid_footing"], lang), lang)
     if edges.kind != "damping":
-        lines += ["", ("Nota: " if es else "Note: ") + edges.note(lang)]
-    title = "Informe de la corrida de zapata" if es else "Report of the zapata run"
-    figures = text_pages(plt, title, lines)
-    figures += [zf.translate(fig, lang) for fig in (
-        zf.settlement_figure(plt, settlement, history, edges),
-        zf.history_figure(plt, history, edges),
-        zf.stress_figure(plt, points, history, edges))]
-    write_pdf(plt, path, figures, title)
+        doc.paragraph(edges.note(lang), "note")
+    place_figure(doc, plt, zf.settlement_figure(plt, settlement, history, edges),
+                 t("fig_settlement", lang), lang)
+    place_figure(doc, plt, zf.history_figure(plt, history, edges), t("fig_history", lang), lang)
+    place_figure(doc, plt, zf.stress_figure(plt, points, history, edges),
+                 t("fig_stress", lang), lang)
+    parameter_table(doc, p, lang)
+    grid_table(doc, p, edges, history, lang)
+    options_table(doc, history.options, lang)
+    if warnings is None:
+        warnings = run_warnings(run_dir, lang)
+    warnings_table(doc, t("run_warnings", lang),
+                   [t("no_stderr", lang)] if warnings is None else warnings, lang)
+    doc.write(path)
 
 
+# The sweep's table: header, unit, value of a row.
 TABLE_COLUMNS = (
-    ("fr Hz", 7, lambda r: r.fr_text),
-    ("est.", 4, lambda r: "s\u00ed" if r.response.steady else "no"),
-    ("uz mm", 10, lambda r: f"{r.uz_mm:.4g}"),
-    ("fase", 7, lambda r: f"{za.phase_deg(r.response.uz, r.response.force):.1f}"),
-    ("vz mm/s", 9, lambda r: f"{r.vz_mm_s:.4g}"),
-    ("Sz41 N/m2", 10, lambda r: f"{abs(r.response.Sz41):.4g}"),
-    ("Re K N/m/m", 10, lambda r: f"{r.stiffness.stiffness:.4g}"),
-    ("c Ns/m/m", 9, lambda r: f"{r.stiffness.damping:.4g}"),
-    ("p\u00e9rd.", 7, lambda r: f"{r.stiffness.loss_angle_deg:.1f}"),
-    ("zona", 20, lambda r: za.zone_name(r.zone, "es") or ""),
+    (("fr", "fr"), "Hz", lambda r, lang: r.fr_text),
+    (("estacionaria", "steady"), "", lambda r, lang: t("yes" if r.response.steady else "no",
+                                                         lang)),
+    (("uz", "uz"), "mm", lambda r, lang: f"{r.uz_mm:.4g}"),
+    (("fase", "phase"), "\u00b0",
+     lambda r, lang: f"{za.phase_deg(r.response.uz, r.response.force):.1f}"),
+    (("vz", "vz"), "mm/s", lambda r, lang: f"{r.vz_mm_s:.4g}"),
+    (("Sz41", "Sz41"), "N/m\u00b2", lambda r, lang: f"{abs(r.response.Sz41):.4g}"),
+    (("Re K", "Re K"), "N/m/m", lambda r, lang: f"{r.stiffness.stiffness:.4g}"),
+    (("c", "c"), "N s/m/m", lambda r, lang: f"{r.stiffness.damping:.4g}"),
+    (("p\u00e9rdida", "loss"), "\u00b0", lambda r, lang: f"{r.stiffness.loss_angle_deg:.1f}"),
+    (("zona", "zone"), "", lambda r, lang: za.zone_name(r.zone, lang) or ""),
 )
+TABLE_WIDTHS = [0.07, 0.09, 0.09, 0.08, 0.09, 0.1, 0.11, 0.1, 0.08, 0.19]
 
 
-# The table's Spanish headers and words in English.
-TABLE_ENGLISH = {"est.": "st.", "fase": "phase", "p\u00e9rd.": "loss", "zona": "zone",
-                 "s\u00ed": "yes"}
+def sweep_table(doc, rows, lang):
+    k = 0 if lang == "es" else 1
+    header = [names[k] + (f" ({unit})" if unit else "") for names, unit, _ in TABLE_COLUMNS]
+    doc.table(header, [[value(r, lang) for _, _, value in TABLE_COLUMNS] for r in rows],
+              widths=TABLE_WIDTHS, align_right=tuple(range(len(TABLE_COLUMNS) - 1)))
 
 
-def table_lines(rows, lang="es"):
-    def line(cells):
-        return " ".join(str(c).rjust(w) for c, (_, w, _) in zip(cells, TABLE_COLUMNS))
-
-    def word(text):
-        if lang != "en":
-            return text
-        return TABLE_ENGLISH.get(text) or zf.in_english(text)
-
-    lines = [line([word(name) for name, _, _ in TABLE_COLUMNS])]
-    lines.append("-" * len(lines[0]))
-    lines += [line([word(value(r)) for _, _, value in TABLE_COLUMNS]) for r in rows]
-    return lines
-
-
-def sweep_warnings(runs, lang="es"):
-    """Each distinct warning the runs wrote on stderr, once, with the runs
-    that wrote it."""
+def sweep_warnings(runs):
     import zapata_collect as zc
 
-    lines = ["  " + ln for ln in zc.warning_lines(runs)]
-    return lines or ["  ninguna" if lang == "es" else "  none"]
+    return zc.warning_lines(runs)
 
 
 def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None,
-                 rotating=False, edges=za.DAMPING, lang="es"):
-    """informe.pdf of a sweep: the box caveat for the damping bands, the
-    case, the runs' warnings, the summary, the failures, then the curves and
-    the table."""
-    es = lang == "es"
+                 rotating=False, edges=za.DAMPING, lang="es", project=None, case=None,
+                 tool_options=()):
+    """informe.pdf of a sweep: the summary and the table first, then the
+    curves, then the case, the options and the runs' warnings."""
     params = rows[0].params
     varying = ("fr", "Qe") if rotating else ("fr",)
-    if es:
-        head = (f"Barrido de {len(runs)} frecuencias"
-                + (f" de {input_name}" if input_name else "")
-                + ("; carga de m\u00e1quina rotatoria Qe (f / fr)^2" if rotating else ""))
-    else:
-        head = (f"Sweep of {len(runs)} frequencies"
-                + (f" of {input_name}" if input_name else "")
-                + ("; load of a rotating machine Qe (f / fr)^2" if rotating else ""))
-    lines = [head, ""] + caveat_lines(edges, lang)
-    lines += ["Par\u00e1metros del caso (eco de la primera corrida)" if es else
-              "Parameters of the case (echo of the first run)"]
-    lines += ["  " + ln for ln in za.parameter_lines(
-        params, None, varying,
-        "(el de la primera corrida; cada una tiene el suyo)" if es else
-        "(the first run's; each has its own)")[:zr.ECHO_LINES]]
-    lines += ["", "Malla y n\u00fameros derivados" if es else "Grid and derived numbers"]
-    lines += grid_lines(params, edges, None, lang)
-    lines += ["", (f"Advertencias del programa ({RUN_STDERR} de cada corrida)" if es else
-                   f"Warnings of the program ({RUN_STDERR} of each run)")]
-    lines += sweep_warnings(runs, lang)
-    lines += ["", "Corridas fallidas (fuera de la tabla y de la figura)" if es else
-              "Failed runs (left out of the table and the figure)"]
-    lines += [f"  fr = {fr}: {why}" for fr, why in failed] or [
-        "  ninguna" if es else "  none"]
-    lines += ["", "Resumen" if es else "Summary"] + ["  " + ln for ln in summary]
-    title = ("Informe del barrido de frecuencias de zapata" if es else
-             "Report of the zapata frequency sweep")
-    figures = text_pages(plt, title, lines)
-    figures.append(zf.translate(figure, lang))
-    figures += text_pages(plt, "Tabla del barrido (sweep.csv)" if es else
-                          "Table of the sweep (sweep.csv)", table_lines(rows, lang),
-                          fontsize=6.8)
-    write_pdf(plt, path, figures, title)
+    doc = zdoc.Document(t("sweep_title", lang), words(lang),
+                        footer=f"{t('sweep_title', lang)} - zapata {zv.version()}",
+                        creator="zapata-sweep")
+    head = t("sweep_head", lang, n=len(runs)) + (
+        "; " + t("rotating", lang) if rotating else "")
+    doc.title_block(title_rows(lang, project, case or head, input_name,
+                               os.path.dirname(os.path.abspath(path))))
+    caveat(doc, edges, lang)
+    doc.heading(t("summary", lang))
+    for line in summary:
+        if edges.kind == "damping" and za.BOX_CAVEAT[lang] in line:
+            continue  # said above, once
+        doc.paragraph(line)
+    doc.heading(t("table", lang))
+    sweep_table(doc, rows, lang)
+    if failed:
+        doc.heading(t("failed", lang))
+        doc.table(None, [(f"fr = {fr}", why) for fr, why in failed], widths=[0.15, 0.85])
+    extra = figure_caption(figure, lang)
+    zf.translate(figure, lang)
+    doc.figure(figure, t("fig_sweep", lang) + (" " + extra if extra else ""))
+    parameter_table(doc, params, lang, varying)
+    grid_table(doc, params, edges, None, lang)
+    options_table(doc, runs[0].options if runs else (), lang, tool_options)
+    warnings_table(doc, t("sweep_warnings", lang), sweep_warnings(runs), lang)
+    doc.write(path)
