@@ -220,3 +220,39 @@ def write_json(path, answer):
             pass
         raise
     return path
+
+
+def column_key(header):
+    """The JSON key of a CSV column: "uz_amp[mm]" -> "uz_amp_mm",
+    "K_re[N/m per m]" -> "K_re_N_per_m_per_m"; a flag "steady[0/1]" is
+    "steady"."""
+    name, _, unit = header.partition("[")
+    unit = unit.rstrip("]")
+    return name if unit == "0/1" else unit_key(name, unit)
+
+
+def column_value(header, text):
+    """A CSV cell as JSON: a flag as true or false, a number as a number
+    (null when not finite), a word as itself, an empty cell as null."""
+    if header.endswith("[0/1]"):
+        return text == "1"
+    if not text:
+        return None
+    try:
+        return finite(float(text))
+    except ValueError:
+        return text
+
+
+def csv_rows(headers, rows):
+    """The rows of a CSV table (lists of cell texts) as JSON objects: the
+    JSON holds exactly what the CSV does, keyed by name and unit."""
+    keys = [column_key(h) for h in headers]
+    return [{k: column_value(h, v) for k, h, v in zip(keys, headers, row)} for row in rows]
+
+
+def json_beside(path):
+    """The JSON answer's file beside a report or table: sweep.csv ->
+    sweep.json, informe.pdf -> informe.json."""
+    stem, ext = os.path.splitext(path)
+    return (stem if ext.lower() in (".pdf", ".csv") else path) + ".json"

@@ -130,15 +130,39 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
               edges=za.DAMPING, varied=()):
     """The table, with a first column for each answer in `varied` (the
     answers varied besides fr) holding the value each run was given."""
-    header = [f"{n}[{za.PARAM_UNITS[n]}]" if za.PARAM_UNITS[n] else n
-              for n in varied]
+    headers, cells = csv_table(rows, varied)
     with open(path, "w", newline="") as f:
         for line in csv_comments(params, input_name, varying, edges):
             f.write(line + "\n")
-        f.write(",".join(header + [CSV_HEADER]) + "\n")
-        for row in rows:
-            f.write(",".join([row.values[n] for n in varied]
-                             + [value(row) for _, value in COLUMNS]) + "\n")
+        f.write(",".join(headers) + "\n")
+        for row in cells:
+            f.write(",".join(row) + "\n")
+
+
+def csv_table(rows, varied=()):
+    """The table's headers and the texts of its cells, row by row: what
+    sweep.csv holds and its JSON repeats."""
+    headers = [f"{n}[{za.PARAM_UNITS[n]}]" if za.PARAM_UNITS[n] else n
+               for n in varied] + [name for name, _ in COLUMNS]
+    cells = [[row.values[n] for n in varied] + [value(row) for _, value in COLUMNS]
+             for row in rows]
+    return headers, cells
+
+
+def write_json(csv_path, runs, rows, failed, params, input_name, edges, varied,
+               summary, project=None, case=None, tool_options=None):
+    """sweep.json beside sweep.csv: the table's rows keyed by name and unit,
+    the failed runs, the summary, the case and the options."""
+    import zapata_answers as zans
+
+    answer = zans.envelope("zapata-sweep", input_name, project, case,
+                           runs[0].options if runs else (), tool_options, params,
+                           edges, warning_lines(runs))
+    headers, cells = csv_table(rows, varied)
+    answer["rows"] = zans.csv_rows(headers, cells)
+    answer["failed"] = [{"run": run.label, "why": why} for run, why in failed]
+    answer["summary"] = summary
+    return zans.write_json(zans.json_beside(csv_path), answer)
 
 
 def stderr_line(run_dir):
@@ -384,7 +408,7 @@ def warning_lines(runs, lang="en"):
 
 
 # The table, figures and reports a collect writes.
-EARLIER_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
+EARLIER_OUTPUTS = re.compile(r"sweep.*\.(csv|png|json)|informe.*\.(pdf|json)")
 
 
 def remove_earlier_outputs(out_dir):
@@ -403,15 +427,17 @@ def remove_earlier_outputs(out_dir):
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
-            out=sys.stdout, err=sys.stderr, explain=None, lang="es"):
+            out=sys.stdout, err=sys.stderr, explain=None, lang="es", project=None,
+            case=None, tool_options=None):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
     directories hold); `explain(run_dir, why)`, when given, is the line of a
     failed run as its runner tells it (the host it ran on); `edges` is the
     boundary the runs were given (zapata --boundary); `report` adds
-    out_dir/informe.pdf in the language `lang` (es or en; the summary on
-    standard output is in English, as the tools' messages). Returns the exit
+    out_dir/informe.pdf in the language `lang` (es or en, the summary on
+    standard output too), with `project` and `case` in its title block;
+    sweep.json beside sweep.csv holds the same answer. Returns the exit
     status of the sweep."""
     foreign = foreign_runs(runs)
     if foreign:
@@ -442,16 +468,22 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     write_csv(csv_path, rows, params, input_name, varying + tuple(varied), edges,
               varied)
     print(csv_path, file=out)
+    summaries = [(f"{c.title}: {line}" if c.title else line)
+                 for c in cases(runs, rows, failed) if c.rows
+                 for line in summary_lines(c.rows, operating_fr, edges)]
+    print(write_json(csv_path, runs, rows, failed, params, input_name, edges, varied,
+                     summaries, project, case, tool_options), file=out)
     status_code = 1 if failed else 0
     plt = None
     for line in warning_lines(runs):
         print(line, file=out)
+    title_case = case
     for case in cases(runs, rows, failed):
         if not case.rows:
             continue
-        for line in summary_lines(case.rows, operating_fr, edges):
-            print(f"{case.title}: {line}" if case.title else line, file=out)
         summary = summary_lines(case.rows, operating_fr, edges, lang)
+        for line in summary:
+            print(f"{case.title}: {line}" if case.title else line, file=out)
         if len(case.rows) < 2 and varied:
             continue  # one frequency: no curve to draw
         if plt is None:
@@ -473,7 +505,8 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             import zapata_report as zp
             pdf_path = os.path.join(out_dir, case.name(zp.REPORT_NAME))
             zp.sweep_report(plt, pdf_path, case.runs, case.rows, case_failed,
-                            summary, fig, input_name, rotating, edges, lang)
+                            summary, fig, input_name, rotating, edges, lang, project,
+                            " ".join(x for x in (title_case, case.title) if x) or None)
             print(pdf_path, file=out)
         plt.close(fig)
     if failed:

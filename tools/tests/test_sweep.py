@@ -6,6 +6,7 @@ import csv
 import decimal
 import importlib.machinery
 import importlib.util
+import json
 import math
 import os
 import shutil
@@ -235,7 +236,7 @@ class StandInSweepTest(unittest.TestCase):
 
     def test_table_its_units_comments_and_summary(self):
         done = run_damped_sweep(self.input, "--fr", "5,10", "--out", self.out,
-                         "--zapata", self.fake, "--operating", "7.5")
+                         "--zapata", self.fake, "--operating", "7.5", "--lang", "en")
         self.assertEqual(done.returncode, 0, done.stderr)
         comments, rows = read_table(os.path.join(self.out, "sweep.csv"))
         self.assertIn("# B = 2 m", comments)
@@ -270,6 +271,24 @@ class StandInSweepTest(unittest.TestCase):
         self.assertNotIn("fr = 10 Hz not steady", summary)
         self.assertIn("operating frequency 7.5 Hz (interpolated between 5 and "
                       "10 Hz): uz = 0.01 mm", summary)
+        # The JSON beside the table holds its rows, keyed by name and unit.
+        with open(os.path.join(self.out, "sweep.json"), encoding="utf-8") as f:
+            answer = json.load(f)
+        self.assertEqual(len(answer["rows"]), 2)
+        for csv_row, json_row in zip(rows, answer["rows"]):
+            self.assertEqual(json_row["steady"], csv_row["steady[0/1]"] == "1")
+            for header, key in (("fr[Hz]", "fr_Hz"), ("uz_amp[mm]", "uz_amp_mm"),
+                                ("vz_amp[mm/s]", "vz_amp_mm_per_s"),
+                                ("K_re[N/m per m]", "K_re_N_per_m_per_m"),
+                                ("c[N s/m per m]", "c_N_s_per_m_per_m"),
+                                ("Vz_halves[%]", "Vz_halves_percent")):
+                self.assertEqual(json_row[key], float(csv_row[header]), key)
+            self.assertEqual(json_row["zone"], csv_row["zone"])
+        self.assertEqual(answer["parameters"]["E_1_N_per_m2"], 5.0e7)
+        self.assertEqual(answer["options"]["tool"]["operating_Hz"], 7.5)
+        self.assertEqual(answer["options"]["program"], ["--boundary=damping"])
+        self.assertIn("fr = 5 Hz not steady: the window holds 2.0 periods, fewer than 4",
+                      answer["summary"])
 
     def test_non_finite_run_is_a_failure(self):
         lines = standin_history(10.0)
