@@ -13,6 +13,7 @@ numbered and captioned, and closes with the parameters, the grid, the
 options and every warning, as tables. Every word is in the language asked.
 """
 
+import dataclasses
 import datetime
 import os
 
@@ -395,7 +396,7 @@ def block_rows(rigid, lang):
     return rows
 
 
-RESULT_WIDTHS = [0.46, 0.16, 0.12, 0.26]
+RESULT_WIDTHS = [0.44, 0.13, 0.12, 0.31]
 
 
 def results_table(doc, rows, lang):
@@ -508,4 +509,67 @@ def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None
     grid_table(doc, params, edges, None, lang)
     options_table(doc, runs[0].options if runs else (), lang, tool_options)
     warnings_table(doc, t("sweep_warnings", lang), sweep_warnings(runs), lang)
+    doc.write(path)
+
+
+@dataclasses.dataclass
+class DesignContent:
+    """What the design check's report shows, every text in its language."""
+    title: str
+    title_rows: list
+    verdict: str
+    failures: list
+    criterion_head: str
+    criterion: list
+    results: list  # (quantity, value, unit, note)
+    warning: str  # the block's weight against the dead load, or None
+    figure: object  # the matplotlib figure
+    caption: str
+    impedance_head: str
+    impedance: tuple  # (header, rows)
+    notes: list
+    params: dict
+    varying: tuple
+    edges: za.Edges
+    options: tuple
+    tool_options: list
+    failed: list  # (label, why)
+    failed_head: str
+    warnings: list
+    lang: str
+
+
+def design_report(plt, path, c):
+    """informe-diseno.pdf: the verdict and the criterion it is judged
+    against, the results, the figure, then the curves' numbers, the case,
+    the options and the warnings."""
+    lang = c.lang
+    doc = zdoc.Document(c.title, words(lang), footer=f"{c.title} - zapata {zv.version()}",
+                        creator="zapata-design")
+    doc.title_block(c.title_rows)
+    doc.paragraph(c.verdict, "title")
+    for line in c.failures:
+        doc.paragraph("- " + line, "strong")
+    doc.heading(c.criterion_head)
+    for line in c.criterion:
+        doc.paragraph(line)
+    if c.warning:
+        doc.paragraph(("AVISO: " if lang == "es" else "WARNING: ") + c.warning, "strong")
+    doc.heading(t("answer", lang))
+    results_table(doc, c.results, lang)
+    for line in c.notes:
+        doc.paragraph(line, "note")
+    extra = figure_caption(c.figure, lang)
+    doc.figure(c.figure, c.caption + (" " + extra if extra else ""))
+    doc.heading(c.impedance_head)
+    header, rows = c.impedance
+    doc.table(header, rows, align_right=(0, 1, 2, 3, 4))
+    parameter_table(doc, c.params, lang, c.varying)
+    grid_table(doc, c.params, c.edges, None, lang)
+    options_table(doc, c.options, lang, c.tool_options)
+    if c.failed:
+        doc.heading(c.failed_head)
+        doc.table(None, c.failed, widths=[0.25, 0.75])
+    warnings = list(c.warnings) + ([c.warning] if c.warning else [])
+    warnings_table(doc, t("sweep_warnings", lang), warnings, lang)
     doc.write(path)
