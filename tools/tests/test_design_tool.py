@@ -221,7 +221,7 @@ class StandInDesignTest(unittest.TestCase):
         self.assertEqual(answer["verdict"]["criterion"]["machine_class"], "general")
         self.assertAlmostEqual(answer["verdict"]["criterion"]["velocity_limit_mm_per_s"],
                                2.032)
-        self.assertEqual(answer["results"]["resonance_Hz"], 15.0)
+        self.assertAlmostEqual(answer["results"]["resonance_Hz"], 15.0, places=6)
         self.assertEqual(answer["options"]["tool"]["mass_kg_per_m"], MASS)
 
     def test_a_run_of_another_mass_is_refused(self):
