@@ -449,7 +449,7 @@ def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING
 # The sweep's table: header, unit, value of a row.
 TABLE_COLUMNS = (
     (("fr", "fr"), "Hz", lambda r, lang: r.fr_text),
-    (("estacionaria", "steady"), "", lambda r, lang: t("yes" if r.response.steady else "no",
+    (("estac.", "steady"), "", lambda r, lang: t("yes" if r.response.steady else "no",
                                                          lang)),
     (("uz", "uz"), "mm", lambda r, lang: f"{r.uz_mm:.4g}"),
     (("fase", "phase"), "\u00b0",
@@ -461,7 +461,7 @@ TABLE_COLUMNS = (
     (("p\u00e9rdida", "loss"), "\u00b0", lambda r, lang: f"{r.stiffness.loss_angle_deg:.1f}"),
     (("zona", "zone"), "", lambda r, lang: za.zone_name(r.zone, lang) or ""),
 )
-TABLE_WIDTHS = [0.07, 0.09, 0.09, 0.08, 0.09, 0.1, 0.11, 0.1, 0.08, 0.19]
+TABLE_WIDTHS = [0.06, 0.08, 0.08, 0.08, 0.08, 0.09, 0.12, 0.12, 0.08, 0.21]
 
 
 def sweep_table(doc, rows, lang):
