@@ -98,7 +98,7 @@ class HostListTest(unittest.TestCase):
         out = os.path.join(self.tmp.name, "out")
         done = test_sweep.run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"),
                                     "--fr", "5", "--hosts", path, "--out", out)
-        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
         self.assertIn("zapata-sweep: --hosts", done.stderr)
         self.assertFalse(os.path.exists(out))
@@ -118,7 +118,7 @@ class ListTest(unittest.TestCase):
             with self.subTest(args):
                 out = os.path.join(fixture.dir, "out")
                 done = test_sweep.run_sweep(fixture.input, "--out", out, *args)
-                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.returncode, 2)
                 self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
                 self.assertIn(message, done.stderr)
                 self.assertNotIn("Traceback", done.stderr)

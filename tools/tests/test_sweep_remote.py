@@ -153,7 +153,8 @@ class CommandLineTest(unittest.TestCase):
         ]
         for argv, message in cases:
             with self.subTest(argv):
-                with self.assertRaisesRegex(zrun.RunnerError, message):
+                # A command line refused: one line, exit status 2.
+                with self.assertRaisesRegex(sweep.UsageError, message):
                     sweep.main([SMALLEST, "--fr", "5", *argv])
 
 
