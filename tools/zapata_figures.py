@@ -478,6 +478,7 @@ ENGLISH = {
         "resonances of the model's box (--boundary=pml absorbs them).",
     "Bordes: capa absorbente": "Edges: absorbing layer",
     "en lugar de las bandas de amortiguamiento.": "in place of the damping bands.",
+    "celdas": "cells",
     "bandas de amortiguamiento": "damping bands",
     "capa absorbente": "absorbing layer",
     "valores sin sentido f\u00edsico": "values without physical meaning",
