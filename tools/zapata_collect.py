@@ -20,6 +20,7 @@ import sys
 import zapata_analysis as za
 import zapata_figures as zf
 import zapata_results as zr
+import zapata_warnings as zw
 
 RUN_INPUT = "input.txt"
 RUN_STDERR = "stderr.txt"
@@ -476,7 +477,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     status_code = 1 if failed else 0
     plt = None
     for line in warning_lines(runs):
-        print(line, file=out)
+        print(zw.in_spanish(line) if lang == "es" else line, file=out)
     title_case = case
     for case in cases(runs, rows, failed):
         if not case.rows:

@@ -23,6 +23,7 @@ import zapata_document as zdoc
 import zapata_figures as zf
 import zapata_results as zr
 import zapata_version as zv
+import zapata_warnings as zw
 
 REPORT_NAME = "informe.pdf"
 RUN_STDERR = "stderr.txt"
@@ -282,6 +283,8 @@ def run_warnings(run_dir, lang, most=40):
     except OSError:
         return None
     lines = [ln.rstrip() for ln in text.splitlines() if ln.strip()]
+    if lang == "es":
+        lines = [zw.in_spanish(ln) for ln in lines]
     if len(lines) > most:
         lines = lines[:most] + [t("and_more", lang, n=len(lines) - most, path=path)]
     return lines
@@ -471,10 +474,11 @@ def sweep_table(doc, rows, lang):
               widths=TABLE_WIDTHS, align_right=tuple(range(len(TABLE_COLUMNS) - 1)))
 
 
-def sweep_warnings(runs):
+def sweep_warnings(runs, lang):
     import zapata_collect as zc
 
-    return zc.warning_lines(runs)
+    lines = zc.warning_lines(runs)
+    return [zw.in_spanish(ln) for ln in lines] if lang == "es" else lines
 
 
 def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None,
@@ -508,7 +512,7 @@ def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None
     parameter_table(doc, params, lang, varying)
     grid_table(doc, params, edges, None, lang)
     options_table(doc, runs[0].options if runs else (), lang, tool_options)
-    warnings_table(doc, t("sweep_warnings", lang), sweep_warnings(runs), lang)
+    warnings_table(doc, t("sweep_warnings", lang), sweep_warnings(runs, lang), lang)
     doc.write(path)
 
 
@@ -570,6 +574,7 @@ def design_report(plt, path, c):
     if c.failed:
         doc.heading(c.failed_head)
         doc.table(None, c.failed, widths=[0.25, 0.75])
-    warnings = list(c.warnings) + ([c.warning] if c.warning else [])
+    warnings = [zw.in_spanish(ln) if lang == "es" else ln for ln in c.warnings]
+    warnings += [c.warning] if c.warning else []
     warnings_table(doc, t("sweep_warnings", lang), warnings, lang)
     doc.write(path)

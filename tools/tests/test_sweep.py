@@ -385,7 +385,12 @@ class RealSweepTest(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stderr)
             _, rows = read_table(os.path.join(out, "sweep.csv"))
             self.assertEqual([r["fr[Hz]"] for r in rows], ["5", "10", "20", "40"])
-            self.assertIn("operating frequency 10 Hz: uz = ", done.stdout)
+            # The summary in the language asked, Spanish by default, the
+            # program's warnings too.
+            self.assertIn("frecuencia de operaci\u00f3n 10 Hz: uz = ", done.stdout)
+            self.assertIn("zapata: aviso: bordes: las bandas de amortiguamiento dejan",
+                          done.stdout)
+            self.assertNotIn("zapata: warning:", done.stdout)
             for row in rows:
                 fr = float(row["fr[Hz]"])
                 history = zr.read_history(
