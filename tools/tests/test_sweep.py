@@ -40,7 +40,8 @@ ANSWERS = [b"2", b"1.5", b"0.5", b"0.5", b"1800", b"5e7", b"0.3", b"2000",
 
 def run_sweep(*args, env=None):
     return subprocess.run([sys.executable, TOOL, *args], capture_output=True,
-                          text=True, encoding="latin-1", env=env, timeout=600)
+                          text=True, encoding="utf-8", errors="replace", env=env,
+                          timeout=600)
 
 
 def run_damped_sweep(*args, env=None):
@@ -388,7 +389,7 @@ class RealSweepTest(unittest.TestCase):
             # The summary in the language asked, Spanish by default, the
             # program's warnings too.
             self.assertIn("frecuencia de operaci\u00f3n 10 Hz: uz = ", done.stdout)
-            self.assertIn("zapata: aviso: bordes: las bandas de amortiguamiento dejan",
+            self.assertIn("zapata: aviso: ancho cargado: la faja carga 2 nB = 2 columnas",
                           done.stdout)
             self.assertNotIn("zapata: warning:", done.stdout)
             for row in rows:
