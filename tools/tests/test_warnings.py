@@ -8,7 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-import zapata_warnings as zw  # noqa: E402
+from zapata import program_warnings as zw  # noqa: E402
 
 W = "zapata: warning: "
 # English words that no Spanish line keeps.

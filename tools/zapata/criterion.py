@@ -17,7 +17,7 @@ anything rougher, does not pass.
 import dataclasses
 import math
 
-import zapata_analysis as za
+from . import analysis as za
 
 # The worst zone of the severity chart each class accepts; the chart's line
 # above that zone is the class's velocity limit. Precision machinery asks

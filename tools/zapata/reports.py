@@ -17,17 +17,16 @@ import dataclasses
 import datetime
 import os
 
-import zapata_analysis as za
-import zapata_answers as zans
-import zapata_document as zdoc
-import zapata_figures as zf
-import zapata_results as zr
-import zapata_version as zv
-import zapata_warnings as zw
+from . import analysis as za
+from . import answers as zans
+from . import figures as zf
+from . import program_warnings as zw
+from . import results as zr
+from . import version as zv
 
 REPORT_NAME = "informe.pdf"
-RUN_STDERR = "stderr.txt"
-RUN_INPUT = "input.txt"
+RUN_STDERR = zr.RUN_STDERR
+RUN_INPUT = zr.RUN_INPUT
 
 # Every phrase of the reports in both languages.
 TEXT = {
@@ -197,8 +196,13 @@ def t(key, lang, **values):
     return phrase.format(**values) if values else phrase
 
 
-def words(lang):
-    return zdoc.WORDS["es" if lang == "es" else "en"]
+def new_document(title, lang, creator):
+    """A document of the report: reportlab is imported only when a report
+    is written, so that the tools that write none do not need it."""
+    from . import document as zdoc
+
+    return zdoc.Document(title, zdoc.WORDS["es" if lang == "es" else "en"],
+                         footer=f"{title} - zapata {zv.version()}", creator=creator)
 
 
 def title_rows(lang, project=None, case=None, input_name=None, results_dir=None):
@@ -420,9 +424,7 @@ def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING
     zapata_answers.run_results gives them (the same as its JSON)."""
     p = history.params
     results = results or zans.run_results(history, footing)
-    doc = zdoc.Document(t("run_title", lang), words(lang),
-                        footer=f"{t('run_title', lang)} - zapata {zv.version()}",
-                        creator="zapata-report")
+    doc = new_document(t("run_title", lang), lang, "zapata-report")
     doc.title_block(title_rows(lang, project, case or os.path.basename(
         os.path.abspath(run_dir)), input_name(run_dir), run_dir))
     caveat(doc, edges, lang)
@@ -475,9 +477,7 @@ def sweep_table(doc, rows, lang):
 
 
 def sweep_warnings(runs, lang):
-    import zapata_collect as zc
-
-    lines = zc.warning_lines(runs)
+    lines = zr.warning_lines(runs)
     return [zw.in_spanish(ln) for ln in lines] if lang == "es" else lines
 
 
@@ -488,9 +488,7 @@ def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None
     curves, then the case, the options and the runs' warnings."""
     params = rows[0].params
     varying = ("fr", "Qe") if rotating else ("fr",)
-    doc = zdoc.Document(t("sweep_title", lang), words(lang),
-                        footer=f"{t('sweep_title', lang)} - zapata {zv.version()}",
-                        creator="zapata-sweep")
+    doc = new_document(t("sweep_title", lang), lang, "zapata-sweep")
     head = t("sweep_head", lang, n=len(runs)) + (
         "; " + t("rotating", lang) if rotating else "")
     doc.title_block(title_rows(lang, project, case or head, input_name,
@@ -548,8 +546,7 @@ def design_report(plt, path, c):
     against, the results, the figure, then the curves' numbers, the case,
     the options and the warnings."""
     lang = c.lang
-    doc = zdoc.Document(c.title, words(lang), footer=f"{c.title} - zapata {zv.version()}",
-                        creator="zapata-design")
+    doc = new_document(c.title, lang, "zapata-design")
     doc.title_block(c.title_rows)
     doc.paragraph(c.verdict, "title")
     for line in c.failures:

@@ -21,11 +21,11 @@ import math
 import os
 import tempfile
 
-import zapata_analysis as za
-import zapata_design as zd
-import zapata_figures as zf
-import zapata_results as zr
-import zapata_version as zv
+from . import analysis as za
+from . import figures as zf
+from . import footing as zd
+from . import results as zr
+from . import version as zv
 
 # The JSON files' own version: a reader can tell a later layout.
 FORMAT = 1
