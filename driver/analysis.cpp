@@ -4,13 +4,13 @@
 #include "driver/diagnostics.h"
 #include "driver/dialogue.h"
 #include "driver/progress.h"
-#include "driver/reports.h"
 #include "driver/setup.h"
 #include "driver/terminal.h"
 #include "model/error.h"
 #include "model/fpenv.h"
 #include "model/run.h"
 #include "output/console.h"
+#include "output/reports.h"
 #include "output/resultfiles.h"
 #include "solver/postrun.h"
 #include "solver/timeloop.h"
@@ -140,11 +140,7 @@ constexpr int notFiniteStatus = 3;
 void runSteps(Run &run, TerminalProgress *terminal) {
   const int cpus = freeCpus();
   const int threads = solverThreads(run, cpus);
-  if (run.footing == Footing::Rigid) {
-    prepareFootingRecords(run);
-  }
-  ConsoleProgress observer(terminal, run.footing == Footing::Rigid ? &run : nullptr);
-  run.progress = &observer;
+  ConsoleProgress observer(terminal);
   {
     // Where a core is left over, the progress records go out from a thread of
     // their own, so that the sweeps do not wait for the console; on a machine
@@ -155,14 +151,8 @@ void runSteps(Run &run, TerminalProgress *terminal) {
     if (threads > 1 && threads < cpus) {
       console.emplace();
     }
-    try {
-      runTimeLoop(run, threads);
-    } catch (...) {
-      run.progress = nullptr;
-      throw;
-    }
+    runTimeLoop(run, threads, &observer);
   }
-  run.progress = nullptr;
   // The work after the steps writes a console record or two for every grid
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
@@ -182,14 +172,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
   try {
     // The fields of a fine grid run to gigabytes: the record lives on the heap.
     run = std::make_unique<Run>();
-    run->ntTotal = options.steps;
-    run->boundary = options.boundary;
-    run->pmlCells = options.pmlCells;
-    run->threads = options.threads;
-    run->settlement = options.settlement;
-    run->footing = options.footing;
-    run->mass = options.mass;
-    run->optionsGiven = options.given;
+    static_cast<Settings &>(*run) = settingsOf(options);
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
@@ -225,7 +208,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
       progress->clear();
     }
     writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
-    return 41;
+    return errorNoMemory;
   }
   return reportConsoleLoss(0);
 }

@@ -55,6 +55,9 @@ std::string helpText();
 // 4abc) is kept to be warned of, and zapata chooses the count itself.
 void readThreadsVariable(Options &options, const char *value);
 
+// The settings of a run as the options chose them.
+Settings settingsOf(const Options &options);
+
 // Warns on standard error of options given that the run will not use:
 // --pml-cells without --boundary=pml, and an OMP_NUM_THREADS that is no count.
 void warnAboutUnusedOptions(const Options &options);

@@ -19,10 +19,10 @@ import datetime
 import json
 import math
 import os
-import tempfile
 
 from . import analysis as za
 from . import figures as zf
+from . import files
 from . import footing as zd
 from . import results as zr
 from . import version as zv
@@ -201,24 +201,10 @@ def run_results(history, footing=None):
 
 
 def write_json(path, answer):
-    """The answer as JSON (UTF-8, keys in the order given), written under a
-    temporary name beside `path` and renamed over it whole."""
-    directory = os.path.dirname(os.path.abspath(path))
-    fd, temporary = tempfile.mkstemp(prefix=".", suffix=".json.tmp", dir=directory)
-    try:
-        with os.fdopen(fd, "w", encoding="utf-8") as f:
-            json.dump(answer, f, ensure_ascii=False, indent=1, allow_nan=False)
-            f.write("\n")
-        mask = os.umask(0o022)
-        os.umask(mask)
-        os.chmod(temporary, 0o666 & ~mask)
-        os.replace(temporary, path)
-    except BaseException:
-        try:
-            os.remove(temporary)
-        except OSError:
-            pass
-        raise
+    """The answer as JSON (UTF-8, keys in the order given), written beside
+    `path` and renamed over it whole (zapata.files)."""
+    files.write_text(path, json.dumps(answer, ensure_ascii=False, indent=1,
+                                      allow_nan=False) + "\n")
     return path
 
 

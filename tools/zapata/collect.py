@@ -11,15 +11,16 @@ holds a non-finite value is a failure, named on one line of stderr, and
 left out of the table and the figure; the exit status is then 1.
 """
 
+import csv
 import dataclasses
 import decimal
 import os
-import re
 import sys
 
 from . import analysis as za
 from . import answers as zans
 from . import figures as zf
+from . import files
 from . import program_warnings as zw
 from . import reports as zp
 from . import results as zr
@@ -132,12 +133,15 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
     """The table, with a first column for each answer in `varied` (the
     answers varied besides fr) holding the value each run was given."""
     headers, cells = csv_table(rows, varied)
-    with open(path, "w", newline="") as f:
-        for line in csv_comments(params, input_name, varying, edges):
+    # The input's name as the user gave it may hold a line end or a comma:
+    # escaped in its comment line, quoted where it is a field.
+    name = files.one_line(input_name) if input_name else input_name
+    with files.replaced(path, "w", newline="") as f:
+        for line in csv_comments(params, name, varying, edges):
             f.write(line + "\n")
-        f.write(",".join(headers) + "\n")
-        for row in cells:
-            f.write(",".join(row) + "\n")
+        table = csv.writer(f, lineterminator="\n")
+        table.writerow(headers)
+        table.writerows(cells)
 
 
 def csv_table(rows, varied=()):
@@ -150,10 +154,10 @@ def csv_table(rows, varied=()):
     return headers, cells
 
 
-def write_json(csv_path, runs, rows, failed, params, input_name, edges, varied,
+def write_json(path, runs, rows, failed, params, input_name, edges, varied,
                summary, project=None, case=None, tool_options=None):
-    """sweep.json beside sweep.csv: the table's rows keyed by name and unit,
-    the failed runs, the summary, the case and the options."""
+    """sweep.json: the table's rows keyed by name and unit, the failed runs,
+    the summary, the case and the options."""
     answer = zans.envelope("zapata-sweep", input_name, project, case,
                            runs[0].options if runs else (), tool_options, params,
                            edges, zr.warning_lines(runs))
@@ -161,7 +165,7 @@ def write_json(csv_path, runs, rows, failed, params, input_name, edges, varied,
     answer["rows"] = zans.csv_rows(headers, cells)
     answer["failed"] = [{"run": run.label, "why": why} for run, why in failed]
     answer["summary"] = summary
-    return zans.write_json(zans.json_beside(csv_path), answer)
+    return zans.write_json(path, answer)
 
 
 def error_line(run_dir, code):
@@ -181,10 +185,12 @@ def foreign_runs(runs):
     for run in runs:
         path = os.path.join(run.run_dir, zr.RUN_INPUT)
         try:
-            with open(path, "rb") as f:
-                held = f.read()
+            held = files.read_bytes(path, follow=False)
         except FileNotFoundError:
             foreign.append((run, f"{path}: not prepared (no {zr.RUN_INPUT})"))
+            continue
+        except OSError as e:
+            foreign.append((run, f"{path}: {e.strerror}"))
             continue
         if held != run.input:
             foreign.append((run, f"{path} differs from the input given: the "
@@ -229,6 +235,9 @@ def read_run(run, code):
         # Collected from elsewhere, a run that failed has no history but
         # may have left its own error line.
         return None, zr.stderr_line(run.run_dir) or str(e)
+    why = zr.unusable_echo(history.params)
+    if why:
+        return None, f"{path}: {why}"
     stale = stale_history(run, history)
     if stale:
         return None, f"{path}: not the run of this sweep: {stale}"
@@ -367,28 +376,10 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
     return lines
 
 
-# The table, figures and reports a collect writes.
-EARLIER_OUTPUTS = re.compile(r"sweep.*\.(csv|png|json)|informe.*\.(pdf|json)")
-
-
-def remove_earlier_outputs(out_dir):
-    """Removes the table, figures and reports of an earlier collect, so that
-    none is left beside the new ones (a report not asked for again, the
-    figure of a case no longer swept)."""
-    try:
-        names = os.listdir(out_dir)
-    except OSError:
-        return
-    for name in names:
-        path = os.path.join(out_dir, name)
-        if EARLIER_OUTPUTS.fullmatch(name) and os.path.isfile(path):
-            os.remove(path)
-
-
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
-            out=sys.stdout, err=sys.stderr, explain=None, lang="es", project=None,
-            case=None, tool_options=None):
+            out=sys.stdout, err=sys.stderr, explain=None, lang="es", claim=None,
+            project=None, case=None, tool_options=None):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
@@ -408,7 +399,11 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
               file=err)
         return 1
 
-    remove_earlier_outputs(out_dir)
+    # `claim(path)` lists each output before it is written, refused where a
+    # file the tool did not write holds its name; the tables, figures and
+    # reports of an earlier collect went when the sweep's directory was
+    # opened (zapata.plan.open_out), so none is left beside the new ones.
+    claim = claim or (lambda path: None)
     rows, failed = [], []
     for run in runs:
         code = status.get(run.run_dir) if status is not None else 0
@@ -425,13 +420,16 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     varying = ("fr", "Qe") if rotating else ("fr",)
     params = rows[0].params if rows else None
     csv_path = os.path.join(out_dir, CSV_NAME)
+    claim(csv_path)
     write_csv(csv_path, rows, params, input_name, varying + tuple(varied), edges,
               varied)
     print(csv_path, file=out)
     summaries = [(f"{c.title}: {line}" if c.title else line)
                  for c in cases(runs, rows, failed) if c.rows
                  for line in summary_lines(c.rows, operating_fr, edges)]
-    print(write_json(csv_path, runs, rows, failed, params, input_name, edges, varied,
+    json_path = zans.json_beside(csv_path)
+    claim(json_path)
+    print(write_json(json_path, runs, rows, failed, params, input_name, edges, varied,
                      summaries, project, case, tool_options), file=out)
     status_code = 1 if failed else 0
     plt = None
@@ -459,10 +457,13 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
         png_path = os.path.join(out_dir, case.name(PNG_NAME))
         fig = zf.translate(zf.sweep_figure(plt, case.rows, operating_fr, case_failed,
                                            rotating, edges), lang)
-        fig.savefig(png_path, dpi=110)
+        claim(png_path)
+        with files.replaced(png_path) as f:
+            fig.savefig(f, format="png", dpi=110)
         print(png_path, file=out)
         if report:
             pdf_path = os.path.join(out_dir, case.name(zp.REPORT_NAME))
+            claim(pdf_path)
             zp.sweep_report(plt, pdf_path, case.runs, case.rows, case_failed,
                             summary, fig, input_name, rotating, edges, lang, project,
                             " ".join(x for x in (title_case, case.title) if x) or None)

@@ -16,7 +16,6 @@ markup reportlab reads (&, <, >) is escaped here.
 import dataclasses
 import io
 import os
-import tempfile
 from xml.sax.saxutils import escape
 
 from reportlab.lib import colors
@@ -105,12 +104,6 @@ class _NumberedCanvas:
         return Numbered
 
 
-def _umask():
-    mask = os.umask(0o022)
-    os.umask(mask)
-    return mask
-
-
 class Document:
     """A report being laid out: its flowables in order, written by write()."""
 
@@ -195,24 +188,14 @@ class Document:
         return self.figures
 
     def write(self, path):
-        """The PDF, written under a temporary name beside `path` and renamed
-        over it whole: a reader never sees half a report, and a link in its
-        place is replaced, not written through."""
-        directory = os.path.dirname(os.path.abspath(path))
-        fd, temporary = tempfile.mkstemp(prefix=".", suffix=".pdf.tmp", dir=directory)
-        os.close(fd)
-        try:
-            doc = SimpleDocTemplate(temporary, pagesize=A4, leftMargin=MARGIN,
-                                    rightMargin=MARGIN, topMargin=MARGIN,
-                                    bottomMargin=MARGIN + 4 * mm, title=self.title,
-                                    author="zapata", creator=self.creator)
+        """The PDF, written beside `path` and renamed over it whole
+        (zapata.files.replaced): a reader never sees half a report, and a
+        name holding a link or a FIFO is refused, never written through."""
+        from . import files
+
+        with files.replaced(path) as f:
+            doc = SimpleDocTemplate(f, pagesize=A4, leftMargin=MARGIN, rightMargin=MARGIN,
+                                    topMargin=MARGIN, bottomMargin=MARGIN + 4 * mm,
+                                    title=self.title, author="zapata", creator=self.creator)
             doc.build(list(self.story),
                       canvasmaker=_NumberedCanvas.make(self.footer, self.words))
-            os.chmod(temporary, 0o666 & ~_umask())
-            os.replace(temporary, path)
-        except BaseException:
-            try:
-                os.remove(temporary)
-            except OSError:
-                pass
-            raise

@@ -20,6 +20,7 @@ import os
 from . import analysis as za
 from . import answers as zans
 from . import figures as zf
+from . import files
 from . import program_warnings as zw
 from . import results as zr
 from . import version as zv
@@ -282,8 +283,7 @@ def run_warnings(run_dir, lang, most=40):
     results; None when it was not."""
     path = os.path.join(run_dir, RUN_STDERR)
     try:
-        with open(path, "rb") as f:
-            text = f.read().decode("latin-1")
+        text = files.read_bytes(path).decode("latin-1")
     except OSError:
         return None
     lines = [ln.rstrip() for ln in text.splitlines() if ln.strip()]

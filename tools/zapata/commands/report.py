@@ -18,7 +18,8 @@ import sys
 
 from .. import analysis as za
 from .. import answers as zans
-from .. import cli as zcli
+from .. import arguments
+from .. import files
 from .. import figures as zf
 from .. import reports as zp
 from .. import results as zr
@@ -28,7 +29,7 @@ PROG = "zapata-report"
 
 
 def make_parser():
-    parser = zcli.Parser(prog=PROG, description=__doc__.split("\n")[0])
+    parser = arguments.Parser(prog=PROG, description=__doc__.split("\n")[0])
     zv.add_version(parser, PROG)
     parser.add_argument("run_dir", metavar="RUN_DIR",
                         help="directory of a finished run")
@@ -50,7 +51,7 @@ def make_parser():
 def main(argv):
     args = make_parser().parse_args(argv)
     if args.output is not None and not args.output.strip():
-        raise zcli.UsageError("-o: an empty file name")
+        raise arguments.ArgumentError("-o: an empty file name")
     footing = None
     if os.path.exists(os.path.join(args.run_dir, zr.FOOTING_FILE)):
         settlement, history, points, footing = za.read_rigid_run(args.run_dir)
@@ -85,13 +86,13 @@ def start(argv):
     """The tool run on the command line `argv`: its exit status, a line for a fault."""
     try:
         sys.exit(main(argv))
-    except zcli.UsageError as e:
-        sys.exit(zcli.refuse(PROG, e))
+    except arguments.ArgumentError as e:
+        arguments.refuse(PROG, e)
     except zr.ResultFileError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)
     except OSError as e:
-        print(f"{PROG}: {e.filename or ''}: {e.strerror}", file=sys.stderr)
+        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
         sys.exit(1)
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted", file=sys.stderr)
