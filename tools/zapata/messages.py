@@ -14,124 +14,172 @@ LANGUAGES = ("es", "en")
 
 # key: (Spanish, English); the fields in braces, formatted as str.format.
 MESSAGES = {
-    # --- the report of a run and of a sweep (reports) ---
-    "report.no_grid": (
-        "  (la malla no se deriva: un espaciamiento no es un n\u00famero finito)",
-        "  (no grid derived: a spacing is not a finite number)"),
-    "report.grid": (
-        "  nx = {nx} columnas, nz = {nz} filas; nB = {nB}, nD = {nD} (columna central)",
-        "  nx = {nx} columns, nz = {nz} rows; nB = {nB}, nD = {nD} (centre column)"),
-    "report.loaded_width": (
-        "  ancho cargado 2 nB dx = {width:.6g} m (B = {B:g} m): columnas {first} a {last}",
-        "  loaded width 2 nB dx = {width:.6g} m (B = {B:g} m): columns {first} to {last}"),
-    "report.row41": (
-        "  fila 41 del historial a la profundidad z = 40 dz = {depth:.6g} m",
-        "  row 41 of the history at depth z = 40 dz = {depth:.6g} m"),
-    "report.edges.damping": ("bandas de amortiguamiento", "damping bands"),
-    "report.edges.pml": ("capa absorbente C-PML (--boundary=pml)",
-                         "C-PML absorbing layer (--boundary=pml)"),
-    "report.edges": (
-        "  bordes: {what} de {left}, {right} y {bottom} celdas (izquierda, derecha, fondo)",
-        "  edges: {what} of {left}, {right} and {bottom} cells (left, right, bottom)"),
-    "report.steps": (
-        "  pasos: {steps} (t final = {t:g} s); muestras del historial: {samples} "
-        "(cada 20 pasos)",
-        "  steps: {steps} (final t = {t:g} s); history samples: {samples} "
-        "(every 20 steps)"),
-    "report.stderr_not_saved": (
-        "  (no se guard\u00f3: no hay {name} junto a los resultados)",
-        "  (not saved: no {name} beside the results)"),
-    "report.none": ("  ninguna", "  none"),
-    "report.more_lines": (
-        "  ... y {count} l\u00edneas m\u00e1s en {path}",
-        "  ... and {count} more lines in {path}"),
-    "report.maximum.Sz": (
-        "mayor tracci\u00f3n (esfuerzo vertical positivo SzN) de la mitad izquierda en "
-        "el \u00faltimo paso",
-        "largest tension (positive vertical stress SzN) of the left half at the last step"),
-    "report.maximum.V": (
-        "mayor velocidad vertical positiva (VzN, hacia abajo) de la mitad izquierda en "
-        "el \u00faltimo paso",
-        "largest positive (downward) vertical velocity VzN of the left half at the last "
-        "step"),
-    "report.maximum_none": ("  {what}: ninguna (ning\u00fan valor positivo)",
-                            "  {what}: none (no positive value)"),
-    "report.maximum": (
-        "  {what}: {value:.6g} {unit} en la columna {i}, fila {j}: x = {x:.6g} m, "
-        "z = {z:.6g} m",
-        "  {what}: {value:.6g} {unit} at column {i}, row {j}: x = {x:.6g} m, "
-        "z = {z:.6g} m"),
-    "report.no_steady_window": (
-        "  sin ventana estacionaria: no hay muestras despu\u00e9s del paso {step}",
-        "  no steady window: no samples after step {step}"),
+    # --- the reports (reports): their words, the answer's rows, the tables ---
+    "report.run_title": ("Informe de la corrida de zapata", "Report of the zapata run"),
+    "report.sweep_title": ("Informe del barrido de frecuencias de zapata",
+                    "Report of the zapata frequency sweep"),
+    "report.project": ("Proyecto", "Project"),
+    "report.case": ("Caso", "Case"),
+    "report.date": ("Fecha", "Date"),
+    "report.version": ("Versi\u00f3n del programa", "Program version"),
+    "report.input": ("Archivo de entrada", "Input file"),
+    "report.results_dir": ("Resultados en", "Results in"),
+    "report.not_given": ("(no indicado: --project)", "(not given: --project)"),
+    "report.not_recorded": ("(no registrado junto a los resultados)",
+                     "(not recorded beside the results)"),
+    "report.answer": ("Resultados", "Results"),
+    "report.quantity": ("Magnitud", "Quantity"),
+    "report.value": ("Valor", "Value"),
+    "report.unit": ("Unidad", "Unit"),
+    "report.note": ("Nota", "Note"),
+    "report.figures": ("Figuras", "Figures"),
+    "report.parameters": ("Par\u00e1metros del caso", "Parameters of the case"),
+    "report.parameters_note": ("Eco de los archivos de resultados, con las cifras que su precisi\u00f3n "
+                        "simple conserva.",
+                        "The echo of the result files, with the digits their single "
+                        "precision carries."),
+    "report.symbol": ("S\u00edmbolo", "Symbol"),
+    "report.meaning": ("Significado", "Meaning"),
+    "report.grid": ("Malla y n\u00fameros derivados", "Grid and derived numbers"),
+    "report.options": ("Opciones", "Options"),
+    "report.program_options": ("Opciones de la orden (registradas en los archivos)",
+                        "Command-line options (recorded in the files)"),
+    "report.none": ("ninguna", "none"),
+    "report.warnings": ("Advertencias", "Warnings"),
+    "report.no_stderr": ("no se guard\u00f3: no hay stderr.txt junto a los resultados",
+                  "not saved: no stderr.txt beside the results"),
+    "report.and_more": ("... y {n} l\u00edneas m\u00e1s en {path}", "... and {n} more lines in {path}"),
+    "report.settlement": ("Asentamiento total bajo el centro", "Total settlement under the centre"),
+    "report.settlement_note": ("negativo: hacia abajo; en t = {t:.4g} s", "negative: downward; at "
+                        "t = {t:.4g} s"),
+    "report.window": ("Ventana del ajuste a fr = {fr:g} Hz", "Window of the fit at fr = {fr:g} Hz"),
+    "report.window_value": ("pasos {a} a {b}: {state}", "steps {a} to {b}: {state}"),
+    "report.periods": ("periodos", "periods"),
     "report.steady": ("estacionaria", "steady"),
     "report.not_steady": ("NO estacionaria: {why}", "NOT steady: {why}"),
-    "report.fit": (
-        "  ajuste a fr = {fr:g} Hz entre los pasos {first} y {last} ({periods:.1f} "
-        "periodos): {state}",
-        "  fit at fr = {fr:g} Hz from step {first} to {last} ({periods:.1f} periods): "
-        "{state}"),
-    "report.displacement": (
-        "  desplazamiento bajo el centro: {uz:.4g} mm, fase {phase:.1f} grados respecto "
-        "a la fuerza",
-        "  displacement under the centre: {uz:.4g} mm, phase {phase:.1f} degrees from "
-        "the force"),
-    "report.velocity": (
-        "  velocidad bajo el centro: {vz:.4g} mm/s (zona de la carta de severidad: {zone})",
-        "  velocity under the centre: {vz:.4g} mm/s (zone of the severity chart: {zone})"),
-    "report.row41_bottom": (
-        "  esfuerzo de la fila 41: es la fila del fondo de la malla, ruido de redondeo, "
-        "no un resultado",
-        "  stress of row 41: the bottom row of the grid, rounding noise, not a result"),
-    "report.stress41": (
-        "  esfuerzo a z = 40 dz: {Sz:.4g} N/m2, fase {phase:.1f} grados",
-        "  stress at z = 40 dz: {Sz:.4g} N/m2, phase {phase:.1f} degrees"),
-    "report.stiffness": (
-        "  rigidez din\u00e1mica por metro de zapata: Re K = {k:.4g} N/m por m, "
-        "c = Im K / w = {c:.4g} N s/m por m, \u00e1ngulo de p\u00e9rdida {loss:.1f} grados",
-        "  dynamic stiffness per metre of footing: Re K = {k:.4g} N/m per m, "
-        "c = Im K / w = {c:.4g} N s/m per m, loss angle {loss:.1f} degrees"),
-    "report.results_in": ("Resultados en {path}", "Results in {path}"),
-    "report.parameters": ("Par\u00e1metros del caso (eco de los archivos de resultados)",
-                          "Parameters of the case (echo of the result files)"),
-    "report.options": ("  opciones de la orden: ", "  command-line options: "),
-    "report.no_options": ("ninguna", "none"),
-    "report.grid_head": ("Malla y n\u00fameros derivados", "Grid and derived numbers"),
-    "report.warnings_head": ("Advertencias del programa ({name})",
-                             "Warnings of the program ({name})"),
-    "report.key_results": ("Resultados clave", "Key results"),
-    "report.total_settlement": (
-        "  asentamiento total bajo el centro (archivos de resultados): {total:.4g} mm en "
-        "t = {t:g} s (negativo: hacia abajo); el desplazamiento de la figura del "
-        "historial es otra cosa, la integral de la velocidad de la superficie",
-        "  total settlement under the centre (result files): {total:.4g} mm at "
-        "t = {t:g} s (negative: downward); the displacement of the history figure is "
-        "another number, the integral of the surface velocity"),
-    "report.note": ("Nota: ", "Note: "),
-    "report.run_title": ("Informe de la corrida de zapata", "Report of the zapata run"),
-    "report.sweep_head": ("Barrido de {count} frecuencias", "Sweep of {count} frequencies"),
-    "report.sweep_of": (" de {name}", " of {name}"),
-    "report.sweep_rotating": ("; carga de m\u00e1quina rotatoria Qe (f / fr)^2",
-                              "; load of a rotating machine Qe (f / fr)^2"),
-    "report.sweep_parameters": ("Par\u00e1metros del caso (eco de la primera corrida)",
-                                "Parameters of the case (echo of the first run)"),
-    "report.sweep_each_own": ("(el de la primera corrida; cada una tiene el suyo)",
-                              "(the first run's; each has its own)"),
-    "report.sweep_warnings_head": ("Advertencias del programa ({name} de cada corrida)",
-                                   "Warnings of the program ({name} of each run)"),
-    "report.failed_head": ("Corridas fallidas (fuera de la tabla y de la figura)",
-                           "Failed runs (left out of the table and the figure)"),
+    "report.not_steady_plain": ("NO estacionaria", "NOT steady"),
+    "report.no_window": ("sin ventana: no hay muestras despu\u00e9s del paso 60000",
+                  "no window: no samples after step 60000"),
+    "report.uz": ("Amplitud del desplazamiento bajo el centro", "Displacement amplitude under the centre"),
+    "report.uz_phase": ("Fase del desplazamiento respecto a la fuerza",
+                 "Phase of the displacement from the force"),
+    "report.vz": ("Amplitud de la velocidad bajo el centro", "Velocity amplitude under the centre"),
+    "report.zone": ("Zona de la carta de severidad (maquinaria general)",
+             "Zone of the severity chart (general machinery)"),
+    "report.sz41": ("Amplitud del esfuerzo vertical a z = 40 dz = {z:g} m",
+             "Vertical stress amplitude at z = 40 dz = {z:g} m"),
+    "report.sz41_phase": ("Fase de ese esfuerzo respecto a la fuerza",
+                   "Phase of that stress from the force"),
+    "report.sz41_bottom": ("la fila 41 es la del fondo de la malla: ruido de redondeo, no un resultado",
+                    "row 41 is the bottom row of the grid: rounding noise, not a result"),
+    "report.K": ("Rigidez din\u00e1mica Re K por metro de zapata",
+          "Dynamic stiffness Re K per metre of footing"),
+    "report.c": ("Amortiguamiento c = Im K / w", "Damping c = Im K / w"),
+    "report.loss": ("\u00c1ngulo de p\u00e9rdida", "Loss angle"),
+    "report.max_sz": ("Mayor tracci\u00f3n SzN de la mitad izquierda (\u00faltimo paso)",
+               "Largest tension SzN of the left half (last step)"),
+    "report.max_v": ("Mayor velocidad VzN hacia abajo de la mitad izquierda (\u00faltimo paso)",
+              "Largest downward velocity VzN of the left half (last step)"),
+    "report.at": ("columna {i}, fila {j}: x = {x:.6g} m, z = {z:.6g} m",
+           "column {i}, row {j}: x = {x:.6g} m, z = {z:.6g} m"),
+    "report.no_positive": ("ninguna (ning\u00fan valor positivo)", "none (no positive value)"),
+    "report.block_head": ("Bloque r\u00edgido y suelo ({file})", "Rigid block and soil ({file})"),
+    "report.block_note": ("El bloque de masa M se mueve como u = F / (K - M w\u00b2): la impedancia "
+                   "del suelo es K = F / u + M w\u00b2, la del bloque F / u = K - M w\u00b2 "
+                   "(fuerza y desplazamiento positivos hacia abajo).",
+                   "The block of mass M moves as u = F / (K - M w\u00b2): the soil's "
+                   "impedance is K = F / u + M w\u00b2, the block's F / u = K - M w\u00b2 "
+                   "(force and displacement downward positive)."),
+    "report.mass": ("Masa del bloque M", "Mass of the block M"),
+    "report.block_width": ("Ancho del bloque W = 2 nB dx", "Width of the block W = 2 nB dx"),
+    "report.block_force": ("Amplitud de la fuerza aplicada F", "Amplitude of the applied force F"),
+    "report.block_u": ("Amplitud del desplazamiento del bloque", "Displacement amplitude of the block"),
+    "report.block_phase": ("Fase del bloque respecto a la fuerza", "Phase of the block from the force"),
+    "report.block_window": ("Ajuste del bloque", "Fit of the block"),
+    "report.soil_K": ("Impedancia del suelo: Re K", "The soil's impedance: Re K"),
+    "report.soil_c": ("Impedancia del suelo: c = Im K / w", "The soil's impedance: c = Im K / w"),
+    "report.soil_loss": ("Impedancia del suelo: \u00e1ngulo de p\u00e9rdida",
+                  "The soil's impedance: loss angle"),
+    "report.block_K": ("Bloque: Re (F / u) = Re K - M w\u00b2", "Block: Re (F / u) = Re K - M w\u00b2"),
+    "report.block_loss": ("Bloque: \u00e1ngulo de p\u00e9rdida de F / u",
+                   "Block: loss angle of F / u"),
+    "report.no_block_fit": ("sin periodo entero despu\u00e9s del paso 60000 para ajustar",
+                     "no whole period after step 60000 to fit"),
+    "report.fig_settlement": ("Asentamiento de cada columna al final de la corrida.",
+                       "Settlement of each column at the end of the run."),
+    "report.fig_history": ("Historia bajo el centro de la zapata: carga, velocidad, desplazamiento "
+                    "y esfuerzo de la fila 41.",
+                    "History under the centre of the footing: load, velocity, displacement "
+                    "and the stress of row 41."),
+    "report.fig_stress": ("Bulbo de esfuerzos verticales en % de la carga en superficie.",
+                   "Bulb of vertical stress in % of the surface load."),
+    "report.fig_sweep": ("Respuesta estacionaria contra frecuencia.",
+                  "Steady response against frequency."),
+    "report.nx": ("Columnas nx, filas nz", "Columns nx, rows nz"),
+    "report.nB": ("nB (mitad de las columnas cargadas), nD (columna central)",
+           "nB (half the loaded columns), nD (centre column)"),
+    "report.width": ("Ancho cargado 2 nB dx (B = {B:g} m): columnas {a} a {b}",
+              "Loaded width 2 nB dx (B = {B:g} m): columns {a} to {b}"),
+    "report.row41": ("Fila 41 del historial, a la profundidad 40 dz",
+              "Row 41 of the history, at the depth 40 dz"),
+    "report.edges": ("Bordes (izquierda, derecha, fondo)", "Edges (left, right, bottom)"),
+    "report.edges_damping": ("bandas de amortiguamiento de {l}, {r} y {b} celdas",
+                      "damping bands of {l}, {r} and {b} cells"),
+    "report.edges_pml": ("capa absorbente C-PML (--boundary=pml) de {l}, {r} y {b} celdas",
+                  "C-PML absorbing layer (--boundary=pml) of {l}, {r} and {b} cells"),
+    "report.steps": ("Pasos, muestras del historial (cada 20 pasos)",
+              "Steps, samples of the history (every 20 steps)"),
+    "report.no_grid": ("la malla no se deriva: un espaciamiento no es un n\u00famero finito",
+                "no grid: a spacing is not a finite number"),
+    "report.cells": ("celdas", "cells"),
+    "report.degrees": ("grados", "degrees"),
+    "report.N/m per m": ("N/m por m", "N/m per m"),
+    "report.N s/m per m": ("N s/m por m", "N s/m per m"),
+    "report.sweep_head": ("Barrido de {n} frecuencias", "Sweep of {n} frequencies"),
+    "report.rotating": ("carga de m\u00e1quina rotatoria Qe (f / fr)\u00b2",
+                 "load of a rotating machine Qe (f / fr)\u00b2"),
     "report.summary": ("Resumen", "Summary"),
-    "report.sweep_title": ("Informe del barrido de frecuencias de zapata",
-                           "Report of the zapata frequency sweep"),
-    "report.table_title": ("Tabla del barrido (sweep.csv)", "Table of the sweep (sweep.csv)"),
-    # The table's headers and words.
-    "table.steady": ("est.", "st."),
+    "report.failed": ("Corridas fallidas (fuera de la tabla y de la figura)",
+               "Failed runs (left out of the table and the figure)"),
+    "report.table": ("Tabla del barrido (sweep.csv)", "Table of the sweep (sweep.csv)"),
+    "report.varies": ("(el de la primera corrida; cada una tiene el suyo)",
+               "(the first run's; each has its own)"),
+    "report.sweep_warnings": ("Advertencias del programa (stderr.txt de cada corrida)",
+                       "Warnings of the program (stderr.txt of each run)"),
+    "report.run_warnings": ("Advertencias del programa (stderr.txt)",
+                     "Warnings of the program (stderr.txt)"),
+    "report.yes": ("s\u00ed", "yes"),
+    "report.no": ("no", "no"),
+    # --- the sweep's table: its headers ---
+    "table.fr": ("fr", "fr"),
+    "table.steady": ("estac.", "steady"),
+    "table.uz": ("uz", "uz"),
     "table.phase": ("fase", "phase"),
-    "table.loss": ("p\u00e9rd.", "loss"),
+    "table.vz": ("vz", "vz"),
+    "table.Sz41": ("Sz41", "Sz41"),
+    "table.ReK": ("Re K", "Re K"),
+    "table.c": ("c", "c"),
+    "table.loss": ("p\u00e9rdida", "loss"),
     "table.zone": ("zona", "zone"),
-    "table.yes": ("s\u00ed", "yes"),
-    "table.no": ("no", "no"),
+    # --- what each parameter of the echo is ---
+    "parameter.B": ("ancho de la faja de carga", "width of the loaded strip"),
+    "parameter.Lx": ("ancho del dominio de suelo, 10 B", "width of the soil domain, 10 B"),
+    "parameter.Lz": ("profundidad del dominio, 7 B", "depth of the domain, 7 B"),
+    "parameter.H_1": ("espesor del estrato 1", "thickness of stratum 1"),
+    "parameter.dx": ("espaciamiento horizontal de la malla", "horizontal grid spacing"),
+    "parameter.dz": ("espaciamiento vertical de la malla", "vertical grid spacing"),
+    "parameter.dt": ("paso de tiempo", "time step"),
+    "parameter.ro_1": ("densidad del estrato 1", "density of stratum 1"),
+    "parameter.E_1": ("m\u00f3dulo de elasticidad del estrato 1", "elastic modulus of stratum 1"),
+    "parameter.v_1": ("coeficiente de Poisson del estrato 1", "Poisson's ratio of stratum 1"),
+    "parameter.ro_2": ("densidad del estrato 2", "density of stratum 2"),
+    "parameter.E_2": ("m\u00f3dulo de elasticidad del estrato 2", "elastic modulus of stratum 2"),
+    "parameter.v_2": ("coeficiente de Poisson del estrato 2", "Poisson's ratio of stratum 2"),
+    "parameter.Qe": ("amplitud de la carga oscilante (esfuerzo)", "amplitude of the oscillating load "
+           "(a stress)"),
+    "parameter.fr": ("frecuencia de la carga", "frequency of the load"),
+    "parameter.Q0": ("carga muerta: peso de la m\u00e1quina y la cimentaci\u00f3n (esfuerzo)",
+           "dead load: weight of the machine and the foundation (a stress)"),
 }
 
 

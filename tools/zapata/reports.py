@@ -21,6 +21,7 @@ from . import analysis as za
 from . import answers as zans
 from . import figures as zf
 from . import files
+from . import messages as msg
 from . import program_warnings as zw
 from . import results as zr
 from . import version as zv
@@ -29,172 +30,14 @@ REPORT_NAME = "informe.pdf"
 RUN_STDERR = zr.RUN_STDERR
 RUN_INPUT = zr.RUN_INPUT
 
-# Every phrase of the reports in both languages.
-TEXT = {
-    "run_title": ("Informe de la corrida de zapata", "Report of the zapata run"),
-    "sweep_title": ("Informe del barrido de frecuencias de zapata",
-                    "Report of the zapata frequency sweep"),
-    "project": ("Proyecto", "Project"),
-    "case": ("Caso", "Case"),
-    "date": ("Fecha", "Date"),
-    "version": ("Versi\u00f3n del programa", "Program version"),
-    "input": ("Archivo de entrada", "Input file"),
-    "results_dir": ("Resultados en", "Results in"),
-    "not_given": ("(no indicado: --project)", "(not given: --project)"),
-    "not_recorded": ("(no registrado junto a los resultados)",
-                     "(not recorded beside the results)"),
-    "answer": ("Resultados", "Results"),
-    "quantity": ("Magnitud", "Quantity"),
-    "value": ("Valor", "Value"),
-    "unit": ("Unidad", "Unit"),
-    "note": ("Nota", "Note"),
-    "figures": ("Figuras", "Figures"),
-    "parameters": ("Par\u00e1metros del caso", "Parameters of the case"),
-    "parameters_note": ("Eco de los archivos de resultados, con las cifras que su precisi\u00f3n "
-                        "simple conserva.",
-                        "The echo of the result files, with the digits their single "
-                        "precision carries."),
-    "symbol": ("S\u00edmbolo", "Symbol"),
-    "meaning": ("Significado", "Meaning"),
-    "grid": ("Malla y n\u00fameros derivados", "Grid and derived numbers"),
-    "options": ("Opciones", "Options"),
-    "program_options": ("Opciones de la orden (registradas en los archivos)",
-                        "Command-line options (recorded in the files)"),
-    "none": ("ninguna", "none"),
-    "warnings": ("Advertencias", "Warnings"),
-    "no_stderr": (f"no se guard\u00f3: no hay {RUN_STDERR} junto a los resultados",
-                  f"not saved: no {RUN_STDERR} beside the results"),
-    "and_more": ("... y {n} l\u00edneas m\u00e1s en {path}", "... and {n} more lines in {path}"),
-    "settlement": ("Asentamiento total bajo el centro", "Total settlement under the centre"),
-    "settlement_note": ("negativo: hacia abajo; en t = {t:.4g} s", "negative: downward; at "
-                        "t = {t:.4g} s"),
-    "window": ("Ventana del ajuste a fr = {fr:g} Hz", "Window of the fit at fr = {fr:g} Hz"),
-    "window_value": ("pasos {a} a {b}: {state}", "steps {a} to {b}: {state}"),
-    "periods": ("periodos", "periods"),
-    "steady": ("estacionaria", "steady"),
-    "not_steady": ("NO estacionaria: {why}", "NOT steady: {why}"),
-    "not_steady_plain": ("NO estacionaria", "NOT steady"),
-    "no_window": (f"sin ventana: no hay muestras despu\u00e9s del paso {zr.STEADY_AFTER_STEP}",
-                  f"no window: no samples after step {zr.STEADY_AFTER_STEP}"),
-    "uz": ("Amplitud del desplazamiento bajo el centro", "Displacement amplitude under the centre"),
-    "uz_phase": ("Fase del desplazamiento respecto a la fuerza",
-                 "Phase of the displacement from the force"),
-    "vz": ("Amplitud de la velocidad bajo el centro", "Velocity amplitude under the centre"),
-    "zone": ("Zona de la carta de severidad (maquinaria general)",
-             "Zone of the severity chart (general machinery)"),
-    "sz41": ("Amplitud del esfuerzo vertical a z = 40 dz = {z:g} m",
-             "Vertical stress amplitude at z = 40 dz = {z:g} m"),
-    "sz41_phase": ("Fase de ese esfuerzo respecto a la fuerza",
-                   "Phase of that stress from the force"),
-    "sz41_bottom": ("la fila 41 es la del fondo de la malla: ruido de redondeo, no un resultado",
-                    "row 41 is the bottom row of the grid: rounding noise, not a result"),
-    "K": ("Rigidez din\u00e1mica Re K por metro de zapata",
-          "Dynamic stiffness Re K per metre of footing"),
-    "c": ("Amortiguamiento c = Im K / w", "Damping c = Im K / w"),
-    "loss": ("\u00c1ngulo de p\u00e9rdida", "Loss angle"),
-    "max_sz": ("Mayor tracci\u00f3n SzN de la mitad izquierda (\u00faltimo paso)",
-               "Largest tension SzN of the left half (last step)"),
-    "max_v": ("Mayor velocidad VzN hacia abajo de la mitad izquierda (\u00faltimo paso)",
-              "Largest downward velocity VzN of the left half (last step)"),
-    "at": ("columna {i}, fila {j}: x = {x:.6g} m, z = {z:.6g} m",
-           "column {i}, row {j}: x = {x:.6g} m, z = {z:.6g} m"),
-    "no_positive": ("ninguna (ning\u00fan valor positivo)", "none (no positive value)"),
-    "block_head": ("Bloque r\u00edgido y suelo ({file})", "Rigid block and soil ({file})"),
-    "block_note": ("El bloque de masa M se mueve como u = F / (K - M w\u00b2): la impedancia "
-                   "del suelo es K = F / u + M w\u00b2, la del bloque F / u = K - M w\u00b2 "
-                   "(fuerza y desplazamiento positivos hacia abajo).",
-                   "The block of mass M moves as u = F / (K - M w\u00b2): the soil's "
-                   "impedance is K = F / u + M w\u00b2, the block's F / u = K - M w\u00b2 "
-                   "(force and displacement downward positive)."),
-    "mass": ("Masa del bloque M", "Mass of the block M"),
-    "block_width": ("Ancho del bloque W = 2 nB dx", "Width of the block W = 2 nB dx"),
-    "block_force": ("Amplitud de la fuerza aplicada F", "Amplitude of the applied force F"),
-    "block_u": ("Amplitud del desplazamiento del bloque", "Displacement amplitude of the block"),
-    "block_phase": ("Fase del bloque respecto a la fuerza", "Phase of the block from the force"),
-    "block_window": ("Ajuste del bloque", "Fit of the block"),
-    "soil_K": ("Impedancia del suelo: Re K", "The soil's impedance: Re K"),
-    "soil_c": ("Impedancia del suelo: c = Im K / w", "The soil's impedance: c = Im K / w"),
-    "soil_loss": ("Impedancia del suelo: \u00e1ngulo de p\u00e9rdida",
-                  "The soil's impedance: loss angle"),
-    "block_K": ("Bloque: Re (F / u) = Re K - M w\u00b2", "Block: Re (F / u) = Re K - M w\u00b2"),
-    "block_loss": ("Bloque: \u00e1ngulo de p\u00e9rdida de F / u",
-                   "Block: loss angle of F / u"),
-    "no_block_fit": ("sin periodo entero despu\u00e9s del paso 60000 para ajustar",
-                     "no whole period after step 60000 to fit"),
-    "fig_settlement": ("Asentamiento de cada columna al final de la corrida.",
-                       "Settlement of each column at the end of the run."),
-    "fig_history": ("Historia bajo el centro de la zapata: carga, velocidad, desplazamiento "
-                    "y esfuerzo de la fila 41.",
-                    "History under the centre of the footing: load, velocity, displacement "
-                    "and the stress of row 41."),
-    "fig_stress": ("Bulbo de esfuerzos verticales en % de la carga en superficie.",
-                   "Bulb of vertical stress in % of the surface load."),
-    "fig_sweep": ("Respuesta estacionaria contra frecuencia.",
-                  "Steady response against frequency."),
-    "nx": ("Columnas nx, filas nz", "Columns nx, rows nz"),
-    "nB": ("nB (mitad de las columnas cargadas), nD (columna central)",
-           "nB (half the loaded columns), nD (centre column)"),
-    "width": ("Ancho cargado 2 nB dx (B = {B:g} m): columnas {a} a {b}",
-              "Loaded width 2 nB dx (B = {B:g} m): columns {a} to {b}"),
-    "row41": ("Fila 41 del historial, a la profundidad 40 dz",
-              "Row 41 of the history, at the depth 40 dz"),
-    "edges": ("Bordes (izquierda, derecha, fondo)", "Edges (left, right, bottom)"),
-    "edges_damping": ("bandas de amortiguamiento de {l}, {r} y {b} celdas",
-                      "damping bands of {l}, {r} and {b} cells"),
-    "edges_pml": ("capa absorbente C-PML (--boundary=pml) de {l}, {r} y {b} celdas",
-                  "C-PML absorbing layer (--boundary=pml) of {l}, {r} and {b} cells"),
-    "steps": ("Pasos, muestras del historial (cada 20 pasos)",
-              "Steps, samples of the history (every 20 steps)"),
-    "no_grid": ("la malla no se deriva: un espaciamiento no es un n\u00famero finito",
-                "no grid: a spacing is not a finite number"),
-    "cells": ("celdas", "cells"),
-    "degrees": ("grados", "degrees"),
-    "N/m per m": ("N/m por m", "N/m per m"),
-    "N s/m per m": ("N s/m por m", "N s/m per m"),
-    "sweep_head": ("Barrido de {n} frecuencias", "Sweep of {n} frequencies"),
-    "rotating": ("carga de m\u00e1quina rotatoria Qe (f / fr)\u00b2",
-                 "load of a rotating machine Qe (f / fr)\u00b2"),
-    "summary": ("Resumen", "Summary"),
-    "failed": ("Corridas fallidas (fuera de la tabla y de la figura)",
-               "Failed runs (left out of the table and the figure)"),
-    "table": ("Tabla del barrido (sweep.csv)", "Table of the sweep (sweep.csv)"),
-    "varies": ("(el de la primera corrida; cada una tiene el suyo)",
-               "(the first run's; each has its own)"),
-    "sweep_warnings": (f"Advertencias del programa ({RUN_STDERR} de cada corrida)",
-                       f"Warnings of the program ({RUN_STDERR} of each run)"),
-    "run_warnings": (f"Advertencias del programa ({RUN_STDERR})",
-                     f"Warnings of the program ({RUN_STDERR})"),
-    "yes": ("s\u00ed", "yes"),
-    "no": ("no", "no"),
-}
-
-# The sixteen parameters of the echo: what each is.
-MEANING = {
-    "B": ("ancho de la faja de carga", "width of the loaded strip"),
-    "Lx": ("ancho del dominio de suelo, 10 B", "width of the soil domain, 10 B"),
-    "Lz": ("profundidad del dominio, 7 B", "depth of the domain, 7 B"),
-    "H_1": ("espesor del estrato 1", "thickness of stratum 1"),
-    "dx": ("espaciamiento horizontal de la malla", "horizontal grid spacing"),
-    "dz": ("espaciamiento vertical de la malla", "vertical grid spacing"),
-    "dt": ("paso de tiempo", "time step"),
-    "ro_1": ("densidad del estrato 1", "density of stratum 1"),
-    "E_1": ("m\u00f3dulo de elasticidad del estrato 1", "elastic modulus of stratum 1"),
-    "v_1": ("coeficiente de Poisson del estrato 1", "Poisson's ratio of stratum 1"),
-    "ro_2": ("densidad del estrato 2", "density of stratum 2"),
-    "E_2": ("m\u00f3dulo de elasticidad del estrato 2", "elastic modulus of stratum 2"),
-    "v_2": ("coeficiente de Poisson del estrato 2", "Poisson's ratio of stratum 2"),
-    "Qe": ("amplitud de la carga oscilante (esfuerzo)", "amplitude of the oscillating load "
-           "(a stress)"),
-    "fr": ("frecuencia de la carga", "frequency of the load"),
-    "Q0": ("carga muerta: peso de la m\u00e1quina y la cimentaci\u00f3n (esfuerzo)",
-           "dead load: weight of the machine and the foundation (a stress)"),
-}
-
-
 def t(key, lang, **values):
     """A phrase of the reports in the language asked, filled in."""
-    phrase = TEXT[key][0 if lang == "es" else 1]
-    return phrase.format(**values) if values else phrase
+    return msg.text("report." + key, lang, **values)
+
+
+def meaning(short, lang):
+    """What a parameter of the echo is, in the language asked."""
+    return msg.text("parameter." + short, lang)
 
 
 def new_document(title, lang, creator):
@@ -221,21 +64,16 @@ def title_rows(lang, project=None, case=None, input_name=None, results_dir=None)
     return rows
 
 
-def unit_text(unit, lang):
-    return t(unit, lang) if unit in TEXT else unit
-
-
 def parameter_table(doc, params, lang, varying=()):
     doc.heading(t("parameters", lang))
     doc.paragraph(t("parameters_note", lang), "note")
-    k = 0 if lang == "es" else 1
     rows = []
     for short, _ in zr.ECHO_LABELS:
-        meaning = MEANING[short][k]
+        what = meaning(short, lang)
         if short in varying:
-            meaning += " " + t("varies", lang)
+            what += " " + t("varies", lang)
         rows.append((short, za.single_text(params[short]), za.PARAM_UNITS[short] or "-",
-                     meaning))
+                     what))
     doc.table([t("symbol", lang), t("value", lang), t("unit", lang), t("meaning", lang)],
               rows, widths=[0.12, 0.18, 0.12, 0.58], align_right=(1,))
 
@@ -451,27 +289,25 @@ def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING
     doc.write(path)
 
 
-# The sweep's table: header, unit, value of a row.
+# The sweep's table: the header's key, the unit, the value of a row.
 TABLE_COLUMNS = (
-    (("fr", "fr"), "Hz", lambda r, lang: r.fr_text),
-    (("estac.", "steady"), "", lambda r, lang: t("yes" if r.response.steady else "no",
-                                                         lang)),
-    (("uz", "uz"), "mm", lambda r, lang: f"{r.uz_mm:.4g}"),
-    (("fase", "phase"), "\u00b0",
-     lambda r, lang: f"{za.phase_deg(r.response.uz, r.response.force):.1f}"),
-    (("vz", "vz"), "mm/s", lambda r, lang: f"{r.vz_mm_s:.4g}"),
-    (("Sz41", "Sz41"), "N/m\u00b2", lambda r, lang: f"{abs(r.response.Sz41):.4g}"),
-    (("Re K", "Re K"), "N/m/m", lambda r, lang: f"{r.stiffness.stiffness:.4g}"),
-    (("c", "c"), "N s/m/m", lambda r, lang: f"{r.stiffness.damping:.4g}"),
-    (("p\u00e9rdida", "loss"), "\u00b0", lambda r, lang: f"{r.stiffness.loss_angle_deg:.1f}"),
-    (("zona", "zone"), "", lambda r, lang: za.zone_name(r.zone, lang) or ""),
+    ("fr", "Hz", lambda r, lang: r.fr_text),
+    ("steady", "", lambda r, lang: t("yes" if r.response.steady else "no", lang)),
+    ("uz", "mm", lambda r, lang: f"{r.uz_mm:.4g}"),
+    ("phase", "\u00b0", lambda r, lang: f"{za.phase_deg(r.response.uz, r.response.force):.1f}"),
+    ("vz", "mm/s", lambda r, lang: f"{r.vz_mm_s:.4g}"),
+    ("Sz41", "N/m\u00b2", lambda r, lang: f"{abs(r.response.Sz41):.4g}"),
+    ("ReK", "N/m/m", lambda r, lang: f"{r.stiffness.stiffness:.4g}"),
+    ("c", "N s/m/m", lambda r, lang: f"{r.stiffness.damping:.4g}"),
+    ("loss", "\u00b0", lambda r, lang: f"{r.stiffness.loss_angle_deg:.1f}"),
+    ("zone", "", lambda r, lang: za.zone_name(r.zone, lang) or ""),
 )
 TABLE_WIDTHS = [0.06, 0.08, 0.08, 0.08, 0.08, 0.09, 0.12, 0.12, 0.08, 0.21]
 
 
 def sweep_table(doc, rows, lang):
-    k = 0 if lang == "es" else 1
-    header = [names[k] + (f" ({unit})" if unit else "") for names, unit, _ in TABLE_COLUMNS]
+    header = [msg.text("table." + key, lang) + (f" ({unit})" if unit else "")
+              for key, unit, _ in TABLE_COLUMNS]
     doc.table(header, [[value(r, lang) for _, _, value in TABLE_COLUMNS] for r in rows],
               widths=TABLE_WIDTHS, align_right=tuple(range(len(TABLE_COLUMNS) - 1)))
 
