@@ -161,6 +161,191 @@ MESSAGES = {
     "table.c": ("c", "c"),
     "table.loss": ("p\u00e9rdida", "loss"),
     "table.zone": ("zona", "zone"),
+    # --- the design check (commands.design): the verdict, its criterion, the numbers ---
+    "design.verdict_pass": ("VEREDICTO: CUMPLE", "VERDICT: PASSES"),
+    "design.verdict_fail": ("VEREDICTO: NO CUMPLE", "VERDICT: FAILS"),
+    "design.no_resonance": (
+        "ninguna resonancia entre {lo:g} y {hi:g} Hz: la separaci\u00f3n no se muestra "
+        "(ampl\u00ede --fr)",
+        "no resonance between {lo:g} and {hi:g} Hz: the separation is not shown (widen --fr)"),
+    "design.too_close": (
+        "la frecuencia de operaci\u00f3n est\u00e1 a {sep:.1f} % de la resonancia ({res:.3g} "
+        "Hz), menos del {asked:g} % pedido: faltan {short:.1f} puntos",
+        "the operating frequency is {sep:.1f} % from the resonance ({res:.3g} Hz), less than "
+        "the {asked:g} % asked: short by {short:.1f} points"),
+    "design.outside": (
+        "la frecuencia de operaci\u00f3n {f:g} Hz cae fuera de las barridas ({lo:g} a {hi:g} Hz)",
+        "the operating frequency {f:g} Hz lies outside the swept range {lo:g} to {hi:g} Hz"),
+    "design.class.precision": ("maquinaria de precisi\u00f3n", "precision machinery"),
+    "design.class.general": ("maquinaria general", "general machinery"),
+    "design.class.heavy": ("maquinaria pesada y robusta", "heavy, rugged machinery"),
+    "design.over_displacement": (
+        "amplitud de desplazamiento {value:.4g} mm, mayor que el l\u00edmite {limit:g} mm en "
+        "{over:.0f} %",
+        "displacement amplitude {value:.4g} mm exceeds the limit {limit:g} mm by {over:.0f} %"),
+    "design.over_velocity": (
+        "amplitud de velocidad {value:.4g} mm/s, mayor que el l\u00edmite {limit:g} mm/s en "
+        "{over:.0f} %",
+        "velocity amplitude {value:.4g} mm/s exceeds the limit {limit:g} mm/s by {over:.0f} %"),
+    "design.over_zone": (
+        "velocidad {value:.4g} mm/s en la zona \"{zone}\" de la carta de severidad: el "
+        "criterio de {machine} pide \"{accepted}\" o mejor, por debajo de {limit:.3g} mm/s "
+        "({over:.0f} % por encima)",
+        "velocity {value:.4g} mm/s in the zone \"{zone}\" of the severity chart: the "
+        "criterion of {machine} asks \"{accepted}\" or better, below {limit:.3g} mm/s "
+        "({over:.0f} % above)"),
+    "design.criterion_separation": (
+        "separaci\u00f3n de la resonancia de al menos {asked:g} % (--separation)",
+        "a separation from the resonance of at least {asked:g} % (--separation)"),
+    "design.criterion_class": (
+        "{machine} (--machine-class {name}): velocidad de pico en la operaci\u00f3n por debajo "
+        "del borde superior de \"{accepted}\" en la carta de severidad, {limit:.3g} mm/s "
+        "({inches:g} in/s)",
+        "{machine} (--machine-class {name}): peak velocity at the operating frequency below "
+        "the upper edge of \"{accepted}\" on the severity chart, {limit:.3g} mm/s "
+        "({inches:g} in/s)"),
+    "design.criterion_displacement": (
+        "amplitud de desplazamiento de a lo sumo {limit:g} mm (--max-displacement)",
+        "a displacement amplitude of at most {limit:g} mm (--max-displacement)"),
+    "design.criterion_velocity": (
+        "amplitud de velocidad de a lo sumo {limit:g} mm/s (--max-velocity)",
+        "a velocity amplitude of at most {limit:g} mm/s (--max-velocity)"),
+    "design.weight": (
+        "el peso del bloque M g = {weight:.4g} kN/m difiere de la carga muerta Q0 W = "
+        "{dead:.4g} kN/m de la entrada en {difference:.0f} % (m\u00e1s de {tolerance:g} %): "
+        "son la misma carga, el bloque y su m\u00e1quina; corrija --mass o Q0",
+        "the block's weight M g = {weight:.4g} kN/m differs from the input's dead load "
+        "Q0 W = {dead:.4g} kN/m by {difference:.0f} % (more than {tolerance:g} %): they are "
+        "the same load, the block and its machine; correct --mass or Q0"),
+    "design.static_caveat": (
+        "en deformaci\u00f3n plana la rigidez est\u00e1tica es una propiedad de la caja finita "
+        "del modelo: sobre un semiespacio k -> 0 (el asentamiento crece con el logaritmo de "
+        "la longitud de onda), y la de la caja depende de su tama\u00f1o y de sus bordes",
+        "in plane strain the static stiffness is a property of the model's finite box: on a "
+        "half-space k -> 0 (the settlement grows with the logarithm of the wavelength), and "
+        "the box's depends on its size and its edges"),
+    "design.static_none": ("rigidez est\u00e1tica: no medida (sin carga muerta Q0)",
+                           "static stiffness: not measured (no dead load Q0)"),
+    "design.static_spread": (
+        " ({lo:.4g} a {hi:.4g} entre las corridas: sigue asent\u00e1ndose)",
+        " ({lo:.4g} to {hi:.4g} over the runs: still settling)"),
+    "design.static": (
+        "rigidez est\u00e1tica de la caja del modelo, Q0 W / asentamiento medio de la "
+        "ventana: k = {k:.4g} N/m por m (corrida sin masa de {f:g} Hz){spread}",
+        "static stiffness of the model's box, Q0 W / mean settlement of the window: "
+        "k = {k:.4g} N/m per m (massless run at {f:g} Hz){spread}"),
+    "design.criterion": ("criterio:", "criterion:"),
+    "design.warning": ("aviso: ", "warning: "),
+    "design.note": ("nota: ", "note: "),
+    "design.force_rotating": (
+        "fuerza de una masa rotatoria, {force:.4g} N/m a {f:g} Hz, crece con (f / fr)^2",
+        "force of a rotating mass, {force:.4g} N/m at {f:g} Hz, growing as (f / fr)^2"),
+    "design.force_constant": ("fuerza constante {force:.4g} N/m (Qe por el ancho)",
+                              "constant force {force:.4g} N/m (Qe times the width)"),
+    "design.input": (
+        "entrada: {name}; bloque de M = {mass:g} kg/m, ancho 2 nB dx = {width:g} m; {force}",
+        "input: {name}; block of M = {mass:g} kg/m, width 2 nB dx = {width:g} m; {force}"),
+    "design.failed_count": (
+        "{count} corridas fallaron: sus frecuencias quedan fuera (ver el detalle)",
+        "{count} runs failed: their frequencies are left out (see the details)"),
+    "design.resonance": (
+        "resonancia del bloque sobre el suelo (ra\u00edz de Re K = M w^2): {f:.4g} Hz",
+        "resonance of the block on the soil (root of Re K = M w^2): {f:.4g} Hz"),
+    "design.above": ("por encima", "above"),
+    "design.below": ("por debajo", "below"),
+    "design.separation": (
+        "frecuencia de operaci\u00f3n {f:g} Hz: {sep:.1f} % {side} de la resonancia (se pide "
+        "{asked:g} %)",
+        "operating frequency {f:g} Hz: {sep:.1f} % {side} the resonance ({asked:g} % asked)"),
+    "design.coupled_crossing": (
+        "las corridas acopladas pasan por -90 grados a {f:.4g} Hz",
+        "the coupled runs pass through -90 degrees at {f:.4g} Hz"),
+    "design.peak": ("pico de |u| de K - M w^2: {u:.4g} mm a {f:.4g} Hz",
+                    "peak of |u| from K - M w^2: {u:.4g} mm at {f:.4g} Hz"),
+    "design.operating_model": (
+        "en la operaci\u00f3n, de K - M w^2: u = {u:.4g} mm, v = {v:.4g} mm/s; zona de la "
+        "carta de severidad: {zone}",
+        "at the operating frequency, from K - M w^2: u = {u:.4g} mm, v = {v:.4g} mm/s; zone "
+        "on the severity chart: {zone}"),
+    "design.operating_coupled": (
+        "de las corridas acopladas (interpoladas): u = {u:.4g} mm, v = {v:.4g} mm/s; zona: "
+        "{zone}",
+        "from the coupled runs (interpolated): u = {u:.4g} mm, v = {v:.4g} mm/s; zone: {zone}"),
+    "design.difference": (
+        "corridas acopladas contra F / (K - M w^2) en las frecuencias barridas: hasta "
+        "{amp:.2f} % en amplitud y {phase:.2f} grados en fase",
+        "coupled runs against F / (K - M w^2) at the swept frequencies: up to {amp:.2f} % in "
+        "amplitude and {phase:.2f} degrees in phase"),
+    "design.impedance_head": (
+        "impedancia del suelo por metro, K = k + i w c (corridas sin masa):",
+        "the soil's impedance per metre, K = k + i w c (massless runs):"),
+    "design.impedance_columns": (
+        "   fr (Hz)   k (N/m por m)  c (N s/m por m)  |u| acoplada (mm)  |u| K-Mw2 (mm)",
+        "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)"),
+    "design.not_steady": ("  no estacionaria", "  not steady"),
+    "design.failed_head": ("corridas fallidas (fuera del c\u00e1lculo):", "failed runs (left out):"),
+    "design.warnings_head": ("avisos de las corridas:", "warnings of the runs:"),
+    # the report's table of results and its headings
+    "design.row.resonance": ("Resonancia del bloque sobre el suelo (Re K = M w\u00b2)",
+                             "Resonance of the block on the soil (Re K = M w\u00b2)"),
+    "design.row.operating": ("Frecuencia de operaci\u00f3n", "Operating frequency"),
+    "design.row.separation": ("{sep:.1f} % {side} de la resonancia (se pide {asked:g} %)",
+                              "{sep:.1f} % {side} the resonance ({asked:g} % asked)"),
+    "design.row.no_resonance": ("ninguna resonancia en el intervalo barrido",
+                                "no resonance in the swept range"),
+    "design.row.u": ("Amplitud de desplazamiento en la operaci\u00f3n, F / (K - M w\u00b2)",
+                     "Displacement amplitude at the operating frequency, F / (K - M w\u00b2)"),
+    "design.row.v": ("Amplitud de velocidad en la operaci\u00f3n",
+                     "Velocity amplitude at the operating frequency"),
+    "design.row.u_coupled": ("Desplazamiento de las corridas acopladas (interpolado)",
+                             "Displacement of the coupled runs (interpolated)"),
+    "design.row.v_coupled": ("Velocidad de las corridas acopladas (interpolada)",
+                             "Velocity of the coupled runs (interpolated)"),
+    "design.row.crossing": ("Las corridas acopladas pasan por -90 grados a",
+                            "The coupled runs pass through -90 degrees at"),
+    "design.row.peak": ("Pico de |u| de K - M w\u00b2", "Peak of |u| from K - M w\u00b2"),
+    "design.row.peak_at": ("a {f:.4g} Hz", "at {f:.4g} Hz"),
+    "design.row.difference": ("Corridas acopladas contra F / (K - M w\u00b2): diferencia mayor",
+                              "Coupled runs against F / (K - M w\u00b2): largest difference"),
+    "design.row.difference_phase": ("{phase:.2f} grados en fase", "{phase:.2f} degrees in phase"),
+    "design.row.rotating": ("masa rotatoria: crece con (f / fr)\u00b2",
+                            "rotating mass: grows as (f / fr)\u00b2"),
+    "design.row.constant": ("constante (Qe por el ancho)", "constant (Qe times the width)"),
+    "design.row.mass": ("Masa del bloque M", "Mass of the block M"),
+    "design.row.width": ("Ancho del bloque 2 nB dx", "Width of the block 2 nB dx"),
+    "design.row.force": ("Fuerza de la m\u00e1quina a {f:g} Hz", "Force of the machine at {f:g} Hz"),
+    "design.row.weight": ("Peso del bloque M g", "Weight of the block M g"),
+    "design.row.dead_load": ("Carga muerta de la entrada Q0 W", "Dead load of the input Q0 W"),
+    "design.row.differ": ("difieren en m\u00e1s de 5 %", "they differ by more than 5 %"),
+    "design.table.k": ("k (N/m por m)", "k (N/m per m)"),
+    "design.table.c": ("c (N s/m por m)", "c (N s/m per m)"),
+    "design.table.u_coupled": ("|u| acoplada (mm)", "|u| coupled (mm)"),
+    "design.table.steady": ("estacionaria", "steady"),
+    "design.title": ("Comprobaci\u00f3n de dise\u00f1o de la cimentaci\u00f3n",
+                     "Design check of the foundation"),
+    "design.case": ("M = {mass:g} kg/m, operaci\u00f3n {f:g} Hz", "M = {mass:g} kg/m, operating {f:g} Hz"),
+    "design.criterion_head": ("Criterio del veredicto", "The verdict's criterion"),
+    "design.caption": (
+        "Impedancia del suelo (corridas sin masa), amplitud y fase del bloque contra "
+        "frecuencia, y la amplitud sobre la carta de severidad.",
+        "The soil's impedance (massless runs), the block's amplitude and phase against "
+        "frequency, and the amplitude on the severity chart."),
+    "design.impedance_table_head": (
+        "Impedancia del suelo por metro, K = k + i w c (corridas sin masa)",
+        "The soil's impedance per metre, K = k + i w c (massless runs)"),
+    "design.tool_options": ("Opciones de zapata-design", "Options of zapata-design"),
+    "design.failed_table_head": ("Corridas fallidas (fuera del c\u00e1lculo)", "Failed runs (left out)"),
+    "design.fig.k": ("k = Re K (N/m por m)", "k = Re K (N/m per m)"),
+    "design.fig.impedance": ("Impedancia del suelo por metro (corridas sin masa)",
+                             "The soil's impedance per metre (massless runs)"),
+    "design.fig.coupled": ("corridas acopladas", "coupled runs"),
+    "design.fig.frequency": ("frecuencia (Hz)", "frequency (Hz)"),
+    "design.fig.amplitude": ("Amplitud del bloque", "The block's amplitude"),
+    "design.fig.phase": ("fase respecto a la fuerza (grados)", "phase against the force (degrees)"),
+    "design.fig.phase_title": ("Fase del bloque (negativa: atrasada)",
+                               "The block's phase (negative: lagging)"),
+    "design.fig.resonance": ("resonancia {f:.3g} Hz", "resonance {f:.3g} Hz"),
+    "design.fig.operating": ("operaci\u00f3n {f:g} Hz", "operating {f:g} Hz"),
     # --- what each parameter of the echo is ---
     "parameter.B": ("ancho de la faja de carga", "width of the loaded strip"),
     "parameter.Lx": ("ancho del dominio de suelo, 10 B", "width of the soil domain, 10 B"),

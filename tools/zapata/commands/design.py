@@ -32,6 +32,7 @@ from .. import criterion as zcrit
 from .. import figures as zf
 from .. import files
 from .. import footing as zd
+from .. import messages as msg
 from .. import plan as sweep
 from .. import reports as zp
 from .. import results as zr
@@ -251,107 +252,63 @@ def analyse(massless, coupled, args, mass, original):
 
 # --- what it says --------------------------------------------------------------
 
-TEXT = {
-    "verdict_pass": {"en": "VERDICT: PASSES", "es": "VEREDICTO: CUMPLE"},
-    "verdict_fail": {"en": "VERDICT: FAILS", "es": "VEREDICTO: NO CUMPLE"},
-}
+def t(key, lang, **fields):
+    """A text of the design check in the language asked (zapata.messages)."""
+    return msg.text("design." + key, lang, **fields)
+
+
+def verdict(fails, lang):
+    return t("verdict_fail" if fails else "verdict_pass", lang)
 
 
 def failure_lines(design, lang):
     """Each requirement the design does not meet, with by how much."""
-    c, es = design.check, lang == "es"
+    c = design.check
     fr = design.fr
     lines = []
     if c.resonance is None:
-        lines.append(f"ninguna resonancia entre {fr[0]:g} y {fr[-1]:g} Hz: la separaci\u00f3n "
-                     "no se muestra (ampl\u00ede --fr)" if es else
-                     f"no resonance between {fr[0]:g} and {fr[-1]:g} Hz: the separation "
-                     "is not shown (widen --fr)")
+        lines.append(t("no_resonance", lang, lo=fr[0], hi=fr[-1]))
     elif abs(c.separation) < design.min_separation:
-        short = design.min_separation - abs(c.separation)
-        lines.append(
-            f"la frecuencia de operaci\u00f3n est\u00e1 a {abs(c.separation):.1f} % de la "
-            f"resonancia ({c.resonance:.3g} Hz), menos del {design.min_separation:g} % "
-            f"pedido: faltan {short:.1f} puntos" if es else
-            f"the operating frequency is {abs(c.separation):.1f} % from the resonance "
-            f"({c.resonance:.3g} Hz), less than the {design.min_separation:g} % asked: "
-            f"short by {short:.1f} points")
+        lines.append(t("too_close", lang, sep=abs(c.separation), res=c.resonance,
+                       asked=design.min_separation,
+                       short=design.min_separation - abs(c.separation)))
     if not math.isfinite(c.velocity):
-        lines.append(f"la frecuencia de operaci\u00f3n {c.operating:g} Hz cae fuera de las "
-                     f"barridas ({fr[0]:g} a {fr[-1]:g} Hz)" if es else
-                     f"the operating frequency {c.operating:g} Hz lies outside the swept "
-                     f"range {fr[0]:g} to {fr[-1]:g} Hz")
+        lines.append(t("outside", lang, f=c.operating, lo=fr[0], hi=fr[-1]))
     for failure in design.criterion.failures(abs(c.u), c.velocity):
         lines.append(criterion_failure(failure, design.criterion, lang))
     return lines
 
 
-CLASS_NAMES = {
-    "precision": ("maquinaria de precisi\u00f3n", "precision machinery"),
-    "general": ("maquinaria general", "general machinery"),
-    "heavy": ("maquinaria pesada y robusta", "heavy, rugged machinery"),
-}
-
-
 def class_name(machine_class, lang):
-    return CLASS_NAMES[machine_class][0 if lang == "es" else 1]
+    return t("class." + machine_class, lang)
 
 
 def criterion_failure(failure, criterion, lang):
     """One limit not met, with by how much."""
-    es = lang == "es"
+    numbers = dict(value=1e3 * failure.value, limit=1e3 * failure.limit,
+                   over=failure.over_percent)
     if failure.what == "displacement":
-        return (f"amplitud de desplazamiento {1e3 * failure.value:.4g} mm, mayor que el "
-                f"l\u00edmite {1e3 * failure.limit:g} mm en {failure.over_percent:.0f} %" if es
-                else f"displacement amplitude {1e3 * failure.value:.4g} mm exceeds the limit "
-                f"{1e3 * failure.limit:g} mm by {failure.over_percent:.0f} %")
+        return t("over_displacement", lang, **numbers)
     if failure.what == "velocity":
-        return (f"amplitud de velocidad {1e3 * failure.value:.4g} mm/s, mayor que el "
-                f"l\u00edmite {1e3 * failure.limit:g} mm/s en {failure.over_percent:.0f} %"
-                if es else
-                f"velocity amplitude {1e3 * failure.value:.4g} mm/s exceeds the limit "
-                f"{1e3 * failure.limit:g} mm/s by {failure.over_percent:.0f} %")
-    zone, accepted = za.zone_name(failure.zone, lang), za.zone_name(criterion.accepted_zone, lang)
-    return (f"velocidad {1e3 * failure.value:.4g} mm/s en la zona \"{zone}\" de la carta de "
-            f"severidad: el criterio de {class_name(criterion.machine_class, lang)} pide "
-            f"\"{accepted}\" o mejor, por debajo de {1e3 * failure.limit:.3g} mm/s "
-            f"({failure.over_percent:.0f} % por encima)" if es else
-            f"velocity {1e3 * failure.value:.4g} mm/s in the zone \"{zone}\" of the severity "
-            f"chart: the criterion of {class_name(criterion.machine_class, lang)} asks "
-            f"\"{accepted}\" or better, below {1e3 * failure.limit:.3g} mm/s "
-            f"({failure.over_percent:.0f} % above)")
+        return t("over_velocity", lang, **numbers)
+    return t("over_zone", lang, zone=za.zone_name(failure.zone, lang),
+             machine=class_name(criterion.machine_class, lang),
+             accepted=za.zone_name(criterion.accepted_zone, lang), **numbers)
 
 
 def criterion_lines(design, lang):
     """What the verdict judges against, as the report's first page says it."""
-    es = lang == "es"
     crit = design.criterion
-    lines = [f"separaci\u00f3n de la resonancia de al menos {design.min_separation:g} % "
-             "(--separation)" if es else
-             f"a separation from the resonance of at least {design.min_separation:g} % "
-             "(--separation)"]
+    lines = [t("criterion_separation", lang, asked=design.min_separation)]
     if crit.machine_class:
         line = crit.class_velocity
-        accepted = za.zone_name(crit.accepted_zone, lang)
-        lines.append(
-            f"{class_name(crit.machine_class, lang)} (--machine-class {crit.machine_class}): "
-            f"velocidad de pico en la operaci\u00f3n por debajo del borde superior de "
-            f"\"{accepted}\" en la carta de severidad, {1e3 * line:.3g} mm/s "
-            f"({line / za.IN_PER_S:g} in/s)" if es else
-            f"{class_name(crit.machine_class, lang)} (--machine-class {crit.machine_class}): "
-            f"peak velocity at the operating frequency below the upper edge of "
-            f"\"{accepted}\" on the severity chart, {1e3 * line:.3g} mm/s "
-            f"({line / za.IN_PER_S:g} in/s)")
+        lines.append(t("criterion_class", lang, machine=class_name(crit.machine_class, lang),
+                       name=crit.machine_class, accepted=za.zone_name(crit.accepted_zone, lang),
+                       limit=1e3 * line, inches=line / za.IN_PER_S))
     if crit.max_u is not None:
-        lines.append(f"amplitud de desplazamiento de a lo sumo {1e3 * crit.max_u:g} mm "
-                     "(--max-displacement)" if es else
-                     f"a displacement amplitude of at most {1e3 * crit.max_u:g} mm "
-                     "(--max-displacement)")
+        lines.append(t("criterion_displacement", lang, limit=1e3 * crit.max_u))
     if crit.max_velocity is not None:
-        lines.append(f"amplitud de velocidad de a lo sumo {1e3 * crit.max_velocity:g} mm/s "
-                     "(--max-velocity)" if es else
-                     f"a velocity amplitude of at most {1e3 * crit.max_velocity:g} mm/s "
-                     "(--max-velocity)")
+        lines.append(t("criterion_velocity", lang, limit=1e3 * crit.max_velocity))
     return lines
 
 
@@ -360,117 +317,60 @@ def weight_line(design, lang):
     w = design.weight
     if w is None:
         return None
-    return (f"el peso del bloque M g = {w.weight / 1e3:.4g} kN/m difiere de la carga muerta "
-            f"Q0 W = {w.dead_load / 1e3:.4g} kN/m de la entrada en {100 * w.difference:.0f} % "
-            f"(m\u00e1s de {100 * zcrit.WEIGHT_TOLERANCE:g} %): son la misma carga, el bloque "
-            "y su m\u00e1quina; corrija --mass o Q0" if lang == "es" else
-            f"the block's weight M g = {w.weight / 1e3:.4g} kN/m differs from the input's dead "
-            f"load Q0 W = {w.dead_load / 1e3:.4g} kN/m by {100 * w.difference:.0f} % (more "
-            f"than {100 * zcrit.WEIGHT_TOLERANCE:g} %): they are the same load, the block and "
-            "its machine; correct --mass or Q0")
+    return t("weight", lang, weight=w.weight / 1e3, dead=w.dead_load / 1e3,
+             difference=100 * w.difference, tolerance=100 * zcrit.WEIGHT_TOLERANCE)
 
 
 def static_lines(design, lang):
-    es = lang == "es"
-    caveat = ("en deformaci\u00f3n plana la rigidez est\u00e1tica es una propiedad de la caja "
-              "finita del modelo: sobre un semiespacio k -> 0 (el asentamiento crece con el "
-              "logaritmo de la longitud de onda), y la de la caja depende de su tama\u00f1o "
-              "y de sus bordes" if es else
-              "in plane strain the static stiffness is a property of the model's finite "
-              "box: on a half-space k -> 0 (the settlement grows with the logarithm of the "
-              "wavelength), and the box's depends on its size and its edges")
+    caveat = t("static_caveat", lang)
     if not design.static:
-        head = ("rigidez est\u00e1tica: no medida (sin carga muerta Q0)" if es else
-                "static stiffness: not measured (no dead load Q0)")
-        return [head, "  " + caveat]
+        return [t("static_none", lang), "  " + caveat]
     values = [k for _, k in design.static]
     f0, k0 = design.static[0]
-    spread = (f" ({min(values):.4g} a {max(values):.4g} entre las corridas: sigue "
-              "asent\u00e1ndose)" if es else
-              f" ({min(values):.4g} to {max(values):.4g} over the runs: still settling)"
-              ) if len(values) > 1 and max(values) > 1.01 * min(values) else ""
-    head = (f"rigidez est\u00e1tica de la caja del modelo, Q0 W / asentamiento medio de la "
-            f"ventana: k = {k0:.4g} N/m por m (corrida sin masa de {f0:g} Hz){spread}" if es
-            else f"static stiffness of the model's box, Q0 W / mean settlement of the "
-            f"window: k = {k0:.4g} N/m per m (massless run at {f0:g} Hz){spread}")
-    return [head, "  " + caveat]
+    spread = (t("static_spread", lang, lo=min(values), hi=max(values))
+              if len(values) > 1 and max(values) > 1.01 * min(values) else "")
+    return [t("static", lang, k=k0, f=f0, spread=spread), "  " + caveat]
 
 
 def verdict_lines(design, args, failed, edges, lang):
-    """The verdict page, as text lines."""
-    es = lang == "es"
+    """The verdict and the numbers behind it, as the summary's text lines."""
     c = design.check
     fails = failure_lines(design, lang)
-    lines = [TEXT["verdict_fail" if fails else "verdict_pass"][lang]]
+    lines = [verdict(fails, lang)]
     lines += [f"  - {line}" for line in fails]
-    lines.append("criterio:" if es else "criterion:")
+    lines.append(t("criterion", lang))
     lines += [f"  {line}" for line in criterion_lines(design, lang)]
     weight = weight_line(design, lang)
     if weight:
-        lines.append(("aviso: " if es else "warning: ") + weight)
+        lines.append(t("warning", lang) + weight)
     lines.append("")
-    force = (f"fuerza de una masa rotatoria, {design.force_ref:.4g} N/m a {design.f_ref:g} Hz, "
-             "crece con (f / fr)^2" if design.rotating and es else
-             f"force of a rotating mass, {design.force_ref:.4g} N/m at {design.f_ref:g} Hz, "
-             "growing as (f / fr)^2" if design.rotating else
-             f"fuerza constante {design.force_ref:.4g} N/m (Qe por el ancho)" if es else
-             f"constant force {design.force_ref:.4g} N/m (Qe times the width)")
-    lines += [
-        (f"entrada: {os.path.basename(args.input)}; bloque de M = {design.mass:g} kg/m, "
-         f"ancho 2 nB dx = {design.width:g} m; {force}" if es else
-         f"input: {os.path.basename(args.input)}; block of M = {design.mass:g} kg/m, "
-         f"width 2 nB dx = {design.width:g} m; {force}"),
-        ("nota: " if es else "note: ") + edges.note(lang),
-    ]
+    force = (t("force_rotating", lang, force=design.force_ref, f=design.f_ref)
+             if design.rotating else t("force_constant", lang, force=design.force_ref))
+    lines += [t("input", lang, name=files.one_line(os.path.basename(args.input)),
+                mass=design.mass, width=design.width, force=force),
+              t("note", lang) + edges.note(lang)]
     if failed:
-        lines.append(f"{len(failed)} corridas fallaron: sus frecuencias quedan fuera (ver el "
-                     "detalle)" if es else
-                     f"{len(failed)} runs failed: their frequencies are left out (see the "
-                     "details)")
+        lines.append(t("failed_count", lang, count=len(failed)))
     lines.append("")
     if c.resonance is not None:
-        lines.append(
-            f"resonancia del bloque sobre el suelo (ra\u00edz de Re K = M w^2): "
-            f"{c.resonance:.4g} Hz" if es else
-            f"resonance of the block on the soil (root of Re K = M w^2): {c.resonance:.4g} Hz")
-        side = ("por encima" if c.separation > 0 else "por debajo") if es else (
-            "above" if c.separation > 0 else "below")
-        lines.append(
-            f"frecuencia de operaci\u00f3n {c.operating:g} Hz: {abs(c.separation):.1f} % "
-            f"{side} de la resonancia (se pide {design.min_separation:g} %)" if es else
-            f"operating frequency {c.operating:g} Hz: {abs(c.separation):.1f} % {side} the "
-            f"resonance ({design.min_separation:g} % asked)")
+        lines.append(t("resonance", lang, f=c.resonance))
+        lines.append(t("separation", lang, f=c.operating, sep=abs(c.separation),
+                       side=t("above" if c.separation > 0 else "below", lang),
+                       asked=design.min_separation))
     if design.coupled_resonance is not None:
-        lines.append(
-            f"las corridas acopladas pasan por -90 grados a {design.coupled_resonance:.4g} Hz"
-            if es else
-            f"the coupled runs pass through -90 degrees at {design.coupled_resonance:.4g} Hz")
+        lines.append(t("coupled_crossing", lang, f=design.coupled_resonance))
     peak = zd.peak(design.curve[0], np.abs(design.curve[2]))
     if peak is not None:
-        lines.append(f"pico de |u| de K - M w^2: {peak[1] * 1e3:.4g} mm a {peak[0]:.4g} Hz"
-                     if es else
-                     f"peak of |u| from K - M w^2: {peak[1] * 1e3:.4g} mm at {peak[0]:.4g} Hz")
+        lines.append(t("peak", lang, u=peak[1] * 1e3, f=peak[0]))
     if math.isfinite(c.velocity):
-        zone = za.zone_name(c.zone, lang)
-        lines.append(
-            f"en la operaci\u00f3n, de K - M w^2: u = {abs(c.u) * 1e3:.4g} mm, "
-            f"v = {c.velocity * 1e3:.4g} mm/s; zona de la carta de severidad: {zone}" if es
-            else f"at the operating frequency, from K - M w^2: u = {abs(c.u) * 1e3:.4g} mm, "
-            f"v = {c.velocity * 1e3:.4g} mm/s; zone on the severity chart: {zone}")
+        lines.append(t("operating_model", lang, u=abs(c.u) * 1e3, v=c.velocity * 1e3,
+                       zone=za.zone_name(c.zone, lang)))
         u_c = design.coupled_operating
         v_c = zd.velocity_amplitude(u_c, c.operating)
-        lines.append(
-            f"de las corridas acopladas (interpoladas): u = {abs(u_c) * 1e3:.4g} mm, "
-            f"v = {v_c * 1e3:.4g} mm/s; zona: {za.zone_name(za.severity_zone(v_c), lang)}"
-            if es else
-            f"from the coupled runs (interpolated): u = {abs(u_c) * 1e3:.4g} mm, "
-            f"v = {v_c * 1e3:.4g} mm/s; zone: {za.severity_zone(v_c)}")
+        lines.append(t("operating_coupled", lang, u=abs(u_c) * 1e3, v=v_c * 1e3,
+                       zone=za.zone_name(za.severity_zone(v_c), lang)))
     amp, phase = design.difference
-    lines.append(
-        f"corridas acopladas contra F / (K - M w^2) en las frecuencias barridas: hasta "
-        f"{100 * amp:.2f} % en amplitud y {phase:.2f} grados en fase" if es else
-        f"coupled runs against F / (K - M w^2) at the swept frequencies: up to "
-        f"{100 * amp:.2f} % in amplitude and {phase:.2f} degrees in phase")
+    lines.append(t("difference", lang, amp=100 * amp, phase=phase))
     lines.append("")
     lines += static_lines(design, lang)
     return lines
@@ -479,28 +379,19 @@ def verdict_lines(design, args, failed, edges, lang):
 def detail_lines(design, failed, warnings, lang):
     """What follows the verdict: the curves' numbers, the failed runs and
     the runs' warnings."""
-    es = lang == "es"
-    lines = []
-    lines.append("impedancia del suelo por metro, K = k + i w c (corridas sin masa):" if es
-                 else "the soil's impedance per metre, K = k + i w c (massless runs):")
-    lines.append("   fr (Hz)   k (N/m por m)  c (N s/m por m)  |u| acoplada (mm)  |u| K-Mw2 (mm)"
-                 if es else
-                 "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)")
+    lines = [t("impedance_head", lang), t("impedance_columns", lang)]
     for k, f in enumerate(design.fr):
         w = 2.0 * math.pi * f
-        mark = "" if design.steady[k] else ("  no estacionaria" if es else "  not steady")
+        mark = "" if design.steady[k] else t("not_steady", lang)
         lines.append(f"  {f:8.4g}  {design.K[k].real:14.5g}  {design.K[k].imag / w:14.5g}  "
                      f"{abs(design.u_coupled[k]) * 1e3:16.5g}  "
                      f"{abs(design.u_model[k]) * 1e3:14.5g}{mark}")
     if failed:
-        lines.append("")
-        lines.append("corridas fallidas (fuera del c\u00e1lculo):" if es else
-                     "failed runs (left out):")
+        lines += ["", t("failed_head", lang)]
         lines += [f"  {run.label}: {why}" for run, why in failed]
     if warnings:
-        lines.append("")
-        lines.append("avisos de las corridas:" if es else "warnings of the runs:")
-        lines += [f"  {zw.in_spanish(line) if es else line}" for line in warnings]
+        lines += ["", t("warnings_head", lang)]
+        lines += [f"  {zw.in_spanish(line) if lang == 'es' else line}" for line in warnings]
     return lines
 
 
@@ -613,134 +504,88 @@ def write_json(path, design, args, failed, warnings, edges, program_options):
 
 def result_rows(design, lang):
     """The answer's table: quantity, value, unit, note."""
-    es = lang == "es"
     c = design.check
     rows = []
     if c.resonance is not None:
-        side = ("por encima" if c.separation > 0 else "por debajo") if es else (
-            "above" if c.separation > 0 else "below")
-        rows.append(("Resonancia del bloque sobre el suelo (Re K = M w\u00b2)" if es else
-                     "Resonance of the block on the soil (Re K = M w\u00b2)",
-                     f"{c.resonance:.4g}", "Hz", ""))
-        rows.append(("Frecuencia de operaci\u00f3n" if es else "Operating frequency",
-                     f"{c.operating:g}", "Hz",
-                     f"{abs(c.separation):.1f} % {side} de la resonancia (se pide "
-                     f"{design.min_separation:g} %)" if es else
-                     f"{abs(c.separation):.1f} % {side} the resonance "
-                     f"({design.min_separation:g} % asked)"))
+        rows.append((t("row.resonance", lang), f"{c.resonance:.4g}", "Hz", ""))
+        rows.append((t("row.operating", lang), f"{c.operating:g}", "Hz",
+                     t("row.separation", lang, sep=abs(c.separation),
+                       side=t("above" if c.separation > 0 else "below", lang),
+                       asked=design.min_separation)))
     else:
-        rows.append(("Frecuencia de operaci\u00f3n" if es else "Operating frequency",
-                     f"{c.operating:g}", "Hz",
-                     "ninguna resonancia en el intervalo barrido" if es else
-                     "no resonance in the swept range"))
+        rows.append((t("row.operating", lang), f"{c.operating:g}", "Hz",
+                     t("row.no_resonance", lang)))
     if math.isfinite(c.velocity):
-        rows += [
-            ("Amplitud de desplazamiento en la operaci\u00f3n, F / (K - M w\u00b2)" if es else
-             "Displacement amplitude at the operating frequency, F / (K - M w\u00b2)",
-             f"{1e3 * abs(c.u):.4g}", "mm", ""),
-            ("Amplitud de velocidad en la operaci\u00f3n" if es else
-             "Velocity amplitude at the operating frequency",
-             f"{1e3 * c.velocity:.4g}", "mm/s", za.zone_name(c.zone, lang)),
-        ]
         u_c = design.coupled_operating
         v_c = zd.velocity_amplitude(u_c, c.operating)
         rows += [
-            ("Desplazamiento de las corridas acopladas (interpolado)" if es else
-             "Displacement of the coupled runs (interpolated)",
-             f"{1e3 * abs(u_c):.4g}", "mm", ""),
-            ("Velocidad de las corridas acopladas (interpolada)" if es else
-             "Velocity of the coupled runs (interpolated)",
-             f"{1e3 * v_c:.4g}", "mm/s", za.zone_name(za.severity_zone(v_c), lang) or ""),
+            (t("row.u", lang), f"{1e3 * abs(c.u):.4g}", "mm", ""),
+            (t("row.v", lang), f"{1e3 * c.velocity:.4g}", "mm/s", za.zone_name(c.zone, lang)),
+            (t("row.u_coupled", lang), f"{1e3 * abs(u_c):.4g}", "mm", ""),
+            (t("row.v_coupled", lang), f"{1e3 * v_c:.4g}", "mm/s",
+             za.zone_name(za.severity_zone(v_c), lang) or ""),
         ]
     if design.coupled_resonance is not None:
-        rows.append(("Las corridas acopladas pasan por -90 grados a" if es else
-                     "The coupled runs pass through -90 degrees at",
-                     f"{design.coupled_resonance:.4g}", "Hz", ""))
+        rows.append((t("row.crossing", lang), f"{design.coupled_resonance:.4g}", "Hz", ""))
     peak = zd.peak(design.curve[0], np.abs(design.curve[2]))
     if peak is not None:
-        rows.append(("Pico de |u| de K - M w\u00b2" if es else "Peak of |u| from K - M w\u00b2",
-                     f"{peak[1] * 1e3:.4g}", "mm",
-                     f"a {peak[0]:.4g} Hz" if es else f"at {peak[0]:.4g} Hz"))
+        rows.append((t("row.peak", lang), f"{peak[1] * 1e3:.4g}", "mm",
+                     t("row.peak_at", lang, f=peak[0])))
     amp, phase = design.difference
-    rows.append(("Corridas acopladas contra F / (K - M w\u00b2): diferencia mayor" if es else
-                 "Coupled runs against F / (K - M w\u00b2): largest difference",
-                 f"{100 * amp:.2f}", "%",
-                 f"{phase:.2f} grados en fase" if es else f"{phase:.2f} degrees in phase"))
-    force = ("masa rotatoria: crece con (f / fr)\u00b2" if design.rotating and es else
-             "rotating mass: grows as (f / fr)\u00b2" if design.rotating else
-             "constante (Qe por el ancho)" if es else "constant (Qe times the width)")
+    rows.append((t("row.difference", lang), f"{100 * amp:.2f}", "%",
+                 t("row.difference_phase", lang, phase=phase)))
     rows += [
-        ("Masa del bloque M" if es else "Mass of the block M", f"{design.mass:g}", "kg/m", ""),
-        ("Ancho del bloque 2 nB dx" if es else "Width of the block 2 nB dx",
-         f"{design.width:g}", "m", ""),
-        (f"Fuerza de la m\u00e1quina a {design.f_ref:g} Hz" if es else
-         f"Force of the machine at {design.f_ref:g} Hz", f"{design.force_ref:.4g}", "N/m",
-         force),
-        ("Peso del bloque M g" if es else "Weight of the block M g",
-         f"{design.mass * zcrit.STANDARD_GRAVITY / 1e3:.4g}", "kN/m", ""),
-        ("Carga muerta de la entrada Q0 W" if es else "Dead load of the input Q0 W",
-         f"{design.params['Q0'] * design.width / 1e3:.4g}", "kN/m",
-         ("difieren en m\u00e1s de 5 %" if es else "they differ by more than 5 %")
-         if design.weight else ""),
+        (t("row.mass", lang), f"{design.mass:g}", "kg/m", ""),
+        (t("row.width", lang), f"{design.width:g}", "m", ""),
+        (t("row.force", lang, f=design.f_ref), f"{design.force_ref:.4g}", "N/m",
+         t("row.rotating" if design.rotating else "row.constant", lang)),
+        (t("row.weight", lang), f"{design.mass * zcrit.STANDARD_GRAVITY / 1e3:.4g}", "kN/m", ""),
+        (t("row.dead_load", lang), f"{design.params['Q0'] * design.width / 1e3:.4g}", "kN/m",
+         t("row.differ", lang) if design.weight else ""),
     ]
     return rows
 
 
 def impedance_table(design, lang):
     """The curves' numbers, a row for each frequency."""
-    es = lang == "es"
-    header = ["fr (Hz)", "k (N/m por m)" if es else "k (N/m per m)",
-              "c (N s/m por m)" if es else "c (N s/m per m)",
-              "|u| acoplada (mm)" if es else "|u| coupled (mm)", "|u| K - M w\u00b2 (mm)",
-              "estacionaria" if es else "steady"]
+    header = ["fr (Hz)", t("table.k", lang), t("table.c", lang), t("table.u_coupled", lang),
+              "|u| K - M w\u00b2 (mm)", t("table.steady", lang)]
     rows = []
     for k, f in enumerate(design.fr):
         w = 2.0 * math.pi * f
         rows.append([f"{f:.4g}", f"{design.K[k].real:.5g}", f"{design.K[k].imag / w:.5g}",
                      f"{abs(design.u_coupled[k]) * 1e3:.5g}",
                      f"{abs(design.u_model[k]) * 1e3:.5g}",
-                     ("s\u00ed" if es else "yes") if design.steady[k] else "no"])
+                     msg.text("report.yes" if design.steady[k] else "report.no", lang)])
     return header, rows
 
 
 def design_content(design, args, failed, warnings, edges, fig, lang, program_options):
     """Everything the design's report shows, in the language asked."""
-    es = lang == "es"
     fails = failure_lines(design, lang)
-    weight = weight_line(design, lang)
     return zp.DesignContent(
-        title=("Comprobaci\u00f3n de dise\u00f1o de la cimentaci\u00f3n" if es
-               else "Design check of the foundation"),
-        title_rows=zp.title_rows(lang, args.project, args.case or
-                                 f"M = {design.mass:g} kg/m, "
-                                 + ("operaci\u00f3n " if es else "operating ")
-                                 + f"{design.check.operating:g} Hz",
-                                 files.one_line(os.path.basename(args.input)), args.out),
-        verdict=TEXT["verdict_fail" if fails else "verdict_pass"][lang],
+        title=t("title", lang),
+        title_rows=zp.title_rows(lang, args.project, args.case or t(
+            "case", lang, mass=design.mass, f=design.check.operating),
+            files.one_line(os.path.basename(args.input)), args.out),
+        verdict=verdict(fails, lang),
         failures=fails,
-        criterion_head="Criterio del veredicto" if es else "The verdict's criterion",
+        criterion_head=t("criterion_head", lang),
         criterion=criterion_lines(design, lang),
         results=result_rows(design, lang),
-        warning=weight,
+        warning=weight_line(design, lang),
         figure=fig,
-        caption=("Impedancia del suelo (corridas sin masa), amplitud y fase del bloque "
-                 "contra frecuencia, y la amplitud sobre la carta de severidad." if es else
-                 "The soil's impedance (massless runs), the block's amplitude and phase "
-                 "against frequency, and the amplitude on the severity chart."),
-        impedance_head=("Impedancia del suelo por metro, K = k + i w c (corridas sin masa)"
-                        if es else
-                        "The soil's impedance per metre, K = k + i w c (massless runs)"),
+        caption=t("caption", lang),
+        impedance_head=t("impedance_table_head", lang),
         impedance=impedance_table(design, lang),
         notes=[edges.note(lang)] + static_lines(design, lang),
         params=design.params,
         varying=("fr", "Qe") if design.rotating else ("fr",),
         edges=edges,
         options=program_options,
-        tool_options=[(("Opciones de zapata-design" if es else "Options of zapata-design"),
-                       " ".join(tool_argv(args)))],
+        tool_options=[(t("tool_options", lang), " ".join(tool_argv(args)))],
         failed=[(run.label, why) for run, why in failed],
-        failed_head=("Corridas fallidas (fuera del c\u00e1lculo)" if es else
-                     "Failed runs (left out)"),
+        failed_head=t("failed_table_head", lang),
         warnings=warnings,
         lang=lang,
     )
@@ -767,19 +612,17 @@ def figure(plt, design, edges, lang):
     """K(w), the block's amplitude and phase against frequency, and the
     amplitude on the severity chart."""
 
-    es = lang == "es"
     c = design.check
     fr = design.fr
     f, F, u = design.curve
     fig, ((ax_k, ax_u), (ax_ph, ax_lim)) = plt.subplots(2, 2, figsize=(13, 9.5))
     ax_k.plot(fr, design.K.real, "o-", color="tab:blue", markersize=4, label="k = Re K")
-    ax_k.set_ylabel("k = Re K (N/m por m)" if es else "k = Re K (N/m per m)")
+    ax_k.set_ylabel(t("fig.k", lang))
     ax_c = ax_k.twinx()
     ax_c.plot(fr, design.K.imag / (2 * math.pi * fr), "s--", color="tab:red", markersize=4,
               label="c = Im K / w")
-    ax_c.set_ylabel("c (N s/m por m)" if es else "c (N s/m per m)", color="tab:red")
-    ax_k.set_title("Impedancia del suelo por metro (corridas sin masa)" if es else
-                   "The soil's impedance per metre (massless runs)", fontsize=10)
+    ax_c.set_ylabel(t("table.c", lang), color="tab:red")
+    ax_k.set_title(t("fig.impedance", lang), fontsize=10)
     ax_k.plot(f, design.mass * (2 * math.pi * f) ** 2, ":", color="0.4",
               label="M w^2")
     ax_k.set_ylim(min(0.0, 1.1 * design.K.real.min()), 1.3 * max(design.K.real.max(), 1.0))
@@ -792,18 +635,16 @@ def figure(plt, design, edges, lang):
                                zd.phases_deg(u, F))):
         ax.plot(f, model, "-", color="tab:gray", label="F / (K - M w^2)")
         ax.plot(fr[steady], values[steady], "o", color="tab:blue",
-                label="corridas acopladas" if es else "coupled runs")
+                label=t("fig.coupled", lang))
         ax.plot(fr[~steady], values[~steady], "o", markerfacecolor="white",
                 markeredgecolor="tab:blue")
         ax.grid(True, alpha=0.3)
-        ax.set_xlabel("frecuencia (Hz)" if es else "frequency (Hz)")
+        ax.set_xlabel(t("fig.frequency", lang))
     ax_u.set_ylabel("|u| (mm)")
-    ax_u.set_title("Amplitud del bloque" if es else "The block's amplitude", fontsize=10)
-    ax_ph.set_ylabel("fase respecto a la fuerza (grados)" if es else
-                     "phase against the force (degrees)")
+    ax_u.set_title(t("fig.amplitude", lang), fontsize=10)
+    ax_ph.set_ylabel(t("fig.phase", lang))
     ax_ph.axhline(-90.0, color="0.5", linewidth=0.8, linestyle=":")
-    ax_ph.set_title("Fase del bloque (negativa: atrasada)" if es else
-                    "The block's phase (negative: lagging)", fontsize=10)
+    ax_ph.set_title(t("fig.phase_title", lang), fontsize=10)
     for ax in (ax_k, ax_u, ax_ph):
         if c.resonance is not None:
             ax.axvline(c.resonance, color="tab:purple", linewidth=1.0)
@@ -813,11 +654,11 @@ def figure(plt, design, edges, lang):
         ax.axvline(c.operating, color="tab:orange", linewidth=1.2, linestyle="--")
     ax_u.legend(fontsize=8)
     if c.resonance is not None:
-        ax_u.annotate(("resonancia " if es else "resonance ") + f"{c.resonance:.3g} Hz",
+        ax_u.annotate(t("fig.resonance", lang, f=c.resonance),
                       (c.resonance, 0.97), xycoords=("data", "axes fraction"),
                       xytext=(3, -8), textcoords="offset points", fontsize=8,
                       color="tab:purple")
-    ax_u.annotate(("operaci\u00f3n " if es else "operating ") + f"{c.operating:g} Hz",
+    ax_u.annotate(t("fig.operating", lang, f=c.operating),
                   (c.operating, 0.90), xycoords=("data", "axes fraction"), xytext=(3, -8),
                   textcoords="offset points", fontsize=8, color="tab:orange")
 
@@ -828,10 +669,8 @@ def figure(plt, design, edges, lang):
     zf.severity_panel(ax_lim, [Point(abs(x) * 1e3) for x in design.u_coupled], fr, steady)
     if math.isfinite(c.velocity):
         ax_lim.plot([c.operating], [abs(c.u) * 1e3], "*", color="tab:orange", markersize=12)
-    verdict = TEXT["verdict_fail" if failure_lines(design, lang) else "verdict_pass"][lang]
-    fig.suptitle(f"{verdict}: M = {design.mass:g} kg/m, "
-                 + ("operaci\u00f3n " if es else "operating ") + f"{c.operating:g} Hz",
-                 fontsize=12)
+    said = verdict(failure_lines(design, lang), lang)
+    fig.suptitle(f"{said}: " + t("case", lang, mass=design.mass, f=c.operating), fontsize=12)
     zf.add_caption(fig, [zf.case_caption(design.params, ("fr", "Qe") if design.rotating
                                           else ("fr",)), zf.edge_note(edges)], bottom=0.06)
     return zf.translate(fig, lang)  # the chart's labels and the caption, drawn in Spanish
@@ -998,7 +837,7 @@ def collect(runs, args, original, status, outcomes, edges, claim):
     for line in lines + [""] + detail_lines(design, failed, warnings, args.lang):
         print(line)
     csv_path = os.path.join(args.out, CSV_NAME)
-    verdict_en = TEXT["verdict_fail" if failure_lines(design, "en") else "verdict_pass"]["en"]
+    verdict_en = verdict(failure_lines(design, "en"), "en")
     claim(csv_path)
     write_csv(csv_path, design, verdict_en, files.one_line(os.path.basename(args.input)),
               edges)
