@@ -209,8 +209,9 @@ class StandInSweepTest(unittest.TestCase):
         done = run_damped_sweep(self.input, "--fr", "2,3,4", "--jobs", "3",
                          "--out", self.out, "--zapata", self.fake, env=env)
         self.assertEqual(done.returncode, 1, done.stderr)
+        # "k/N hecha (...)": the progress in the language asked, Spanish by default.
         progress = [ln.split(" ")[0] for ln in done.stdout.splitlines()
-                    if " done " in ln]
+                    if " hecha (" in ln]
         self.assertEqual(progress, ["1/3", "2/3", "3/3"])
         self.assertIn("zapata-sweep: fr = 3: zapata: severe (24): end-of-file "
                       "during read, unit -4, file CONIN$", done.stderr)

@@ -21,6 +21,7 @@ from . import analysis as za
 from . import answers as zans
 from . import figures as zf
 from . import files
+from . import messages as msg
 from . import program_warnings as zw
 from . import reports as zp
 from . import results as zr
@@ -329,52 +330,34 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
     """What the sweep found, as text lines: for the damping bands the box
     caveat first, then the frequencies that are not steady, the peaks of the
     displacement curve, the operating point."""
-    es = lang == "es"
-    lines = ["note: " + edges.note(lang) if not es else "nota: " + edges.note(lang)]
-    if edges.kind != "damping":
-        lines = []
+    lines = [msg.text("sweep.note", lang) + edges.note(lang)] if edges.kind == "damping" else []
     for r in rows:
         why = r.response.unsteadiness(lang)
         if why:
-            lines.append(f"fr = {r.fr_text} Hz no estacionaria: {why}" if es else
-                         f"fr = {r.fr_text} Hz not steady: {why}")
+            lines.append(msg.text("sweep.not_steady", lang, fr=r.fr_text, why=why))
     peaks = za.local_maxima([r.uz_mm for r in rows])
-    head = "picos del desplazamiento: " if es else "peaks of the displacement: "
     if peaks:
-        lines.append(head + ", ".join(
-            f"{rows[k].fr_text} Hz ({rows[k].uz_mm:.4g} mm)" for k in peaks))
+        lines.append(msg.text("sweep.peaks", lang, peaks=", ".join(
+            f"{rows[k].fr_text} Hz ({rows[k].uz_mm:.4g} mm)" for k in peaks)))
     else:
-        lines.append(head + ("ninguno dentro del intervalo barrido" if es else
-                             "none inside the swept range"))
+        lines.append(msg.text("sweep.no_peak", lang))
     # On a grid of 41 rows, row 41 is the bottom one: rounding noise there.
     noise = zf.row41_is_bottom(rows[0].params) if rows else False
     if operating_fr is not None:
         point = operating_point(rows, operating_fr)
         if point is None:
-            lines.append(f"frecuencia de operaci\u00f3n {operating_fr:g} Hz: fuera "
-                         "del intervalo barrido" if es else
-                         f"operating frequency {operating_fr:g} Hz: outside "
-                         "the swept range")
+            lines.append(msg.text("sweep.operating_outside", lang, f=operating_fr))
         else:
             lo, hi = point.between
-            if es:
-                where = "" if lo == hi else f" (interpolada entre {lo:g} y {hi:g} Hz)"
-                lines.append(
-                    f"frecuencia de operaci\u00f3n {operating_fr:g} Hz{where}: "
-                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
-                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
-                    + f"; zona: {za.zone_name(point.zone, lang)}")
-            else:
-                where = "" if lo == hi else f" (interpolated between {lo:g} and {hi:g} Hz)"
-                lines.append(
-                    f"operating frequency {operating_fr:g} Hz{where}: "
-                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
-                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
-                    + f"; zone: {point.zone}")
+            lines.append(msg.text(
+                "sweep.operating", lang, f=operating_fr,
+                where="" if lo == hi else msg.text("sweep.between", lang, lo=lo, hi=hi),
+                uz=point.uz_mm, vz=point.vz_mm_s,
+                stress="" if noise else f", Sz41 = {point.Sz41:.4g} N/m2",
+                zone=za.zone_name(point.zone, lang)))
     if edges.kind != "damping":
-        lines.append(("nota: " if es else "note: ") + edges.note(lang))
+        lines.append(msg.text("sweep.note", lang) + edges.note(lang))
     return lines
-
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",

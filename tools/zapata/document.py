@@ -2,7 +2,7 @@
 (tables, paragraphs and figures that flow from page to page, line wrapping
 included), so that no report places a line or breaks a word by hand.
 
-    doc = Document(title, words)
+    doc = Document(title, Words(figure, page, of))
     doc.title_block([(label, value), ...])
     doc.heading(text); doc.paragraph(text); doc.table(header, rows)
     doc.figure(fig, caption)            numbered "Figura 1." / "Figure 1."
@@ -64,12 +64,9 @@ def text(value):
 @dataclasses.dataclass(frozen=True)
 class Words:
     """The words of the page itself in the report's language."""
-    figure: str = "Figura"  # "Figura 3." before a caption
-    page: str = "p\u00e1gina"  # the footer's "página 2 de 5"
-    of: str = "de"
-
-
-WORDS = {"es": Words(), "en": Words("Figure", "page", "of")}
+    figure: str  # "Figura" before a caption's number
+    page: str  # the footer's "página 2 de 5"
+    of: str
 
 
 class _NumberedCanvas:
@@ -107,7 +104,7 @@ class _NumberedCanvas:
 class Document:
     """A report being laid out: its flowables in order, written by write()."""
 
-    def __init__(self, title, words=WORDS["es"], footer=None, creator="zapata"):
+    def __init__(self, title, words, footer=None, creator="zapata"):
         self.title = title
         self.words = words
         self.footer = footer if footer is not None else title

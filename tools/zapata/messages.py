@@ -150,6 +150,10 @@ MESSAGES = {
                      "Warnings of the program (stderr.txt)"),
     "report.yes": ("s\u00ed", "yes"),
     "report.no": ("no", "no"),
+    "report.warning": ("AVISO: ", "WARNING: "),
+    "report.figure": ("Figura", "Figure"),
+    "report.page": ("p\u00e1gina", "page"),
+    "report.of": ("de", "of"),
     # --- the sweep's table: its headers ---
     "table.fr": ("fr", "fr"),
     "table.steady": ("estac.", "steady"),
@@ -346,6 +350,54 @@ MESSAGES = {
                                "The block's phase (negative: lagging)"),
     "design.fig.resonance": ("resonancia {f:.3g} Hz", "resonance {f:.3g} Hz"),
     "design.fig.operating": ("operaci\u00f3n {f:g} Hz", "operating {f:g} Hz"),
+    # --- the engineering numbers (analysis): the edges' notes, the steady window ---
+    "analysis.box_caveat": (
+        "LOS N\u00daMEROS DIN\u00c1MICOS RESPONDEN POR UNA CAJA DE SUELO, no por el "
+        "semiespacio: las bandas de amortiguamiento (--boundary=damping) reflejan casi la "
+        "mitad de una onda, de modo que la velocidad estacionaria bajo la faja sale entre "
+        "0.15 y 1.4 veces la del semiespacio, su fase hasta 59 grados desviada, con las "
+        "resonancias de la caja en un barrido; la capa absorbente (zapata --boundary=pml, la "
+        "del barrido por omisi\u00f3n) la deja a menos de 7 % y 7 grados",
+        "THE DYNAMIC NUMBERS ANSWER FOR A BOX OF SOIL, not the half-space: the damping "
+        "bands (--boundary=damping) reflect almost half of a wave, so that the steady "
+        "velocity under the strip comes out 0.15 to 1.4 times the half-space value, its "
+        "phase up to 59 degrees off, with the box's resonances in a sweep; the absorbing "
+        "layer (zapata --boundary=pml, the sweep's default) brings it within 7 % and 7 "
+        "degrees"),
+    "analysis.layer_note": (
+        "corrida con la capa absorbente (--boundary=pml, {cells} celdas) en lugar de las "
+        "bandas de amortiguamiento",
+        "run with the absorbing layer (--boundary=pml, {cells} cells) in place of the "
+        "damping bands"),
+    "analysis.few_periods": ("la ventana abarca {periods:.1f} periodos, menos de {least:g}",
+                             "the window holds {periods:.1f} periods, fewer than {least:g}"),
+    "analysis.halves": (
+        "los ajustes de Vz en las dos mitades de la ventana difieren en {percent:.1f} % de "
+        "amplitud",
+        "the fits of Vz over the two halves of the window differ by {percent:.1f} % in "
+        "amplitude"),
+    # --- the sweep's summary (collect) ---
+    "sweep.note": ("nota: ", "note: "),
+    "sweep.not_steady": ("fr = {fr} Hz no estacionaria: {why}", "fr = {fr} Hz not steady: {why}"),
+    "sweep.peaks": ("picos del desplazamiento: {peaks}", "peaks of the displacement: {peaks}"),
+    "sweep.no_peak": ("picos del desplazamiento: ninguno dentro del intervalo barrido",
+                      "peaks of the displacement: none inside the swept range"),
+    "sweep.operating_outside": (
+        "frecuencia de operaci\u00f3n {f:g} Hz: fuera del intervalo barrido",
+        "operating frequency {f:g} Hz: outside the swept range"),
+    "sweep.between": (" (interpolada entre {lo:g} y {hi:g} Hz)",
+                      " (interpolated between {lo:g} and {hi:g} Hz)"),
+    "sweep.operating": (
+        "frecuencia de operaci\u00f3n {f:g} Hz{where}: uz = {uz:.4g} mm, vz = {vz:.4g} mm/s"
+        "{stress}; zona: {zone}",
+        "operating frequency {f:g} Hz{where}: uz = {uz:.4g} mm, vz = {vz:.4g} mm/s"
+        "{stress}; zone: {zone}"),
+    "runs.done": ("{done}/{total} hecha ({label}{where}{note})",
+                  "{done}/{total} done ({label}{where}{note})"),
+    "runs.on": (" en {host}", " on {host}"),
+    "runs.this_machine": ("esta m\u00e1quina", "this machine"),
+    "runs.host": ("el servidor {host}", "host {host}"),
+    "runs.failed": (", fall\u00f3", ", failed"),
     # --- what each parameter of the echo is ---
     "parameter.B": ("ancho de la faja de carga", "width of the loaded strip"),
     "parameter.Lx": ("ancho del dominio de suelo, 10 B", "width of the soil domain, 10 B"),

@@ -45,8 +45,9 @@ def new_document(title, lang, creator):
     is written, so that the tools that write none do not need it."""
     from . import document as zdoc
 
-    return zdoc.Document(title, zdoc.WORDS["es" if lang == "es" else "en"],
-                         footer=f"{title} - zapata {zv.version()}", creator=creator)
+    words = zdoc.Words(t("figure", lang), t("page", lang), t("of", lang))
+    return zdoc.Document(title, words, footer=f"{title} - zapata {zv.version()}",
+                         creator=creator)
 
 
 def title_rows(lang, project=None, case=None, input_name=None, results_dir=None):
@@ -391,7 +392,7 @@ def design_report(plt, path, c):
     for line in c.criterion:
         doc.paragraph(line)
     if c.warning:
-        doc.paragraph(("AVISO: " if lang == "es" else "WARNING: ") + c.warning, "strong")
+        doc.paragraph(t("warning", lang) + c.warning, "strong")
     doc.heading(t("answer", lang))
     results_table(doc, c.results, lang)
     for line in c.notes:
