@@ -1,4 +1,4 @@
-"""The PDF reports, laid out by the document of zapata_document: one for a
+"""The PDF reports, laid out by zapata.document: one for a
 run (informe.pdf beside its result files), one for a sweep (informe.pdf in
 the sweep's directory) and the design check's (informe-diseno.pdf).
 
@@ -16,6 +16,7 @@ options and every warning, as tables. Every word is in the language asked.
 import dataclasses
 import datetime
 import os
+import sys
 
 from . import analysis as za
 from . import answers as zans
@@ -43,7 +44,11 @@ def meaning(short, lang):
 def new_document(title, lang, creator):
     """A document of the report: reportlab is imported only when a report
     is written, so that the tools that write none do not need it."""
-    from . import document as zdoc
+    try:
+        from . import document as zdoc
+    except ImportError as e:
+        raise zr.ResultFileError(f"{e.name} is not available to {sys.executable}, no report "
+                                 "written (Debian: python3-reportlab)") from None
 
     words = zdoc.Words(t("figure", lang), t("page", lang), t("of", lang))
     return zdoc.Document(title, words, footer=f"{title} - zapata {zv.version()}",
@@ -160,7 +165,7 @@ def figure_caption(fig, lang):
 
 
 def place_figure(doc, plt, fig, what, lang):
-    """A figure of zapata_figures in the report: its texts in the language
+    """A figure of zapata.figures in the report: its texts in the language
     asked, its caption the document's, numbered."""
     extra = figure_caption(fig, lang)
     zf.translate(fig, lang)
@@ -260,7 +265,7 @@ def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING
                lang="es", project=None, case=None, footing=None, results=None,
                warnings=None):
     """informe.pdf of one run. `results` are its key numbers as
-    zapata_answers.run_results gives them (the same as its JSON)."""
+    zapata.answers.run_results gives them (the same as its JSON)."""
     p = history.params
     results = results or zans.run_results(history, footing)
     doc = new_document(t("run_title", lang), lang, "zapata-report")

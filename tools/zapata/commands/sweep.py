@@ -29,6 +29,7 @@ from .. import collect as zc
 from .. import files
 from .. import plan
 from .. import reports as zp
+from .. import results as zr
 from .. import runners as zrun
 from .. import version as zv
 from ..plan import (FR_ANSWER, SweepError, answer_value, find_zapata, parse_vary,
@@ -149,7 +150,7 @@ def start(argv):
         sys.exit(main(argv))
     except arguments.ArgumentError as e:
         arguments.refuse(PROG, e)
-    except (SweepError, zrun.RunnerError) as e:
+    except (SweepError, zrun.RunnerError, zr.ResultFileError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)
     except OSError as e:
