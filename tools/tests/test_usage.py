@@ -58,6 +58,11 @@ class UsageTest(unittest.TestCase):
                 ("zapata-sweep", [EXAMPLE], "give the frequencies (--fr)"),
                 ("zapata-sweep", [EXAMPLE, "--fr", "5", "--jobs", "0"],
                  "--jobs: '0' is out of range"),
+                # What the command line names and the tool cannot use, before any run.
+                ("zapata-sweep", [os.path.join(d, "missing.txt"), "--fr", "5"],
+                 "missing.txt: No such file or directory"),
+                ("zapata-design", [os.path.join(d, "missing.txt"), "--mass", "1",
+                                   "--operating", "10"], "missing.txt: No such file or directory"),
                 ("zapata-design", [EXAMPLE, "--mass", "2e4"],
                  "the following arguments are required: --operating"),
                 ("zapata-design", [EXAMPLE, "--mass", "-1", "--operating", "10"],

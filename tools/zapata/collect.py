@@ -27,6 +27,7 @@ from . import reports as zp
 from . import results as zr
 
 CSV_NAME = "sweep.csv"
+JSON_NAME = "sweep.json"
 PNG_NAME = "sweep.png"
 # zapata's exit status for a run that went to its end with results that are
 # not finite (its files written).
@@ -410,7 +411,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     summaries = [(f"{c.title}: {line}" if c.title else line)
                  for c in cases(runs, rows, failed) if c.rows
                  for line in summary_lines(c.rows, operating_fr, edges)]
-    json_path = zans.json_beside(csv_path)
+    json_path = os.path.join(out_dir, JSON_NAME)
     claim(json_path)
     print(write_json(json_path, runs, rows, failed, params, input_name, edges, varied,
                      summaries, project, case, tool_options), file=out)

@@ -44,6 +44,7 @@ from . import script
 
 PROG = "zapata-design"
 CSV_NAME = "diseno.csv"
+JSON_NAME = "diseno.json"
 PNG_NAME = "diseno.png"
 PDF_NAME = "informe-diseno.pdf"
 # What a design writes in its directory besides the run directories.
@@ -131,7 +132,7 @@ def prepare(runs, args):
     """The design's directory checked (zapata.plan.open_out) and its run
     directories written; returns the manifest of the directory."""
     out_files = sweep.open_out(args, runs, PROG, "design", OUTPUTS,
-                               known_outputs=[CSV_NAME, PNG_NAME, PDF_NAME])
+                               known_outputs=[CSV_NAME, JSON_NAME, PNG_NAME, PDF_NAME])
     if not args.collect_only:
         sweep.prepare_runs(runs, args.out)
         for run in runs:
@@ -843,7 +844,7 @@ def collect(runs, args, original, status, outcomes, edges, claim):
               edges)
     print(csv_path)
     program_options = runs[0].options  # the first massless run's
-    json_path = zans.json_beside(csv_path)
+    json_path = os.path.join(args.out, JSON_NAME)
     claim(json_path)
     print(write_json(json_path, design, args, failed, warnings, edges, program_options))
     try:

@@ -95,8 +95,13 @@ def main(argv):
         raise arguments.ArgumentError(str(e)) from None
 
     varied = parse_vary(args.vary, args.fr, args.rotating)
-    original = read_input(args.input)
-    runs = plan_runs(original, varied, args.out, args.rotating)
+    # Nothing has run yet: an input it cannot read or use is refused as the
+    # command line is, in one line with status 2, as zapata-design does.
+    try:
+        original = read_input(args.input)
+        runs = plan_runs(original, varied, args.out, args.rotating)
+    except SweepError as e:
+        raise arguments.ArgumentError(str(e)) from None
     try:
         for run in runs:
             run.options = tuple(zrun.run_args(args, run.fr))
@@ -110,9 +115,12 @@ def main(argv):
     if args.collect_only:
         status = None
     else:
-        zapata = zrun.program(args, find_zapata)
+        try:
+            zapata = zrun.program(args, find_zapata)
+        except (SweepError, zrun.RunnerError) as e:
+            raise arguments.ArgumentError(str(e)) from None
     out_files = plan.open_out(args, runs, PROG, "sweep", known_outputs=[
-        zc.CSV_NAME, zc.PNG_NAME] + ([zp.REPORT_NAME] if args.report else []))
+        zc.CSV_NAME, zc.JSON_NAME, zc.PNG_NAME] + ([zp.REPORT_NAME] if args.report else []))
     if not args.collect_only:
         prepare_runs(runs, args.out)
         for run in runs:
