@@ -41,7 +41,10 @@ def page_options(tool):
     with open(os.path.join(REPO, "doc", f"{tool}.1.in")) as f:
         text = re.sub(r"\\f[RBIP]", " ", f.read()).replace("\\-", "-")
     section = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", text, re.S | re.M)
-    return set(OPTION.findall(section.group(1))) - {"-h", "--help"} if section else set()
+    # An option written with its value after "=" is the program's, which a
+    # tool's page names where it says what the runs are given.
+    tool_option = re.compile(r"(?<![\w-])(--?[A-Za-z][\w-]*)(?![\w=-])")
+    return set(tool_option.findall(section.group(1))) - {"-h", "--help"} if section else set()
 
 
 class UsageTest(unittest.TestCase):

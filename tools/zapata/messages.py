@@ -398,6 +398,39 @@ MESSAGES = {
     "runs.this_machine": ("esta m\u00e1quina", "this machine"),
     "runs.host": ("el servidor {host}", "host {host}"),
     "runs.failed": (", fall\u00f3", ", failed"),
+    "design.response.block": (
+        "bloque de M = {mass:g} kg/m, ancho {width:g} m, bajo {load} sin carga muerta (la "
+        "respuesta a la carga sola)",
+        "block of M = {mass:g} kg/m, width {width:g} m, under {load} without dead load (the "
+        "response to the load alone)"),
+    "design.response.peak_u": (
+        "desplazamiento m\u00e1ximo del bloque: {u:.4g} mm (hacia abajo positivo) a "
+        "t = {t:.4f} s",
+        "peak displacement of the block: {u:.4g} mm (downward positive) at t = {t:.4f} s"),
+    "design.response.peak_v": (
+        "velocidad m\u00e1xima del bloque: {v:.4g} mm/s a t = {t:.4f} s; zona de la carta "
+        "de severidad: {zone}",
+        "peak velocity of the block: {v:.4g} mm/s at t = {t:.4f} s; zone on the severity "
+        "chart: {zone}"),
+    "design.response.no_rocking": (
+        "el bloque se traslada en vertical sin girar (el modelo no tiene balanceo): el eje "
+        "de la m\u00e1quina se mueve con \u00e9l",
+        "the block moves vertically without rotating (the model has no rocking): the "
+        "machine's axis moves with it"),
+    "design.response.largest_force": ("fuerza m\u00e1xima aplicada: {F:.4g} N/m",
+                                      "largest applied force: {F:.4g} N/m"),
+    "design.response.fig_load": ("Carga aplicada al bloque", "The load on the block"),
+    "design.response.fig_u": ("Desplazamiento del bloque (hacia abajo positivo)",
+                              "The block's displacement (downward positive)"),
+    "design.response.fig_v": ("Velocidad del bloque", "The block's velocity"),
+    "design.response.title": ("Respuesta del bloque a una historia de carga",
+                              "The block's response to a load history"),
+    "design.response.case": ("M = {mass:g} kg/m bajo {load}", "M = {mass:g} kg/m under {load}"),
+    "design.response.caption": (
+        "Carga aplicada, desplazamiento y velocidad del bloque en el tiempo; el punto rojo, "
+        "el m\u00e1ximo.",
+        "The applied load, the block's displacement and velocity in time; the red dot, the "
+        "peak."),
     # --- what each parameter of the echo is ---
     "parameter.B": ("ancho de la faja de carga", "width of the loaded strip"),
     "parameter.Lx": ("ancho del dominio de suelo, 10 B", "width of the soil domain, 10 B"),

@@ -417,3 +417,22 @@ def design_report(plt, path, c):
     warnings += [c.warning] if c.warning else []
     warnings_table(doc, t("sweep_warnings", lang), warnings, lang)
     doc.write(path)
+
+
+def lines_report(path, title, title_rows, verdict, failures, criterion_head, criterion, lines,
+                 figure, caption, lang, creator):
+    """A short report: the title block, the verdict with what fails and the
+    criterion it is judged against, the numbers as paragraphs, the figure."""
+    doc = new_document(title, lang, creator)
+    doc.title_block(title_rows)
+    doc.paragraph(verdict, "title")
+    for line in failures:
+        doc.paragraph("- " + line, "strong")
+    doc.heading(criterion_head)
+    for line in criterion:
+        doc.paragraph(line)
+    doc.heading(t("answer", lang))
+    for line in lines:
+        doc.paragraph(line)
+    doc.figure(figure, caption)
+    doc.write(path)
