@@ -474,8 +474,8 @@ class RealSweepTest(unittest.TestCase):
             done = run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"), "--fr", "5",
                              "--vary", "E_1=5e7,1e8", "--method=transient", "--out", tmp,
                              "--zapata", built_zapata(), "--replace")
-            # As the sweep's other refusals of its lists.
-            self.assertEqual(done.returncode, 1, done.stderr)
+            # As the sweep's other refusals of its command line.
+            self.assertEqual(done.returncode, 2, done.stderr)
             self.assertIn("--method=transient takes the frequencies of --fr alone",
                           done.stderr)
 

@@ -419,6 +419,14 @@ MESSAGES = {
         "machine's axis moves with it"),
     "design.response.largest_force": ("fuerza m\u00e1xima aplicada: {F:.4g} N/m",
                                       "largest applied force: {F:.4g} N/m"),
+    "design.response.over_displacement": (
+        "desplazamiento m\u00e1ximo {value:.4g} mm, mayor que el l\u00edmite {limit:g} mm en "
+        "{over:.0f} %",
+        "peak displacement {value:.4g} mm exceeds the limit {limit:g} mm by {over:.0f} %"),
+    "design.response.over_velocity": (
+        "velocidad m\u00e1xima {value:.4g} mm/s, mayor que el l\u00edmite {limit:g} mm/s en "
+        "{over:.0f} %",
+        "peak velocity {value:.4g} mm/s exceeds the limit {limit:g} mm/s by {over:.0f} %"),
     "design.response.fig_load": ("Carga aplicada al bloque", "The load on the block"),
     "design.response.fig_u": ("Desplazamiento del bloque (hacia abajo positivo)",
                               "The block's displacement (downward positive)"),

@@ -370,9 +370,16 @@ def limits_of(args):
 
 
 def response_failures(r, args, lang):
+    """Each limit the block's peaks do not meet: a peak, not an amplitude."""
     crit = limits_of(args)
-    return [criterion_failure(f, crit, lang)
-            for f in crit.failures(abs(r.peak_u.value), abs(r.peak_v.value))]
+    lines = []
+    for f in crit.failures(abs(r.peak_u.value), abs(r.peak_v.value)):
+        if f.what == "zone":
+            lines.append(criterion_failure(f, crit, lang))
+        else:
+            lines.append(t("response.over_" + f.what, lang, value=1e3 * f.value,
+                           limit=1e3 * f.limit, over=f.over_percent))
+    return lines
 
 
 def response_lines(r, args, lang):
