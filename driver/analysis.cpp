@@ -77,6 +77,15 @@ void reportFatal(const FatalError &error) {
   }
 }
 
+// What --boundary=pml chose, in one line at the terminal beside the progress
+// line (the files record it with the options), so that a run says what its
+// edges were without reading them.
+void writeLayerChoice(const Run &run) {
+  writeAll(2, "zapata: absorbing layer of " + std::to_string(run.pmlCells) +
+                  " cells, as thick as the loaded strip is wide (at least " +
+                  std::to_string(pmlCellsDefault) + "); --pml-cells=N sets another\n");
+}
+
 // The working directory must take the three result files after the steps:
 // said before the first of them, while the run can still be stopped.
 void warnIfDirectoryUnwritable() {
@@ -159,7 +168,7 @@ constexpr int notFiniteStatus = 3;
 
 // The time loop, each step's progress record on the console, and after it the
 // console records of the post-run reductions and the three result files.
-void runSteps(Run &run, TerminalProgress *terminal) {
+void runSteps(Run &run, TerminalProgress *terminal, ResultSet &resultSet) {
   const int cpus = freeCpus();
   const int threads = solverThreads(run, run, cpus);
   ConsoleProgress observer(terminal);
@@ -179,12 +188,13 @@ void runSteps(Run &run, TerminalProgress *terminal) {
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
   writePostRunRecords(run, run, runPostRunReductions(run), threads);
-  writeResultFiles(run, run, run, run, threads);
+  writeResultFiles(run, run, run, run, threads, resultSet);
 }
 
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
   holdClosedStreams();
+  restoreInterruptedSet();
   // A history is read whole before anything else, so that a file that cannot
   // serve ends the run at once, as a malformed option does.
   LoadShape load = options.load;
@@ -208,16 +218,20 @@ int runAnalysis(std::FILE *in, const Options &options) {
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
+    if (run->choosePmlCells && progressWanted()) {
+      writeLayerChoice(*run);
+    }
     reportFindings(checkSetUp(*run, *run, *run));
     warnIfDirectoryUnwritable();
+    ResultSet resultSet = prepareResultFiles(*run);
     if (progressWanted()) {
       progress.emplace(2, *run);
     }
-    runSteps(*run, progress ? &*progress : nullptr);
+    runSteps(*run, progress ? &*progress : nullptr, resultSet);
     if (progress) {
       progress->clear();
     }
-    const std::vector<Finding> results = checkResults(*run, *run, *run);
+    const std::vector<Finding> results = checkResults(*run, *run, *run, *run);
     reportFindings(results);
     if (progress) {
       progress->finish(*run);

@@ -6,12 +6,16 @@
 
 #include "driver/options.h"
 
+#include "driver/analysis.h"
 #include "driver/answers.h"
 #include "driver/diagnostics.h"
+#include "output/descriptor.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -189,7 +193,11 @@ constexpr OptionRow optionRows[] = {
      "wave or less; the ground surface stays free",
      setBoundary},
     {"--pml-cells", "", "N",
-     "width of the absorbing layer of --boundary=pml,\nin cells (default 10)", setPmlCells},
+     "width of the absorbing layer of --boundary=pml,\n"
+     "in cells (default: as thick as the loaded strip\n"
+     "is wide, 2 nB cells, and at least 10; recorded\n"
+     "with the options)",
+     setPmlCells},
     {"--settlement", "", "RULE",
      "how the column settlements and the total are\n"
      "worked out from the final stresses: elastic (the\n"
@@ -232,7 +240,10 @@ constexpr OptionRow optionRows[] = {
 
 // Whether an option given leaves its line after the parameter echo of each
 // result file. The earlier settlement formula is asked for to reproduce the
-// files of earlier versions byte for byte, and those had no such line.
+// files of earlier versions byte for byte, and those had no such line; a set
+// whose files mix the two rules is told apart by its numbers instead (the
+// settlement of the centre column is the total the other two files print),
+// and a run replaces its set whole.
 bool isRecorded(const OptionRow &row, const Options &options) {
   return row.apply != askForHelp && row.apply != askForVersion &&
          !(row.apply == setSettlement && options.settlement == Settlement::Specified);
@@ -327,23 +338,31 @@ Result files, written to the working directory (Latin-1 text, CR LF):
                             displacement and velocity (downward), the soil's
                             reaction (upward) and the applied force, per
                             metre, every twentieth step; its mass and width
+A run replaces them whole or not at all: written under temporary names and
+renamed into place once all are complete, so that a run that fails or is
+killed leaves the earlier ones as they were. A name in their place that is not
+a regular file (a directory, a FIFO, a symbolic link) is refused before the
+first step.
 
 Exit status:
   0    the analysis ran to its end
   1    the grid is too small (at least 26 columns and 41 rows, and room for
-       two interior columns and rows beside the absorbing layer)
+       two interior columns and rows beside the absorbing layer), or its
+       counts are not numbers below 2147483648 (a spacing of 0, say)
   2    a command-line argument was not understood
   3    the analysis ran to its end, but the history or a result file holds a
-       value that is not finite (NaN or Infinity); the files are written
+       value that is not finite (NaN or Infinity), or an answer it used is
+       not a finite number; the files are written
   4    standard output could not be written (the analysis and its files went
-       on to the end)
+       on to the end), or the text of --help or --version
   24   the input ended before the thirteenth answer
   59   an answer is not a number
   64   an answer is beyond single precision, or a logical value
   41   there is not enough memory for the fields
   179  a field would be larger than 4 GB
-  9, 29, 30, 38, 42, 43  a result file could not be created or written (the
-       message names the file)
+  9, 29, 30, 38, 42, 43  a result file could not be created or written, or
+       its name is not a regular file, or the working directory cannot be
+       locked (the message names the file; the earlier files stay)
 
 Environment:
   OMP_NUM_THREADS  number of solver threads, a whole number from 1 up (default,
@@ -471,14 +490,30 @@ void warnAboutUnusedOptions(const Options &options) {
 
 std::string versionText() { return std::string("zapata ") + ZAPATA_VERSION + "\n"; }
 
+namespace {
+
+// The text of --help or --version on standard output: status 0 only when it
+// got there whole, else one line on standard error and the status of a
+// console that cannot be written.
+int showText(const std::string &text, const char *what) {
+  const int cause = writeAll(1, text).error;
+  if (cause == 0) {
+    return 0;
+  }
+  writeAll(2, std::string("zapata: ") + what + ": standard output failed (" +
+                  (cause == EBADF ? "standard output is closed" : std::strerror(cause)) +
+                  "): the text was not written\n");
+  return consoleLostStatus;
+}
+
+} // namespace
+
 int runCommand(const CommandLine &commandLine) {
   switch (commandLine.command) {
   case Command::ShowHelp:
-    writeAll(1, helpText());
-    return 0;
+    return showText(helpText(), "--help");
   case Command::ShowVersion:
-    writeAll(1, versionText());
-    return 0;
+    return showText(versionText(), "--version");
   case Command::Refuse:
     writeAll(2, commandLine.refusal + "\n");
     return 2;
@@ -493,6 +528,7 @@ Settings settingsOf(const Options &options) {
   settings.ntTotal = options.steps;
   settings.boundary = options.boundary;
   settings.pmlCells = options.pmlCells;
+  settings.choosePmlCells = options.boundary == Boundary::Pml && !options.pmlCellsGiven;
   settings.threads = options.threads;
   settings.settlement = options.settlement;
   settings.footing = options.footing;

@@ -1,5 +1,6 @@
 #include "driver/setup.h"
 
+#include "driver/diagnostics.h"
 #include "driver/memory.h"
 #include "model/error.h"
 #include "solver/pml.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace zapata {
 
@@ -39,6 +41,25 @@ void computeGridCounts(Run &run) {
 
 namespace {
 
+// A count that is not a number or lies beyond 32 bits (a spacing of 0, a
+// denormal or 1e-8 one, a B that is not finite or whose 10 B overflows) is
+// no grid at all: said as such, with the answers that made it, rather than
+// as the "too small" grid of the integer the conversion gives.
+void refuseUncountableGrid(const Run &run) {
+  const float columns = (run.Lx / run.dx) + 1.0f;
+  const float rows = (run.Lz / run.dz) + 1.0f;
+  const auto countable = [](float x) { return x >= -2147483648.0f && x < 2147483648.0f; };
+  if (countable(columns) && countable(rows) && countable((run.B / run.dx) * 0.5f)) {
+    return;
+  }
+  throw FatalError{errorGridTooSmall,
+                   "the grid cannot be counted: 10 B / dx + 1 = " + formatNumber(columns) +
+                       " columns and 7 B / dz + 1 = " + formatNumber(rows) +
+                       " rows, with B (answer 1) = " + formatNumber(run.B, 4) +
+                       ", dx (answer 3) = " + formatNumber(run.dx, 4) + " and dz (answer 4) = " +
+                       formatNumber(run.dz, 4) + "; each count must be a number below 2147483648"};
+}
+
 // Every field the solver indexes must exist: the damping bands reach 25
 // columns in from either side, and the progress record and the history read
 // row 41; an absorbing layer must leave interior columns and rows.
@@ -58,6 +79,19 @@ void refuseSmallGrid(const Run &run) {
   }
 }
 
+// The chosen width goes with the options, where --pml-cells would stand (after
+// --boundary), so that the files say what the layer was and the option
+// reproduces it.
+void recordChosenPmlCells(Run &run) {
+  std::vector<std::string> &recorded = run.optionsGiven;
+  auto at = recorded.begin();
+  while (at != recorded.end() && at->rfind("--boundary=", 0) != 0) {
+    ++at;
+  }
+  recorded.insert(at == recorded.end() ? at : at + 1,
+                  "--pml-cells=" + std::to_string(run.pmlCells));
+}
+
 } // namespace
 
 void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, float E) {
@@ -72,8 +106,14 @@ void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, flo
 
 void setUpModel(Run &run) {
   computeGridCounts(run);
+  refuseUncountableGrid(run);
+  if (usesPml(run) && run.choosePmlCells) {
+    run.pmlCells = chosenPmlCells(run.nB, run.nx, run.nz);
+    recordChosenPmlCells(run);
+  }
   refuseSmallGrid(run);
-  checkMemory(run, run, readMemoryRoom());
+  allocateFromOneArena();
+  checkMemory(run, run, readMemoryRoom(), threadsAtMost(run, run));
 
   const int nx = run.nx;
   const int nz = run.nz;

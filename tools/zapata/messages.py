@@ -458,6 +458,9 @@ MESSAGES = {
     "parameter.fr": ("frecuencia de la carga", "frequency of the load"),
     "parameter.Q0": ("carga muerta: peso de la m\u00e1quina y la cimentaci\u00f3n (esfuerzo)",
            "dead load: weight of the machine and the foundation (a stress)"),
+    "table.edge": ("bordes %/\u00b0", "edges %/deg"),
+    "table.yes": ("s\u00ed", "yes"),
+    "table.no": ("no", "no"),
 }
 
 

@@ -298,7 +298,7 @@ def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING
 # The sweep's table: the header's key, the unit, the value of a row.
 TABLE_COLUMNS = (
     ("fr", "Hz", lambda r, lang: r.fr_text),
-    ("steady", "", lambda r, lang: t("yes" if r.response.steady else "no", lang)),
+    ("steady", "", lambda r, lang: t("yes" if r.trustworthy else "no", lang)),
     ("uz", "mm", lambda r, lang: f"{r.uz_mm:.4g}"),
     ("phase", "\u00b0", lambda r, lang: f"{za.phase_deg(r.response.uz, r.response.force):.1f}"),
     ("vz", "mm/s", lambda r, lang: f"{r.vz_mm_s:.4g}"),
@@ -307,8 +307,11 @@ TABLE_COLUMNS = (
     ("c", "N s/m/m", lambda r, lang: f"{r.stiffness.damping:.4g}"),
     ("loss", "\u00b0", lambda r, lang: f"{r.stiffness.loss_angle_deg:.1f}"),
     ("zone", "", lambda r, lang: za.zone_name(r.zone, lang) or ""),
+    # The edge error: % and degrees, * where it is the larger neighbour's.
+    ("edge", "", lambda r, lang: "" if r.edge is None else
+     f"{r.edge.amplitude_percent:.1f}/{r.edge.phase_deg:.1f}{'' if r.edge.measured else '*'}"),
 )
-TABLE_WIDTHS = [0.06, 0.08, 0.08, 0.08, 0.08, 0.09, 0.12, 0.12, 0.08, 0.21]
+TABLE_WIDTHS = [0.06, 0.07, 0.07, 0.07, 0.07, 0.08, 0.11, 0.11, 0.07, 0.18, 0.11]
 
 
 def sweep_table(doc, rows, lang):
