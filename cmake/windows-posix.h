@@ -39,3 +39,16 @@ inline int fcntl(int fd, int) {
   return 0;
 }
 #endif
+
+// Flags of open() that the C runtime has no use for: it opens no link and no
+// FIFO the way POSIX does (driver/places_windows.cpp looks for links itself),
+// and a console is never made the controlling terminal.
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif

@@ -22,12 +22,18 @@ struct Options {
   Footing footing = Footing::Flexible;         // --footing=flexible|rigid
   float mass = 0.0f;                           // --mass=M: the rigid block, kg/m
   bool massGiven = false;                      // whether --mass was given
+  std::string answersFile;                     // INPUT_FILE: the answers; empty: standard input
+  std::string outputDir;                       // --output-dir=DIR; empty: the working directory
+  std::string consoleFile;                     // --console=FILE; empty: standard output
+  bool consoleDropped = false;                 // --console=none
   int threads = 0;                  // OMP_NUM_THREADS: solver threads; 0: zapata's own count
   std::string threadsRefused;       // an OMP_NUM_THREADS that is no count, as given
   bool threadsRefusedGiven = false; // whether threadsRefused holds one
   // The options given, each once as --name=VALUE (its last value) in the
   // order --help lists them: what the result files record of the command
-  // line. Empty for a run without options.
+  // line. Empty for a run without options. Where the answers come from and
+  // where the console and the files go change no number and are not
+  // recorded.
   std::vector<std::string> given;
 };
 
@@ -40,9 +46,11 @@ struct CommandLine {
   std::string refusal; // one line (no line end) saying why, for Command::Refuse
 };
 
-// Parses the arguments after the program name. A malformed or unknown
-// argument refuses the whole command line; otherwise --help wins over
-// --version, which wins over an analysis.
+// Parses the arguments after the program name. An argument that does not
+// begin with '-', or the one after "--", names the file of answers (one at
+// most). A malformed or unknown argument refuses the whole command line;
+// otherwise --help wins over --version, which wins over an analysis. Whether
+// the files named can be had is for the run to find out (driver/places.h).
 CommandLine parseCommandLine(const std::vector<std::string_view> &arguments);
 
 // The text of --help: what the program does, its options, the answers with

@@ -6,6 +6,11 @@
 
 namespace zapata {
 
+// The names of the result files, in the order they are written; the last
+// only with the rigid footing.
+inline constexpr const char *resultFileNames[4] = {"asentamientosDominio.txt", "acelero2.txt",
+                                                   "puntosModelar.txt", "zapataRigida.txt"};
+
 // The sixteen parameter records that close every result file, then one
 // record for each command-line option the run was given.
 void writeParameterEcho(ResultFile &file, const Run &run);
