@@ -283,10 +283,12 @@ Qe and Q0 are applied as a vertical stress, in N/m2, on the loaded strip of
 2 nB columns (nB = B / dx / 2, whole part), whatever the prompts say: the force
 per metre of footing length is that stress times the loaded width 2 nB dx.
 E is in N/m2 (Pa, not MPa); Poisson's ratio lies between -1 and 0.5 (a nearly
-incompressible soil is 0.49). The dead load is ramped in over the first 0.3 s;
-the oscillating load then ramps up to its full amplitude Qe at 0.6 s. An answer
-is a number such as 30, -2, .5, 2.1E+10 or 7d-3; the decimal point is a period,
-and a comma ends the number (0,35 is read as 0).
+incompressible soil is 0.49). The dead load is ramped in over the first 0.3 s
+(30000 steps); the oscillating load is added at step 30001 with half its
+amplitude, Qe/2, at once, a jump in the load, and its amplitude then grows in
+a straight line to Qe at 0.6 s (step 60000). An answer is a number such as
+30, -2, .5, 2.1E+10 or 7d-3; the decimal point is a period, and a comma ends
+the number (0,35 is read as 0).
 
 Signs: depth grows downwards, and a settlement is negative when the ground
 moves down. A compressive stress is negative in the console's progress lines

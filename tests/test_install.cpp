@@ -79,9 +79,8 @@ TEST(Install, InstalledProgramAndToolsRunFromThePath) {
 }
 
 // The lines of each EXAMPLES block (.EX to .EE) of a manual page, as a
-// shell reads them: the page's escapes taken out, the data directory the
-// build configured replaced by the one of the prefix the test installed to.
-std::vector<std::string> examplesOf(const std::string &page, const std::string &dataDir) {
+// shell reads them: the page's escapes taken out.
+std::vector<std::string> examplesOf(const std::string &page) {
   std::vector<std::string> blocks;
   std::istringstream lines(page);
   bool inside = false;
@@ -94,9 +93,6 @@ std::vector<std::string> examplesOf(const std::string &page, const std::string &
     } else if (inside) {
       for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) {
         line.replace(at, 2, "-");
-      }
-      for (std::size_t at; (at = line.find(ZAPATA_INSTALL_DATADIR)) != std::string::npos;) {
-        line.replace(at, std::string_view(ZAPATA_INSTALL_DATADIR).size(), dataDir);
       }
       blocks.back() += line + "\n";
     }
@@ -134,8 +130,15 @@ TEST(Install, EveryToolHasItsVersionAndAManualPageWhoseExamplesRun) {
       EXPECT_TRUE(fs::exists(prefix.path / "share/man/man1" / (other + ".1"))) << other;
     }
     EXPECT_GT(references, 0);
+    // The page names the examples where this installation put them, not
+    // where the build was configured to install.
+    if (page.find("zapata/examples") != std::string::npos) {
+      EXPECT_NE(page.find((prefix.path / "share/zapata/examples").string()), std::string::npos);
+      EXPECT_EQ(page.find(std::string(ZAPATA_INSTALL_DATADIR) + "/zapata/examples"),
+                std::string::npos);
+    }
     // Each example runs as written, in an empty directory of its own.
-    const std::vector<std::string> examples = examplesOf(page, (prefix.path / "share").string());
+    const std::vector<std::string> examples = examplesOf(page);
     EXPECT_FALSE(examples.empty());
     for (const std::string &example : examples) {
       SCOPED_TRACE(example);
