@@ -26,9 +26,9 @@ sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
 import handmade  # noqa: E402
-import zapata_analysis as za  # noqa: E402
-import zapata_design as zd  # noqa: E402
-import zapata_results as zr  # noqa: E402
+from zapata import analysis as za  # noqa: E402
+from zapata import footing as zd  # noqa: E402
+from zapata import results as zr  # noqa: E402
 from test_sweep import ANSWERS, built_zapata  # noqa: E402
 
 HAVE_MATPLOTLIB = importlib.util.find_spec("matplotlib") is not None

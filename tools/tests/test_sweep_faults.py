@@ -19,7 +19,7 @@ sys.path.insert(0, HERE)
 
 import handmade  # noqa: E402
 import test_sweep  # noqa: E402
-import zapata_runners as zrun  # noqa: E402
+from zapata import runners as zrun  # noqa: E402
 
 sweep = test_sweep.sweep
 

@@ -21,8 +21,8 @@ sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
 import daemons  # noqa: E402
-import zapata_results as zr  # noqa: E402
-import zapata_runners as zrun  # noqa: E402
+from zapata import results as zr  # noqa: E402
+from zapata import runners as zrun  # noqa: E402
 from test_sweep import built_zapata, sweep  # noqa: E402
 
 SWEEP_SECONDS = 300

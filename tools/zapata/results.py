@@ -19,6 +19,7 @@ Every reader raises ResultFileError, whose text names the file and the line.
 
 import dataclasses
 import math
+import os
 
 import numpy as np
 
@@ -68,10 +69,23 @@ FOOTING_HEADER_WORDS = ("nt", "Desplazamiento", "Velocidad", "Reacci\xf3n", "Fue
 MASS_LABEL = "Masa del bloque (kg/m) = "
 BLOCK_WIDTH_LABEL = "Ancho del bloque (m) = "
 
+# What a run directory of the tools holds beside the result files: the
+# answers, the options, and what the program wrote on its two streams.
+RUN_INPUT = "input.txt"
+RUN_ARGS = "args.txt"
+RUN_STDERR = "stderr.txt"
+RUN_STDOUT = "stdout.txt"
+
 # Steps of the history sampled into acelero2.txt: 1, 21, 41, ...
 SAMPLE_STRIDE = 20
-# The oscillating force reaches its full amplitude after this step.
-STEADY_AFTER_STEP = 60000
+# The time step, s (the program's single-precision value nearest to it).
+STEP_SECONDS = 1.0e-5
+# The dead load is ramped up to this step; the oscillating force enters at
+# half its amplitude after it and has its full amplitude after the next.
+DEAD_LOAD_RAMP_END_STEP = 30000
+RAMP_END_STEP = 60000
+# The steady fit takes the samples after the ramps.
+STEADY_AFTER_STEP = RAMP_END_STEP
 
 
 class ResultFileError(Exception):
@@ -414,3 +428,44 @@ def run_steps(options):
 def last_sample_step(steps):
     """The step of the last sample of a run of `steps` steps."""
     return 1 + SAMPLE_STRIDE * ((steps - 1) // SAMPLE_STRIDE)
+
+
+# --- the stderr a run left in its directory --------------------------------
+
+def stderr_line(run_dir):
+    """The error line the run wrote on stderr, with the lines that explain
+    it (warnings left out), or None."""
+    try:
+        with open(os.path.join(run_dir, RUN_STDERR), "rb") as f:
+            text = f.read().decode("latin-1")
+    except OSError:
+        return None
+    lines = [ln.strip() for ln in text.splitlines()
+             if ln.strip() and not ln.startswith("zapata: warning: ")]
+    for k, line in enumerate(lines):
+        if line.startswith("zapata: severe ("):
+            return "; ".join(lines[k:])
+    return lines[-1] if lines else None
+
+
+def run_warnings(runs):
+    """Each distinct warning the runs wrote on stderr, once, with the labels
+    of the runs that wrote it: pairs (line, labels) in the order first met."""
+    seen = {}
+    for run in runs:
+        try:
+            with open(os.path.join(run.run_dir, RUN_STDERR), "rb") as f:
+                text = f.read().decode("latin-1")
+        except OSError:
+            continue
+        for ln in text.splitlines():
+            if ln.startswith("zapata: warning: "):
+                labels = seen.setdefault(ln.rstrip(), [])
+                if run.label not in labels:
+                    labels.append(run.label)
+    return list(seen.items())
+
+
+def warning_lines(runs, lang="en"):
+    """The runs' warnings, one line each: "fr = 2, fr = 4: zapata: warning: ..."."""
+    return [f"{'; '.join(labels)}: {line}" for line, labels in run_warnings(runs)]

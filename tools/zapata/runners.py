@@ -27,10 +27,8 @@ import subprocess
 import sys
 import tempfile
 
-RUN_INPUT = "input.txt"
-RUN_ARGS = "args.txt"
-RUN_STDERR = "stderr.txt"
-RUN_STDOUT = "stdout.txt"
+from . import results as zr
+
 RUN_LIST = "runs.txt"
 TASK_SCRIPT = "slurm-task.sh"
 COLLECT_LOG = "collect.log"
@@ -65,11 +63,8 @@ RUN_FUNCTION = r"""run() {
 LOCAL_JOB = RUN_FUNCTION + 'run "$@"; printf "%d %s\\0" "$?" "$4"'
 REMOTE_JOB = RUN_FUNCTION + 'run "$@"'
 
-# The amplitude ramp of the load ends at this step; the time step is the
-# single-precision value nearest to 1e-5 s.
-RAMP_END_STEP = 60000
-DT = fractions.Fraction(struct.unpack("f", struct.pack("f", 1.0e-5))[0])
-DEFAULT_STEPS = 100001
+# The time step, exactly: the single-precision value nearest to 1e-5 s.
+DT = fractions.Fraction(struct.unpack("f", struct.pack("f", zr.STEP_SECONDS))[0])
 MOST_STEPS = 1000000000  # what the program accepts
 PML_PERIODS = 8
 
@@ -96,7 +91,7 @@ def pml_steps(fr_text):
     least PML_PERIODS periods of the load after the amplitude ramp, never
     fewer than the program's own run length."""
     periods = fractions.Fraction(PML_PERIODS) / (fractions.Fraction(fr_text) * DT)
-    return max(DEFAULT_STEPS, RAMP_END_STEP + math.ceil(periods))
+    return max(zr.DEFAULT_STEPS, zr.RAMP_END_STEP + math.ceil(periods))
 
 
 def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None):
@@ -116,7 +111,7 @@ def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None):
 
 
 def write_args(run_dir, args):
-    with open(os.path.join(run_dir, RUN_ARGS), "w") as f:
+    with open(os.path.join(run_dir, zr.RUN_ARGS), "w") as f:
         f.writelines(a + "\n" for a in args)
 
 
@@ -128,7 +123,7 @@ def _threads():
 
 
 def _stdout_target(keep_stdout):
-    return RUN_STDOUT if keep_stdout else os.devnull
+    return zr.RUN_STDOUT if keep_stdout else os.devnull
 
 
 # --- here ------------------------------------------------------------------
@@ -231,8 +226,8 @@ def hosts_command(hosts_file, shared_fs, jobs):
     if jobs is not None:
         cmd += ["-j", str(jobs)]
     if not shared_fs:
-        cmd += ["--workdir", "...", "--transferfile", "{}/" + RUN_INPUT,
-                "--transferfile", "{}/" + RUN_ARGS, "--return", "{}",
+        cmd += ["--workdir", "...", "--transferfile", "{}/" + zr.RUN_INPUT,
+                "--transferfile", "{}/" + zr.RUN_ARGS, "--return", "{}",
                 "--cleanup"]
     return cmd + ["-q"]
 
@@ -375,8 +370,8 @@ def task_script(zapata, keep_stdout):
         '"${SLURM_CPUS_PER_TASK:-1}" "$dir"\n'
         # The collect step reads what went wrong from the run's stderr.txt.
         "s=$?\n"
-        f'[ $s = {NOT_FOUND} ] && echo "$z: not found on node $(hostname)" > {RUN_STDERR}\n'
-        f'[ $s = {NOT_EXECUTABLE} ] && echo "$z: not executable on node $(hostname)" > {RUN_STDERR}\n'
+        f'[ $s = {NOT_FOUND} ] && echo "$z: not found on node $(hostname)" > {zr.RUN_STDERR}\n'
+        f'[ $s = {NOT_EXECUTABLE} ] && echo "$z: not executable on node $(hostname)" > {zr.RUN_STDERR}\n'
         "exit $s\n"
     )
 
@@ -481,9 +476,9 @@ def add_arguments(parser):
     told.add_argument("--pml-cells", type=int, metavar="N",
                       help="zapata --pml-cells=N")
     told.add_argument("--steps", type=int, metavar="N",
-                      help=f"zapata --steps=N (at least {DEFAULT_STEPS}); with "
+                      help=f"zapata --steps=N (at least {zr.DEFAULT_STEPS}); with "
                            f"the absorbing layer the default leaves {PML_PERIODS} "
-                           f"periods of the load after step {RAMP_END_STEP}")
+                           f"periods of the load after step {zr.RAMP_END_STEP}")
 
 
 def check_arguments(args):
@@ -505,8 +500,8 @@ def check_arguments(args):
     if args.hosts and args.zapata:
         raise RunnerError("--zapata names the program here; the hosts' is "
                           "--remote-zapata")
-    if args.steps is not None and not DEFAULT_STEPS <= args.steps <= MOST_STEPS:
-        raise RunnerError(f"--steps takes {DEFAULT_STEPS} to {MOST_STEPS}")
+    if args.steps is not None and not zr.DEFAULT_STEPS <= args.steps <= MOST_STEPS:
+        raise RunnerError(f"--steps takes {zr.DEFAULT_STEPS} to {MOST_STEPS}")
     if args.pml_cells is not None and args.pml_cells < 1:
         raise RunnerError("--pml-cells must be at least 1")
     if args.pml_cells is not None and args.boundary == "damping":
@@ -571,7 +566,7 @@ def collect_argv(parser, args, tool):
 
 def edges(args):
     """What meets the waves at the edges of the runs, for the collect step."""
-    import zapata_analysis as za
+    from . import analysis as za
     if args.boundary == "damping":
         return za.DAMPING
     return za.Edges("pml", args.pml_cells or za.DAMPING.cells)

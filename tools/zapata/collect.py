@@ -17,12 +17,11 @@ import os
 import re
 import sys
 
-import zapata_analysis as za
-import zapata_figures as zf
-import zapata_results as zr
+from . import analysis as za
+from . import figures as zf
+from . import reports as zp
+from . import results as zr
 
-RUN_INPUT = "input.txt"
-RUN_STDERR = "stderr.txt"
 CSV_NAME = "sweep.csv"
 PNG_NAME = "sweep.png"
 # zapata's exit status for a run that went to its end with results that are
@@ -141,25 +140,9 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
                              + [value(row) for _, value in COLUMNS]) + "\n")
 
 
-def stderr_line(run_dir):
-    """The error line the run wrote on stderr, with the lines that explain
-    it (warnings left out), or None."""
-    try:
-        with open(os.path.join(run_dir, RUN_STDERR), "rb") as f:
-            text = f.read().decode("latin-1")
-    except OSError:
-        return None
-    lines = [ln.strip() for ln in text.splitlines()
-             if ln.strip() and not ln.startswith("zapata: warning: ")]
-    for k, line in enumerate(lines):
-        if line.startswith("zapata: severe ("):
-            return "; ".join(lines[k:])
-    return lines[-1] if lines else None
-
-
 def error_line(run_dir, code):
     """What to report of a failed run: its own error line if it left one."""
-    line = stderr_line(run_dir)
+    line = zr.stderr_line(run_dir)
     if line:
         return line
     if code is None:
@@ -172,12 +155,12 @@ def foreign_runs(runs):
     the sweep would give it."""
     foreign = []
     for run in runs:
-        path = os.path.join(run.run_dir, RUN_INPUT)
+        path = os.path.join(run.run_dir, zr.RUN_INPUT)
         try:
             with open(path, "rb") as f:
                 held = f.read()
         except FileNotFoundError:
-            foreign.append((run, f"{path}: not prepared (no {RUN_INPUT})"))
+            foreign.append((run, f"{path}: not prepared (no {zr.RUN_INPUT})"))
             continue
         if held != run.input:
             foreign.append((run, f"{path} differs from the input given: the "
@@ -221,7 +204,7 @@ def read_run(run, code):
     except zr.ResultFileError as e:
         # Collected from elsewhere, a run that failed has no history but
         # may have left its own error line.
-        return None, stderr_line(run.run_dir) or str(e)
+        return None, zr.stderr_line(run.run_dir) or str(e)
     stale = stale_history(run, history)
     if stale:
         return None, f"{path}: not the run of this sweep: {stale}"
@@ -360,29 +343,6 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
     return lines
 
 
-def run_warnings(runs):
-    """Each distinct warning the runs wrote on stderr, once, with the labels
-    of the runs that wrote it: pairs (line, labels) in the order first met."""
-    seen = {}
-    for run in runs:
-        try:
-            with open(os.path.join(run.run_dir, RUN_STDERR), "rb") as f:
-                text = f.read().decode("latin-1")
-        except OSError:
-            continue
-        for ln in text.splitlines():
-            if ln.startswith("zapata: warning: "):
-                labels = seen.setdefault(ln.rstrip(), [])
-                if run.label not in labels:
-                    labels.append(run.label)
-    return list(seen.items())
-
-
-def warning_lines(runs, lang="en"):
-    """The runs' warnings, one line each: "fr = 2, fr = 4: zapata: warning: ..."."""
-    return [f"{'; '.join(labels)}: {line}" for line, labels in run_warnings(runs)]
-
-
 # The table, figures and reports a collect writes.
 EARLIER_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
 
@@ -444,7 +404,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     print(csv_path, file=out)
     status_code = 1 if failed else 0
     plt = None
-    for line in warning_lines(runs):
+    for line in zr.warning_lines(runs):
         print(line, file=out)
     for case in cases(runs, rows, failed):
         if not case.rows:
@@ -470,7 +430,6 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
         fig.savefig(png_path, dpi=110)
         print(png_path, file=out)
         if report:
-            import zapata_report as zp
             pdf_path = os.path.join(out_dir, case.name(zp.REPORT_NAME))
             zp.sweep_report(plt, pdf_path, case.runs, case.rows, case_failed,
                             summary, fig, input_name, rotating, edges, lang)
