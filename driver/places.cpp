@@ -40,6 +40,13 @@ std::string notRegular(int fd) {
   return S_ISREG(st.st_mode) ? std::string() : "is not a regular file (a pipe or a device)";
 }
 
+// Windows refuses to open a directory as it refuses a file it may not read
+// or write: which it was is asked of the name.
+bool isDirectory(const std::string &path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Opened without waiting: a FIFO with no writer would hold the run before its
 // banner. A regular file reads the same either way.
 std::string openAnswers(const std::string &path, RunPlaces &places) {
@@ -48,7 +55,10 @@ std::string openAnswers(const std::string &path, RunPlaces &places) {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    return refusalOf("the file of answers", path, "cannot be read " + causeOf(errno));
+    const int cause = errno;
+    return refusalOf("the file of answers", path,
+                     isDirectory(path) ? "is a directory, not a file"
+                                       : "cannot be read " + causeOf(cause));
   }
   if (const std::string why = notRegular(fd); !why.empty()) {
     ::close(fd);
@@ -83,10 +93,11 @@ std::string openConsoleFile(const Options &options, bool &created, RunPlaces &pl
   if (fd < 0) {
     const int cause = errno;
     return refusalOf(what, path,
-                     cause == ELOOP    ? "is a symbolic link: zapata writes no file through a link"
-                     : cause == ENXIO  ? "is not a regular file (a pipe or a device)"
-                     : cause == EISDIR ? "is a directory, not a file"
-                                       : "cannot be written " + causeOf(cause));
+                     cause == ELOOP   ? "is a symbolic link: zapata writes no file through a link"
+                     : cause == ENXIO ? "is not a regular file (a pipe or a device)"
+                     : cause == EISDIR || isDirectory(path)
+                         ? "is a directory, not a file"
+                         : "cannot be written " + causeOf(cause));
   }
   std::string why = notRegular(fd);
   if (why.empty() && !options.answersFile.empty() && isSameFile(fd, options.answersFile.c_str())) {
@@ -103,15 +114,22 @@ std::string openConsoleFile(const Options &options, bool &created, RunPlaces &pl
   return why.empty() ? std::string() : refusalOf(what, path, why);
 }
 
+// What the name is, asked first: Windows says "invalid argument" of a file.
 std::string enterOutputDir(const std::string &dir) {
-  if (::chdir(dir.c_str()) == 0) {
-    return {};
+  const std::string what = "the directory of --output-dir";
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    const int cause = errno;
+    return refusalOf(what, dir,
+                     cause == ENOENT ? "does not exist" : "cannot be examined " + causeOf(cause));
   }
-  const int cause = errno;
-  return refusalOf("the directory of --output-dir", dir,
-                   cause == ENOENT    ? "does not exist"
-                   : cause == ENOTDIR ? "is not a directory"
-                                      : "cannot be entered " + causeOf(cause));
+  if (!S_ISDIR(st.st_mode)) {
+    return refusalOf(what, dir, "is not a directory");
+  }
+  if (::chdir(dir.c_str()) != 0) {
+    return refusalOf(what, dir, "cannot be entered " + causeOf(errno));
+  }
+  return {};
 }
 
 } // namespace
@@ -131,12 +149,13 @@ RunPlaces openRunPlaces(const Options &options) {
     places.refusal = enterOutputDir(options.outputDir);
   }
   if (!places.refusal.empty()) {
-    // Still in the directory the names were given from.
+    std::string refusal = std::move(places.refusal);
+    // Closed first: Windows removes no file that is open. Still in the
+    // directory the names were given from.
+    closeRunPlaces(places);
     if (created) {
       ::unlink(options.consoleFile.c_str());
     }
-    std::string refusal = std::move(places.refusal);
-    closeRunPlaces(places);
     places.refusal = std::move(refusal);
     return places;
   }
