@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -70,7 +71,10 @@ struct Outcome {
 };
 
 struct RunOptions {
-  rlim_t addressSpaceLimit = 0;       // bytes; 0 leaves the limit alone
+  rlim_t addressSpaceLimit = 0; // bytes; 0 leaves the limit alone
+  // Bytes a file may grow to, as on a full disk: a write beyond fails (EFBIG)
+  // instead of raising SIGXFSZ; 0 leaves the limit alone.
+  rlim_t fileSizeLimit = 0;
   uid_t asUser = 0;                   // run under this user id and group id when non-zero
   std::vector<std::string> arguments; // after the program name
   std::vector<std::pair<std::string, std::string>> environment; // set in the process
@@ -227,6 +231,11 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
       if (::sched_setaffinity(0, sizeof set, &set) != 0) {
         ::_exit(124);
       }
+    }
+    if (options.fileSizeLimit != 0) {
+      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      ::signal(SIGXFSZ, SIG_IGN);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.addressSpaceLimit != 0) {
       const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};

@@ -649,6 +649,38 @@ TEST(CommandLineProcess, PlacesGiveTheBytesOfTheRunWithoutThem) {
   }
 }
 
+TEST(CommandLineProcess, ConsoleFileThatFillsUpLosesItsRecordsAndNothingElse) {
+  // Files of at most 1 MiB: the result files fit, the console's 9 MB do not.
+  // The analysis goes on; at the end one line says what the file lost.
+  if (otherPlatform()) {
+    GTEST_SKIP() << "a limit on the size of files is of this platform";
+  }
+  TempDir plainDir;
+  const Outcome plain = runWith(plainDir, {});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  TempDir dir;
+  RunOptions options;
+  options.arguments = {"--console=consola.txt"};
+  options.fileSizeLimit = 1 << 20;
+  const Outcome outcome =
+      runZapata(dir.path, readFile(sourceDir() / "examples" / "malla-minima.txt"), options);
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(outcome.out, dialogueUpTo(13));
+  const std::size_t records = plain.out.size() - dialogueUpTo(13).size();
+  const std::string console = readFile(dir.path / "consola.txt");
+  EXPECT_EQ(console, plain.out.substr(dialogueUpTo(13).size(), console.size()));
+  EXPECT_EQ(outcome.err, plain.err +
+                             "zapata: warning: console: the file 'consola.txt' of --console "
+                             "failed after " +
+                             std::to_string(console.size()) + " bytes (File too large): " +
+                             std::to_string(records - console.size()) + " of the console's " +
+                             std::to_string(records) +
+                             " bytes were lost; the result files are complete\n");
+  for (const char *name : {"asentamientosDominio.txt", "acelero2.txt", "puntosModelar.txt"}) {
+    EXPECT_TRUE(readFile(dir.path / name) == readFile(plainDir.path / name)) << name;
+  }
+}
+
 TEST(CommandLineProcess, PlacesThatWillNotDoAreRefusedWithOneLineAndChangeNothing) {
   const std::string answers = readFile(sourceDir() / "examples" / "malla-minima.txt");
   const std::string help = "; 'zapata --help' lists the options\n";
