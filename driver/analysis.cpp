@@ -112,10 +112,10 @@ void holdClosedStreams() {
   }
 }
 
-// One line when standard output failed: the error, and the bytes of the
-// console written and lost. The analysis and its files went on; a run that
-// would have ended with status 0 ends with status 4.
-// The same of the file of --console, which holds the console's records.
+// One line when standard output failed, and one when the file of --console
+// did: the error, and the bytes of the console written and lost there. The
+// analysis and its files went on; a run that would have ended with status 0
+// ends with status 4.
 int reportConsoleLoss(int status, const Options &options) {
   bool lost = false;
   for (const bool file : {false, true}) {
@@ -138,7 +138,8 @@ int reportConsoleLoss(int status, const Options &options) {
 }
 
 // While one of these exists the console records go where --console sends
-// them; the banner, the prompts and the summary go to standard output.
+// them: the banner and the prompts before it go to standard output, the
+// summary after it to the terminal.
 struct ConsoleRedirect {
   explicit ConsoleRedirect(int fd) { setConsoleTarget(fd); }
   ~ConsoleRedirect() { setConsoleTarget(1); }

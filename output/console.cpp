@@ -276,10 +276,10 @@ void writeConsoleRecords(std::string_view text, std::span<const std::size_t> end
   }
 }
 
-} // namespace
-
 // Records that go nowhere are not laid out at all.
 bool consoleDropped() { return consoleTarget < 0 && consoleCapture == nullptr; }
+
+} // namespace
 
 void writeRecord(Destination, std::span<const Item> items) {
   if (consoleDropped()) {
