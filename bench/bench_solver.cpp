@@ -67,9 +67,7 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool pr
     explicit LineOnly(zapata::TerminalProgress &l) : line(l) {}
     void stepDone(const zapata::StepSample &s) override { line.stepDone(s.nt); }
   } observer(line);
-  if (progress) {
-    run->progress = &observer;
-  }
+  zapata::StepObserver *told = progress ? &observer : nullptr;
   // 0: every core; -1: as many as the program itself takes for this grid.
   int threads = static_cast<int>(state.range(1));
   if (threads == 0) {
@@ -84,13 +82,13 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool pr
   if (plan.pml.cells > 0) {
     zapata::createPmlMemory(*run, plan.pml);
   }
-  zapata::advanceSteps(*run, plan, 1, warmUpSteps, threads);
+  zapata::advanceSteps(*run, plan, 1, warmUpSteps, threads, told);
   int nt = warmUpSteps + 1;
   for (auto _ : state) {
     if (nt + stepsPerIteration - 1 > zapata::ntDefault) {
       nt = 2;
     }
-    zapata::advanceSteps(*run, plan, nt, nt + stepsPerIteration - 1, threads);
+    zapata::advanceSteps(*run, plan, nt, nt + stepsPerIteration - 1, threads, told);
     nt += stepsPerIteration;
   }
   const std::int64_t points = static_cast<std::int64_t>(run->nx) * run->nz;

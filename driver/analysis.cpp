@@ -168,11 +168,7 @@ constexpr int notFiniteStatus = 3;
 void runSteps(Run &run, TerminalProgress *terminal) {
   const int cpus = freeCpus();
   const int threads = solverThreads(run, cpus);
-  if (run.footing == Footing::Rigid) {
-    prepareFootingRecords(run);
-  }
-  ConsoleProgress observer(terminal, run.footing == Footing::Rigid ? &run : nullptr);
-  run.progress = &observer;
+  ConsoleProgress observer(terminal);
   {
     // Where a core is left over, the progress records go out from a thread of
     // their own, so that the sweeps do not wait for the console; on a machine
@@ -183,14 +179,8 @@ void runSteps(Run &run, TerminalProgress *terminal) {
     if (threads > 1 && threads < cpus) {
       console.emplace();
     }
-    try {
-      runTimeLoop(run, threads);
-    } catch (...) {
-      run.progress = nullptr;
-      throw;
-    }
+    runTimeLoop(run, threads, &observer);
   }
-  run.progress = nullptr;
   // The work after the steps writes a console record or two for every grid
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
@@ -205,7 +195,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
   RunPlaces places = openRunPlaces(options);
   if (!places.refusal.empty()) {
     writeAll(2, places.refusal + "\n");
-    return 2;
+    return usageStatus;
   }
   const int status =
       runAnalysisIn(places.answers != nullptr ? places.answers : in, options, places.consoleFd);
@@ -223,14 +213,7 @@ int runAnalysisIn(std::FILE *in, const Options &options, int consoleFd) {
   try {
     // The fields of a fine grid run to gigabytes: the record lives on the heap.
     run = std::make_unique<Run>();
-    run->ntTotal = options.steps;
-    run->boundary = options.boundary;
-    run->pmlCells = options.pmlCells;
-    run->threads = options.threads;
-    run->settlement = options.settlement;
-    run->footing = options.footing;
-    run->mass = options.mass;
-    run->optionsGiven = options.given;
+    static_cast<Settings &>(*run) = settingsOf(options);
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
@@ -272,7 +255,7 @@ int runAnalysisIn(std::FILE *in, const Options &options, int consoleFd) {
       progress->clear();
     }
     writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
-    return 41;
+    return errorNoMemory;
   }
   return reportConsoleLoss(0, options);
 }

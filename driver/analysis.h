@@ -15,7 +15,7 @@ inline constexpr int consoleLostStatus = 4;
 // answers the options name), set-up, time loop, result files, as the options
 // given change them. Returns the exit status: 0, or the number of the fatal
 // error after its message has been written to standard error, or
-// consoleLostStatus, or 2 when a file or directory the options name will not
+// consoleLostStatus, or usageStatus when a file or directory the options name will not
 // do (driver/places.h), before anything else is written.
 int runAnalysis(std::FILE *in, const Options &options);
 

@@ -13,8 +13,6 @@
 namespace zapata {
 namespace {
 
-// Where the amplitude of the oscillating load reaches Qe.
-constexpr int fullAmplitudeStep = 60000;
 // Fewer load periods than this after the full amplitude leave the transient.
 constexpr double steadyPeriods = 4.0;
 // Fewer grid spacings per shear wavelength than this disperse the waves.
@@ -22,7 +20,7 @@ constexpr double pointsPerWavelength = 10.0;
 // Relative difference between the loaded width and B that is worth a word.
 constexpr double widthTolerance = 0.05;
 // Rows of the bottom damping band below its innermost row nz - 25.
-constexpr int bottomBand = 25;
+constexpr int bottomBand = dampingInset;
 // An elastic modulus below this (0.1 MPa) belongs to no soil.
 constexpr double softestSoil = 1.0e5;
 // The least share of the grid's columns, and of its rows, that the damping
@@ -41,14 +39,14 @@ struct Stratum {
 
 // The two strata as the material fill of the set-up assigns them to rows.
 void strataOf(const Run &run, Stratum (&strata)[2]) {
-  const float t = (run.H_1 / run.dz) + 1.0f;
-  const bool upperPresent = 1.0f < t || std::isnan(t);
-  const bool lowerPresent = !std::isnan(t) && static_cast<float>(run.nz) >= t;
-  // The first row of stratum 2: the first j with float(j) >= t.
+  const float t = stratumBoundary(run.H_1, run.dz);
+  const bool upperPresent = inStratum1(1, t);
+  const bool lowerPresent = !inStratum1(run.nz, t);
+  // The first row of stratum 2.
   int first = run.nz + 1;
   if (lowerPresent) {
     first = 1;
-    while (static_cast<float>(first) < t) {
+    while (inStratum1(first, t)) {
       ++first;
     }
   }
@@ -171,7 +169,7 @@ void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Find
       fastest = std::fmax(fastest, pressureWaveSpeed(s));
     }
   }
-  const bool layer = run.boundary == Boundary::Pml;
+  const bool layer = usesPml(run);
   const double limit = layer ? stabilityLimitPml : stabilityLimitDamping;
   const double bound = layer ? stabilityBoundPml : stabilityBoundDamping;
   // The square spacing that keeps the fastest stratum at the limit.
@@ -301,7 +299,7 @@ void checkSteadyState(const Run &run, std::vector<Finding> &findings) {
 void checkHistoryRow(const Run &run, std::vector<Finding> &findings) {
   // The bottom band starts this many rows above the last: the damping band
   // at row nz - 25, the absorbing layer at row nz - N + 1.
-  const bool layer = run.boundary == Boundary::Pml;
+  const bool layer = usesPml(run);
   const int rowsBelow = layer ? run.pmlCells - 1 : bottomBand;
   if (historyRow < run.nz - rowsBelow) {
     return;
@@ -345,15 +343,15 @@ void checkLayerEdges(const Run &run, std::vector<Finding> &findings) {
 }
 
 void checkEdges(const Run &run, std::vector<Finding> &findings) {
-  if (run.boundary == Boundary::Pml) {
+  if (usesPml(run)) {
     checkLayerEdges(run, findings);
     return;
   }
   // Undamped between the bands: columns 25 to nx - 25 and rows 1 to nz - 25
   // (their innermost factor is 1).
-  const int lastColumn = run.nx - 25;
-  const int lastRow = run.nz - 25;
-  const int columns = std::max(lastColumn - 25 + 1, 0);
+  const int lastColumn = run.nx - dampingInset;
+  const int lastRow = run.nz - dampingInset;
+  const int columns = std::max(lastColumn - dampingInset + 1, 0);
   const int rows = std::max(lastRow, 0);
   const bool fewColumns = columns < undampedShare * run.nx;
   const bool fewRows = rows < undampedShare * run.nz;
@@ -375,8 +373,8 @@ void checkEdges(const Run &run, std::vector<Finding> &findings) {
   }
   findings.push_back(
       {"edges", "the damping bands leave " + std::to_string(columns) + " of the " +
-                    std::to_string(run.nx) + " columns" + range(columns, 25, lastColumn) + " and " +
-                    std::to_string(rows) + " of the " + std::to_string(run.nz) + " rows" +
+                    std::to_string(run.nx) + " columns" + range(columns, dampingInset, lastColumn) +
+                    " and " + std::to_string(rows) + " of the " + std::to_string(run.nz) + " rows" +
                     range(rows, 1, lastRow) +
                     " undamped, fewer than half: the soil they hold back makes the settlement "
                     "and the vibration those of a smaller, stiffer model (the settlement 15 % "

@@ -3,6 +3,7 @@
 #include "driver/diagnostics.h"
 #include "model/error.h"
 #include "model/history.h"
+#include "threads/cgroup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,8 +52,9 @@ std::int64_t readNumber(const std::string &file) {
   return in >> n ? n : -1;
 }
 
+// The smaller of two rooms where -1 means none.
 std::int64_t tighter(std::int64_t a, std::int64_t b) {
-  return a < 0 ? b : b < 0 ? a : std::min(a, b);
+  return zapata::tighter(a, b, std::int64_t{-1});
 }
 
 // The least room under the limits of the cgroup at `path` below `mount` and
@@ -79,26 +81,19 @@ std::int64_t cgroupRoom(const std::string &mount, std::string path, const char *
   }
 }
 
-// Lines "id:controllers:path" of /proc/self/cgroup: id 0 with no controllers
-// is version 2, a list that names memory is version 1's memory controller.
+// A line of /proc/self/cgroup with no controllers is version 2, one whose
+// list names memory is version 1's memory controller.
 std::int64_t cgroupRoom(const std::string &root) {
-  std::ifstream in(root + "/proc/self/cgroup");
   std::int64_t room = -1;
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t first = line.find(':');
-    const std::size_t second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) {
-      continue;
-    }
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    const std::string path = line.substr(second + 1);
-    if (controllers.empty()) {
+  for (const CgroupLine &line : readCgroupLines(root + "/proc/self/cgroup")) {
+    const std::string &path = line.path;
+    if (line.controllers.empty()) {
       // The version-2 hierarchy, alone or beside version 1 (hybrid).
       for (const char *mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
         room = tighter(
             room, cgroupRoom(root + mount, path, "memory.max", "memory.current", "inactive_file"));
       }
-    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+    } else if (line.controls("memory")) {
       room = tighter(room, cgroupRoom(root + "/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
                                       "memory.usage_in_bytes", "total_inactive_file"));
     }
@@ -146,18 +141,18 @@ std::int64_t memoryNeeded(const Run &run) {
   const std::int64_t grid = fieldBytes(nx, nz);
   std::int64_t fields =
       16 * grid + fieldBytes(interior, 3) + fieldBytes(nx, 2) + historyBytes(run.ntTotal) + 4096;
-  if (run.footing == Footing::Rigid) {
+  if (usesRigidFooting(run)) {
     // The records of zapataRigida.txt, four values every twentieth step.
     fields += fieldBytes((static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1, 4);
   }
-  if (run.boundary == Boundary::Pml) {
+  if (usesPml(run)) {
     // Four memory variables along x in the side layers, four along z in the
     // bottom one.
     fields += 4 * 4 * (2 * run.pmlCells * nz + run.pmlCells * nx);
   }
   // Bands of several threads sweep their own rows in storage of their own,
   // but not with the absorbing layer, whose bands sweep the fields.
-  const std::int64_t bandRows = run.boundary == Boundary::Pml ? 0 : 5 * (grid - 4096) * 5 / 4;
+  const std::int64_t bandRows = usesPml(run) ? 0 : 5 * (grid - 4096) * 5 / 4;
   // Ten values of four bytes for each point of the left half's scan.
   const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
   return fields + std::max(bandRows, scan);
@@ -183,7 +178,7 @@ void checkMemory(const Run &run, const MemoryRoom &room) {
   if (tightest == nullptr || needed <= tightest->bytes) {
     return;
   }
-  throw FatalError{41, "insufficient virtual memory",
+  throw FatalError{errorNoMemory, "insufficient virtual memory",
                    "the run needs " + mebibytes(needed) + " (the fields of " +
                        std::to_string(run.nx) + " x " + std::to_string(run.nz) +
                        " points, the history of " + std::to_string(run.ntTotal) +

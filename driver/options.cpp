@@ -477,11 +477,24 @@ int runCommand(const CommandLine &commandLine) {
     return 0;
   case Command::Refuse:
     writeAll(2, commandLine.refusal + "\n");
-    return 2;
+    return usageStatus;
   case Command::Analyse:
     break;
   }
   return 0;
+}
+
+Settings settingsOf(const Options &options) {
+  Settings settings;
+  settings.ntTotal = options.steps;
+  settings.boundary = options.boundary;
+  settings.pmlCells = options.pmlCells;
+  settings.threads = options.threads;
+  settings.settlement = options.settlement;
+  settings.footing = options.footing;
+  settings.mass = options.mass;
+  settings.optionsGiven = options.given;
+  return settings;
 }
 
 } // namespace zapata

@@ -37,6 +37,10 @@ struct Options {
   std::vector<std::string> given;
 };
 
+// The exit status of a command line refused: an argument not understood, or
+// a file or directory named that will not do (driver/places.h).
+inline constexpr int usageStatus = 2;
+
 // What the command line asks for.
 enum class Command { Analyse, ShowHelp, ShowVersion, Refuse };
 
@@ -63,6 +67,9 @@ std::string helpText();
 // 4abc) is kept to be warned of, and zapata chooses the count itself.
 void readThreadsVariable(Options &options, const char *value);
 
+// The settings of a run as the options chose them.
+Settings settingsOf(const Options &options);
+
 // Warns on standard error of options given that the run will not use:
 // --pml-cells without --boundary=pml, and an OMP_NUM_THREADS that is no count.
 void warnAboutUnusedOptions(const Options &options);
@@ -72,7 +79,7 @@ std::string versionText();
 
 // Carries out a command other than Command::Analyse: writes the help or the
 // version on standard output (status 0), or the refusal on standard error
-// (status 2). Returns the exit status.
+// (usageStatus). Returns the exit status.
 int runCommand(const CommandLine &commandLine);
 
 } // namespace zapata

@@ -71,35 +71,9 @@ void TerminalProgress::clear() {
 void ConsoleProgress::stepDone(const StepSample &s) {
   writeRecord(Destination::Console, {Item::num(s.nt), Item::num(s.SzD), Item::num(s.Vx),
                                      Item::num(s.Vz), Item::num(s.Sz41), Item::num(s.dS)});
-  if (footing != nullptr) {
-    keepFootingSample(*footing, s);
-  }
   if (terminal != nullptr) {
     terminal->stepDone(s.nt);
   }
-}
-
-void prepareFootingRecords(Run &run) {
-  const std::int64_t records =
-      (static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1;
-  createField(run.FootingRecords, records, 4);
-  run.blockDisplacement = 0.0f;
-}
-
-void keepFootingSample(Run &run, const StepSample &s) {
-  run.blockDisplacement = run.blockDisplacement + dt * s.blockV;
-  if ((s.nt - 1) % footingRecordsApart != 0) {
-    return;
-  }
-  const int r = (s.nt - 1) / footingRecordsApart + 1;
-  if (r > run.FootingRecords.n1) {
-    return;
-  }
-  Field &f = run.FootingRecords;
-  f(r, 1) = run.blockDisplacement;
-  f(r, 2) = s.blockV;
-  f(r, 3) = s.reaction;
-  f(r, 4) = s.force;
 }
 
 } // namespace zapata

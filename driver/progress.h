@@ -3,8 +3,8 @@
 // file: one line on standard error that updates itself a few times a second
 // during the time loop and is cleared at its end (driver/summary.h follows).
 
-#include "model/progress.h"
 #include "model/run.h"
+#include "model/steps.h"
 
 #include <chrono>
 #include <string>
@@ -33,27 +33,14 @@ private:
 };
 
 // The observer of a run's time loop: each step's progress record to the
-// console, the step to the display of the progress when there is one, and,
-// with the rigid footing, the block's motion to the records of
-// zapataRigida.txt (keepFootingSample) when `footing` is set.
+// console, and the step to the display of the progress when there is one.
 class ConsoleProgress final : public StepObserver {
 public:
-  explicit ConsoleProgress(TerminalProgress *terminal, Run *footing = nullptr)
-      : terminal(terminal), footing(footing) {}
+  explicit ConsoleProgress(TerminalProgress *terminal) : terminal(terminal) {}
   void stepDone(const StepSample &sample) override;
 
 private:
   TerminalProgress *terminal;
-  Run *footing;
 };
-
-// Makes the table of the records of zapataRigida.txt for run.ntTotal steps
-// (FatalError 179 or 41 as createField) and zeroes the block's displacement.
-void prepareFootingRecords(Run &run);
-
-// Adds the step of `sample` to the block's displacement (dt times its
-// velocity after the step) and keeps step 1 and every twentieth after it in
-// run.FootingRecords. Called for every step, in step order.
-void keepFootingSample(Run &run, const StepSample &sample);
 
 } // namespace zapata

@@ -34,8 +34,6 @@ void computeGridCounts(Run &run) {
   run.nB = truncToInt((run.B / run.dx) * 0.5f);
   run.nx = truncToInt((run.Lx / run.dx) + 1.0f);
   run.nz = truncToInt((run.Lz / run.dz) + 1.0f);
-  // 0.3 s / dt in single precision is 30000.001953125.
-  run.ntRamp = truncToInt(30000.001953125f);
   run.nD = truncToInt(static_cast<float>(run.nx) * 0.5f);
 }
 
@@ -46,16 +44,17 @@ namespace {
 // row 41; an absorbing layer must leave interior columns and rows.
 void refuseSmallGrid(const Run &run) {
   if (run.nx < minColumns || run.nz < minRows) {
-    throw FatalError{
-        1, "grid of " + std::to_string(run.nx) + " columns and " + std::to_string(run.nz) +
-               " rows is too small: the model needs at least " + std::to_string(minColumns) +
-               " columns and " + std::to_string(minRows) + " rows"};
+    throw FatalError{errorGridTooSmall, "grid of " + std::to_string(run.nx) + " columns and " +
+                                            std::to_string(run.nz) +
+                                            " rows is too small: the model needs at least " +
+                                            std::to_string(minColumns) + " columns and " +
+                                            std::to_string(minRows) + " rows"};
   }
-  if (run.boundary == Boundary::Pml && !pmlFits(run.nx, run.nz, run.pmlCells)) {
-    throw FatalError{1, "grid of " + std::to_string(run.nx) + " columns and " +
-                            std::to_string(run.nz) +
-                            " rows is too small for an absorbing layer of " +
-                            std::to_string(run.pmlCells) + " cells"};
+  if (usesPml(run) && !pmlFits(run.nx, run.nz, run.pmlCells)) {
+    throw FatalError{errorGridTooSmall, "grid of " + std::to_string(run.nx) + " columns and " +
+                                            std::to_string(run.nz) +
+                                            " rows is too small for an absorbing layer of " +
+                                            std::to_string(run.pmlCells) + " cells"};
   }
 }
 
@@ -102,11 +101,9 @@ void setUpModel(Run &run) {
   createField(run.v, nx, nz);
   createField(run.E, nx, nz);
 
-  // Row j lies in stratum 1 when its depth (j - 1) * dz is above H_1, tested
-  // as float(j) < H_1 / dz + 1; a NaN boundary puts every row in stratum 1.
-  const float t = (run.H_1 / run.dz) + 1.0f;
+  const float t = stratumBoundary(run.H_1, run.dz);
   for (int j = 1; j <= nz; ++j) {
-    if (static_cast<float>(j) < t || std::isnan(t)) {
+    if (inStratum1(j, t)) {
       fillStratum(run, j, run.ro_1, run.lambda_1, run.mu_1, run.v_1, run.E_1);
     } else {
       fillStratum(run, j, run.ro_2, run.lambda_2, run.mu_2, run.v_2, run.E_2);
@@ -114,10 +111,7 @@ void setUpModel(Run &run) {
   }
 
   run.nt = 1;
-  run.maxVsig = 0.0f;
-  run.iVsig = run.jVsig = 0;
-  run.maxSzsig = 0.0f;
-  run.iSzsig = run.jSzsig = 0;
+  resetMaxima(run);
 }
 
 } // namespace zapata

@@ -16,7 +16,7 @@ std::int32_t truncToInt(float x);
 // Lx, Lz and the Lame constants of both strata (after the twelfth answer).
 void computeDerivedConstants(Run &run);
 
-// nB, nx, nz, ntRamp and nD (after the thirteenth answer).
+// nB, nx, nz and nD (after the thirteenth answer).
 void computeGridCounts(Run &run);
 
 // The material of row j, the same in every column: density, Lame constants,

@@ -43,7 +43,7 @@ std::vector<SummaryLine> summaryLines(const Run &run, double elapsedSeconds,
     lines.push_back({"  Archivos escritos en el directorio ", options.outputDir});
   }
   std::string files = "   ";
-  const int written = run.footing == Footing::Rigid ? 4 : 3;
+  const int written = usesRigidFooting(run) ? 4 : 3;
   for (int k = 0; k < written; ++k) {
     files += std::string(k == 0 ? " " : ", ") + resultFileNames[k];
   }

@@ -19,7 +19,7 @@ void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   // Extents are at most 2^31 - 1 each, so the 64-bit product cannot wrap.
   const std::uint64_t elements = e1 * e2;
   if (elements > std::numeric_limits<std::uint32_t>::max() / 4) {
-    throw FatalError{179, "Cannot allocate array - overflow on array size calculation."};
+    throw FatalError{errorArraySize, "Cannot allocate array - overflow on array size calculation."};
   }
   field.storage.reset();
   field.n1 = static_cast<int>(e1);
@@ -44,7 +44,7 @@ void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   char *raw = static_cast<char *>(std::calloc(bytes + pageBytes, 1));
   if (raw == nullptr) {
     field.n1 = field.n2 = field.stride = 0;
-    throw FatalError{41, "insufficient virtual memory"};
+    throw FatalError{errorNoMemory, "insufficient virtual memory"};
   }
   const std::size_t offset = (target - reinterpret_cast<std::uintptr_t>(raw)) % pageBytes;
   field.storage = std::unique_ptr<float[], FreeDeleter>(reinterpret_cast<float *>(raw + offset),

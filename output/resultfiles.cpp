@@ -27,7 +27,7 @@ void writeResultFiles(const Run &run, int threads) {
   writeSettlementFile(run);
   writeHistoryFile(run);
   writePointsFile(run, threads);
-  if (run.footing == Footing::Rigid) {
+  if (usesRigidFooting(run)) {
     writeFootingFile(run);
   }
 }
@@ -79,7 +79,7 @@ void writeHistoryFile(const Run &run) {
                         "Sz(nD,41)        Asentamiento(nD,41)")});
   // Every twentieth step, from row 1 (all zeros) to the step being run.
   const int last = run.nt < run.ntTotal ? run.nt : run.ntTotal;
-  for (int n = 1; n <= last; n += 20) {
+  for (int n = 1; n <= last; n += historyRowsApart) {
     file.write({Item::num(run.Hist(n, 1)), Item::num(run.Hist(n, 2)), Item::num(run.Hist(n, 3)),
                 Item::num(run.Hist(n, 4)), Item::num(run.Hist(n, 5)), Item::num(run.Hist(n, 6))});
   }

@@ -1,5 +1,8 @@
 #include "solver/blocks.h"
 
+#include "solver/bands.h"
+#include "solver/load.h"
+
 #include <algorithm>
 #include <cstring>
 #include <immintrin.h>
@@ -48,12 +51,13 @@ void streamRow(float *to, const float *from, int n) {
 // records and history rows, in step order, as the samples of both bands come
 // in.
 StepTeam::StepTeam(Run &r, const SolverPlan &p, std::vector<int> firstRows,
-                   std::vector<int> lastRows, int from, int to)
+                   std::vector<int> lastRows, int from, int to, StepObserver *observer)
     : run(r), plan(p), first(from), last(to), bandFirst(std::move(firstRows)),
       bandLast(std::move(lastRows)), bands(static_cast<int>(bandFirst.size())),
       blockSteps(std::max(1, p.blockSteps)), fields(fieldRows(r, p)),
       windows(static_cast<std::size_t>(bands)), done(static_cast<std::size_t>(bands)),
-      copied(static_cast<std::size_t>(bands)), recorder(r, from, to, 4 * blockSteps * (bands + 4)),
+      copied(static_cast<std::size_t>(bands)),
+      recorder(r, from, to, 4 * blockSteps * (bands + 4), observer),
       tally(static_cast<std::size_t>(bands)), rowCosts(cumulativeRowCosts(p, r.nz)) {
   while (recorderBand + 1 < bands && bandLast[recorderBand] < historyRow) {
     ++recorderBand;

@@ -44,6 +44,7 @@
 // once, by the recorder, from the samples of consecutive steps.
 
 #include "model/run.h"
+#include "model/steps.h"
 #include "solver/kernels.h"
 #include "solver/recorder.h"
 #include "threads/team.h"
@@ -132,9 +133,10 @@ struct StepTeam {
   std::vector<BandTally> tally;
   std::vector<std::int64_t> rowCosts;
 
-  // Bands firstRows[b]..lastRows[b] for steps from..to.
+  // Bands firstRows[b]..lastRows[b] for steps from..to, each step handed to
+  // `observer` when it is set.
   StepTeam(Run &r, const SolverPlan &p, std::vector<int> firstRows, std::vector<int> lastRows,
-           int from, int to);
+           int from, int to, StepObserver *observer);
 
   // The memory variables of row j, with the absorbing layer, from one set of
   // rows to another: they go with the row's fields wherever those go.

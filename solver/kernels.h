@@ -1,6 +1,8 @@
 #pragma once
-// The kernels of one time step: velocity update, stress update and boundary
-// damping, fused row by row over a band of rows.
+// The sweep of a band of rows in one time step, as the time loop calls it:
+// the rows of the wave fields a sweep reads and writes, its private rows, the
+// sweep itself (the row kernels in solver/rows.h, the vector width chosen in
+// solver/dispatch.cpp) and the damping pass over the whole grid.
 //
 // Staggered cell, relative to the normal-stress point (i, j) of Sx and Sz
 // (i the column along x, j the row, growing downward from the surface):
@@ -10,9 +12,8 @@
 //            |             |
 //   j+1/2  Sxz(i,j) ---- Vz(i,j)
 //
-// Everything constant in time is computed once by prepareSolver: the material
-// is constant along each row, so every coefficient is one scalar per row,
-// formed with the very operations of the formula and therefore the same bits.
+// Everything constant in time is computed once by prepareSolver
+// (solver/plan.h).
 //
 // The sweeps update the wave fields in place: Vx, Vz, Sx, Sz and Sxz hold the
 // old level when a step begins and its new level when it ends. That is exact
@@ -23,93 +24,13 @@
 // the row order of sweepRows ensures.
 
 #include "model/run.h"
-#include "solver/pml.h"
+#include "solver/plan.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 namespace zapata {
-
-// Number of cells of the widest damping band (the right and bottom bands).
-inline constexpr int dampingWidth = 26;
-
-// The rigid footing on the loaded strip, columns first..last (0-based c =
-// i - 1) of the surface row: its velocity V is Vz of row 1 at every column
-// of the strip, half a row below the surface. Summing the velocity update of
-// row 1 over the strip and adding the block's own law, M dV/dt = F + dx sum
-// Sz(i,1), removes the contact stresses Sz(i,1), which nobody knows:
-//
-//   (M + dx dz sum rho(i,1)) (VN - V) / dt
-//       = F + dz (Sxz(last+1, 1) - Sxz(first, 1)) + dx sum Sz(i,2)
-//
-// with F = -q W the applied force per metre (q, the load of the step, is
-// what row 1 of Sz holds on the strip) and W = 2 nB dx. The sums run over
-// the strip in ascending column order, so that every sweep of row 1 gives
-// the same bits. The contact is relaxed: Vx and the shear at the surface are
-// left as the free surface has them (doc/rigid-footing.md).
-struct RigidFooting {
-  bool on = false;
-  int first = 0, last = -1, centre = 0;
-  float W = 0.0f; // loaded width 2 nB dx, m
-  float dx = 0.0f, dz = 0.0f;
-  float stepPerForce = 0.0f; // dt / (M + dx dz sum rho(i,1))
-};
-
-struct SolverPlan {
-  // Velocity update, per row j (index j, entry 0 unused).
-  std::vector<float> ax, az;
-  // Stress update, per row: SxN (kx, lx), SzN (kz, lz), SxzN (ks, ls).
-  std::vector<float> kx, lx, kz, lz, ks, ls;
-  // Surface row of SxN.
-  float m1 = 0.0f, k1 = 0.0f, l1 = 0.0f, lambda1 = 0.0f;
-  // The rigid footing, when the run has one.
-  RigidFooting rigid;
-  // Damping factors G(0..25).
-  std::array<float, dampingWidth> G{};
-  // Rows 1..nz split into bands that one thread sweeps at a time, of about
-  // the same cost each.
-  std::vector<int> bandFirst, bandLast;
-  // The absorbing layer in place of the damping bands, when pml.cells > 0.
-  PmlPlan pml;
-  // Steps a band advances between two looks at its neighbours (the rows
-  // around it recomputed privately).
-  int blockSteps = 1;
-  // Steps after which the rows are split anew among the threads by the speed
-  // each has shown; 0: the bands above throughout.
-  int rebalanceSteps = 0;
-  // For tests: the threads that sweep segment k are entry k modulo the
-  // count, in place of what the machine's load decides; empty: the load.
-  std::vector<int> teamSizes;
-};
-
-// Surface load of step n (n >= 1): the dead-load ramp, then the ramped
-// oscillating force added to the dead load.
-float loadValue(int n, float Q0, float Qe, float fr);
-
-// Puts the load of step nt into the strip of a surface row that is zero.
-void placeLoad(float *row, const Run &run, int nt);
-
-// The damping factor table G(m) = exp(-(c * m^2)), m = 0..25, evaluated at run
-// time with the platform's single-precision exponential.
-std::array<float, dampingWidth> dampingFactors();
-
-// Coefficients and damping table of the run (or its absorbing layer, with
-// run.boundary == Boundary::Pml), and its rows split into the given number of
-// bands (at most one per row) of about equal cost.
-SolverPlan prepareSolver(const Run &run, int bands);
-
-// Relative costs of sweeping rows: entry j is the cost of rows 1..j of nz
-// (entry 0 is 0); the rows of the bottom damping band, or of the absorbing
-// layer, cost more.
-std::vector<std::int64_t> cumulativeRowCosts(const SolverPlan &plan, int nz);
-
-// Rows 1..nz in one band per share (at most nz shares, each positive), band b
-// taking about shares[b] / (sum of the shares) of the cost of sweeping all rows
-// and at least one row; band b is rows first[b]..last[b]. The bands of a plan
-// are this split with equal shares.
-void splitRowsByShare(const SolverPlan &plan, int nz, const std::vector<double> &shares,
-                      std::vector<int> &first, std::vector<int> &last);
 
 // Row pointers of the five wave fields, rows top..top + count - 1, as a sweep
 // reads and writes them: a band's own rows in the fields themselves, the rows

@@ -103,6 +103,6 @@ PmlPlan preparePml(const Run &run);
 void createPmlMemory(Run &run, const PmlPlan &pml);
 
 // The row functions that add the stretch terms to a row after the interior
-// kernels (absorbVelocityRow, absorbStressRow) are in solver/pml_rows.h.
+// kernels (absorbVx, absorbVz, absorbStresses) are in solver/pml_rows.h.
 
 } // namespace zapata

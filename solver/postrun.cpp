@@ -39,7 +39,7 @@ float settlementTerm(const Run &run, int i, int k) {
 // settlement with the absorbing layer, the last row above the bottom layer,
 // whose stretched strain stands for soil of another depth.
 int lastSettlementRow(const Run &run) {
-  const bool aboveLayer = run.settlement == Settlement::Elastic && run.boundary == Boundary::Pml;
+  const bool aboveLayer = run.settlement == Settlement::Elastic && usesPml(run);
   return aboveLayer ? run.nz - run.pmlCells : run.nz;
 }
 
@@ -72,10 +72,7 @@ void runPointsPass(Run &run) {
 // the largest VzN and SzN; a strict comparison keeps the first maximum and
 // never takes a NaN.
 std::vector<ScanStep> runColumnPass(Run &run) {
-  run.maxVsig = 0.0f;
-  run.iVsig = run.jVsig = 0;
-  run.maxSzsig = 0.0f;
-  run.iSzsig = run.jSzsig = 0;
+  resetMaxima(run);
   std::vector<ScanStep> steps;
   steps.reserve(static_cast<std::size_t>(std::max(run.nD - 1, 0)) *
                 static_cast<std::size_t>(std::max(run.nz - 1, 0)));

@@ -2,6 +2,8 @@
 
 #include "solver/timeloop.h"
 
+#include <cstdint>
+
 namespace zapata {
 
 namespace {
@@ -18,10 +20,33 @@ void recordHistoryRow(Run &run, int nt, const SurfaceSample &now, float Sz41, fl
 
 } // namespace
 
-Recorder::Recorder(Run &r, int first, int to, int slots)
-    : run(r), last(to), ring(slots), surface(static_cast<std::size_t>(slots)),
-      Sz41(static_cast<std::size_t>(slots)), rigid(r.footing == Footing::Rigid && r.nB >= 1),
-      width(loadedWidth(r)) {
+void prepareFootingRecords(Results &results, const Settings &settings) {
+  const std::int64_t records =
+      (static_cast<std::int64_t>(settings.ntTotal) - 1) / footingRecordsApart + 1;
+  createField(results.FootingRecords, records, 4);
+  results.blockDisplacement = 0.0f;
+}
+
+void keepFootingSample(Results &results, const StepSample &s) {
+  results.blockDisplacement = results.blockDisplacement + dt * s.blockV;
+  if ((s.nt - 1) % footingRecordsApart != 0) {
+    return;
+  }
+  const int r = (s.nt - 1) / footingRecordsApart + 1;
+  if (r > results.FootingRecords.n1) {
+    return;
+  }
+  Field &f = results.FootingRecords;
+  f(r, 1) = results.blockDisplacement;
+  f(r, 2) = s.blockV;
+  f(r, 3) = s.reaction;
+  f(r, 4) = s.force;
+}
+
+Recorder::Recorder(Run &r, int first, int to, int slots, StepObserver *observer)
+    : run(r), observer(observer), last(to), ring(slots), surface(static_cast<std::size_t>(slots)),
+      Sz41(static_cast<std::size_t>(slots)), rigid(usesRigidFooting(r) && r.nB >= 1),
+      width(loadedWidth(r)), keepFooting(usesRigidFooting(r)) {
   surfaced.value.store(first - 1, std::memory_order_relaxed);
   recorded.value.store(first - 1, std::memory_order_relaxed);
   // The state before step `first`, which its progress record shows.
@@ -60,7 +85,7 @@ void Recorder::recordUpTo(int upTo) {
     const float Sz41Before = Sz41[slot(nt - 1)];
     const float dS = settlementIncrement(run, Sz41Before);
     recordHistoryRow(run, nt, now, Sz41[slot(nt)], dS);
-    if (run.progress != nullptr) {
+    if (observer != nullptr || keepFooting) {
       StepSample sample{nt, now.SzD, before.Vx, before.Vz, Sz41Before, dS};
       if (rigid) {
         // The block's velocity is Vz(nD, 1), the centre of the strip; the
@@ -69,11 +94,16 @@ void Recorder::recordUpTo(int upTo) {
         sample.force = (0.0f - now.SzD) * width;
         sample.reaction = sample.force - (run.mass * (now.Vz - before.Vz)) / dt;
       }
-      try {
-        run.progress->stepDone(sample);
-      } catch (...) {
-        if (!failure) {
-          failure = std::current_exception();
+      if (keepFooting) {
+        keepFootingSample(run, sample);
+      }
+      if (observer != nullptr) {
+        try {
+          observer->stepDone(sample);
+        } catch (...) {
+          if (!failure) {
+            failure = std::current_exception();
+          }
         }
       }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The recorder of row 41: the samples the bands of a team take between their
-// steps, put together in step order into the history rows and the samples the
-// observer of the run is handed (model/progress.h).
+// steps, put together in step order into the history rows, the records of the
+// rigid footing (zapataRigida.txt) and the samples the observer of the time
+// loop is handed (model/steps.h).
 //
 // The band of row 1 samples the surface after each of its steps, the band of
 // row 41 samples Sz(nD, 41) after each of its own; the band of row 41 writes
@@ -11,6 +12,7 @@
 // waits before it overwrites a sample not yet recorded.
 
 #include "model/run.h"
+#include "model/steps.h"
 #include "threads/team.h"
 
 #include <cstddef>
@@ -25,8 +27,20 @@ struct SurfaceSample {
   float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f;
 };
 
+// Makes the table of the records of zapataRigida.txt for run.ntTotal steps
+// (FatalError 179 or 41 as createField) and zeroes the block's displacement.
+void prepareFootingRecords(Results &results, const Settings &settings);
+
+// Adds the step of `sample` to the block's displacement (dt times its
+// velocity after the step) and keeps step 1 and every twentieth after it in
+// results.FootingRecords (when it has room). Called for every step, in step
+// order.
+void keepFootingSample(Results &results, const StepSample &sample);
+
 struct Recorder {
   Run &run;
+  // Told of every step when set.
+  StepObserver *observer;
   int last;
   // Samples by step modulo `ring`; the slot of step n is free once step
   // n + 1 is recorded.
@@ -37,13 +51,16 @@ struct Recorder {
   Signal surfaced, recorded;
   // What the observer threw first, for the caller of the loop.
   std::exception_ptr failure;
-  // Whether the samples carry the rigid footing's, and its loaded width.
+  // Whether the samples carry the rigid footing's, its loaded width, and
+  // whether the run keeps the footing's records.
   bool rigid = false;
   float width = 0.0f;
+  bool keepFooting = false;
 
   // For steps first..last, the state before step `first` taken from the
-  // fields; `ring` samples at most in flight.
-  Recorder(Run &r, int first, int last, int ring);
+  // fields; `ring` samples at most in flight; each step handed to `observer`
+  // when it is set.
+  Recorder(Run &r, int first, int last, int ring, StepObserver *observer);
 
   std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
 

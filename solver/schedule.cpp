@@ -1,8 +1,11 @@
 #include "solver/schedule.h"
 
+#include "solver/bands.h"
+
 #include "solver/blocks.h"
-#include "solver/cpus.h"
+#include "threads/cpus.h"
 #include "threads/team.h"
+#include "threads/teamsize.h"
 
 #include <algorithm>
 #include <array>
@@ -34,6 +37,7 @@ namespace {
 struct Segments {
   Run &run;
   const SolverPlan &plan;
+  StepObserver *observer;
   int first, last;
   std::int64_t length;
   int size = 1;
@@ -61,8 +65,8 @@ struct Segments {
   std::chrono::steady_clock::time_point lastSetUp;
   std::exception_ptr failure;
 
-  Segments(Run &r, const SolverPlan &p, int from, int to, int threads)
-      : run(r), plan(p), first(from), last(to),
+  Segments(Run &r, const SolverPlan &p, StepObserver *o, int from, int to, int threads)
+      : run(r), plan(p), observer(o), first(from), last(to),
         length(p.rebalanceSteps > 0 && threads > 1 ? p.rebalanceSteps
                                                    : std::int64_t{to} - from + 1),
         entered(static_cast<std::size_t>(threads)), speed(static_cast<std::size_t>(threads), 0.0),
@@ -174,7 +178,7 @@ struct Segments {
         }
         teams[k % 2].reset();
       }
-      teams[k % 2].emplace(run, plan, std::move(f), std::move(l), from, to);
+      teams[k % 2].emplace(run, plan, std::move(f), std::move(l), from, to, observer);
       teams[k % 2]->threads = threads;
     }
   }
@@ -212,12 +216,13 @@ struct Segments {
 
 } // namespace
 
-void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads) {
+void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
+              StepObserver *observer) {
   if (first > last) {
     return;
   }
   const int bands = static_cast<int>(plan.bandFirst.size());
-  Segments segments(run, plan, first, last, std::clamp(threads, 1, bands));
+  Segments segments(run, plan, observer, first, last, std::clamp(threads, 1, bands));
   // Each thread sweeps a run of neighbouring bands, the same ones in every
   // step of a segment, so that their rows stay in its core's caches.
   runTeam(std::clamp(threads, 1, bands), [&segments](int t, int size) {

@@ -5,13 +5,16 @@
 // and threads given up while their cores are taken by other work.
 
 #include "model/run.h"
+#include "model/steps.h"
 #include "solver/kernels.h"
 
 namespace zapata {
 
 // Steps first..last on up to `threads` threads (at most one per band of the
-// plan). Rethrows, once every thread is done, what the observer of the run
-// threw or the set-up of a segment met (out of memory).
-void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads);
+// plan), each step handed to `observer` when it is set. Rethrows, once every
+// thread is done, what the observer threw or the set-up of a segment met (out
+// of memory).
+void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
+              StepObserver *observer);
 
 } // namespace zapata

@@ -1,7 +1,8 @@
 #include "solver/timeloop.h"
 
-#include "solver/cpus.h"
+#include "solver/recorder.h"
 #include "solver/schedule.h"
+#include "threads/cpus.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,16 +45,20 @@ void copyToNewLevel(Run &run) {
   }
 }
 
-void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads) {
-  runSteps(run, plan, first, last, threads);
+void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
+                  StepObserver *observer) {
+  runSteps(run, plan, first, last, threads, observer);
 }
 
-void runTimeLoop(Run &run, int threads) {
+void runTimeLoop(Run &run, int threads, StepObserver *observer) {
+  if (usesRigidFooting(run)) {
+    prepareFootingRecords(run, run);
+  }
   const SolverPlan plan = prepareSolver(run, threads);
-  if (plan.pml.cells > 0) {
+  if (usesPml(run)) {
     createPmlMemory(run, plan.pml);
   }
-  runSteps(run, plan, 1, run.ntTotal, threads);
+  runSteps(run, plan, 1, run.ntTotal, threads, observer);
   copyToNewLevel(run);
 }
 

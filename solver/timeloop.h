@@ -1,11 +1,12 @@
 #pragma once
 // The time loop: load, velocity and stress updates, boundary damping (or the
 // absorbing layer), history row and exchange of time levels, 100001 steps,
-// each step's sample handed to the run's observer (model/progress.h). The
+// each step's sample handed to the loop's observer (model/steps.h). The
 // loop is planned in solver/schedule.h, its bands run the protocol of
 // solver/blocks.h and row 41 is recorded by solver/recorder.h.
 
 #include "model/run.h"
+#include "model/steps.h"
 #include "solver/kernels.h"
 
 namespace zapata {
@@ -30,17 +31,18 @@ void copyToNewLevel(Run &run);
 
 // Steps first..last on the given number of threads (at most one per band of
 // the plan), each step from the load to the history row and the exchange of
-// time levels, each step handed to run.progress when it is set; no work of
-// the last step. The wave fields
-// are updated in place: Vx, Vz, Sx, Sz, Sxz hold the level of step `last`
-// afterwards (row 1 of Sz zero).
-void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads);
+// time levels, each step handed to `observer` when it is set; no work of the
+// last step. The wave fields are updated in place: Vx, Vz, Sx, Sz, Sxz hold
+// the level of step `last` afterwards (row 1 of Sz zero).
+void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
+                  StepObserver *observer = nullptr);
 
 // Runs steps 1..run.ntTotal on `threads` threads (solverThreads), handing
-// each step to run.progress when it is set, and copies the last level to the
-// new-level fields for the post-run reductions. Rethrows, after the last step,
-// what the observer threw first, and std::bad_alloc from the set-up of the
-// steps.
-void runTimeLoop(Run &run, int threads);
+// each step to `observer` when it is set and, with the rigid footing, keeping
+// its records (prepareFootingRecords: FatalError 179 or 41), and copies the
+// last level to the new-level fields for the post-run reductions. Rethrows,
+// after the last step, what the observer threw first, and std::bad_alloc from
+// the set-up of the steps.
+void runTimeLoop(Run &run, int threads, StepObserver *observer);
 
 } // namespace zapata

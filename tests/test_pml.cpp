@@ -8,6 +8,7 @@
 #include "model/fpenv.h"
 #include "model/run.h"
 #include "solver/kernels.h"
+#include "solver/load.h"
 #include "solver/pml.h"
 #include "solver/timeloop.h"
 #include "tests/band_plan.h"

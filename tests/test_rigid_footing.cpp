@@ -9,6 +9,7 @@
 #include "model/fpenv.h"
 #include "model/run.h"
 #include "solver/kernels.h"
+#include "solver/load.h"
 #include "solver/timeloop.h"
 #include "tests/band_plan.h"
 
@@ -71,9 +72,7 @@ bool sameBits(const StepSample &a, const StepSample &b) {
 std::vector<StepSample> sampledSteps(Run &run, const SolverPlan &plan, int first, int last,
                                      int threads) {
   Samples samples;
-  run.progress = &samples;
-  advanceSteps(run, plan, first, last, threads);
-  run.progress = nullptr;
+  advanceSteps(run, plan, first, last, threads, &samples);
   return samples.all;
 }
 
@@ -167,9 +166,7 @@ std::unique_ptr<Settled> settle(Footing footing, float mass, int steps) {
   auto out = std::make_unique<Settled>();
   out->run = run.get();
   out->columns.assign(static_cast<std::size_t>(2 * run->nB), 0.0f);
-  run->progress = out.get();
-  advanceSteps(*run, plan, 1, steps, 1);
-  run->progress = nullptr;
+  advanceSteps(*run, plan, 1, steps, 1, out.get());
   out->run = nullptr;
   return out;
 }

@@ -51,8 +51,9 @@ TEST(GridCounts, SinglePrecisionTruncation) {
     EXPECT_EQ(run.nz, c.nz);
     EXPECT_EQ(run.nB, c.nB);
     EXPECT_EQ(run.nD, c.nD);
-    EXPECT_EQ(run.ntRamp, 30000);
   }
+  // The dead-load ramp is 0.3 s / dt in single precision, truncated.
+  EXPECT_EQ(zapata::truncToInt(30000.001953125f), zapata::loadRampSteps);
   const zapata::Run run = runWith(2.0f, 0.1f, 0.1f);
   EXPECT_EQ(run.Lx, 20.0f);
   EXPECT_EQ(run.Lz, 14.0f);

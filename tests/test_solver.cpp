@@ -8,8 +8,11 @@
 #include "driver/setup.h"
 #include "model/fpenv.h"
 #include "model/run.h"
-#include "solver/cpus.h"
+#include "solver/bands.h"
+#include "threads/cpus.h"
+#include "threads/teamsize.h"
 #include "solver/kernels.h"
+#include "solver/load.h"
 #include "solver/timeloop.h"
 #include "tests/band_plan.h"
 #include "tests/reference_solver.h"
@@ -54,7 +57,6 @@ void buildRun(Run &run, const GridCase &g) {
   run.Q0 = g.Q0;
   run.Qe = g.Qe;
   run.fr = g.fr;
-  run.ntRamp = 30000;
   for (Field *f : {&run.Vx, &run.VxN, &run.Vz, &run.VzN, &run.Sx, &run.SxN, &run.Sz, &run.SzN,
                    &run.Sxz, &run.SxzN, &run.SzD, &run.ro, &run.lambda, &run.mu, &run.v, &run.E}) {
     createField(*f, g.nx, g.nz);

@@ -1,0 +1,94 @@
+#include "solver/plan.h"
+
+#include "solver/bands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zapata {
+
+std::array<float, dampingWidth> dampingFactors() {
+  // Read at run time, so that the compiler cannot fold the exponentials into
+  // constants rounded differently from the platform's expf.
+  static volatile float decay = 0.007397101f;
+  const float c = decay;
+  std::array<float, dampingWidth> G{};
+  for (int m = 0; m < dampingWidth; ++m) {
+    G[m] = std::exp(-(c * static_cast<float>(m * m)));
+  }
+  return G;
+}
+
+SolverPlan prepareSolver(const Run &run, int bands) {
+  SolverPlan plan;
+  const int nz = run.nz;
+  const auto rows = static_cast<std::size_t>(nz + 1);
+  plan.ax.assign(rows, 0.0f);
+  plan.az.assign(rows, 0.0f);
+  plan.kx.assign(rows, 0.0f);
+  plan.lx.assign(rows, 0.0f);
+  plan.kz.assign(rows, 0.0f);
+  plan.lz.assign(rows, 0.0f);
+  plan.ks.assign(rows, 0.0f);
+  plan.ls.assign(rows, 0.0f);
+  // The material of a row is the same in every column (set-up), so column 1
+  // speaks for the row.
+  for (int j = 1; j <= nz; ++j) {
+    const float ro = run.ro(1, j);
+    const float mu = run.mu(1, j);
+    const float lambda = run.lambda(1, j);
+    const float a = dt / ro;
+    plan.ax[j] = a / run.dx;
+    plan.az[j] = a / run.dz;
+    plan.kx[j] = ((mu * 2.0f + lambda) * dt) / run.dx;
+    plan.lx[j] = (lambda * dt) / run.dz;
+    plan.kz[j] = ((mu * 2.0f + lambda) * dt) / run.dz;
+    plan.lz[j] = (lambda * dt) / run.dx;
+    plan.ks[j] = (mu * dt) / run.dz;
+    plan.ls[j] = (mu * dt) / run.dx;
+  }
+  plan.lambda1 = run.lambda(1, 1);
+  plan.m1 = run.mu(1, 1) * 2.0f + plan.lambda1;
+  plan.k1 = (dt * plan.m1) / run.dx;
+  plan.l1 = (dt * plan.lambda1) / run.dz;
+  plan.G = dampingFactors();
+  if (usesRigidFooting(run) && run.nB >= 1) {
+    // What is constant in time: the strip, the mass the block moves with (its
+    // own and the soil's of row 1 under it), dt over that mass.
+    RigidFooting &rigid = plan.rigid;
+    rigid.on = true;
+    rigid.first = run.nD - run.nB - 1;
+    rigid.last = run.nD + run.nB - 2;
+    rigid.centre = run.nD - 1;
+    rigid.W = loadedWidth(run);
+    rigid.dx = run.dx;
+    rigid.dz = run.dz;
+    float rho = 0.0f;
+    for (int i = rigid.first + 1; i <= rigid.last + 1; ++i) {
+      rho += run.ro(i, 1);
+    }
+    rigid.stepPerForce = dt / (run.mass + (run.dx * run.dz) * rho);
+  }
+  if (usesPml(run)) {
+    plan.pml = preparePml(run);
+  }
+
+  splitRowsByShare(plan, nz,
+                   std::vector<double>(static_cast<std::size_t>(std::clamp(bands, 1, nz)), 1.0),
+                   plan.bandFirst, plan.bandLast);
+  // Blocks of up to four steps between two looks at the neighbours, where the
+  // rows recomputed around each band (one fewer on each side in every step of
+  // a block) stay a small share of its own.
+  int fewestRows = nz;
+  for (std::size_t b = 0; b < plan.bandFirst.size(); ++b) {
+    fewestRows = std::min(fewestRows, plan.bandLast[b] - plan.bandFirst[b] + 1);
+  }
+  plan.blockSteps = std::clamp(fewestRows / 4, 1, 4);
+  // Cores run at different speeds, and on a shared machine at changing ones:
+  // a split by the speeds measured over the last thousand steps or so keeps
+  // the bands finishing together.
+  plan.rebalanceSteps = 1024;
+  return plan;
+}
+
+} // namespace zapata

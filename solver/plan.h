@@ -1,0 +1,86 @@
+#pragma once
+// The plan of the time loop, made once before the first step: the
+// coefficients of the physics (one scalar per row, the material being
+// constant along each row, formed with the very operations of the formula and
+// therefore the same bits), the damping table, the rigid footing's constants,
+// the absorbing layer's plan, and the schedule that shares the rows among the
+// threads.
+
+#include "model/run.h"
+#include "solver/pml.h"
+
+#include <array>
+#include <vector>
+
+namespace zapata {
+
+// The rigid footing on the loaded strip, columns first..last (0-based c =
+// i - 1) of the surface row: its velocity V is Vz of row 1 at every column
+// of the strip, half a row below the surface. Summing the velocity update of
+// row 1 over the strip and adding the block's own law, M dV/dt = F + dx sum
+// Sz(i,1), removes the contact stresses Sz(i,1), which nobody knows:
+//
+//   (M + dx dz sum rho(i,1)) (VN - V) / dt
+//       = F + dz (Sxz(last+1, 1) - Sxz(first, 1)) + dx sum Sz(i,2)
+//
+// with F = -q W the applied force per metre (q, the load of the step, is
+// what row 1 of Sz holds on the strip) and W = 2 nB dx. The sums run over
+// the strip in ascending column order, so that every sweep of row 1 gives
+// the same bits. The contact is relaxed: Vx and the shear at the surface are
+// left as the free surface has them (doc/rigid-footing.md).
+struct RigidFooting {
+  bool on = false;
+  int first = 0, last = -1, centre = 0;
+  float W = 0.0f; // loaded width 2 nB dx, m
+  float dx = 0.0f, dz = 0.0f;
+  float stepPerForce = 0.0f; // dt / (M + dx dz sum rho(i,1))
+};
+
+// The coefficients of the physics: what the kernels read.
+struct Coefficients {
+  // Velocity update, per row j (index j, entry 0 unused).
+  std::vector<float> ax, az;
+  // Stress update, per row: SxN (kx, lx), SzN (kz, lz), SxzN (ks, ls).
+  std::vector<float> kx, lx, kz, lz, ks, ls;
+  // Surface row of SxN.
+  float m1 = 0.0f, k1 = 0.0f, l1 = 0.0f, lambda1 = 0.0f;
+  // The rigid footing, when the run has one.
+  RigidFooting rigid;
+  // Damping factors G(0..25).
+  std::array<float, dampingWidth> G{};
+  // The absorbing layer in place of the damping bands: pml.cells, its width,
+  // is 0 with the damping bands, the solver's one encoding of the boundary
+  // (set from usesPml of the run's settings).
+  PmlPlan pml;
+};
+
+// The schedule of the time loop: how the rows are shared among the threads.
+struct Schedule {
+  // Rows 1..nz split into bands that one thread sweeps at a time, of about
+  // the same cost each.
+  std::vector<int> bandFirst, bandLast;
+  // Steps a band advances between two looks at its neighbours (the rows
+  // around it recomputed privately).
+  int blockSteps = 1;
+  // Steps after which the rows are split anew among the threads by the speed
+  // each has shown; 0: the bands above throughout.
+  int rebalanceSteps = 0;
+};
+
+// The plan of a run's time loop: its coefficients and its schedule.
+struct SolverPlan : Coefficients, Schedule {
+  // A hook for tests: the threads that sweep segment k are entry k modulo the
+  // count, in place of what the machine's load decides; empty: the load.
+  std::vector<int> teamSizes;
+};
+
+// The damping factor table G(m) = exp(-(c * m^2)), m = 0..25, evaluated at run
+// time with the platform's single-precision exponential.
+std::array<float, dampingWidth> dampingFactors();
+
+// Coefficients and damping table of the run (or its absorbing layer, with
+// run.boundary == Boundary::Pml), and its rows split into the given number of
+// bands (at most one per row) of about equal cost.
+SolverPlan prepareSolver(const Run &run, int bands);
+
+} // namespace zapata
