@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Windows package unpacked in a directory of its own, and its program run
 # there on an example: the program, the README, the examples and the manual
-# page are in it, and the run leaves its three result files.
+# page are in it, and the run leaves its three result files, the same when the
+# answers are named and the files go to a directory of their own.
 # Usage: check-package.sh ZIP VERSION WINE-COMMAND...
 set -eu
 zip=$1 version=$2
@@ -22,5 +23,15 @@ cd "$top"
 "$@" zapata.exe < examples/malla-minima.txt > console.txt
 for file in asentamientosDominio.txt acelero2.txt puntosModelar.txt; do
   [ -s "$file" ] || { echo "the run left no $file"; exit 1; }
+done
+# The manual page's example, as PowerShell can give it: the answers named,
+# the files in a directory of their own, the examples where the package has
+# them.
+grep -q "^ *zapata --output-dir=run --console=run/consola.txt examples/malla-minima.txt$" \
+  zapata.txt || { echo "zapata.txt does not name the package's examples"; exit 1; }
+mkdir run
+"$@" zapata.exe --output-dir=run --console=run/consola.txt examples/malla-minima.txt > run.txt
+for file in asentamientosDominio.txt acelero2.txt puntosModelar.txt; do
+  cmp -s "$file" "run/$file" || { echo "run/$file is not that of the run on standard input"; exit 1; }
 done
 echo "package $top: complete, and its program runs"
