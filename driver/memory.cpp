@@ -2,6 +2,7 @@
 
 #include "driver/diagnostics.h"
 #include "model/error.h"
+#include "model/field.h"
 #include "model/history.h"
 #include "threads/cgroup.h"
 
@@ -101,12 +102,6 @@ std::int64_t cgroupRoom(const std::string &root) {
   return room;
 }
 
-// Bytes of a field of extents n1 x n2 as createField makes it: whole cache
-// lines of 16 floats a column, and a page to place its start.
-std::int64_t fieldBytes(std::int64_t n1, std::int64_t n2) {
-  return (n1 + 15) / 16 * 16 * n2 * 4 + 4096;
-}
-
 std::string mebibytes(std::int64_t bytes) {
   const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
   return mib < 1024.0 ? formatFixed(mib, 1) + " MiB" : formatFixed(mib / 1024.0, 2) + " GiB";
@@ -152,7 +147,7 @@ std::int64_t memoryNeeded(const Run &run) {
   }
   // Bands of several threads sweep their own rows in storage of their own,
   // but not with the absorbing layer, whose bands sweep the fields.
-  const std::int64_t bandRows = usesPml(run) ? 0 : 5 * (grid - 4096) * 5 / 4;
+  const std::int64_t bandRows = usesPml(run) ? 0 : 5 * (grid - fieldPageBytes) * 5 / 4;
   // Ten values of four bytes for each point of the left half's scan.
   const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
   return fields + std::max(bandRows, scan);

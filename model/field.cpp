@@ -10,7 +10,7 @@
 namespace zapata {
 
 namespace {
-constexpr std::uintptr_t pageBytes = 4096;
+constexpr std::uintptr_t pageBytes = fieldPageBytes;
 } // namespace
 
 void createField(Field &field, std::int64_t n1, std::int64_t n2) {
@@ -26,7 +26,8 @@ void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   field.n2 = static_cast<int>(e2);
   // Whole cache lines of 16 floats. A field with columns passed the size check
   // above with n1 <= 2^30, whose stride fits an int.
-  const std::uint64_t stride = e2 > 0 ? (e1 + 15) / 16 * 16 : 0;
+  const std::uint64_t stride =
+      e2 > 0 ? static_cast<std::uint64_t>(columnStride(static_cast<std::int64_t>(e1))) : 0;
   field.stride = static_cast<int>(stride);
   // Each field starts at its own offset within a page: the wave fields are
   // read and written side by side at the same columns, and blocks at the same

@@ -3,17 +3,16 @@
 
 #include "output/console.h"
 
+#include "output/descriptor.h"
 #include "threads/team.h"
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,22 +48,12 @@ void writeConsole(std::string_view data) {
   }
   ConsoleFault &fault = fd == 1 ? consoleFault : consoleFileFault;
   if (fault.error.load(std::memory_order_relaxed) == 0) {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd, data.data(), data.size());
-      if (n > 0) {
-        fault.written.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
-        data.remove_prefix(static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // A console left non-blocking by whoever shares it: wait for room.
-        pollfd out{fd, POLLOUT, 0};
-        ::poll(&out, 1, -1);
-      } else {
-        fault.error.store(n < 0 ? errno : EIO, std::memory_order_relaxed);
-        break;
-      }
+    const Written written = writeAll(fd, data);
+    fault.written.fetch_add(written.bytes, std::memory_order_relaxed);
+    if (written.error != 0) {
+      fault.error.store(written.error, std::memory_order_relaxed);
     }
+    data.remove_prefix(written.bytes);
   }
   fault.lost.fetch_add(data.size(), std::memory_order_relaxed);
 }

@@ -1,6 +1,7 @@
 #include "output/resultfile.h"
 
 #include "model/error.h"
+#include "output/descriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,24 +18,6 @@ constexpr std::size_t flushThreshold = 64 * 1024;
 
 std::string unitText(const char *what, const std::string &name) {
   return std::string(what) + ", unit " + std::to_string(resultUnit) + ", file " + name;
-}
-
-// Hands all of data to the descriptor; false when the OS refuses part of it.
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    if (n == 0) {
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 } // namespace
@@ -102,7 +85,7 @@ void ResultFile::failWrite() {
 }
 
 void ResultFile::flush() {
-  if (!writeAll(fd, pending)) {
+  if (writeAll(fd, pending).error != 0) {
     failWrite();
   }
   pending.clear();

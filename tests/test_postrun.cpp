@@ -1,8 +1,8 @@
 // Post-run reductions on small hand-made final states.
 
-#include "driver/reports.h"
 #include "model/run.h"
 #include "output/console.h"
+#include "output/reports.h"
 #include "solver/postrun.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // left-half scan.
 
 #include "model/run.h"
-#include "solver/postrun.h"
+#include "model/scan.h"
 
 #include <vector>
 

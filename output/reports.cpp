@@ -1,4 +1,4 @@
-#include "driver/reports.h"
+#include "output/reports.h"
 
 #include "output/console.h"
 
