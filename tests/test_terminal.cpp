@@ -2,6 +2,7 @@
 // a malformed answer typed there; a progress line shows the run when the
 // console goes to a file; a UTF-8 terminal shows the console in UTF-8.
 
+#include "driver/summary.h"
 #include "driver/terminal.h"
 #include "process_util.h"
 
@@ -12,6 +13,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zapata::testing_support {
 namespace {
@@ -239,6 +242,58 @@ TEST(Terminal, NoProgressLineWhenTheConsoleIsOnTheTerminal) {
   EXPECT_TRUE(outcome.terminal.starts_with(banner + dialogueUpTo(13).substr(banner.size())));
   // Nothing but the summary at the end.
   EXPECT_EQ(outcome.terminal.find("zapata:"), outcome.terminal.rfind("zapata: 100001 pasos en "));
+}
+
+TEST(Terminal, SummarySaysTheNumbersAndWhereEverythingWent) {
+  zapata::Run run;
+  run.dx = 0.25f;
+  run.dz = 0.5f;
+  run.ntTotal = 200000;
+  run.AsentTotal = -0.00123456f;
+  run.maxVsig = 2.5e-4f;
+  run.iVsig = 5;
+  run.jVsig = 1;
+  const std::string head = "zapata: 200000 pasos en 12.3 s\n"
+                           "  Asentamiento total: -0.001235 m\n"
+                           "  M\xE1ximo de Vsig: 0.00025 m/s en (5, 1), x = 1 m, z = 0 m\n"
+                           "  M\xE1ximo de Szsig: ning\xFAn valor positivo\n";
+  const std::string three = "    asentamientosDominio.txt, acelero2.txt, puntosModelar.txt";
+  struct SummaryCase {
+    const char *name;
+    Footing footing;
+    std::vector<std::string_view> arguments;
+    std::string tail;
+  };
+  const SummaryCase cases[] = {
+      {"without options", Footing::Flexible, {}, "  Archivos escritos:\n" + three + "\n"},
+      {"the rigid footing's file among them",
+       Footing::Rigid,
+       {},
+       "  Archivos escritos:\n" + three + ", zapataRigida.txt\n"},
+      {"another directory and a console file",
+       Footing::Flexible,
+       {"--output-dir=dise\xC3\xB1o", "--console", "dise\xC3\xB1o/consola.txt"},
+       // The names as given, their bytes untouched.
+       "  Archivos escritos en el directorio dise\xC3\xB1o\n" + three +
+           "\n  Registros de la consola en dise\xC3\xB1o/consola.txt\n"},
+      {"the console dropped",
+       Footing::Flexible,
+       {"--console=none"},
+       "  Archivos escritos:\n" + three +
+           "\n  Registros de la consola descartados (--console=none)\n"},
+  };
+  for (const SummaryCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    run.footing = c.footing;
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.command, Command::Analyse) << line.refusal;
+    std::string text;
+    for (const SummaryLine &l : summaryLines(run, 12.34, line.options)) {
+      text += l.text + l.name + "\n";
+      EXPECT_LE((l.text + l.name).size(), 79u) << l.text;
+    }
+    EXPECT_EQ(text, head + c.tail);
+  }
 }
 
 TEST(Terminal, LocaleNamesAreReadForTheirCharacterSet) {
