@@ -23,7 +23,7 @@ sys.path.insert(0, HERE)
 import handmade  # noqa: E402
 from zapata import results as zr  # noqa: E402
 
-from zapata import plan  # noqa: E402
+from zapata import arguments, plan  # noqa: E402
 from zapata.commands import sweep  # noqa: E402
 
 HAVE_MATPLOTLIB = importlib.util.find_spec("matplotlib") is not None
@@ -66,7 +66,7 @@ class FrequencyListTest(unittest.TestCase):
         for text in ["2:1", "1:2:0", "1:2:-1", "abc", "0", "-5", "1:2:3:4",
                      "2,2", "nan", "1:inf:1"]:
             with self.subTest(text):
-                with self.assertRaises(plan.SweepError):
+                with self.assertRaises(arguments.ArgumentError):
                     plan.parse_frequencies(text)
 
 

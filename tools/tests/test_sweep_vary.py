@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 from test_sweep import ANSWERS, REPO, TOOL, built_zapata, plan, read_table, sweep  # noqa: E402
+from zapata import arguments  # noqa: E402
 
 SMALLEST = os.path.join(REPO, "examples", "malla-minima.txt")
 
@@ -41,12 +42,12 @@ class VaryListTest(unittest.TestCase):
             ((["fr=1"], "2", False), "fr is given twice"),
             ((["Qe=1"], "2", True), "--rotating sets Qe"),
             ((["fr=0,1"], None, False), "must be positive"),
-            ((["E_1=nan"], None, False), "must be finite"),
+            ((["E_1=nan"], None, False), "not a finite number"),
             (([], None, False), "--fr"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
-                with self.assertRaisesRegex(plan.SweepError, message):
+                with self.assertRaisesRegex(arguments.ArgumentError, message):
                     plan.parse_vary(*args)
 
 

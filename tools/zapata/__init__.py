@@ -20,6 +20,13 @@ checks. Each module owns one concern:
                  as a Slurm job array
     collect      the collect step of a sweep: sweep.csv, sweep.png, summary
     version      the project's version for --version
+    arguments    the numbers of the command lines, each refused in one line
+                 (status 2) unless single precision holds it
+    files        reads that a FIFO cannot hang, outputs written beside their
+                 names and renamed over them (never through a link)
+    manifest     what a sweep or a design wrote in its --out, so that it
+                 touches nothing else there
+    options      the program's options as the result files record them
     references   closed forms and series the runs are checked against: lamb,
                  strata, box, edges, rigid_strip
     commands     the command line of each tool (zapata-plot, ...)

@@ -380,6 +380,9 @@ def read_run(run_dir):
     settlement = zr.read_settlement(paths[0])
     history = zr.read_history(paths[1])
     points = zr.read_points(paths[2])
+    why = zr.unusable_echo(history.params)
+    if why:
+        raise zr.ResultFileError(f"{paths[1]}: {why}")
     bad = non_finite(history)
     if bad:
         raise zr.ResultFileError(f"{paths[1]}: {bad}")

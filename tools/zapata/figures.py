@@ -15,6 +15,8 @@ import textwrap
 import numpy as np
 
 from . import analysis as za
+from . import arguments
+from . import options as zo
 from . import results as zr
 
 # Ends of the dead-load ramp (step 30000) and of the amplitude ramp of the
@@ -455,7 +457,9 @@ def add_edge_options(parser):
     parser.add_argument("--boundary", choices=("damping", "pml"),
                         help="refuse the run unless it ran with zapata "
                              "--boundary=KIND (its files record it)")
-    parser.add_argument("--pml-cells", type=int, metavar="N",
+    parser.add_argument("--pml-cells", metavar="N",
+                        type=arguments.option_type(arguments.count, "--pml-cells", least=1,
+                                                   most=zo.PML_CELLS_MOST),
                         help="refuse the run unless its absorbing layer is N "
                              "cells wide")
 

@@ -1,7 +1,10 @@
 """The plan of a sweep: the lists of values of the command line, the inputs
 edited answer by answer, the run directories named by their values, the
-program found, and the sweep's directory prepared (another sweep refused
-unless replaced). zapata-sweep and zapata-design plan their runs here."""
+program found, and the sweep's directory prepared: what the tool writes
+there listed first in its manifest (zapata.manifest), a directory holding
+anything else or another sweep refused unless replaced, and then only the
+tool's own files removed. zapata-sweep and zapata-design plan their runs
+here."""
 
 import decimal
 import itertools
@@ -11,7 +14,10 @@ import re
 import shutil
 
 from . import TOOLS_DIR
+from . import arguments
 from . import collect as zc
+from . import files
+from . import manifest
 from . import results as zr
 from . import runners as zrun
 
@@ -23,10 +29,9 @@ ANSWER_NUMBER = {name: k + 1 for k, name in enumerate(
      "fr", "Q0"))}
 
 # More runs than any sweep needs: a list beyond it is a typing slip.
-MOST_RUNS = 10000
-# A number of a list: digits with one decimal point, an exponent, a sign.
-_NUMBER = re.compile(r"[+-]?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|nan|inf(?:inity)?)",
-                     re.IGNORECASE)
+MOST_RUNS = arguments.MOST_VALUES
+# The longest name of a directory entry on the usual file systems.
+NAME_MAX = 255
 
 
 class SweepError(Exception):
@@ -37,40 +42,9 @@ def parse_values(text, what="--fr", positive=True):
     """'2:40:2' (first:last:step, last included), 'first:last' (step 1),
     a single value, or a comma list of these; as exact decimals, in
     increasing order, each written without exponent so that the program
-    and a directory name read it alike."""
-    values = []
-    for part in text.split(","):
-        if not all(_NUMBER.fullmatch(p.strip()) for p in part.split(":")):
-            raise SweepError(f"{what}: not a number in {part!r}")
-        pieces = [decimal.Decimal(p.strip()) for p in part.split(":")]
-        if len(pieces) == 1:
-            values.append(pieces[0])
-            continue
-        if len(pieces) > 3:
-            raise SweepError(f"{what}: {part!r} is not first:last:step")
-        first, last = pieces[0], pieces[1]
-        step = pieces[2] if len(pieces) == 3 else decimal.Decimal(1)
-        if not step.is_finite() or step <= 0:
-            raise SweepError(f"{what}: the step of {part!r} must be positive")
-        if not (first.is_finite() and last.is_finite()) or last < first:
-            raise SweepError(f"{what}: {part!r} runs backwards or is not finite")
-        if (last - first) / step >= MOST_RUNS:
-            raise SweepError(f"{what}: {part!r} makes more than {MOST_RUNS} "
-                             "values")
-        k = 0
-        while first + k * step <= last:
-            values.append(first + k * step)
-            k += 1
-        if len(values) > MOST_RUNS:
-            raise SweepError(f"{what}: more than {MOST_RUNS} values")
-    for v in values:
-        if not v.is_finite() or (positive and v <= 0):
-            raise SweepError(f"{what}: {v} must be "
-                             + ("positive" if positive else "finite"))
-    texts = [format(v.normalize(), "f") for v in sorted(values)]
-    if len(set(texts)) != len(texts):
-        raise SweepError(f"{what}: a value is given twice")
-    return texts
+    and a directory name read it alike. Refused (ArgumentError) unless every
+    value is one single precision holds."""
+    return arguments.values(text, what, positive=positive)
 
 
 def parse_frequencies(text):
@@ -86,18 +60,18 @@ def parse_vary(items, fr_option, rotating):
         name, eq, text = item.partition("=")
         name = name.strip()
         if not eq or name not in ANSWER_NUMBER:
-            raise SweepError(f"--vary {item}: NAME=LIST with NAME one of "
-                             + ", ".join(ANSWER_NUMBER))
-        if name in lists or (name == "fr" and fr_option):
-            raise SweepError(f"--vary: {name} is given twice")
+            raise arguments.ArgumentError(f"--vary {arguments.shown(item)}: NAME=LIST with "
+                                          "NAME one of " + ", ".join(ANSWER_NUMBER))
+        if name in lists or (name == "fr" and fr_option is not None):
+            raise arguments.ArgumentError(f"--vary: {name} is given twice")
         if name == "Qe" and rotating:
-            raise SweepError("--vary Qe: --rotating sets Qe from fr")
+            raise arguments.ArgumentError("--vary Qe: --rotating sets Qe from fr")
         lists[name] = parse_values(text, f"--vary {name}", positive=name == "fr")
-    if fr_option:
+    if fr_option is not None:
         lists["fr"] = parse_frequencies(fr_option)
     if not lists:
-        raise SweepError("give the frequencies (--fr) or another answer to "
-                         "vary (--vary NAME=LIST)")
+        raise arguments.ArgumentError("give the frequencies (--fr) or another answer to "
+                                      "vary (--vary NAME=LIST)")
     return sorted(lists.items(),
                   key=lambda item: (item[0] == "fr", ANSWER_NUMBER[item[0]]))
 
@@ -138,6 +112,9 @@ _VALUE = re.compile(r"(?:\d+\*)?([+-]?(?:\d+\.?\d*|\.\d+))"
                     r"(?:[EeDdQq]([+-]?\d+)|([+-]\d+))?")
 
 
+_WIDE = decimal.Context(prec=200, Emax=99999, Emin=-99999)
+
+
 def answer_value(input_bytes, number):
     """Answer `number` of the input as an exact decimal, or None when it is
     not a plain number (a null answer, an infinity, a form not read here)."""
@@ -150,7 +127,11 @@ def answer_value(input_bytes, number):
     if not match:
         return None
     exponent = match.group(2) or match.group(3) or "0"
-    return decimal.Decimal(match.group(1)).scaleb(int(exponent))
+    # Beyond these a single-precision answer is infinite or zero; the
+    # exponent is not scaled (a billion would overflow the arithmetic).
+    if len(exponent.lstrip("+-")) > 4 or len(match.group(1)) > 100:
+        return None
+    return decimal.Decimal(match.group(1)).scaleb(int(exponent), _WIDE)
 
 
 def rotating_load(qe, fr_input, fr_text):
@@ -177,7 +158,7 @@ def plan_runs(original, varied, out_dir, rotating=False):
                          "number when --fr is not given")
     count = math.prod(len(values) for _, values in varied)
     if count > MOST_RUNS:
-        raise SweepError(f"the lists make {count} runs, more than {MOST_RUNS}")
+        raise arguments.ArgumentError(f"the lists make {count} runs, more than {MOST_RUNS}")
     runs = []
     for combination in itertools.product(*(values for _, values in varied)):
         values = dict(zip(names, combination))
@@ -186,6 +167,10 @@ def plan_runs(original, varied, out_dir, rotating=False):
         if rotating:
             edits[QE_ANSWER] = rotating_load(qe, fr_input, fr)
         name = "_".join(f"{n}_{v}" for n, v in values.items())
+        if len(os.fsencode(name)) > NAME_MAX:
+            raise arguments.ArgumentError(
+                f"the run directory {name[:40]}... would have a name longer than "
+                f"{NAME_MAX} bytes: vary fewer answers, or with fewer digits")
         run_dir = os.path.abspath(os.path.join(out_dir, name))
         values.pop("fr", None)
         given = replace_answers(original, edits)
@@ -216,78 +201,147 @@ def find_zapata(given):
     )
 
 
+# Far more than thirteen answers and their comments take: a larger file is
+# not an input (a result file, an image) and is not read whole.
+MOST_INPUT_BYTES = 1 << 20
+
+
 def read_input(input_path):
+    """The bytes of the input file; a FIFO or a directory is refused, not
+    waited on, and so is a file larger than any input."""
     try:
-        with open(input_path, "rb") as f:
-            return f.read()
+        data = files.read_bytes(input_path, most=MOST_INPUT_BYTES + 1)
     except OSError as e:
-        raise SweepError(f"{input_path}: {e.strerror}") from None
+        raise SweepError(f"{files.one_line(input_path)}: {e.strerror}") from None
+    if len(data) > MOST_INPUT_BYTES:
+        raise SweepError(f"{files.one_line(input_path)}: larger than {MOST_INPUT_BYTES} "
+                         "bytes, not an input of thirteen answers")
+    return data
 
 
-# What a sweep writes in its directory besides the run directories.
-SWEEP_OUTPUTS = re.compile(r"(sweep.*\.(csv|png)|informe.*\.pdf|sshlogins\.txt|"
-                           r"slurm-.*\.log|collect\.log|slurm-task\.sh)")
+# What a collect writes in the sweep's directory: tables, figures, reports.
+SWEEP_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
+
+
+def runner_files(args):
+    """(names, patterns) of what the runners asked for write in the
+    sweep's directory: the list of runs always, the host list with --hosts,
+    the task script, the collect's log and the tasks' logs with --slurm."""
+    names = [zrun.RUN_LIST]
+    patterns = []
+    if getattr(args, "hosts", None):
+        names.append(zrun.HOSTS_FILE)
+    if getattr(args, "slurm", False):
+        names += [zrun.TASK_SCRIPT, zrun.COLLECT_LOG]
+        patterns.append(zrun.TASK_LOGS)
+    return names, patterns
+
+
+# What each run directory holds: the tool's files and the program's.
+RUN_FILES = (zr.RUN_INPUT, zr.RUN_ARGS, zr.RUN_STDERR, zr.RUN_STDOUT, zr.SETTLEMENT_FILE,
+             zr.HISTORY_FILE, zr.POINTS_FILE, zr.FOOTING_FILE)
 
 
 def listed_runs(out_dir):
     """The run directories a sweep in out_dir listed, or None."""
     try:
-        with open(os.path.join(out_dir, zrun.RUN_LIST), "rb") as f:
-            return f.read().decode("utf-8", "surrogateescape").split("\n")[:-1]
+        data = files.read_bytes(os.path.join(out_dir, zrun.RUN_LIST), follow=False)
     except FileNotFoundError:
         return None
+    except OSError:
+        return []
+    return data.decode("utf-8", "surrogateescape").split("\n")[:-1]
 
 
-def other_sweep(out_dir, runs):
-    """Why out_dir holds another sweep than `runs`, or None: its list of run
-    directories differs, or a run directory holds another input."""
+def other_sweep(out_dir, runs, out_files=None, tool=None):
+    """Why out_dir holds another sweep than `runs`, or None: it holds the
+    files of another tool, its list of run directories differs, or a run
+    directory holds another input."""
+    if out_files is not None and out_files.owner != tool and out_files.names:
+        return f"its files are those of {out_files.owner}"
     listed = listed_runs(out_dir)
     names = [os.path.basename(run.run_dir) for run in runs]
     if listed is not None and listed != names:
         return f"its {zrun.RUN_LIST} lists other runs"
     for run in runs:
         try:
-            with open(os.path.join(run.run_dir, zr.RUN_INPUT), "rb") as f:
-                if f.read() != run.input:
-                    return f"{os.path.basename(run.run_dir)}/{zr.RUN_INPUT} holds another input"
+            if files.read_bytes(os.path.join(run.run_dir, zr.RUN_INPUT),
+                                follow=False) != run.input:
+                return f"{os.path.basename(run.run_dir)}/{zr.RUN_INPUT} holds another input"
         except FileNotFoundError:
             pass
+        except OSError:
+            return f"{os.path.basename(run.run_dir)}/{zr.RUN_INPUT} is not a regular file"
     return None
 
 
-def clear_out(out_dir, runs, replace):
-    """Refuses an out_dir that holds another sweep unless `replace`, which
-    removes that sweep's run directories; then removes the figures, tables
-    and reports of an earlier collect, so that none is left beside new ones."""
-    why = other_sweep(out_dir, runs)
-    if why and not replace:
-        raise SweepError(f"--out {out_dir}: holds another sweep ({why}); give "
-                         "--replace to remove it, or choose another --out")
-    if why:
-        for name in listed_runs(out_dir) or []:
-            path = os.path.join(out_dir, name)
-            # Only the run directories the list names, as a sweep made them.
-            if (name and "/" not in name and name not in (".", "..")
-                    and os.path.isfile(os.path.join(path, zr.RUN_INPUT))):
-                shutil.rmtree(path)
-    for name in os.listdir(out_dir):
-        if SWEEP_OUTPUTS.fullmatch(name) and os.path.isfile(os.path.join(out_dir, name)):
-            os.remove(os.path.join(out_dir, name))
+def open_out(args, runs, tool, what, outputs=SWEEP_OUTPUTS, known_outputs=()):
+    """The --out of a sweep or a design, checked and its manifest returned.
+
+    Refused (ArgumentError): the root, a home, the input's directory; one
+    that holds anything the tool did not write, or another sweep, unless
+    --replace; a name the tool writes that holds what it did not write,
+    with or without --replace (`known_outputs`, the tables and figures the
+    collect will write, are checked here too, before any run). Then what
+    the tool wrote there earlier is removed (with --collect-only only its
+    tables, figures and reports) and the names of the new runs are listed
+    before any is written."""
+    out = args.out
+    out_files = manifest.open_out(out, tool, [args.input], replace=args.replace,
+                                  create=not args.collect_only,
+                                  refuse_foreign=not args.collect_only)
+    if args.collect_only:
+        out_files.remove(keep=lambda relpath: not outputs.fullmatch(relpath))
+        out_files.check_free(known_outputs)
+        out_files.save()
+        return out_files
+    why = other_sweep(out, runs, out_files, tool)
+    if why and not args.replace:
+        raise arguments.ArgumentError(
+            f"--out {arguments.shown(out)}: holds another {what} ({why}); give "
+            "--replace to remove it, or choose another --out")
+    out_files.remove()
+    directories = [os.path.basename(run.run_dir) for run in runs]
+    names = [f"{d}/{name}" for d in directories for name in RUN_FILES]
+    runner_names, runner_patterns = runner_files(args)
+    out_files.check_free(runner_names + names + list(known_outputs), directories)
+    out_files.add_directory(*directories)
+    out_files.add(*runner_names, *names)
+    for pattern in runner_patterns:
+        out_files.add_pattern(pattern)
+    out_files.save()
+    return out_files
+
+
+def claim(out_files, path):
+    """Lists the output `path` (in the sweep's directory) in the manifest
+    before it is written; refused when it holds what the tool did not
+    write. Without a manifest (the collect of a caller of its own) nothing
+    is listed."""
+    if out_files is None:
+        return
+    relpath = os.path.relpath(path, out_files.out_dir).replace(os.sep, "/")
+    out_files.check_free([relpath])
+    out_files.add(relpath)
+    out_files.save()
 
 
 def prepare_runs(runs, out_dir):
-    """Writes each run's directory with its own copy of the input; results
-    of an earlier sweep there are removed so none can be taken for new."""
+    """Writes each run's directory with its own copy of the input; the
+    earlier sweep's files there were removed by open_out, so none can be
+    taken for new."""
     for run in runs:
         os.makedirs(run.run_dir, exist_ok=True)
-        for name in (zr.SETTLEMENT_FILE, zr.HISTORY_FILE, zr.POINTS_FILE,
+        for name in (zr.SETTLEMENT_FILE, zr.HISTORY_FILE, zr.POINTS_FILE, zr.FOOTING_FILE,
                      zr.RUN_STDERR, zr.RUN_STDOUT):
+            path = os.path.join(run.run_dir, name)
+            files.check_replaceable(path)
             try:
-                os.remove(os.path.join(run.run_dir, name))
+                os.remove(path)
             except FileNotFoundError:
                 pass
-        with open(os.path.join(run.run_dir, zr.RUN_INPUT), "wb") as f:
-            f.write(run.input)
+        files.write_bytes(os.path.join(run.run_dir, zr.RUN_INPUT), run.input)
     # The list a job array indexes: line k names the directory of task k.
-    with open(os.path.join(out_dir, zrun.RUN_LIST), "w") as f:
-        f.writelines(os.path.basename(run.run_dir) + "\n" for run in runs)
+    files.write_text(os.path.join(out_dir, zrun.RUN_LIST),
+                     "".join(os.path.basename(run.run_dir) + "\n" for run in runs),
+                     encoding="utf-8", errors="surrogateescape")

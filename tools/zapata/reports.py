@@ -14,6 +14,7 @@ import textwrap
 
 from . import analysis as za
 from . import figures as zf
+from . import files
 from . import messages as msg
 from . import results as zr
 
@@ -54,12 +55,15 @@ def text_pages(plt, title, lines, fontsize=7.6):
 
 
 def write_pdf(plt, path, figures, title):
+    """The figures as the pages of the PDF `path`, written beside it and
+    renamed over it once complete (never through a link or into a FIFO)."""
     from matplotlib.backends.backend_pdf import PdfPages
 
-    with PdfPages(path, metadata={"Title": title, "Creator": "zapata-report"}) as pdf:
-        for fig in figures:
-            pdf.savefig(fig)
-            plt.close(fig)
+    with files.replaced(path) as f:
+        with PdfPages(f, metadata={"Title": title, "Creator": "zapata-report"}) as pdf:
+            for fig in figures:
+                pdf.savefig(fig)
+                plt.close(fig)
 
 
 def grid_lines(params, edges, history=None, lang="es"):
@@ -87,8 +91,7 @@ def warning_lines(run_dir, lang="es"):
     """What the program wrote on stderr, when it was saved beside the results."""
     path = os.path.join(run_dir, zr.RUN_STDERR)
     try:
-        with open(path, "rb") as f:
-            text = f.read().decode("latin-1")
+        text = files.read_bytes(path).decode("latin-1")
     except OSError:
         return [msg.text("report.stderr_not_saved", lang, name=zr.RUN_STDERR)]
     lines = [ln.rstrip() for ln in text.splitlines() if ln.strip()]

@@ -23,6 +23,9 @@ import os
 
 import numpy as np
 
+from . import files
+from . import options as zo
+
 SETTLEMENT_FILE = "asentamientosDominio.txt"
 HISTORY_FILE = "acelero2.txt"
 POINTS_FILE = "puntosModelar.txt"
@@ -53,6 +56,8 @@ ECHO_LABELS = (
     ("Q0", "Carga muerta,peso m\xe1quina y cimentaci\xf3n, Q0 (N) = "),
 )
 ECHO_LINES = len(ECHO_LABELS)
+# The sizes and steps of the grid, which a run that made its steps has positive.
+POSITIVE_ECHO = ("B", "Lx", "Lz", "dx", "dz", "dt")
 SHORT_NAME = {label: short for short, label in ECHO_LABELS}
 
 SETTLEMENT_HEADER = "        #columna        SumaAsentamientoColumna"
@@ -136,10 +141,10 @@ class _Lines:
     """The lines of one result file, with positions for error texts."""
 
     def __init__(self, path):
-        self.path = str(path)
+        self.path = files.one_line(os.fsdecode(path))
         try:
-            with open(path, "rb") as f:
-                data = f.read()
+            # A FIFO in the file's place is refused, not waited on.
+            data = files.read_bytes(path)
         except FileNotFoundError:
             raise ResultFileError(f"{self.path}: file not found") from None
         except OSError as e:
@@ -163,6 +168,10 @@ class _Lines:
                 self.fail(len(self.lines) + 1, f"not an option: {option!r}")
             options.insert(0, option)
         self.options = tuple(options)
+        # Lines the program cannot have written: a tampered or foreign file.
+        why = zo.invalid(self.options)
+        if why:
+            self.fail(len(self.lines) + 1, f"not the options of a run: {why}")
 
     def __len__(self):
         return len(self.lines)
@@ -228,6 +237,20 @@ def _read_echo(lines, first):
             lines.fail(number, f"expected the echo label {label.strip()!r}")
         (params[short],) = lines.reals(number, 1, start=1 + len(label))
     return params
+
+
+def unusable_echo(params):
+    """Why a run with this echo cannot have made its steps (a value that is
+    not finite, a size or a step of the grid not positive: its figures
+    would have no axes), or None."""
+    for short, _ in ECHO_LABELS:
+        value = params[short]
+        if not math.isfinite(value) or (short in POSITIVE_ECHO and not value > 0):
+            return (f"{short} = {value:g} in the parameter echo: not that of a run that "
+                    "made its steps")
+    if grid_of(params) is None:
+        return "the grid of the parameter echo is not a finite one"
+    return None
 
 
 def _echo_start(lines):
@@ -411,12 +434,8 @@ DEFAULT_STEPS = 100001
 
 def option_values(options):
     """The recorded options ('--steps=200000', ...) as a dictionary from the
-    name without dashes ('steps') to the value text ('' for a flag)."""
-    values = {}
-    for option in options:
-        name, _, value = option[2:].partition("=")
-        values[name] = value
-    return values
+    name without dashes ('steps') to the value text."""
+    return zo.values(options)
 
 
 def run_steps(options):
@@ -436,8 +455,7 @@ def stderr_line(run_dir):
     """The error line the run wrote on stderr, with the lines that explain
     it (warnings left out), or None."""
     try:
-        with open(os.path.join(run_dir, RUN_STDERR), "rb") as f:
-            text = f.read().decode("latin-1")
+        text = files.read_bytes(os.path.join(run_dir, RUN_STDERR)).decode("latin-1")
     except OSError:
         return None
     lines = [ln.strip() for ln in text.splitlines()
@@ -454,8 +472,7 @@ def run_warnings(runs):
     seen = {}
     for run in runs:
         try:
-            with open(os.path.join(run.run_dir, RUN_STDERR), "rb") as f:
-                text = f.read().decode("latin-1")
+            text = files.read_bytes(os.path.join(run.run_dir, RUN_STDERR)).decode("latin-1")
         except OSError:
             continue
         for ln in text.splitlines():

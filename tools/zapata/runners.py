@@ -27,9 +27,14 @@ import subprocess
 import sys
 import tempfile
 
+from . import arguments
+from . import files
+from . import options as zo
 from . import results as zr
 
 RUN_LIST = "runs.txt"
+HOSTS_FILE = "sshlogins.txt"
+TASK_LOGS = "slurm-*.log"  # slurm-<array>_<task>.log, as sbatch names them
 TASK_SCRIPT = "slurm-task.sh"
 COLLECT_LOG = "collect.log"
 
@@ -66,6 +71,10 @@ REMOTE_JOB = RUN_FUNCTION + 'run "$@"'
 # The time step, exactly: the single-precision value nearest to 1e-5 s.
 DT = fractions.Fraction(struct.unpack("f", struct.pack("f", zr.STEP_SECONDS))[0])
 MOST_STEPS = 1000000000  # what the program accepts
+# A host list beyond this is not one (a file named by mistake).
+MOST_HOSTS_BYTES = 1 << 20
+# More analyses at once than any machine or host list runs: a slip.
+MOST_JOBS = 4096
 PML_PERIODS = 8
 
 
@@ -111,8 +120,7 @@ def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None):
 
 
 def write_args(run_dir, args):
-    with open(os.path.join(run_dir, zr.RUN_ARGS), "w") as f:
-        f.writelines(a + "\n" for a in args)
+    files.write_text(os.path.join(run_dir, zr.RUN_ARGS), "".join(a + "\n" for a in args))
 
 
 def _threads():
@@ -241,13 +249,15 @@ def check_hosts_file(path):
     from 1, a login that begins with '-', a byte that is not ASCII, or a
     file that names no host."""
     try:
-        with open(path, "rb") as f:
-            data = f.read()
+        data = files.read_bytes(path, most=MOST_HOSTS_BYTES + 1)
     except OSError as e:
-        raise RunnerError(f"--hosts {path}: {e.strerror}") from None
+        raise RunnerError(f"--hosts {files.one_line(path)}: {e.strerror}") from None
+    if len(data) > MOST_HOSTS_BYTES:
+        raise RunnerError(f"--hosts {files.one_line(path)}: larger than {MOST_HOSTS_BYTES} "
+                          "bytes, not a list of hosts")
     logins = []
     for number, raw in enumerate(data.splitlines(), 1):
-        where = f"--hosts {path}, line {number}"
+        where = f"--hosts {files.one_line(path)}, line {number}"
         try:
             line = raw.decode("ascii")
         except UnicodeDecodeError:
@@ -287,9 +297,8 @@ def run_hosts(runs, out_dir, hosts_file, zapata, shared_fs=True,
     logins = check_hosts_file(hosts_file)
     here = os.path.abspath(out_dir)
     # GNU parallel reads the entries as they are checked here, one a line.
-    hosts_file = os.path.join(here, "sshlogins.txt")
-    with open(hosts_file, "w") as f:
-        f.writelines(login + "\n" for login in logins)
+    hosts_file = os.path.join(here, HOSTS_FILE)
+    files.write_text(hosts_file, "".join(login + "\n" for login in logins))
     names = [os.path.relpath(run.run_dir, here) for run in runs]
     if shared_fs:
         names = [run.run_dir for run in runs]  # the same path on every host
@@ -401,8 +410,7 @@ def submit_slurm(runs, args, zapata, collect_argv):
     waits for the collect job and returns its exit status."""
     here = os.path.abspath(args.out)
     script = os.path.join(here, TASK_SCRIPT)
-    with open(script, "w") as f:
-        f.write(task_script(zapata, args.keep_stdout))
+    files.write_text(script, task_script(zapata, args.keep_stdout))
     os.chmod(script, 0o755)
     common = []
     if args.partition:
@@ -426,7 +434,7 @@ def submit_slurm(runs, args, zapata, collect_argv):
         return 0
     proc.wait()
     try:
-        with open(os.path.join(here, COLLECT_LOG), errors="replace") as f:
+        with files.open_text(os.path.join(here, COLLECT_LOG), errors="replace") as f:
             sys.stdout.write(f.read())
     except OSError:
         pass
@@ -436,10 +444,11 @@ def submit_slurm(runs, args, zapata, collect_argv):
 # --- the sweep's command line ------------------------------------------------
 
 # Options of the runners, which the collect step (the Slurm collect job)
-# has no use for.
+# has no use for. --steps is not one of them: the collect checks that each
+# run made the steps the sweep gave it.
 RUN_SIDE = {"jobs", "zapata", "keep_stdout", "prepare_only", "collect_only",
             "hosts", "no_shared_fs", "remote_zapata", "slurm", "partition",
-            "time", "wait", "steps"}
+            "time", "wait"}
 
 
 def add_arguments(parser):
@@ -473,9 +482,13 @@ def add_arguments(parser):
                       help="zapata --boundary=KIND (default: pml, the "
                            "absorbing layer; damping answers for a box of "
                            "soil)")
-    told.add_argument("--pml-cells", type=int, metavar="N",
+    told.add_argument("--pml-cells", metavar="N",
+                      type=arguments.option_type(arguments.count, "--pml-cells",
+                                                 least=1, most=zo.PML_CELLS_MOST),
                       help="zapata --pml-cells=N")
-    told.add_argument("--steps", type=int, metavar="N",
+    told.add_argument("--steps", metavar="N",
+                      type=arguments.option_type(arguments.count, "--steps",
+                                                 least=zr.DEFAULT_STEPS, most=MOST_STEPS),
                       help=f"zapata --steps=N (at least {zr.DEFAULT_STEPS}); with "
                            f"the absorbing layer the default leaves {PML_PERIODS} "
                            f"periods of the load after step {zr.RAMP_END_STEP}")

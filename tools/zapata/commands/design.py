@@ -15,9 +15,9 @@ from it, the amplitudes there and their zone on the severity chart, and the
 verdict: DIR/informe-diseno.pdf, DIR/diseno.csv and DIR/diseno.png.
 """
 
-import argparse
 import dataclasses
 import decimal
+import io
 import math
 import os
 import re
@@ -26,8 +26,10 @@ import sys
 import numpy as np
 
 from .. import analysis as za
+from .. import arguments
 from .. import collect as zc
 from .. import figures as zf
+from .. import files
 from .. import footing as zd
 from .. import plan as sweep
 from .. import reports as zp
@@ -45,16 +47,8 @@ PDF_NAME = "informe-diseno.pdf"
 OUTPUTS = re.compile(r"diseno\.(csv|png)|informe-diseno\.pdf")
 # Frequencies of the default list.
 DEFAULT_COUNT = 16
-BAD_ARGUMENTS = 2
-
-
-class ArgumentError(Exception):
-    """A command line the tool refuses: one line, exit status 2."""
-
-
-class Parser(argparse.ArgumentParser):
-    def error(self, message):
-        raise ArgumentError(message)
+BAD_ARGUMENTS = arguments.BAD_ARGUMENTS
+ArgumentError = arguments.ArgumentError
 
 
 # --- the frequencies ---------------------------------------------------------
@@ -130,27 +124,16 @@ def run_options(args, run):
         "--footing=rigid", f"--mass={run.values['M']}")
 
 
-def prepare(runs, out_dir, replace):
-    why = sweep.other_sweep(out_dir, runs)
-    if why and not replace:
-        raise ArgumentError(f"--out {out_dir}: holds another design ({why}); give "
-                            "--replace to remove it, or choose another --out")
-    sweep.clear_out(out_dir, runs, replace)
-    remove_outputs(out_dir)
-    sweep.prepare_runs(runs, out_dir)
-    for run in runs:
-        try:
-            os.remove(os.path.join(run.run_dir, zr.FOOTING_FILE))
-        except FileNotFoundError:
-            pass
-        zrun.write_args(run.run_dir, run.options)
-
-
-def remove_outputs(out_dir):
-    for name in os.listdir(out_dir):
-        path = os.path.join(out_dir, name)
-        if OUTPUTS.fullmatch(name) and os.path.isfile(path):
-            os.remove(path)
+def prepare(runs, args):
+    """The design's directory checked (zapata.plan.open_out) and its run
+    directories written; returns the manifest of the directory."""
+    out_files = sweep.open_out(args, runs, PROG, "design", OUTPUTS,
+                               known_outputs=[CSV_NAME, PNG_NAME, PDF_NAME])
+    if not args.collect_only:
+        sweep.prepare_runs(runs, args.out)
+        for run in runs:
+            zrun.write_args(run.run_dir, run.options)
+    return out_files
 
 
 # --- the collect step ----------------------------------------------------------
@@ -474,7 +457,7 @@ def write_csv(path, design, verdict, input_name, edges):
         f"{100 * zd.HALVES_TOLERANCE:g} %",
         edges.note(),
     ] + static_lines(design, "en")
-    with open(path, "w", newline="") as f:
+    with files.replaced(path, "w", newline="") as f:
         for line in comments:
             f.write("# " + line.strip() + "\n")
         f.write(",".join(name for name, _ in CSV_COLUMNS) + "\n")
@@ -492,7 +475,7 @@ def verdict_page(plt, title, lines, png_path):
     page.text(0.06, 0.935, "\n".join(wrapped[:32]), family="monospace", fontsize=7.6,
               va="top", linespacing=1.25)
     axes = page.add_axes([0.03, 0.03, 0.94, 0.48])
-    axes.imshow(plt.imread(png_path))
+    axes.imshow(plt.imread(io.BytesIO(files.read_bytes(png_path)), format="png"))
     axes.set_axis_off()
     return page
 
@@ -573,26 +556,8 @@ def figure(plt, design, edges, lang):
 
 # --- the command line ---------------------------------------------------------
 
-def positive_decimal(text, what):
-    """A positive plain decimal of the command line, as its text."""
-    try:
-        values = sweep.parse_values(text, what)
-    except sweep.SweepError as e:
-        raise ArgumentError(str(e)) from None
-    if len(values) != 1:
-        raise ArgumentError(f"{what}: one value, not a list")
-    return values[0]
-
-
-def positive_number(text, what):
-    value = float(positive_decimal(text, what))
-    if not math.isfinite(value):
-        raise ArgumentError(f"{what}: not a finite number")
-    return value
-
-
 def make_parser():
-    parser = Parser(prog=PROG, description=__doc__.split("\n")[0])
+    parser = arguments.Parser(prog=PROG, description=__doc__.split("\n")[0])
     zv.add_version(parser, PROG)
     parser.add_argument("input", metavar="INPUT_FILE",
                         help="the thirteen answers of the analysis, one a line")
@@ -620,13 +585,15 @@ def make_parser():
                         help="the machine's limit on the velocity amplitude, mm/s")
     parser.add_argument("--lang", choices=("es", "en"), default="es",
                         help="language of the report and the figure (default: es)")
-    parser.add_argument("--jobs", type=int,
+    parser.add_argument("--jobs", type=arguments.option_type(
+                            arguments.count, "--jobs", least=1, most=zrun.MOST_JOBS),
                         help="analyses at once (default: the idle CPUs)")
     parser.add_argument("--zapata", help="the zapata program to run")
     parser.add_argument("--keep-stdout", action="store_true",
                         help="keep each run's console output in stdout.txt")
     parser.add_argument("--replace", action="store_true",
-                        help="replace another design that --out holds")
+                        help="replace another design that --out holds: remove what "
+                             "the tool wrote there, nothing else")
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--prepare-only", action="store_true",
                       help="only write the run directories (to run them elsewhere)")
@@ -638,16 +605,15 @@ def make_parser():
 
 def check_args(args):
     """The command line's values, refused (ArgumentError) when wrong."""
-    args.mass_text = positive_decimal(args.mass, "--mass")
-    args.mass_value = positive_number(args.mass, "--mass")
-    args.operating = positive_number(args.operating, "--operating")
-    args.separation = positive_number(args.separation, "--separation")
+    args.mass_text = arguments.single_value(args.mass, "--mass")
+    args.mass_value = float(args.mass_text)
+    args.operating = arguments.real(args.operating, "--operating", positive=True)
+    args.separation = arguments.real(args.separation, "--separation", positive=True)
     for name in ("max_displacement", "max_velocity"):
         text = getattr(args, name)
         if text is not None:
-            setattr(args, name, positive_number(text, "--" + name.replace("_", "-")))
-    if args.jobs is not None and args.jobs < 1:
-        raise ArgumentError("--jobs must be at least 1")
+            setattr(args, name, arguments.real(text, "--" + name.replace("_", "-"),
+                                               positive=True))
     try:
         zrun.check_arguments(args)
     except zrun.RunnerError as e:
@@ -662,20 +628,24 @@ def main(argv):
     args = parser.parse_args(argv)
     check_args(args)
     try:
-        with open(args.input, "rb") as f:
-            original = f.read()
-    except OSError as e:
-        raise ArgumentError(f"{args.input}: {e.strerror}") from None
+        original = sweep.read_input(args.input)
+    except sweep.SweepError as e:
+        raise ArgumentError(str(e)) from None
     try:
-        if args.fr:
+        if args.fr is not None:
             frequencies = sweep.parse_frequencies(args.fr)
         else:
             frequencies = default_frequencies(
                 args.operating, estimated_resonance(original, args.mass_value))
+            # Around an extreme operating frequency the list can leave single
+            # precision, which no run reads.
+            frequencies = sweep.parse_values(",".join(frequencies),
+                                             "--operating (the frequencies around it)")
         for number, name in ((sweep.QE_ANSWER, "Qe"), (sweep.FR_ANSWER, "fr")):
             value = sweep.answer_value(original, number)
             if value is None or not value.is_finite() or (name == "fr" and value <= 0):
-                raise ArgumentError(f"{args.input}: its {name} (answer {number}) must be a "
+                raise ArgumentError(f"{files.one_line(args.input)}: its {name} (answer "
+                                    f"{number}) must be a "
                                     "plain number" + (", positive" if name == "fr" else ""))
         runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
         for run in runs:
@@ -686,24 +656,22 @@ def main(argv):
     edges = zrun.edges(args)
     outcomes = {}
     status = None
+    out_files = prepare(runs, args)
     if not args.collect_only:
-        os.makedirs(args.out, exist_ok=True)
-        prepare(runs, args.out, args.replace)
         if args.prepare_only:
             print(os.path.join(args.out, zrun.RUN_LIST))
             return 0
         labelled = [zrun.Run(run.run_dir, run.label) for run in runs]
         if args.slurm:
-            argv = zrun.collect_argv(parser, args, script(PROG))
-            if args.steps is not None:
-                argv.insert(-1, f"--steps={args.steps}")
-            return zrun.submit_slurm(labelled, args, zapata, argv)
+            return zrun.submit_slurm(labelled, args, zapata,
+                                     zrun.collect_argv(parser, args, script(PROG)))
         outcomes = zrun.run(labelled, args, zapata)
         status = {run_dir: o.code for run_dir, o in outcomes.items()}
-    return collect(runs, args, original, status, outcomes, edges)
+    return collect(runs, args, original, status, outcomes, edges,
+                   lambda path: sweep.claim(out_files, path))
 
 
-def collect(runs, args, original, status, outcomes, edges):
+def collect(runs, args, original, status, outcomes, edges, claim):
     foreign = zc.foreign_runs(runs)
     if foreign:
         for run, why in foreign:
@@ -711,7 +679,6 @@ def collect(runs, args, original, status, outcomes, edges):
         print(f"{PROG}: {len(foreign)} of {len(runs)} run directories do not belong to "
               "this design; nothing collected (prepare them again)", file=sys.stderr)
         return 1
-    remove_outputs(args.out)
     results, failed = [], []
     for run in runs:
         code = status.get(run.run_dir) if status is not None else 0
@@ -734,7 +701,8 @@ def collect(runs, args, original, status, outcomes, edges):
     for line in lines + [""] + detail_lines(design, failed, warnings, "en"):
         print(line)
     csv_path = os.path.join(args.out, CSV_NAME)
-    write_csv(csv_path, design, lines[0], os.path.basename(args.input), edges)
+    claim(csv_path)
+    write_csv(csv_path, design, lines[0], files.one_line(os.path.basename(args.input)), edges)
     print(csv_path)
     try:
         import matplotlib
@@ -747,7 +715,9 @@ def collect(runs, args, original, status, outcomes, edges):
 
     fig = figure(plt, design, edges, args.lang)
     png_path = os.path.join(args.out, PNG_NAME)
-    fig.savefig(png_path, dpi=110)
+    claim(png_path)
+    with files.replaced(png_path) as f:
+        fig.savefig(f, format="png", dpi=110)
     print(png_path)
     title = ("Comprobaci\u00f3n de dise\u00f1o de la cimentaci\u00f3n" if args.lang == "es"
              else "Design check of the foundation")
@@ -757,6 +727,7 @@ def collect(runs, args, original, status, outcomes, edges):
     pages = [verdict_page(plt, title, verdict, png_path)]
     pages += zp.text_pages(plt, title, detail_lines(design, failed, warnings, args.lang))
     pdf_path = os.path.join(args.out, PDF_NAME)
+    claim(pdf_path)
     zp.write_pdf(plt, pdf_path, pages, title)
     print(pdf_path)
     if failed:
@@ -770,13 +741,12 @@ def start(argv):
     try:
         sys.exit(main(argv))
     except ArgumentError as e:
-        print(f"{PROG}: {e}", file=sys.stderr)
-        sys.exit(BAD_ARGUMENTS)
+        arguments.refuse(PROG, e)
     except (zr.ResultFileError, zrun.RunnerError, sweep.SweepError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)
     except OSError as e:
-        print(f"{PROG}: {e.filename or ''}: {e.strerror}", file=sys.stderr)
+        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
         sys.exit(1)
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted", file=sys.stderr)

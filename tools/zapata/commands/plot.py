@@ -10,11 +10,12 @@ bulbo-esfuerzos.png (percentage vertical stress over the section). A run
 with a value that is not finite is refused: one line, exit status 1.
 """
 
-import argparse
 import os
 import sys
 
 from .. import analysis as za
+from .. import arguments
+from .. import files
 from .. import figures as zf
 from .. import results as zr
 from .. import version as zv
@@ -26,7 +27,7 @@ STRESS_PNG = "bulbo-esfuerzos.png"
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n")[0])
+    parser = arguments.Parser(prog=PROG, description=__doc__.split("\n")[0])
     zv.add_version(parser, PROG)
     parser.add_argument("run_dir", metavar="RUN_DIR",
                         help="directory of a finished run")
@@ -56,7 +57,8 @@ def main(argv):
     )
     for name, fig in figures:
         zf.translate(fig, args.lang)
-        fig.savefig(os.path.join(run_dir, name), dpi=120)
+        with files.replaced(os.path.join(run_dir, name)) as f:
+            fig.savefig(f, format="png", dpi=120)
         plt.close(fig)
         print(os.path.join(run_dir, name))
     return 0
@@ -70,7 +72,7 @@ def start(argv):
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)
     except OSError as e:
-        print(f"{PROG}: {e.filename or ''}: {e.strerror}", file=sys.stderr)
+        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
         sys.exit(1)
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted", file=sys.stderr)

@@ -10,11 +10,12 @@ zapata-plot, one a page. A run with a value that is not finite is refused:
 one line, exit status 1, no report.
 """
 
-import argparse
 import os
 import sys
 
 from .. import analysis as za
+from .. import arguments
+from .. import files
 from .. import figures as zf
 from .. import reports as zp
 from .. import results as zr
@@ -24,7 +25,7 @@ PROG = "zapata-report"
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n")[0])
+    parser = arguments.Parser(prog=PROG, description=__doc__.split("\n")[0])
     zv.add_version(parser, PROG)
     parser.add_argument("run_dir", metavar="RUN_DIR",
                         help="directory of a finished run")
@@ -57,7 +58,7 @@ def start(argv):
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)
     except OSError as e:
-        print(f"{PROG}: {e.filename or ''}: {e.strerror}", file=sys.stderr)
+        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
         sys.exit(1)
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted", file=sys.stderr)

@@ -21,21 +21,23 @@ once they have run, --collect-only, with the same arguments, reads them
 into the CSV and figure.
 """
 
-import argparse
-import math
 import os
 import sys
 
+from .. import arguments
 from .. import collect as zc
+from .. import files
+from .. import plan
+from .. import reports as zp
 from .. import runners as zrun
 from .. import version as zv
-from ..plan import (FR_ANSWER, SweepError, answer_value, clear_out, find_zapata,
-                    parse_vary, plan_runs, prepare_runs, read_input)
+from ..plan import (FR_ANSWER, SweepError, answer_value, find_zapata, parse_vary,
+                    plan_runs, prepare_runs, read_input)
 from . import script
 
 PROG = "zapata-sweep"
 def main(argv):
-    parser = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n")[0])
+    parser = arguments.Parser(prog=PROG, description=__doc__.split("\n")[0])
     zv.add_version(parser, PROG)
     parser.add_argument("input", metavar="INPUT_FILE",
                         help="the thirteen answers of the analysis, one a line")
@@ -47,7 +49,8 @@ def main(argv):
                              "dx, dz, ro_1, E_1, v_1, ro_2, E_2, v_2, Qe, fr, "
                              "Q0), LIST as for --fr; repeatable: one run for "
                              "each combination of the lists and of --fr")
-    parser.add_argument("--jobs", type=int,
+    parser.add_argument("--jobs", type=arguments.option_type(
+                            arguments.count, "--jobs", least=1, most=zrun.MOST_JOBS),
                         help="analyses at once (default: the idle CPUs, those "
                              "that other running tasks leave)")
     parser.add_argument("--out", default="sweep",
@@ -55,7 +58,8 @@ def main(argv):
     parser.add_argument("--zapata", help="the zapata program to run")
     parser.add_argument("--keep-stdout", action="store_true",
                         help="keep each run's console output in stdout.txt")
-    parser.add_argument("--operating", metavar="FR", type=float,
+    parser.add_argument("--operating", metavar="FR", type=arguments.option_type(
+                            arguments.real, "--operating", positive=True),
                         help="operating frequency of the machine, Hz: marked "
                              "on the figure and summarised (default: the "
                              "input's fr)")
@@ -69,8 +73,9 @@ def main(argv):
                         help="language of the summary and the report "
                              "(default: es, Spanish, as the program)")
     parser.add_argument("--replace", action="store_true",
-                        help="replace another sweep that --out holds (its run "
-                             "directories, table, figures and report)")
+                        help="replace another sweep that --out holds: remove "
+                             "what the tool wrote there (its run directories, "
+                             "table, figures and report), nothing else")
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--prepare-only", action="store_true",
                       help="only write the run directories (to run them elsewhere)")
@@ -79,18 +84,19 @@ def main(argv):
                            "sweep.csv and sweep.png")
     zrun.add_arguments(parser)
     args = parser.parse_args(argv)
-    if args.jobs is not None and args.jobs < 1:
-        raise SweepError("--jobs must be at least 1")
-    zrun.check_arguments(args)
-    if args.operating is not None and not (math.isfinite(args.operating)
-                                           and args.operating > 0):
-        raise SweepError("--operating must be a positive frequency")
+    try:
+        zrun.check_arguments(args)
+    except zrun.RunnerError as e:
+        raise arguments.ArgumentError(str(e)) from None
 
     varied = parse_vary(args.vary, args.fr, args.rotating)
     original = read_input(args.input)
     runs = plan_runs(original, varied, args.out, args.rotating)
-    for run in runs:
-        run.options = tuple(zrun.run_args(args, run.fr))
+    try:
+        for run in runs:
+            run.options = tuple(zrun.run_args(args, run.fr))
+    except zrun.RunnerError as e:
+        raise arguments.ArgumentError(str(e)) from None
     operating = args.operating
     if operating is None:
         fr_input = answer_value(original, FR_ANSWER)
@@ -100,8 +106,9 @@ def main(argv):
         status = None
     else:
         zapata = zrun.program(args, find_zapata)
-        os.makedirs(args.out, exist_ok=True)
-        clear_out(args.out, runs, args.replace)
+    out_files = plan.open_out(args, runs, PROG, "sweep", known_outputs=[
+        zc.CSV_NAME, zc.PNG_NAME] + ([zp.REPORT_NAME] if args.report else []))
+    if not args.collect_only:
         prepare_runs(runs, args.out)
         for run in runs:
             zrun.write_args(run.run_dir, run.options)
@@ -120,18 +127,21 @@ def main(argv):
                       rotating=args.rotating, edges=zrun.edges(args),
                       report=args.report, prog=PROG,
                       lang=args.lang,
-                      explain=lambda d, why: zrun.explain(outcomes.get(d), why))
+                      explain=lambda d, why: zrun.explain(outcomes.get(d), why),
+                      claim=lambda path: plan.claim(out_files, path))
 
 
 def start(argv):
     """The tool run on the command line `argv`: its exit status, a line for a fault."""
     try:
         sys.exit(main(argv))
+    except arguments.ArgumentError as e:
+        arguments.refuse(PROG, e)
     except (SweepError, zrun.RunnerError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)
     except OSError as e:
-        print(f"{PROG}: {e.filename or ''}: {e.strerror}", file=sys.stderr)
+        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
         sys.exit(1)
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted", file=sys.stderr)

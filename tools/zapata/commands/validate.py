@@ -45,8 +45,12 @@ import numpy as np
 
 from .. import TOOLS_DIR
 from .. import analysis as za
+from .. import arguments as zarg
+from .. import files
 from .. import footing as zd
+from .. import options as zo
 from .. import results as zr
+from .. import runners as zrun
 from .. import version as zv
 from ..references import lamb
 from ..references import rigid_strip as rigid
@@ -78,7 +82,7 @@ def run_zapata(exe, directory, answers, arguments, threads):
     env = dict(os.environ)
     if threads > 0:
         env["OMP_NUM_THREADS"] = str(threads)
-    with open(os.path.join(directory, "console.txt"), "wb") as console:
+    with files.replaced(os.path.join(directory, "console.txt")) as console:
         done = subprocess.run(
             [exe, *arguments],
             input=text.encode(),
@@ -199,7 +203,7 @@ def command_strip(args):
     table = "\n".join(lines)
     print(table)
     if args.table:
-        with open(args.table, "w") as out:
+        with files.replaced(args.table, "w") as out:
             out.write(table + "\n")
     if args.figure:
         strip_figure(args.figure, rows, moduli, boundaries, nu, dx / b)
@@ -244,7 +248,8 @@ def strip_figure(path, rows, moduli, boundaries, nu, offset):
         ax.grid(True, alpha=0.3)
     fig.suptitle("Surface velocity under the centre of a harmonic strip pressure")
     fig.tight_layout()
-    fig.savefig(path, dpi=110)
+    with files.replaced(path) as f:
+        fig.savefig(f, format=os.path.splitext(path)[1][1:] or "png", dpi=110)
 
 
 # The stratum case of `stratum` and `strata`: 2 m of soft soil (Vp = 193
@@ -382,7 +387,7 @@ def command_strata(args):
         print(line, flush=True)
         lines.append(line)
     if args.table:
-        with open(args.table, "w") as out:
+        with files.replaced(args.table, "w") as out:
             out.write("\n".join(lines) + "\n")
     if args.figure:
         amplitudes = {bd: [abs(runs[(fr, bd)][0]) * Z1 / Qe for fr in freqs] for bd in boundaries}
@@ -419,7 +424,8 @@ def strata_figure(path, f1, b, x, z, zeta, soft, nominal, grid, dx, ratios, ampl
     ax.legend(fontsize=8, loc="upper left")
     fig.suptitle("A strip on a soft stratum over a stiff one")
     fig.tight_layout()
-    fig.savefig(path, dpi=110)
+    with files.replaced(path) as f:
+        fig.savefig(f, format=os.path.splitext(path)[1][1:] or "png", dpi=110)
 
 
 # The soil of the rigid footing's checks: one stratum (both alike), the
@@ -475,7 +481,7 @@ def command_rigid(args):
     table = "\n".join(lines)
     print(table)
     if args.table:
-        with open(args.table, "w") as out:
+        with files.replaced(args.table, "w") as out:
             out.write(table + "\n")
     print(f"largest amplitude error {100.0 * worst_ratio:.1f} %, largest phase error "
           f"{worst_phase:.1f} degrees; {failed} of {len(keys)} outside "
@@ -595,9 +601,36 @@ def default_zapata():
     return shutil.which("zapata") or os.path.join(TOOLS_DIR, "..", "build", "release", "zapata")
 
 
+PROG = "zapata-validate"
+MOST_THREADS = 4096
+BOUNDARIES = ("pml", "damping")
+
+
+def STEPS_TYPE(what):
+    return zarg.option_type(zarg.count, what, least=zr.DEFAULT_STEPS, most=zrun.MOST_STEPS)
+
+
+def check_lists(args):
+    """The lists of the command line, refused (ArgumentError) unless each
+    value is one the runs can take; each is left as the text given, which
+    the commands split."""
+    for name in ("E", "a0", "fr", "ratios"):
+        text = getattr(args, name)
+        if text is not None:
+            zarg.reals(text, f"--{name}", positive=True)
+    args.mass = zarg.single_value(args.mass, "--mass")
+    if args.boundary is not None:
+        zarg.words(args.boundary, "--boundary", BOUNDARIES,
+                   single=args.command == "stratum")
+    for name in ("table", "figure"):
+        path = getattr(args, name)
+        if path is not None:
+            files.check_replaceable(path)
+
+
 def main(argv=None):
-    parser = argparse.ArgumentParser(prog="zapata-validate", description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = zarg.Parser(prog=PROG, description=__doc__,
+                         formatter_class=argparse.RawDescriptionHelpFormatter)
     zv.add_version(parser, "zapata-validate")
     parser.add_argument("command", choices=["flamant", "strip", "stratum", "strata", "rigid",
                                             "rigid-static", "rigid-mass"])
@@ -605,31 +638,40 @@ def main(argv=None):
                         help="the program (default: zapata on PATH, else the "
                              "build tree's release build)")
     parser.add_argument("--work", default="validate-runs")
-    parser.add_argument("--jobs", type=int, default=4)
-    parser.add_argument("--threads", type=int, default=1)
+    parser.add_argument("--jobs", default=4, type=zarg.option_type(
+        zarg.count, "--jobs", least=1, most=zrun.MOST_JOBS))
+    parser.add_argument("--threads", default=1, type=zarg.option_type(
+        zarg.count, "--threads", least=1, most=MOST_THREADS))
     parser.add_argument("--E", default="5e7,2e9")
     parser.add_argument("--a0", default=None,
                         help="strip: 0.5,0.75,1,1.5,2,3,4,5,6,7,8; rigid: 0.25,0.5,1,2,3,4")
     parser.add_argument("--mass", default="18000", help="rigid-mass: the block, kg/m")
     parser.add_argument("--fr", default="5,5.5,6,6.5,7,7.5,8",
                         help="rigid-mass: the frequencies, Hz")
-    parser.add_argument("--static-steps", type=int, default=1000001,
+    parser.add_argument("--static-steps", default=1000001, type=STEPS_TYPE("--static-steps"),
                         help="rigid-static: steps of each run")
     parser.add_argument("--boundary", default=None)
-    parser.add_argument("--pml-cells", type=int, default=0)
-    parser.add_argument("--v1", type=float, default=0.3, help="Poisson's ratio of the soft stratum")
-    parser.add_argument("--dx", type=float, default=0.2, help="grid spacing of strata")
+    parser.add_argument("--pml-cells", default=0, type=zarg.option_type(
+        zarg.count, "--pml-cells", least=1, most=zo.PML_CELLS_MOST),
+                        help="width of the absorbing layer, cells (default: the program's)")
+    parser.add_argument("--v1", default=0.3, type=zarg.option_type(
+        zarg.real, "--v1", above=-1, below=0.5), help="Poisson's ratio of the soft stratum")
+    parser.add_argument("--dx", default=0.2, type=zarg.option_type(
+        zarg.real, "--dx", positive=True), help="grid spacing of strata")
     parser.add_argument("--ratios", default="0.8,0.85,0.9,0.925,0.95,0.975,1,1.025,1.05,1.1,1.15,1.2",
                         help="strata: frequencies as fractions of Vp1 / (4 H_1)")
-    parser.add_argument("--steps", type=int, default=600001, help="strata: steps of each run")
-    parser.add_argument("--zeta", type=float, default=0.0025, help="strata: damping of the reference")
+    parser.add_argument("--steps", default=600001, type=STEPS_TYPE("--steps"),
+                        help="strata: steps of each run")
+    parser.add_argument("--zeta", default=0.0025, type=zarg.option_type(
+        zarg.real, "--zeta", positive=True, below=1), help="strata: damping of the reference")
     parser.add_argument("--table")
     parser.add_argument("--figure")
     args = parser.parse_args(argv)
+    check_lists(args)
     if args.command != "flamant" and not (os.path.isfile(args.zapata)
                                           and os.access(args.zapata, os.X_OK)):
-        sys.exit(f"zapata-validate: --zapata {args.zapata}: not an executable file "
-                 "(install zapata on PATH or name it)")
+        raise zarg.ArgumentError(f"--zapata {files.one_line(args.zapata)}: not an "
+                                 "executable file (install zapata on PATH or name it)")
     if args.command == "flamant":
         command_flamant(args)
     elif args.command == "strip":
@@ -655,9 +697,14 @@ def start(argv):
     """The tool run on the command line `argv`: its exit status, a line for a fault."""
     try:
         sys.exit(main(argv))
+    except zarg.ArgumentError as e:
+        zarg.refuse(PROG, e)
     except KeyboardInterrupt:
         print("zapata-validate: interrupted", file=sys.stderr)
         sys.exit(130)
-    except (OSError, zr.ResultFileError) as e:
-        print(f"zapata-validate: {e}", file=sys.stderr)
+    except OSError as e:
+        print(f"zapata-validate: {files.error_text(e)}", file=sys.stderr)
+        sys.exit(1)
+    except (zr.ResultFileError, RuntimeError) as e:
+        print(f"zapata-validate: {files.one_line(str(e))}", file=sys.stderr)
         sys.exit(1)
