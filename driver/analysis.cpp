@@ -167,7 +167,7 @@ constexpr int notFiniteStatus = 3;
 // console records of the post-run reductions and the three result files.
 void runSteps(Run &run, TerminalProgress *terminal) {
   const int cpus = freeCpus();
-  const int threads = solverThreads(run, cpus);
+  const int threads = solverThreads(run, run, cpus);
   ConsoleProgress observer(terminal);
   {
     // Where a core is left over, the progress records go out from a thread of
@@ -184,8 +184,8 @@ void runSteps(Run &run, TerminalProgress *terminal) {
   // The work after the steps writes a console record or two for every grid
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
-  writePostRunRecords(run, runPostRunReductions(run), threads);
-  writeResultFiles(run, threads);
+  writePostRunRecords(run, run, runPostRunReductions(run), threads);
+  writeResultFiles(run, run, run, run, threads);
 }
 
 int runAnalysis(std::FILE *in, const Options &options) {
@@ -217,7 +217,7 @@ int runAnalysisIn(std::FILE *in, const Options &options, int consoleFd) {
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
-    reportFindings(checkSetUp(*run));
+    reportFindings(checkSetUp(*run, *run, *run));
     warnIfDirectoryUnwritable(options);
     if (progressWanted(consoleFd == 1)) {
       progress.emplace(2, *run);
@@ -232,7 +232,7 @@ int runAnalysisIn(std::FILE *in, const Options &options, int consoleFd) {
     if (progress) {
       progress->clear();
     }
-    const std::vector<Finding> results = checkResults(*run);
+    const std::vector<Finding> results = checkResults(*run, *run, *run);
     reportFindings(results);
     if (const int terminal = summaryTerminal(progress.has_value()); terminal >= 0) {
       writeSummary(terminal, summaryLines(*run, elapsed, options));

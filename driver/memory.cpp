@@ -124,8 +124,8 @@ MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimi
   return room;
 }
 
-std::int64_t memoryNeeded(const Run &run) {
-  const std::int64_t nx = run.nx, nz = run.nz;
+std::int64_t memoryNeeded(const Grid &grid, const Settings &settings) {
+  const std::int64_t nx = grid.nx, nz = grid.nz;
   const std::int64_t interior = (nx - 2) * (nz - 2);
   // The fields that createField refuses with error 179: the grid fields and
   // the points table, whose byte sizes must fit 32 bits.
@@ -133,28 +133,29 @@ std::int64_t memoryNeeded(const Run &run) {
   if (nx <= 0 || nz <= 0 || nx * nz > most || interior * 3 > most) {
     return 0;
   }
-  const std::int64_t grid = fieldBytes(nx, nz);
-  std::int64_t fields =
-      16 * grid + fieldBytes(interior, 3) + fieldBytes(nx, 2) + historyBytes(run.ntTotal) + 4096;
-  if (usesRigidFooting(run)) {
+  const std::int64_t gridBytes = fieldBytes(nx, nz);
+  std::int64_t fields = 16 * gridBytes + fieldBytes(interior, 3) + fieldBytes(nx, 2) +
+                        historyBytes(settings.ntTotal) + 4096;
+  if (usesRigidFooting(settings)) {
     // The records of zapataRigida.txt, four values every twentieth step.
-    fields += fieldBytes((static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1, 4);
+    fields +=
+        fieldBytes((static_cast<std::int64_t>(settings.ntTotal) - 1) / footingRecordsApart + 1, 4);
   }
-  if (usesPml(run)) {
+  if (usesPml(settings)) {
     // Four memory variables along x in the side layers, four along z in the
     // bottom one.
-    fields += 4 * 4 * (2 * run.pmlCells * nz + run.pmlCells * nx);
+    fields += 4 * 4 * (2 * settings.pmlCells * nz + settings.pmlCells * nx);
   }
   // Bands of several threads sweep their own rows in storage of their own,
   // but not with the absorbing layer, whose bands sweep the fields.
-  const std::int64_t bandRows = usesPml(run) ? 0 : 5 * (grid - fieldPageBytes) * 5 / 4;
+  const std::int64_t bandRows = usesPml(settings) ? 0 : 5 * (gridBytes - fieldPageBytes) * 5 / 4;
   // Ten values of four bytes for each point of the left half's scan.
-  const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
+  const std::int64_t scan = std::max<std::int64_t>(grid.nD - 1, 0) * (nz - 1) * 40;
   return fields + std::max(bandRows, scan);
 }
 
-void checkMemory(const Run &run, const MemoryRoom &room) {
-  const std::int64_t needed = memoryNeeded(run);
+void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room) {
+  const std::int64_t needed = memoryNeeded(grid, settings);
   struct Limit {
     std::int64_t bytes;
     const char *before, *after;
@@ -175,8 +176,8 @@ void checkMemory(const Run &run, const MemoryRoom &room) {
   }
   throw FatalError{errorNoMemory, "insufficient virtual memory",
                    "the run needs " + mebibytes(needed) + " (the fields of " +
-                       std::to_string(run.nx) + " x " + std::to_string(run.nz) +
-                       " points, the history of " + std::to_string(run.ntTotal) +
+                       std::to_string(grid.nx) + " x " + std::to_string(grid.nz) +
+                       " points, the history of " + std::to_string(settings.ntTotal) +
                        " steps and the solver's working rows); " + tightest->before +
                        mebibytes(tightest->bytes) + tightest->after};
 }

@@ -73,7 +73,7 @@ void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, flo
 void setUpModel(Run &run) {
   computeGridCounts(run);
   refuseSmallGrid(run);
-  checkMemory(run, readMemoryRoom());
+  checkMemory(run, run, readMemoryRoom());
 
   const int nx = run.nx;
   const int nz = run.nz;

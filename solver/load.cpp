@@ -21,9 +21,9 @@ float loadValue(int n, float Q0, float Qe, float fr) {
   return -((A * c) + Q0);
 }
 
-void placeLoad(float *row, const Run &run, int nt) {
-  const float q = loadValue(nt, run.Q0, run.Qe, run.fr);
-  for (int i = run.nD - run.nB; i <= run.nD + run.nB - 1; ++i) {
+void placeLoad(float *row, const Answers &answers, const Grid &grid, int nt) {
+  const float q = loadValue(nt, answers.Q0, answers.Qe, answers.fr);
+  for (int i = grid.nD - grid.nB; i <= grid.nD + grid.nB - 1; ++i) {
     row[i - 1] = q;
   }
 }

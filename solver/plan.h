@@ -79,8 +79,13 @@ struct SolverPlan : Coefficients, Schedule {
 std::array<float, dampingWidth> dampingFactors();
 
 // Coefficients and damping table of the run (or its absorbing layer, with
-// run.boundary == Boundary::Pml), and its rows split into the given number of
+// usesPml(settings)), and its rows split into the given number of
 // bands (at most one per row) of about equal cost.
-SolverPlan prepareSolver(const Run &run, int bands);
+SolverPlan prepareSolver(const Answers &answers, const Grid &grid, const Settings &settings,
+                         const Fields &fields, int bands);
+// The same for a whole run, which holds those four records.
+inline SolverPlan prepareSolver(const Run &run, int bands) {
+  return prepareSolver(run, run, run, run, bands);
+}
 
 } // namespace zapata

@@ -368,7 +368,7 @@ inline fs::path sourceDir() { return fs::path(ZAPATA_SOURCE_DIR); }
 
 // The six banner lines as the console shows them.
 inline const std::string banner =
-    std::string(72, ' ').insert(0, " ") + "\r\n" + " Tessaryne" + std::string(63, ' ') + "\r\n" +
+    std::string(1 + 72, ' ') + "\r\n" + " Tessaryne" + std::string(63, ' ') + "\r\n" +
     " Trabajo de grado para optar titulo de maestr\xED"
     "a Ingenieria Civil" +
     std::string(9, ' ') + "\r\n" + " Quorvane" + std::string(64, ' ') + "\r\n" + " " +

@@ -91,8 +91,9 @@ std::vector<std::string> examplesOf(const std::string &page) {
     } else if (line == ".EE") {
       inside = false;
     } else if (inside) {
+      // "\-" is a hyphen: the backslash goes.
       for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) {
-        line.replace(at, 2, "-");
+        line.erase(at, 1);
       }
       blocks.back() += line + "\n";
     }
