@@ -235,7 +235,7 @@ int runAnalysisIn(std::FILE *in, const Options &options, int consoleFd) {
     const std::vector<Finding> results = checkResults(*run, *run, *run);
     reportFindings(results);
     if (const int terminal = summaryTerminal(progress.has_value()); terminal >= 0) {
-      writeSummary(terminal, summaryLines(*run, elapsed, options));
+      writeSummary(terminal, summaryLines(*run, *run, *run, elapsed, options));
     }
     if (!results.empty()) {
       return reportConsoleLoss(notFiniteStatus, options);

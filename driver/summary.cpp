@@ -12,12 +12,12 @@ namespace {
 // the grid point (i, j), which lies at x = (i - 1) dx, z = (j - 1) dz. A
 // maximum is only ever taken by a positive value: with none the point is
 // (0, 0) and there is no place to give.
-std::string maximumText(float value, const char *unit, int i, int j, const Run &run) {
+std::string maximumText(float value, const char *unit, int i, int j, const Answers &answers) {
   if (i < 1 || j < 1) {
     return "ning\xFAn valor positivo";
   }
-  const float x = static_cast<float>(i - 1) * run.dx;
-  const float z = static_cast<float>(j - 1) * run.dz;
+  const float x = static_cast<float>(i - 1) * answers.dx;
+  const float z = static_cast<float>(j - 1) * answers.dz;
   return formatNumber(value, 4) + " " + unit + " en (" + std::to_string(i) + ", " +
          std::to_string(j) + "), x = " + formatNumber(x, 4) + " m, z = " + formatNumber(z, 4) +
          " m";
@@ -25,25 +25,27 @@ std::string maximumText(float value, const char *unit, int i, int j, const Run &
 
 } // namespace
 
-std::vector<SummaryLine> summaryLines(const Run &run, double elapsedSeconds,
+std::vector<SummaryLine> summaryLines(const Answers &answers, const Settings &settings,
+                                      const Results &results, double elapsedSeconds,
                                       const Options &options) {
   std::vector<SummaryLine> lines;
-  lines.push_back({"zapata: " + std::to_string(run.ntTotal) + " pasos en " +
+  lines.push_back({"zapata: " + std::to_string(settings.ntTotal) + " pasos en " +
                        formatFixed(elapsedSeconds, 1) + " s",
                    ""});
-  lines.push_back({"  Asentamiento total: " + formatNumber(run.AsentTotal, 4) + " m", ""});
-  lines.push_back(
-      {"  M\xE1ximo de Vsig: " + maximumText(run.maxVsig, "m/s", run.iVsig, run.jVsig, run), ""});
-  lines.push_back(
-      {"  M\xE1ximo de Szsig: " + maximumText(run.maxSzsig, "N/m2", run.iSzsig, run.jSzsig, run),
-       ""});
+  lines.push_back({"  Asentamiento total: " + formatNumber(results.AsentTotal, 4) + " m", ""});
+  lines.push_back({"  M\xE1ximo de Vsig: " +
+                       maximumText(results.maxVsig, "m/s", results.iVsig, results.jVsig, answers),
+                   ""});
+  lines.push_back({"  M\xE1ximo de Szsig: " + maximumText(results.maxSzsig, "N/m2", results.iSzsig,
+                                                          results.jSzsig, answers),
+                   ""});
   if (options.outputDir.empty()) {
     lines.push_back({"  Archivos escritos:", ""});
   } else {
     lines.push_back({"  Archivos escritos en el directorio ", options.outputDir});
   }
   std::string files = "   ";
-  const int written = usesRigidFooting(run) ? 4 : 3;
+  const int written = usesRigidFooting(settings) ? 4 : 3;
   for (int k = 0; k < written; ++k) {
     files += std::string(k == 0 ? " " : ", ") + resultFileNames[k];
   }

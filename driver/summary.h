@@ -3,7 +3,7 @@
 // and where its files went, a few lines in the language of the prompts.
 
 #include "driver/options.h"
-#include "model/run.h"
+#include "model/run.h" // Answers, Settings, Results
 
 #include <string>
 #include <vector>
@@ -21,7 +21,8 @@ struct SummaryLine {
 // steps and the time, the total settlement, the two maxima of the scan with
 // their grid points and places, the result files with their directory, and
 // where the console records went.
-std::vector<SummaryLine> summaryLines(const Run &run, double elapsedSeconds,
+std::vector<SummaryLine> summaryLines(const Answers &answers, const Settings &settings,
+                                      const Results &results, double elapsedSeconds,
                                       const Options &options);
 
 // Writes the lines to the terminal on the descriptor fd, the text in UTF-8

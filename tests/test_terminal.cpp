@@ -288,7 +288,7 @@ TEST(Terminal, SummarySaysTheNumbersAndWhereEverythingWent) {
     const CommandLine line = parseCommandLine(c.arguments);
     ASSERT_EQ(line.command, Command::Analyse) << line.refusal;
     std::string text;
-    for (const SummaryLine &l : summaryLines(run, 12.34, line.options)) {
+    for (const SummaryLine &l : summaryLines(run, run, run, 12.34, line.options)) {
       text += l.text + l.name + "\n";
       EXPECT_LE((l.text + l.name).size(), 79u) << l.text;
     }
