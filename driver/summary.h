@@ -3,7 +3,7 @@
 // and where its files went, a few lines in the language of the prompts.
 
 #include "driver/options.h"
-#include "model/run.h" // Answers, Settings, Results
+#include "model/run.h"
 
 #include <string>
 #include <vector>
