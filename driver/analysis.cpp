@@ -3,6 +3,7 @@
 #include "driver/checks.h"
 #include "driver/diagnostics.h"
 #include "driver/dialogue.h"
+#include "driver/loadhistory.h"
 #include "driver/places.h"
 #include "driver/progress.h"
 #include "driver/setup.h"
@@ -157,6 +158,27 @@ void reportFindings(const std::vector<Finding> &findings) {
   }
 }
 
+// Reads the history of --load-history into load, and records its digest in
+// `given` right after the option's own line; false, with the refusal written
+// on standard error, when the file cannot serve.
+bool readLoadShape(const std::string &path, LoadShape &load, std::vector<std::string> &given) {
+  LoadHistoryRead read = readLoadHistory(path);
+  if (!read.refusal.empty()) {
+    writeAll(2, "zapata: " + read.refusal + "\n");
+    return false;
+  }
+  load.history = std::move(read.history);
+  for (auto at = given.begin(); at != given.end(); ++at) {
+    if (at->starts_with("--load-history=")) {
+      // The first half of the digest: the whole one would not fit the
+      // 80 columns of the record beside its label.
+      given.insert(at + 1, "--load-history-sha256=" + read.sha256.substr(0, 32));
+      break;
+    }
+  }
+  return true;
+}
+
 // The exit status of a run that went to its end but whose history or result
 // files hold a value that is not finite: its files are written all the same.
 constexpr int notFiniteStatus = 3;
@@ -188,22 +210,44 @@ void runSteps(Run &run, TerminalProgress *terminal) {
   writeResultFiles(run, run, run, run, threads);
 }
 
+namespace {
+
+// The analysis once the places are open, with the load's shape and the
+// options to record: the console records go to consoleFd (setConsoleTarget)
+// while the steps run.
+int runAnalysisIn(std::FILE *in, const Options &options, LoadShape load,
+                  std::vector<std::string> given, int consoleFd);
+
+} // namespace
+
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
   holdClosedStreams();
+  // A history is read whole before anything else, so that a file that cannot
+  // serve ends the run at once, as a malformed option does; and before the
+  // run enters the directory of --output-dir, since its name is given from
+  // where zapata was started.
+  LoadShape load = options.load;
+  std::vector<std::string> given = options.given;
+  if (load.kind == LoadKind::History && !readLoadShape(options.loadHistoryPath, load, given)) {
+    return usageStatus;
+  }
   // After the streams are held, so that no file named here takes their number.
   RunPlaces places = openRunPlaces(options);
   if (!places.refusal.empty()) {
     writeAll(2, places.refusal + "\n");
     return usageStatus;
   }
-  const int status =
-      runAnalysisIn(places.answers != nullptr ? places.answers : in, options, places.consoleFd);
+  const int status = runAnalysisIn(places.answers != nullptr ? places.answers : in, options,
+                                   std::move(load), std::move(given), places.consoleFd);
   closeRunPlaces(places);
   return status;
 }
 
-int runAnalysisIn(std::FILE *in, const Options &options, int consoleFd) {
+namespace {
+
+int runAnalysisIn(std::FILE *in, const Options &options, LoadShape load,
+                  std::vector<std::string> given, int consoleFd) {
   warnAboutUnusedOptions(options);
   std::unique_ptr<Run> run;
   std::optional<TerminalProgress> progress;
@@ -214,6 +258,9 @@ int runAnalysisIn(std::FILE *in, const Options &options, int consoleFd) {
     // The fields of a fine grid run to gigabytes: the record lives on the heap.
     run = std::make_unique<Run>();
     static_cast<Settings &>(*run) = settingsOf(options);
+    // With the history's table and the line of its digest.
+    run->load = std::move(load);
+    run->optionsGiven = std::move(given);
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
@@ -259,5 +306,7 @@ int runAnalysisIn(std::FILE *in, const Options &options, int consoleFd) {
   }
   return reportConsoleLoss(0, options);
 }
+
+} // namespace
 
 } // namespace zapata

@@ -19,8 +19,4 @@ inline constexpr int consoleLostStatus = 4;
 // do (driver/places.h), before anything else is written.
 int runAnalysis(std::FILE *in, const Options &options);
 
-// The analysis once the places are open: the console records go to consoleFd
-// (setConsoleTarget) while the steps run.
-int runAnalysisIn(std::FILE *in, const Options &options, int consoleFd);
-
 } // namespace zapata

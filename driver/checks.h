@@ -27,8 +27,8 @@ inline constexpr double stabilityBoundDamping = 0.714;
 inline constexpr double stabilityBoundPml = 1.0;
 
 // What the answers, the grid they give and the settings lead to (read once
-// the grid counts and the Lame constants are set), in the order: materials and load, stability, resolution, loaded width,
-// steady state, history row.
+// the grid counts and the Lame constants are set), in the order: materials and load, stability,
+// resolution, loaded width, steady state, history row.
 std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid, const Settings &settings);
 
 // After the last step: the first step whose history row is not finite, or

@@ -102,12 +102,12 @@ std::int64_t cgroupRoom(const std::string &root) {
   return room;
 }
 
+} // namespace
+
 std::string mebibytes(std::int64_t bytes) {
   const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
   return mib < 1024.0 ? formatFixed(mib, 1) + " MiB" : formatFixed(mib / 1024.0, 2) + " GiB";
 }
-
-} // namespace
 
 MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimit) {
   MemoryRoom room;
@@ -152,6 +152,10 @@ std::int64_t memoryNeeded(const Grid &grid, const Settings &settings) {
   // Ten values of four bytes for each point of the left half's scan.
   const std::int64_t scan = std::max<std::int64_t>(grid.nD - 1, 0) * (nz - 1) * 40;
   return fields + std::max(bandRows, scan);
+}
+
+std::int64_t tightestRoom(const MemoryRoom &room) {
+  return tighter(tighter(room.addressSpace, room.cgroup), room.available);
 }
 
 void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room) {

@@ -36,6 +36,12 @@ MemoryRoom readMemoryRoom();
 // the fields are made.
 std::int64_t memoryNeeded(const Grid &grid, const Settings &settings);
 
+// The tightest of the rooms in bytes, or -1 when none is known.
+std::int64_t tightestRoom(const MemoryRoom &room);
+
+// Bytes as "12.3 MiB" or "4.56 GiB".
+std::string mebibytes(std::int64_t bytes);
+
 // Throws FatalError 41, "insufficient virtual memory", with a second line
 // naming what the run needs and the tightest room, when it needs more than
 // one of the rooms holds.

@@ -127,6 +127,51 @@ std::string setMass(Parsed &parsed, std::string_view value) {
   return {};
 }
 
+// The frequencies of the built-in loads: up to the step's Nyquist frequency;
+// a pulse's centre from 0.001 Hz, whose pulse lasts 3000 s (3e8 steps), so
+// that its centre in steps stays a finite single; a sweep's ends from 0.
+inline constexpr float highestLoadFrequency = 50000.0f;
+inline constexpr float lowestPulseFrequency = 0.001f;
+
+bool readFrequency(std::string_view text, float least, float &f) {
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
+         std::isfinite(f) && f >= least && f <= highestLoadFrequency;
+}
+
+std::string setLoad(Parsed &parsed, std::string_view value) {
+  LoadShape &load = parsed.options.load;
+  parsed.options.loadGiven = true;
+  const std::size_t colon = value.find(':');
+  const std::string_view kind = value.substr(0, colon);
+  const std::string_view rest = colon == value.npos ? std::string_view() : value.substr(colon + 1);
+  const std::size_t second = rest.find(':');
+  if (value == "harmonic") {
+    load.kind = LoadKind::Harmonic;
+  } else if (kind == "pulse" && colon != value.npos &&
+             readFrequency(rest, lowestPulseFrequency, load.fc)) {
+    load.kind = LoadKind::Pulse;
+  } else if (kind == "chirp" && second != rest.npos &&
+             readFrequency(rest.substr(0, second), 0.0f, load.f1) &&
+             readFrequency(rest.substr(second + 1), 0.0f, load.f2) &&
+             (load.f1 > 0.0f || load.f2 > 0.0f)) {
+    load.kind = LoadKind::Chirp;
+  } else {
+    return "option --load takes harmonic, pulse:FC or chirp:F1:F2, frequencies in Hz up to "
+           "50000 (FC from 0.001, F1 and F2 from 0, not both 0)";
+  }
+  return {};
+}
+
+std::string setLoadHistory(Parsed &parsed, std::string_view value) {
+  if (value.empty()) {
+    return "option --load-history takes the name of a file";
+  }
+  parsed.options.loadHistoryPath = value;
+  return {};
+}
+
 // A file or directory named by an option: any name but an empty one.
 std::string takeName(std::string_view value, std::string_view option, std::string_view what,
                      std::string &name) {
@@ -190,6 +235,22 @@ constexpr OptionRow optionRows[] = {
      "its machine, in kg per metre of footing length\n"
      "(default 0, a massless rigid strip)",
      setMass},
+    {"--load", "", "SHAPE",
+     "the shape in time of the oscillating load, of\n"
+     "amplitude Qe: harmonic, the load of frequency fr\n"
+     "(the default); pulse:FC, a Ricker pulse of centre\n"
+     "frequency FC Hz, centred 1.5/FC s after the dead\n"
+     "load's ramp; chirp:F1:F2, a sine swept linearly\n"
+     "from F1 Hz at the end of the ramp to F2 Hz at the\n"
+     "last step. fr then only names the run",
+     setLoad},
+    {"--load-history", "", "FILE",
+     "the oscillating load from FILE in place of the\n"
+     "harmonic one: a time (s) and a stress (N/m2, the\n"
+     "sign of Qe) a line, '#' comments, interpolated to\n"
+     "each step (step n at n x 1e-5 s) and zero outside\n"
+     "its times; the files record its SHA-256",
+     setLoadHistory},
     {"--output-dir", "", "DIR",
      "write the result files (and take the lock of the\n"
      "directory) in DIR, an existing directory, instead\n"
@@ -406,6 +467,15 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
                      "--footing=rigid; 'zapata --help' lists the options";
     return result;
   }
+  if (parsed.options.loadGiven && !parsed.options.loadHistoryPath.empty()) {
+    result.command = Command::Refuse;
+    result.refusal = "zapata: options --load and --load-history both give the shape of the "
+                     "load: give one of them; 'zapata --help' lists the options";
+    return result;
+  }
+  if (!parsed.options.loadHistoryPath.empty()) {
+    parsed.options.load.kind = LoadKind::History;
+  }
   result.options = parsed.options;
   for (std::size_t index = 0; index < rowCount; ++index) {
     const OptionRow &row = optionRows[index];
@@ -493,6 +563,7 @@ Settings settingsOf(const Options &options) {
   settings.settlement = options.settlement;
   settings.footing = options.footing;
   settings.mass = options.mass;
+  settings.load = options.load;
   settings.optionsGiven = options.given;
   return settings;
 }

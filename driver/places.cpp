@@ -103,6 +103,10 @@ std::string openConsoleFile(const Options &options, bool &created, RunPlaces &pl
   if (why.empty() && !options.answersFile.empty() && isSameFile(fd, options.answersFile.c_str())) {
     why = "is the file of answers";
   }
+  if (why.empty() && !options.loadHistoryPath.empty() &&
+      isSameFile(fd, options.loadHistoryPath.c_str())) {
+    why = "is the file of --load-history";
+  }
   for (const char *name : resultFileNames) {
     const std::string result =
         options.outputDir.empty() ? std::string(name) : options.outputDir + "/" + name;

@@ -18,11 +18,11 @@ struct RunPlaces {
 };
 
 // Opens the file of answers (a regular file), opens and empties the file of
-// --console (a regular file, not a link, neither the file of answers nor a
-// result file of the run), and makes the directory of --output-dir the
-// working directory, in that order: the two files are named from the
-// directory the run was started in. On a refusal nothing is left open or
-// changed, and a console file made here is removed again.
+// --console (a regular file, not a link, neither the file of answers, nor
+// that of --load-history, nor a result file of the run), and makes the directory of --output-dir
+// the working directory, in that order: the two files are named from the directory the run was
+// started in. On a refusal nothing is left open or changed, and a console file made here is removed
+// again.
 RunPlaces openRunPlaces(const Options &options);
 
 // Closes what openRunPlaces opened.

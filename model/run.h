@@ -5,6 +5,7 @@
 
 #include "model/field.h"
 #include "model/history.h"
+#include "model/loadshape.h"
 
 #include <cstdint>
 #include <string>
@@ -111,6 +112,9 @@ struct Settings {
   Settlement settlement = Settlement::Elastic;
   Footing footing = Footing::Flexible;
   float mass = 0.0f; // mass of the rigid block, kg per metre of footing length
+  // The shape of the oscillating load: the harmonic term of Qe and fr unless
+  // told otherwise (model/loadshape.h).
+  LoadShape load;
   // The command-line options the run was given, as --name=VALUE: recorded
   // after the parameter echo of each result file (none without options).
   std::vector<std::string> optionsGiven;

@@ -251,7 +251,7 @@ void beginBandStep(StepTeam &team, int b, int nt) {
   if (b == 0) {
     team.recorder.awaitSlot(nt);
     float *surface = team.windows[0].own().sz(1);
-    placeLoad(surface, run, run, nt);
+    placeLoad(surface, run, run, run, nt);
     run.SzD(run.nD, 1) = surface[run.nD - 1];
   }
   if (b == team.recorderBand) {
@@ -293,7 +293,7 @@ void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to, Swee
       if (nt > from) {
         std::fill(w.sz(1), w.sz(1) + w.nx, 0.0f);
       }
-      placeLoad(w.sz(1), team.run, team.run, nt);
+      placeLoad(w.sz(1), team.run, team.run, team.run, nt);
     }
     const int reach = to - nt;
     const int a = std::max(w.top, f - reach), z = std::min(bottom, l + reach);

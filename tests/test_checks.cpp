@@ -188,6 +188,72 @@ TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
   }
 }
 
+// With a load of another shape, fr only names the run: a zero fr or one too
+// low for a steady state is no finding; the pulse's and the sweep's highest
+// frequencies, and a history's largest stress, are what the checks weigh.
+TEST(SetUpChecks, LoadsOfOtherShapesAreCheckedByTheirOwnFrequenciesAndPeaks) {
+  const struct {
+    const char *name;
+    LoadKind kind;
+    float fr, fc, f2, Q0;
+    std::vector<float> history;
+    std::vector<std::string> topics;
+  } cases[] = {
+      {"harmonic at fr = 0", LoadKind::Harmonic, 0.0f, 0, 0, 50000.0f, {}, {"load"}},
+      {"a pulse with fr = 0", LoadKind::Pulse, 0.0f, 20.0f, 0, 50000.0f, {}, {}},
+      {"a pulse too sharp for the grid",
+       LoadKind::Pulse,
+       0.0f,
+       400.0f,
+       0,
+       50000.0f,
+       {},
+       {"resolution"}},
+      {"a sweep to a frequency too high for the grid",
+       LoadKind::Chirp,
+       10.0f,
+       5.0f,
+       1000.0f,
+       50000.0f,
+       {},
+       {"resolution"}},
+      {"a pulse without dead load", LoadKind::Pulse, 10.0f, 20.0f, 0, 0.0f, {}, {"load"}},
+      {"a history within the dead load",
+       LoadKind::History,
+       -1.0f,
+       0,
+       0,
+       50000.0f,
+       {100.0f, -49000.0f},
+       {}},
+      {"a history beyond it",
+       LoadKind::History,
+       10.0f,
+       0,
+       0,
+       50000.0f,
+       {100.0f, -51000.0f},
+       {"load"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = soundRun(1.5f);
+    run->fr = c.fr;
+    run->Q0 = c.Q0;
+    run->load.kind = c.kind;
+    run->load.fc = c.fc;
+    run->load.f1 = c.fc;
+    run->load.f2 = c.f2;
+    for (std::size_t k = 0; k < c.history.size(); ++k) {
+      run->load.history.t.push_back(0.4 + 0.1 * static_cast<double>(k));
+      run->load.history.q.push_back(c.history[k]);
+    }
+    computeDerivedConstants(*run);
+    computeGridCounts(*run);
+    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)), c.topics);
+  }
+}
+
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
   createHistory(run.Hist, 100);

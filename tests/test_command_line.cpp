@@ -721,6 +721,8 @@ TEST(CommandLineProcess, PlacesThatWillNotDoAreRefusedWithOneLineAndChangeNothin
            help},
       {{"--console=caso.txt", "caso.txt"},
        "zapata: the file of --console, 'caso.txt', is the file of answers" + help},
+      {{"--load-history=carga.txt", "--console=carga.txt"},
+       "zapata: the file of --console, 'carga.txt', is the file of --load-history" + help},
       {{"--output-dir=sub", "--console=sub/acelero2.txt"},
        "zapata: the file of --console, 'sub/acelero2.txt', is the result file acelero2.txt of "
        "the run" +
@@ -746,6 +748,7 @@ TEST(CommandLineProcess, PlacesThatWillNotDoAreRefusedWithOneLineAndChangeNothin
     fs::create_directory(dir.path / "sub");
     writeFile(dir.path / "caso.txt", answers);
     writeFile(dir.path / "sub" / "acelero2.txt", "the history of an earlier run\r\n");
+    writeFile(dir.path / "carga.txt", "0 0\n0.5 1000\n");
     if (!otherPlatform()) {
       ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0666), 0);
       fs::create_symlink("consola.txt", dir.path / "enlace");

@@ -19,7 +19,10 @@ class RecordedOptionsTest(unittest.TestCase):
                          ("--settlement=specified",), ("--settlement=elastic",),
                          ("--steps=200000", "--boundary=pml", "--footing=rigid", "--mass=0"),
                          ("--footing=rigid", "--mass=1.8e4"), ("--footing=rigid", "--mass=-0"),
-                         ("--footing=flexible",)]:
+                         ("--footing=flexible",), ("--load=harmonic",),
+                         ("--load=pulse:12.1",), ("--load=chirp:0:80",),
+                         ("--footing=rigid", "--load-history=carga.txt",
+                          "--load-history-sha256=7324de5d331396cdf63b87092a880eba")]:
             with self.subTest(recorded=recorded):
                 self.assertIsNone(options.invalid(recorded))
 
@@ -41,6 +44,14 @@ class RecordedOptionsTest(unittest.TestCase):
             ("--footing=rigid", "--mass="): "finite number",
             ("--mass=5",): "without --footing=rigid",
             ("--steps=200000", "--steps=300000"): "recorded twice",
+            ("--load=pulse:0",): "pulse:FC",
+            ("--load=chirp:0:0",): "chirp:F1:F2",
+            ("--load=sine",): "harmonic, pulse:FC",
+            ("--load-history=h.txt",): "without its digest",
+            ("--load-history-sha256=7324de5d331396cdf63b87092a880eba",): "without its digest",
+            ("--load-history=h.txt", "--load-history-sha256=XYZ"): "32 hex digits",
+            ("--load=pulse:20", "--load-history=h.txt",
+             "--load-history-sha256=7324de5d331396cdf63b87092a880eba"): "recorded together",
             ("-h",): "not an option",
             ("--help",): "not an option",
         }
