@@ -40,9 +40,10 @@ inline int fcntl(int fd, int) {
 }
 #endif
 
-// Flags of open() that the C runtime has no use for: it opens no link and no
-// FIFO the way POSIX does (driver/places_windows.cpp looks for links itself),
-// and a console is never made the controlling terminal.
+// Flags of open() that the C runtime has no use for: it follows no links in
+// an open of a plain name (driver/places_windows.cpp looks for links itself),
+// opens no FIFO the way POSIX does, and never makes a console the
+// controlling terminal. A file is synced with _commit.
 #ifndef O_NOFOLLOW
 #define O_NOFOLLOW 0
 #endif
@@ -52,3 +53,4 @@ inline int fcntl(int fd, int) {
 #ifndef O_NOCTTY
 #define O_NOCTTY 0
 #endif
+inline int fsync(int fd) { return _commit(fd); }

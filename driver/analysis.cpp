@@ -187,7 +187,7 @@ constexpr int notFiniteStatus = 3;
 
 // The time loop, each step's progress record on the console, and after it the
 // console records of the post-run reductions and the three result files.
-void runSteps(Run &run, TerminalProgress *terminal) {
+void runSteps(Run &run, TerminalProgress *terminal, ResultSet &resultSet) {
   const int cpus = freeCpus();
   const int threads = solverThreads(run, run, cpus);
   ConsoleProgress observer(terminal);
@@ -207,7 +207,7 @@ void runSteps(Run &run, TerminalProgress *terminal) {
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
   writePostRunRecords(run, run, runPostRunReductions(run), threads);
-  writeResultFiles(run, run, run, run, threads);
+  writeResultFiles(run, run, run, run, threads, resultSet);
 }
 
 namespace {
@@ -238,6 +238,9 @@ int runAnalysis(std::FILE *in, const Options &options) {
     writeAll(2, places.refusal + "\n");
     return usageStatus;
   }
+  // In the directory of the result files, which --output-dir may have made
+  // another.
+  restoreInterruptedSet();
   const int status = runAnalysisIn(places.answers != nullptr ? places.answers : in, options,
                                    std::move(load), std::move(given), places.consoleFd);
   closeRunPlaces(places);
@@ -266,20 +269,21 @@ int runAnalysisIn(std::FILE *in, const Options &options, LoadShape load,
     setUpModel(*run);
     reportFindings(checkSetUp(*run, *run, *run));
     warnIfDirectoryUnwritable(options);
+    ResultSet resultSet = prepareResultFiles(*run);
     if (progressWanted(consoleFd == 1)) {
       progress.emplace(2, *run);
     }
     const auto start = std::chrono::steady_clock::now();
     {
       const ConsoleRedirect redirect(consoleFd);
-      runSteps(*run, progress ? &*progress : nullptr);
+      runSteps(*run, progress ? &*progress : nullptr, resultSet);
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (progress) {
       progress->clear();
     }
-    const std::vector<Finding> results = checkResults(*run, *run, *run);
+    const std::vector<Finding> results = checkResults(*run, *run, *run, *run);
     reportFindings(results);
     if (const int terminal = summaryTerminal(progress.has_value()); terminal >= 0) {
       writeSummary(terminal, summaryLines(*run, *run, *run, elapsed, options));

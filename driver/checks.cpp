@@ -449,6 +449,36 @@ void checkEdges(const Grid &grid, const Settings &settings, std::vector<Finding>
                     advice + ", or --boundary=pml"});
 }
 
+// A thickness that is not a number, infinite or negative puts the whole
+// grid in one stratum by the set-up's rule: a model of one soil, which the
+// answers of the other stratum were not meant to give.
+void checkThickness(const Answers &answers, std::vector<Finding> &findings) {
+  if (std::isfinite(answers.H_1) && answers.H_1 >= 0.0f) {
+    return;
+  }
+  const std::string H_1 = named("H_1", 2, answers.H_1);
+  const bool upper = !(answers.H_1 < 0.0f);
+  findings.push_back({"strata", H_1 +
+                                    (std::isnan(answers.H_1) ? " is not a number"
+                                     : upper                 ? " is infinite"
+                                                             : " m is negative") +
+                                    ": every row takes stratum " + (upper ? "1" : "2") +
+                                    " (answers " + (upper ? "5 to 7" : "8 to 10") +
+                                    ") and the answers of stratum " + (upper ? "2" : "1") +
+                                    " are not used; a thickness is 0 (no stratum 1) or more"});
+}
+
+// Whether every answer the run uses is a finite number: the densities,
+// moduli and ratios of the strata in the grid, and the load.
+bool answersFinite(const Answers &answers, const Stratum (&strata)[2]) {
+  for (const Stratum &s : strata) {
+    if (s.present && !(std::isfinite(s.ro) && std::isfinite(s.E) && std::isfinite(s.v))) {
+      return false;
+    }
+  }
+  return std::isfinite(answers.Qe) && std::isfinite(answers.fr) && std::isfinite(answers.Q0);
+}
+
 } // namespace
 
 std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid,
@@ -456,6 +486,7 @@ std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid,
   std::vector<Finding> findings;
   Stratum strata[2];
   strataOf(answers, grid, strata);
+  checkThickness(answers, findings);
   for (const Stratum &s : strata) {
     if (s.present) {
       checkMaterial(s, findings);
@@ -471,8 +502,8 @@ std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid,
   return findings;
 }
 
-std::vector<Finding> checkResults(const Grid &grid, const Settings &settings,
-                                  const Results &results) {
+std::vector<Finding> checkResults(const Answers &answers, const Grid &grid,
+                                  const Settings &settings, const Results &results) {
   if (const int n = results.Hist.firstNonFinite; n != 0) {
     return {
         {"results", "the history stopped being finite at step " + std::to_string(n) +
@@ -496,6 +527,15 @@ std::vector<Finding> checkResults(const Grid &grid, const Settings &settings,
     }
   }
   if (filesFinite) {
+    // Finite files from answers that are not (a density of Infinity stops
+    // every wave): numbers of no soil, a failure all the same.
+    Stratum strata[2];
+    strataOf(answers, grid, strata);
+    if (!answersFinite(answers, strata)) {
+      return {{"results", "the result files are finite, but answers named above are not finite "
+                          "numbers: the files hold what the arithmetic made of them, not the "
+                          "response of a soil"}};
+    }
     return {};
   }
   return {{"results", std::string("the history stayed finite, but the result files hold NaN or "

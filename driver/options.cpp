@@ -6,12 +6,16 @@
 
 #include "driver/options.h"
 
+#include "driver/analysis.h"
 #include "driver/answers.h"
 #include "driver/diagnostics.h"
+#include "output/descriptor.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -266,14 +270,15 @@ constexpr OptionRow optionRows[] = {
 };
 
 // Whether an option given leaves its line after the parameter echo of each
-// result file. The earlier settlement formula is asked for to reproduce the
-// files of earlier versions byte for byte, and those had no such line.
-// Nor do the places a run reads and writes, which change no number: the files
-// of a run in another directory are those of a run in the working directory.
-bool isRecorded(const OptionRow &row, const Options &options) {
+// result file: every option that changes a number of the files, the earlier
+// settlement formula too. Its files are those of earlier versions byte for
+// byte up to that last line; without it a set of the two rules mixed would
+// pass for one run. The places a run reads and writes change no number and
+// leave no line: the files of a run in another directory are those of a run
+// in the working directory.
+bool isRecorded(const OptionRow &row, const Options &) {
   return row.apply != askForHelp && row.apply != askForVersion && row.apply != setOutputDir &&
-         row.apply != setConsole &&
-         !(row.apply == setSettlement && options.settlement == Settlement::Specified);
+         row.apply != setConsole;
 }
 
 const OptionRow *findOption(std::string_view name) {
@@ -329,8 +334,9 @@ Options:
 constexpr std::string_view helpAfter = R"(
 A value follows its option after '=' or as the next argument: --steps=200000
 or --steps 200000. The result files of a run with options end with one line
-for each option given, after the parameter echo; --settlement=specified,
-which gives the files of earlier versions byte for byte, adds none.
+for each option given, after the parameter echo: the files of
+--settlement=specified are those of earlier versions byte for byte but for
+that last line.
 
 zapata asks thirteen questions (in Spanish) on standard output and reads one
 answer per line from the file ANSWERS, or from standard input without one
@@ -371,6 +377,11 @@ Result files, written to the working directory or to the DIR of --output-dir
                             displacement and velocity (downward), the soil's
                             reaction (upward) and the applied force, per
                             metre, every twentieth step; its mass and width
+A run replaces them whole or not at all: written under temporary names and
+renamed into place once all are complete, so that a run that fails or is
+killed leaves the earlier ones as they were. A name in their place that is not
+a regular file (a directory, a FIFO, a symbolic link) is refused before the
+first step.
 
 When standard output or standard error is a terminal, the run ends there with
 a short summary in Spanish: the total settlement, the two maxima with their
@@ -379,22 +390,26 @@ grid points and the files written.
 Exit status:
   0    the analysis ran to its end
   1    the grid is too small (at least 26 columns and 41 rows, and room for
-       two interior columns and rows beside the absorbing layer)
+       two interior columns and rows beside the absorbing layer), or its
+       counts are not numbers below 2147483648 (a spacing of 0, say)
   2    a command-line argument was not understood, or the file of answers,
        the directory of --output-dir or the file of --console will not do
        (missing, not a regular file or not a directory, a link, the file of
        answers itself); nothing is asked and nothing written
   3    the analysis ran to its end, but the history or a result file holds a
-       value that is not finite (NaN or Infinity); the files are written
+       value that is not finite (NaN or Infinity), or an answer it used is
+       not a finite number; the files are written
   4    standard output, or the file of --console, could not be written (the
-       analysis and its files went on to the end)
+       analysis and its files went on to the end), or the text of --help or
+       --version
   24   the input ended before the thirteenth answer
   59   an answer is not a number
   64   an answer is beyond single precision, or a logical value
   41   there is not enough memory for the fields
   179  a field would be larger than 4 GB
-  9, 29, 30, 38, 42, 43  a result file could not be created or written (the
-       message names the file)
+  9, 29, 30, 38, 42, 43  a result file could not be created or written, or
+       its name is not a regular file, or the working directory cannot be
+       locked (the message names the file; the earlier files stay)
 
 Environment:
   OMP_NUM_THREADS  number of solver threads, a whole number from 1 up (default,
@@ -537,14 +552,30 @@ void warnAboutUnusedOptions(const Options &options) {
 
 std::string versionText() { return std::string("zapata ") + ZAPATA_VERSION + "\n"; }
 
+namespace {
+
+// The text of --help or --version on standard output: status 0 only when it
+// got there whole, else one line on standard error and the status of a
+// console that cannot be written.
+int showText(const std::string &text, const char *what) {
+  const int cause = writeAll(1, text).error;
+  if (cause == 0) {
+    return 0;
+  }
+  writeAll(2, std::string("zapata: ") + what + ": standard output failed (" +
+                  (cause == EBADF ? "standard output is closed" : std::strerror(cause)) +
+                  "): the text was not written\n");
+  return consoleLostStatus;
+}
+
+} // namespace
+
 int runCommand(const CommandLine &commandLine) {
   switch (commandLine.command) {
   case Command::ShowHelp:
-    writeAll(1, helpText());
-    return 0;
+    return showText(helpText(), "--help");
   case Command::ShowVersion:
-    writeAll(1, versionText());
-    return 0;
+    return showText(versionText(), "--version");
   case Command::Refuse:
     writeAll(2, commandLine.refusal + "\n");
     return usageStatus;

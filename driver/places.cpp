@@ -1,7 +1,7 @@
 #include "driver/places.h"
 
 #include "driver/diagnostics.h"
-#include "output/resultfiles.h"
+#include "output/resultset.h"
 
 #include <cerrno>
 #include <cstring>
@@ -107,11 +107,10 @@ std::string openConsoleFile(const Options &options, bool &created, RunPlaces &pl
       isSameFile(fd, options.loadHistoryPath.c_str())) {
     why = "is the file of --load-history";
   }
-  for (const char *name : resultFileNames) {
-    const std::string result =
-        options.outputDir.empty() ? std::string(name) : options.outputDir + "/" + name;
+  for (const std::string &name : resultNames(true)) {
+    const std::string result = options.outputDir.empty() ? name : options.outputDir + "/" + name;
     if (why.empty() && isSameFile(fd, result.c_str())) {
-      why = std::string("is the result file ") + name + " of the run";
+      why = "is the result file " + name + " of the run";
     }
   }
   places.consoleFd = fd;

@@ -3,7 +3,7 @@
 #include "driver/diagnostics.h"
 #include "driver/terminal.h"
 #include "output/console.h"
-#include "output/resultfiles.h"
+#include "output/resultset.h"
 
 namespace zapata {
 namespace {
@@ -45,9 +45,8 @@ std::vector<SummaryLine> summaryLines(const Answers &answers, const Settings &se
     lines.push_back({"  Archivos escritos en el directorio ", options.outputDir});
   }
   std::string files = "   ";
-  const int written = usesRigidFooting(settings) ? 4 : 3;
-  for (int k = 0; k < written; ++k) {
-    files += std::string(k == 0 ? " " : ", ") + resultFileNames[k];
+  for (const std::string &name : resultNames(usesRigidFooting(settings))) {
+    files += (files.size() == 3 ? " " : ", ") + name;
   }
   lines.push_back({files, ""});
   if (options.consoleDropped) {

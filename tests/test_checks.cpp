@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <limits>
 #include <memory>
 #include <string>
@@ -62,8 +64,15 @@ TEST(SetUpChecks, OnlyTheStrataTheGridHoldsAreChecked) {
     computeDerivedConstants(*run);
     computeGridCounts(*run);
     ASSERT_EQ(run->nz, 71);
-    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)),
-              c.warned ? std::vector<std::string>{"material"} : std::vector<std::string>{});
+    // A NaN thickness is named itself: every row takes stratum 1.
+    std::vector<std::string> topics;
+    if (std::isnan(c.H_1)) {
+      topics.push_back("strata");
+    }
+    if (c.warned) {
+      topics.push_back("material");
+    }
+    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)), topics);
   }
 }
 
@@ -257,7 +266,7 @@ TEST(SetUpChecks, LoadsOfOtherShapesAreCheckedByTheirOwnFrequenciesAndPeaks) {
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
   createHistory(run.Hist, 100);
-  EXPECT_TRUE(checkResults(run, run, run).empty());
+  EXPECT_TRUE(checkResults(run, run, run, run).empty());
 
   // Neither row is one the table keeps: each is checked as it passes.
   const float inf = std::numeric_limits<float>::infinity();
@@ -265,7 +274,7 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   run.Hist.store(80, {80.0f, inf, 0.0f, 0.0f, 0.0f, 0.0f});
   run.Hist.store(57, {57.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan});
   run.Hist.store(81, {81.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
-  std::vector<Finding> findings = checkResults(run, run, run);
+  std::vector<Finding> findings = checkResults(run, run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stopped being finite at step 57 (t = 0.00057 s): the "
                               "result files hold NaN or Infinity; the warnings above say why");
@@ -273,13 +282,13 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   // A finite history, no load at the centre in the last step.
   run.Hist.clear();
   run.AsentTotal = std::numeric_limits<float>::quiet_NaN();
-  findings = checkResults(run, run, run);
+  findings = checkResults(run, run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
                               "Infinity: the percentages divide by the surface stress at the "
                               "centre in the last step, which is 0");
   run.settlement = Settlement::Specified;
-  findings = checkResults(run, run, run);
+  findings = checkResults(run, run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
                               "Infinity: the percentages and the settlements of "
