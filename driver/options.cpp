@@ -216,7 +216,11 @@ constexpr OptionRow optionRows[] = {
      "wave or less; the ground surface stays free",
      setBoundary},
     {"--pml-cells", "", "N",
-     "width of the absorbing layer of --boundary=pml,\nin cells (default 10)", setPmlCells},
+     "width of the absorbing layer of --boundary=pml,\n"
+     "in cells (default: as thick as the loaded strip\n"
+     "is wide, 2 nB cells, and at least 10; recorded\n"
+     "with the options)",
+     setPmlCells},
     {"--settlement", "", "RULE",
      "how the column settlements and the total are\n"
      "worked out from the final stresses: elastic (the\n"
@@ -270,15 +274,17 @@ constexpr OptionRow optionRows[] = {
 };
 
 // Whether an option given leaves its line after the parameter echo of each
-// result file: every option that changes a number of the files, the earlier
-// settlement formula too. Its files are those of earlier versions byte for
-// byte up to that last line; without it a set of the two rules mixed would
-// pass for one run. The places a run reads and writes change no number and
-// leave no line: the files of a run in another directory are those of a run
-// in the working directory.
-bool isRecorded(const OptionRow &row, const Options &) {
+// result file. The earlier settlement formula is asked for to reproduce the
+// files of earlier versions byte for byte, and those had no such line; a set
+// whose files mix the two rules is told apart by its numbers instead (the
+// settlement of the centre column is the total the other two files print),
+// and a run replaces its set whole. Nor do the places a run reads and writes,
+// which change no number: the files of a run in another directory are those
+// of a run in the working directory.
+bool isRecorded(const OptionRow &row, const Options &options) {
   return row.apply != askForHelp && row.apply != askForVersion && row.apply != setOutputDir &&
-         row.apply != setConsole;
+         row.apply != setConsole &&
+         !(row.apply == setSettlement && options.settlement == Settlement::Specified);
 }
 
 const OptionRow *findOption(std::string_view name) {
@@ -334,9 +340,8 @@ Options:
 constexpr std::string_view helpAfter = R"(
 A value follows its option after '=' or as the next argument: --steps=200000
 or --steps 200000. The result files of a run with options end with one line
-for each option given, after the parameter echo: the files of
---settlement=specified are those of earlier versions byte for byte but for
-that last line.
+for each option given, after the parameter echo; --settlement=specified,
+which gives the files of earlier versions byte for byte, adds none.
 
 zapata asks thirteen questions (in Spanish) on standard output and reads one
 answer per line from the file ANSWERS, or from standard input without one
@@ -590,6 +595,7 @@ Settings settingsOf(const Options &options) {
   settings.ntTotal = options.steps;
   settings.boundary = options.boundary;
   settings.pmlCells = options.pmlCells;
+  settings.choosePmlCells = options.boundary == Boundary::Pml && !options.pmlCellsGiven;
   settings.threads = options.threads;
   settings.settlement = options.settlement;
   settings.footing = options.footing;

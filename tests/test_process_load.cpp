@@ -85,9 +85,7 @@ TEST(LoadProcess, SpecifiedLoadAsAHistoryGivesTheExpectedRunByteForByte) {
     EXPECT_TRUE(bytes.ends_with(" Opci\xF3n de la orden: --load-history=especificada.txt\r\n"
                                 " Opci\xF3n de la orden: --load-history-sha256=" +
                                 digest.substr(0, 32) + "\r\n"));
-    // The earlier formula is recorded too, before the history's lines.
-    writeFile(dir.path / "kept.txt",
-              without(bytes, {"--settlement=specified", historyLines[0], historyLines[1]}));
+    writeFile(dir.path / "kept.txt", without(bytes, historyLines));
     EXPECT_EQ(sha256(dir.path / "kept.txt"), expected);
   }
   // The load comes from the file: one stress of it halved changes the run.

@@ -70,16 +70,22 @@ def finite_lines(lines):
             .replace(handmade.INF, handmade.fixed("30.00000")) for ln in lines]
 
 
-def write_standin(directory):
+def write_standin(directory, moves=None):
     """A stand-in zapata that leaves, for the frequency of its input and the
     --mass of its options, the four result files of a rigid footing's run
-    with the options it was given recorded after each echo."""
+    with the options it was given recorded after each echo. Given a layer
+    (--pml-cells), the massless block's impedance is K times moves[fr]
+    (1 where not given)."""
+    moves = moves or {}
     for fr in FREQUENCIES:
         handmade.write(os.path.join(directory, f"history-{fr}.txt"),
                        handmade.synthetic_history(lambda t: 0.0, fr=float(fr)))
         for mass in (0.0, MASS):
             handmade.write(os.path.join(directory, f"footing-{mass:g}-{fr}.txt"),
                            handmade.synthetic_footing(block(fr, mass), mass, fr=float(fr)))
+        handmade.write(os.path.join(directory, f"footing-0-{fr}-wide.txt"),
+                       handmade.synthetic_footing(1.0 / (impedance(fr) * moves.get(fr, 1.0)),
+                                                  0.0, fr=float(fr)))
         echo = handmade.echo(fr=float(fr), Qe=5000.0, Q0=50000.0)
         for name, lines in (("settlement", handmade.SETTLEMENT_LINES),
                             ("points", handmade.POINTS_LINES)):
@@ -90,10 +96,12 @@ def write_standin(directory):
         f.write("#!/bin/sh\n"
                 "fr=$(sed -n 12p)\n"
                 "mass=0\n"
-                'for a; do case "$a" in --mass=*) mass=${a#--mass=};; esac; done\n'
+                "wide=\n"
+                'for a; do case "$a" in --mass=*) mass=${a#--mass=};; '
+                '--pml-cells=*) wide=-wide;; esac; done\n'
                 f"d='{directory}'\n"
                 'cp "$d/history-$fr.txt" acelero2.txt\n'
-                'cp "$d/footing-$mass-$fr.txt" zapataRigida.txt\n'
+                'cp "$d/footing-$mass-$fr$wide.txt" zapataRigida.txt\n'
                 'cp "$d/settlement-$fr.txt" asentamientosDominio.txt\n'
                 'cp "$d/points-$fr.txt" puntosModelar.txt\n'
                 "for file in asentamientosDominio.txt acelero2.txt puntosModelar.txt "
@@ -213,6 +221,38 @@ class StandInDesignTest(unittest.TestCase):
         self.assertNotIn("12", [r["fr[Hz]"] for r in rows])
 
 
+class EdgeErrorDesignTest(unittest.TestCase):
+    def test_edge_error_beside_k_and_the_verdict_says_what_it_spoils(self):
+        # The check runs (a layer of 15 cells, the program's 10 on this grid)
+        # at 10, 14, 18 and 20 Hz; at 14 Hz they find K 8 % larger, so 12 to
+        # 16 Hz are not trustworthy, and the resonance (15 Hz) and the
+        # operating frequency (12 Hz) stand on them.
+        with tempfile.TemporaryDirectory() as d:
+            fake = write_standin(d, {14: 1.08})
+            answers = os.path.join(d, "input.txt")
+            with open(answers, "wb") as f:
+                f.write(b"".join(a + b"\n" for a in ANSWERS))
+            done = run_design(answers, "--mass", f"{MASS:g}", "--operating", "12", "--fr",
+                              ",".join(str(f) for f in FREQUENCIES), "--steps", "100001",
+                              "--out", os.path.join(d, "out"), "--zapata", fake,
+                              "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(sorted(n for n in os.listdir(os.path.join(d, "out"))
+                                    if n.startswith("bordes_")),
+                             [f"bordes_masa_0_fr_{f}" for f in (10, 14, 18, 20)])
+            _, rows = read_table(os.path.join(d, "out", "diseno.csv"))
+            got = {r["fr[Hz]"]: (r["edge_amp[%]"], r["edge_measured[0/1]"], r["steady[0/1]"])
+                   for r in rows}
+            self.assertEqual(got, {"10": ("0", "1", "1"), "12": ("8", "0", "0"),
+                                   "14": ("8", "1", "0"), "16": ("8", "0", "0"),
+                                   "18": ("0", "1", "1"), "20": ("0", "1", "1")})
+            self.assertIn("NOT TRUSTWORTHY: the edges move K by more than 5 % or 5 degrees "
+                          "at fr = 12, 14, 16 Hz", done.stdout)
+            self.assertIn("the resonance lies among them", done.stdout)
+            self.assertIn("the amplitudes at the operating frequency lie among them",
+                          done.stdout)
+
+
 class FootingFileTest(unittest.TestCase):
     def test_refused(self):
         lines = handmade.synthetic_footing(1e-8, 0.0, steps=201)
@@ -273,6 +313,10 @@ class BadArgumentsTest(unittest.TestCase):
                  "--bogus"),
                 ("a negative limit", ["--mass", "1000", "--operating", "10",
                                       "--max-velocity=-3"], "--max-velocity"),
+                ("a negative edge check", ["--mass", "1000", "--operating", "10",
+                                           "--edge-check=-2"], "--edge-check"),
+                ("an edge check in words", ["--mass", "1000", "--operating", "10",
+                                            "--edge-check", "half"], "--edge-check"),
                 ("a study wider than one pulse", ["--mass", "1000", "--operating", "10",
                                                   "--fr", "1,30", "--method=transient"],
                  "wider than one pulse holds"),

@@ -435,7 +435,11 @@ def _echo_key(result):
 def check_one_run(paths, results):
     """Refuses (ResultFileError) three result files that do not come from
     one run: their parameter echoes or recorded options differ, the two
-    totals differ, or the history does not hold the steps the run made."""
+    totals differ, the settlement of the centre column is not that total
+    (the program prints the one number in both places, whichever the
+    settlement rule, so that a set mixed of the two rules is told apart
+    although --settlement=specified leaves no line), or the history does not
+    hold the steps the run made."""
     names = [os.path.basename(p) for p in paths]
     first = results[0]
     for path, name, result in zip(paths[1:], names[1:], results[1:]):
@@ -457,6 +461,14 @@ def check_one_run(paths, results):
         raise zr.ResultFileError(
             f"{paths[2]}: not from the run of {names[1]}: the total settlements "
             f"differ ({history.total_settlement:g} and {points.total_settlement:g} m)")
+    settlement, centre = results[0], zr.grid_of(history.params).nD
+    at_centre = settlement.settlement[settlement.column == centre]
+    if len(at_centre) and repr(float(at_centre[0])) != repr(float(history.total_settlement)):
+        raise zr.ResultFileError(
+            f"{paths[0]}: not from the run of {names[1]}: the settlement of column "
+            f"{centre}, {float(at_centre[0]):g} m, is not the total "
+            f"{history.total_settlement:g} m of {names[1]} (the files of two settlement "
+            "rules, or of two runs)")
     steps = zr.run_steps(history.options)
     expected = zr.last_sample_step(steps)
     if not len(history.nt):

@@ -18,6 +18,7 @@ import os
 import sys
 
 from . import analysis as za
+from . import edgecheck as ze
 from . import figures as zf
 from . import files
 from . import reports as zp
@@ -44,12 +45,16 @@ class SweepRun:
     expected: dict = dataclasses.field(default_factory=dict)
     # The program's options for the run, which its files must record.
     options: tuple = ()
+    # A run with a second layer, whose answer against that of the run of the
+    # same values and fr is the edge error (zapata.edgecheck).
+    edge_check: bool = False
 
     @property
     def label(self):
         """How a line names the run: "E_1 = 1e8, fr = 4"."""
         return ", ".join(f"{n} = {v}" for n, v in self.values.items()) + (
-            ", " if self.values else "") + f"fr = {self.fr}"
+            ", " if self.values else "") + f"fr = {self.fr}" + (
+            ", edge check" if self.edge_check else "")
 
 
 @dataclasses.dataclass
@@ -73,6 +78,15 @@ class SweepRow:
     response: za.SteadyResponse
     width: float  # loaded width 2 nB dx, m
     values: dict = dataclasses.field(default_factory=dict)  # as its SweepRun's
+    edge_check: bool = False  # as its SweepRun's
+    edges: za.Edges = za.DAMPING  # what its files record of the edges
+    edge: ze.EdgeError = None  # how far the answer moves with the edges; None: not known
+
+    @property
+    def trustworthy(self):
+        """Steady, and the edges move the answer by no more than the
+        tolerances (when it was measured)."""
+        return self.response.steady and (self.edge is None or self.edge.within)
 
     @property
     def fr(self):
@@ -108,7 +122,7 @@ COLUMNS = (
     ("Qe[N/m2]", lambda r: za.single_text(r.params["Qe"])),
     ("F[N/m]", lambda r: f"{abs(r.force):.6g}"),
     ("periods", lambda r: f"{r.response.periods:.4g}"),
-    ("steady[0/1]", lambda r: "1" if r.response.steady else "0"),
+    ("steady[0/1]", lambda r: "1" if r.trustworthy else "0"),
     ("uz_amp[mm]", lambda r: f"{r.uz_mm:.6g}"),
     ("uz_phase[deg]", lambda r: f"{za.phase_deg(r.response.uz, r.response.force):.2f}"),
     ("vz_amp[mm/s]", lambda r: f"{r.vz_mm_s:.6g}"),
@@ -121,6 +135,9 @@ COLUMNS = (
     ("c[N s/m per m]", lambda r: f"{r.stiffness.damping:.6g}"),
     ("loss_angle[deg]", lambda r: f"{r.stiffness.loss_angle_deg:.2f}"),
     ("zone", lambda r: r.zone or ""),
+    ("edge_amp[%]", lambda r: f"{r.edge.amplitude_percent:.3g}" if r.edge else ""),
+    ("edge_phase[deg]", lambda r: f"{r.edge.phase_deg:.2f}" if r.edge else ""),
+    ("edge_measured[0/1]", lambda r: ("1" if r.edge.measured else "0") if r.edge else ""),
 )
 CSV_HEADER = ",".join(name for name, _ in COLUMNS)
 
@@ -131,8 +148,12 @@ def csv_comments(params, input_name, varying, edges=za.DAMPING):
         "when it lags; uz and vz under the centre of the footing",
         f"steady: 1 when the window after step {zr.STEADY_AFTER_STEP} holds at "
         f"least {za.MIN_PERIODS:g} periods and the fits of its two halves "
-        f"differ by at most {100 * za.HALVES_TOLERANCE:g} % (Vz); the *_halves "
-        "columns give that difference",
+        f"differ by at most {100 * za.HALVES_TOLERANCE:g} % (Vz), and the edge "
+        f"error is at most {ze.EDGE_TOLERANCE_PERCENT:g} % and "
+        f"{ze.EDGE_TOLERANCE_DEG:g} degrees; the *_halves columns give that difference",
+        "edge error: how much uz (amplitude, phase) moves in a run with a layer "
+        "half as thick again, at the frequencies marked edge_measured = 1; "
+        "between them the larger of the two neighbours'",
         "K = F / u per metre of footing, F = load stress x loaded width; "
         "c = Im K / omega; zone of the peak velocity on the general-machinery "
         "vibration-severity chart",
@@ -204,7 +225,7 @@ def stale_history(run, history):
         if not abs(echoed - float(single)) <= float(np.spacing(abs(single))):
             return (f"its echo holds {short} = {echoed:g}, the input "
                     f"{format(value.normalize(), 'f')}")
-    if zr.option_values(history.options) != zr.option_values(run.options):
+    if not zr.options_of_command(history.options, run.options):
         return (f"it ran with {' '.join(history.options) or 'no options'}, the "
                 f"sweep gives {' '.join(run.options) or 'none'}")
     steps = zr.run_steps(history.options)
@@ -246,7 +267,28 @@ def read_run(run, code):
     width = za.loaded_width(history.params)
     if not width:
         return None, f"{path}: no column is loaded (B / dx below 2)"
-    return SweepRow(run.fr, history.params, response, width, run.values), None
+    return SweepRow(run.fr, history.params, response, width, run.values,
+                    run.edge_check, za.edges_of_run(history.options)), None
+
+
+def attach_edge_errors(rows, checks):
+    """Each row's edge error, from the check rows of its case (same values,
+    same fr): measured where there is one, the larger neighbour's between."""
+    by_case = {}
+    for row in rows:
+        by_case.setdefault(value_key(row.values), []).append(row)
+    checked = {}
+    for check in checks:
+        checked.setdefault(value_key(check.values), {})[check.fr_text] = check.response.uz
+    for key, case_rows in by_case.items():
+        case_rows.sort(key=lambda r: r.fr)
+        found = checked.get(key, {})
+        if not found:
+            continue
+        errors = ze.edge_errors([r.fr_text for r in case_rows],
+                                [r.response.uz for r in case_rows], found)
+        for row, error in zip(case_rows, errors):
+            row.edge = error
 
 
 def read_pulse_run(run, code):
@@ -374,6 +416,15 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
         if why:
             lines.append(f"fr = {r.fr_text} Hz no estacionaria: {why}" if es else
                          f"fr = {r.fr_text} Hz not steady: {why}")
+        if r.edge is not None and not r.edge.within:
+            lines.append(
+                f"fr = {r.fr_text} Hz no fiable: los bordes mueven uz en "
+                f"{r.edge.text(lang)}, m\u00e1s de {ze.EDGE_TOLERANCE_PERCENT:g} % "
+                f"o {ze.EDGE_TOLERANCE_DEG:g} grados" if es else
+                f"fr = {r.fr_text} Hz not trustworthy: the edges move uz by "
+                f"{r.edge.text(lang)}, more than {ze.EDGE_TOLERANCE_PERCENT:g} % "
+                f"or {ze.EDGE_TOLERANCE_DEG:g} degrees")
+    lines += edge_summary(rows, lang)
     peaks = za.local_maxima([r.uz_mm for r in rows])
     head = "picos del desplazamiento: " if es else "peaks of the displacement: "
     if peaks:
@@ -410,6 +461,35 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
     if edges.kind != "damping":
         lines.append(("nota: " if es else "note: ") + edges.note(lang))
     return lines
+
+
+def edge_summary(rows, lang="en"):
+    """One line on the edge error of the rows: the largest, how many rows it
+    leaves untrustworthy, or that it was not measured."""
+    es = lang == "es"
+    known = [r.edge for r in rows if r.edge is not None]
+    if not known:
+        if rows and rows[0].edges.kind == "pml":
+            return ["error de los bordes: no medido (--edge-check 0, o ninguna capa m\u00e1s "
+                    "gruesa cabe en la malla)" if es else
+                    "edge error: not measured (--edge-check 0, or no thicker layer fits the "
+                    "grid)"]
+        return []
+    bad = sum(1 for e in known if not e.within)
+    amp = max(e.amplitude_percent for e in known)
+    phase = max(e.phase_deg for e in known)
+    measured = sum(1 for e in known if e.measured)
+    if es:
+        verdict = (f"{bad} de {len(rows)} frecuencias no son fiables por los bordes"
+                   if bad else "dentro de la tolerancia en todas las frecuencias")
+        return [f"error de los bordes: hasta {amp:.1f} % y {phase:.1f} grados "
+                f"(medido en {measured} de {len(rows)} frecuencias con una capa la "
+                f"mitad m\u00e1s gruesa); {verdict}"]
+    verdict = (f"{bad} of {len(rows)} frequencies are not trustworthy for the edges"
+               if bad else "within the tolerance at every frequency")
+    return [f"edge error: up to {amp:.1f} % and {phase:.1f} degrees (measured at "
+            f"{measured} of {len(rows)} frequencies with a layer half as thick "
+            f"again); {verdict}"]
 
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
@@ -450,7 +530,13 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             failed.append((run, explain(run.run_dir, why) if explain else why))
         else:
             rows += got
+    checks = [r for r in rows if r.edge_check]
+    rows = [r for r in rows if not r.edge_check]
+    attach_edge_errors(rows, checks)
     rows.sort(key=lambda r: (value_key(r.values), r.fr))
+    if edges.kind == "pml" and rows and rows[0].edges.kind == "pml":
+        # The width the program chose for the grid, as the files record it.
+        edges = rows[0].edges
     for run, why in failed:
         print(f"{prog}: {run.label}: {why}", file=err)
 
@@ -464,13 +550,15 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     print(csv_path, file=out)
     status_code = 1 if failed else 0
     plt = None
-    for line in zr.warning_lines(runs):
+    main_runs = [run for run in runs if not run.edge_check]
+    for line in zr.warning_lines(main_runs):
         # Without dead load a pulse pulls on the soil and leaves the
         # percentages 0/0: what the program says of it is the method's own.
         if not (isinstance(runs[0], PulseRun) and any(
                 f"zapata: warning: {topic}: " in line for topic in ("load", "results"))):
             print(line, file=out)
-    for case in cases(runs, rows, failed):
+    for case in cases(main_runs, rows, [(run, why) for run, why in failed
+                                        if not run.edge_check]):
         if not case.rows:
             continue
         for line in summary_lines(case.rows, operating_fr, edges):

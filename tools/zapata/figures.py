@@ -307,9 +307,10 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
                  edges=za.DAMPING):
     """The response curves of a sweep: amplitudes, phase, stiffness and
     damping against the frequency, and the displacement on the log-log
-    vibration-severity panel. Hollow markers: not steady."""
+    vibration-severity panel. Hollow markers: not steady, or an edge error
+    beyond the tolerance (SweepRow.trustworthy)."""
     fr = np.array([r.fr for r in rows])
-    steady = np.array([r.response.steady for r in rows], dtype=bool)
+    steady = np.array([r.trustworthy for r in rows], dtype=bool)
     fig, axes = plt.subplots(3, 2, figsize=(13, 12))
     (ax_u, ax_v), (ax_s, ax_ph), (ax_k, ax_lim) = axes
 
@@ -377,7 +378,7 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
              else "Qe constante")
     title = ("Respuesta estacionaria contra frecuencia (ajuste a fr despu\u00e9s "
              f"del paso {zr.STEADY_AFTER_STEP}); {force}; "
-             "marcador hueco: no estacionaria")
+             "marcador hueco: no estacionaria o no fiable por los bordes")
     fig.suptitle(title, fontsize=11)
     caption = [case_caption(rows[0].params, ("Qe", "fr") if rotating else ("fr",)),
                edge_note(edges)]
@@ -547,6 +548,7 @@ ENGLISH = {
     "Respuesta estacionaria contra frecuencia (ajuste a fr despu\u00e9s del paso":
         "Steady response against frequency (fit at fr after step",
     "marcador hueco": "hollow marker",
+    "no estacionaria o no fiable por los bordes": "not steady, or not trustworthy for the edges",
     "Fallaron (no dibujadas)": "Failed (not drawn)",
     "hay puntos fuera de escala (u casi nula)": "points off the scale (u nearly zero)",
     "frecuencia (Hz)": "frequency (Hz)",

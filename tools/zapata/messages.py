@@ -130,6 +130,7 @@ MESSAGES = {
     "table.phase": ("fase", "phase"),
     "table.loss": ("p\u00e9rd.", "loss"),
     "table.zone": ("zona", "zone"),
+    "table.edge": ("bordes %/\u00b0", "edges %/deg"),
     "table.yes": ("s\u00ed", "yes"),
     "table.no": ("no", "no"),
 }

@@ -188,7 +188,7 @@ def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING
 TABLE_COLUMNS = (
     ("fr Hz", 7, lambda r, lang: r.fr_text),
     ("table.steady", 4,
-     lambda r, lang: msg.text("table.yes" if r.response.steady else "table.no", lang)),
+     lambda r, lang: msg.text("table.yes" if r.trustworthy else "table.no", lang)),
     ("uz mm", 10, lambda r, lang: f"{r.uz_mm:.4g}"),
     ("table.phase", 7,
      lambda r, lang: f"{za.phase_deg(r.response.uz, r.response.force):.1f}"),
@@ -198,6 +198,9 @@ TABLE_COLUMNS = (
     ("c Ns/m/m", 9, lambda r, lang: f"{r.stiffness.damping:.4g}"),
     ("table.loss", 7, lambda r, lang: f"{r.stiffness.loss_angle_deg:.1f}"),
     ("table.zone", 20, lambda r, lang: za.zone_name(r.zone, lang) or ""),
+    # The edge error: % and degrees, * where it is the larger neighbour's.
+    ("table.edge", 11, lambda r, lang: "" if r.edge is None else
+     f"{r.edge.amplitude_percent:.1f}/{r.edge.phase_deg:.1f}{'' if r.edge.measured else '*'}"),
 )
 
 
@@ -246,6 +249,8 @@ def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None
     title = msg.text("report.sweep_title", lang)
     figures = text_pages(plt, title, lines)
     figures.append(zf.translate(figure, lang))
+    # The smaller type keeps the table's 114 characters, the edge error's
+    # column with them, on one line.
     figures += text_pages(plt, msg.text("report.table_title", lang), table_lines(rows, lang),
-                          fontsize=6.8)
+                          fontsize=6.0)
     write_pdf(plt, path, figures, title)

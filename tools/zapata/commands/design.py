@@ -38,6 +38,7 @@ import numpy as np
 from .. import analysis as za
 from .. import arguments
 from .. import collect as zc
+from .. import edgecheck as ze
 from .. import files
 from .. import figures as zf
 from .. import footing as zd
@@ -133,6 +134,15 @@ def plan(original, frequencies, mass_text, out_dir, rotating):
 def run_options(args, run):
     return tuple(zrun.run_args(args, run.fr)) + (
         "--footing=rigid", f"--mass={run.values['M']}")
+
+
+def check_runs(runs, args):
+    """The massless runs' check runs with a layer half as thick again
+    (zapata.edgecheck), at every args.edge_check-th frequency."""
+    massless = [run for run in runs if run.values["M"] == "0" and not run.edge_check]
+    return sweep.edge_check_runs(massless, args.edge_check, lambda run, cells: tuple(
+        zrun.zapata_args(run.fr, args.boundary, cells, args.steps)) + (
+        "--footing=rigid", "--mass=0"))
 
 
 def prepare(runs, args, known_outputs=(CSV_NAME, PNG_NAME, PDF_NAME)):
@@ -551,7 +561,7 @@ class Design:
     force: np.ndarray  # the machine's force amplitude there, N/m
     u_coupled: np.ndarray  # the coupled runs' displacement for that force, m
     u_model: np.ndarray  # F / (K - M w^2), m
-    steady: np.ndarray  # both runs steady
+    steady: np.ndarray  # both runs steady, and K within the edge tolerance where known
     mass: float
     width: float
     f_ref: float
@@ -570,16 +580,23 @@ class Design:
     # With the transient method: how the curves were had, a line in each
     # language ({"en": ..., "es": ...}); None with the harmonic one.
     method: dict = None
+    # The edge error of K at each frequency (zapata.edgecheck.EdgeError, None
+    # where not known); None without check runs.
+    edge: list = None
 
 
-def analyse(massless, coupled, args, mass, original):
-    """The design's numbers from the pairs of runs that both finished."""
+def analyse(massless, coupled, args, mass, original, checks=()):
+    """The design's numbers from the pairs of runs that both finished, and
+    the edge error of K from the check runs that did."""
     pairs = sorted(((float(a.run.fr), a, c) for a, c in zip(massless, coupled)
                     if a is not None and c is not None), key=lambda p: p[0])
     fr = np.array([p[0] for p in pairs])
     K = np.array([1.0 / a.motion.compliance for _, a, _ in pairs])
     compliance = np.array([c.motion.compliance for _, _, c in pairs])
-    steady = np.array([a.motion.steady and c.motion.steady for _, a, c in pairs])
+    checked = {float(r.run.fr): 1.0 / r.motion.compliance for r in checks if r is not None}
+    edge = ze.edge_errors(list(fr), list(K), checked) if checked else [None] * len(fr)
+    steady = np.array([a.motion.steady and c.motion.steady and (e is None or e.within)
+                       for (_, a, c), e in zip(pairs, edge)])
     params = pairs[0][1].history.params
     width = pairs[0][1].footing.width
     # The dead load's force over the mean settlement of each window.
@@ -589,7 +606,9 @@ def analyse(massless, coupled, args, mass, original):
         u0 = a.motion.displacement.mean
         if F0 > 0.0 and u0 > 0.0:
             static.append((f, F0 / u0))
-    return design_of(fr, K, compliance, steady, static, params, width, args, mass, original)
+    design = design_of(fr, K, compliance, steady, static, params, width, args, mass, original)
+    design.edge = edge
+    return design
 
 
 def design_of(fr, K, compliance, steady, static, params, width, args, mass, original):
@@ -722,6 +741,7 @@ def verdict_lines(design, args, failed, edges, lang):
     ]
     if design.method:
         lines.append(design.method[lang])
+    lines += edge_lines(design, lang)
     if failed:
         lines.append(f"{len(failed)} corridas fallaron: sus frecuencias quedan fuera (ver el "
                      "detalle)" if es else
@@ -776,6 +796,56 @@ def verdict_lines(design, args, failed, edges, lang):
     return lines
 
 
+def edge_lines(design, lang):
+    """The edge error of K in words: the largest, the frequencies it leaves
+    untrustworthy, and whether the resonance or the operating point stands
+    on them."""
+    es = lang == "es"
+    known = [(f, e) for f, e in zip(design.fr, design.edge or ()) if e is not None]
+    if not known:
+        return []
+    amp = max(e.amplitude_percent for _, e in known)
+    phase = max(e.phase_deg for _, e in known)
+    measured = sum(1 for _, e in known if e.measured)
+    lines = [f"error de los bordes en K (una capa la mitad m\u00e1s gruesa, medido en "
+             f"{measured} de {len(design.fr)} frecuencias): hasta {amp:.1f} % y "
+             f"{phase:.1f} grados" if es else
+             f"edge error of K (a layer half as thick again, measured at {measured} of "
+             f"{len(design.fr)} frequencies): up to {amp:.1f} % and {phase:.1f} degrees"]
+    bad = [f for f, e in known if not e.within]
+    if not bad:
+        return lines
+    listed = ", ".join(f"{f:g}" for f in bad)
+    lines.append(
+        f"NO FIABLE: los bordes mueven K en m\u00e1s de {ze.EDGE_TOLERANCE_PERCENT:g} % o "
+        f"{ze.EDGE_TOLERANCE_DEG:g} grados a fr = {listed} Hz" if es else
+        f"NOT TRUSTWORTHY: the edges move K by more than {ze.EDGE_TOLERANCE_PERCENT:g} % or "
+        f"{ze.EDGE_TOLERANCE_DEG:g} degrees at fr = {listed} Hz")
+    c = design.check
+
+    def stands_on_bad(f):
+        if f is None or not math.isfinite(f):
+            return False
+        below = [x for x in design.fr if x <= f]
+        above = [x for x in design.fr if x >= f]
+        near = ([below[-1]] if below else []) + ([above[0]] if above else [])
+        return any(x in bad for x in near)
+
+    if stands_on_bad(c.resonance):
+        lines.append("  la resonancia est\u00e1 entre ellas: no es fiable" if es else
+                     "  the resonance lies among them: it is not trustworthy")
+    if stands_on_bad(c.operating):
+        lines.append("  las amplitudes en la operaci\u00f3n est\u00e1n entre ellas: no son "
+                     "fiables" if es else
+                     "  the amplitudes at the operating frequency lie among them: they are "
+                     "not trustworthy")
+    return lines
+
+
+def edge_of(design, k):
+    return design.edge[k] if design.edge else None
+
+
 def detail_lines(design, failed, warnings, lang):
     """What follows the verdict: the curves' numbers, the failed runs and
     the runs' warnings."""
@@ -783,15 +853,27 @@ def detail_lines(design, failed, warnings, lang):
     lines = []
     lines.append("impedancia del suelo por metro, K = k + i w c (corridas sin masa):" if es
                  else "the soil's impedance per metre, K = k + i w c (massless runs):")
+    edged = bool(design.edge) and any(e is not None for e in design.edge)
     lines.append("   fr (Hz)   k (N/m por m)  c (N s/m por m)  |u| acoplada (mm)  |u| K-Mw2 (mm)"
-                 if es else
-                 "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)")
+                 + ("  bordes %/grados" if edged else "") if es else
+                 "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)"
+                 + ("  edges %/degrees" if edged else ""))
     for k, f in enumerate(design.fr):
         w = 2.0 * math.pi * f
-        mark = "" if design.steady[k] else ("  no estacionaria" if es else "  not steady")
+        e = edge_of(design, k)
+        edge = "" if e is None else (f"{e.amplitude_percent:.1f}/{e.phase_deg:.1f}"
+                                     + ("" if e.measured else "*"))
+        mark = "" if design.steady[k] else (
+            ("  no fiable (bordes)" if es else "  not trustworthy (edges)")
+            if e is not None and not e.within else
+            ("  no estacionaria" if es else "  not steady"))
         lines.append(f"  {f:8.4g}  {design.K[k].real:14.5g}  {design.K[k].imag / w:14.5g}  "
                      f"{abs(design.u_coupled[k]) * 1e3:16.5g}  "
-                     f"{abs(design.u_model[k]) * 1e3:14.5g}{mark}")
+                     f"{abs(design.u_model[k]) * 1e3:14.5g}"
+                     + (f"  {edge:>15}" if edged else "") + mark)
+    if edged and any(e is not None and not e.measured for e in design.edge):
+        lines.append("  * de las frecuencias vecinas medidas, la mayor" if es else
+                     "  * the larger of the neighbouring measured frequencies'")
     if failed:
         lines.append("")
         lines.append("corridas fallidas (fuera del c\u00e1lculo):" if es else
@@ -821,6 +903,12 @@ CSV_COLUMNS = (
      lambda d, k: f"{zd.velocity_amplitude(d.u_coupled[k], d.fr[k]) * 1e3:.6g}"),
     ("zone", lambda d, k: za.severity_zone(zd.velocity_amplitude(d.u_coupled[k], d.fr[k]))),
     ("steady[0/1]", lambda d, k: "1" if d.steady[k] else "0"),
+    ("edge_amp[%]", lambda d, k: "" if edge_of(d, k) is None
+     else f"{edge_of(d, k).amplitude_percent:.3g}"),
+    ("edge_phase[deg]", lambda d, k: "" if edge_of(d, k) is None
+     else f"{edge_of(d, k).phase_deg:.2f}"),
+    ("edge_measured[0/1]", lambda d, k: "" if edge_of(d, k) is None
+     else ("1" if edge_of(d, k).measured else "0")),
 )
 
 
@@ -839,7 +927,11 @@ def write_csv(path, design, verdict, input_name, edges):
         "phases relative to the force, negative when lagging; zone of the peak "
         "velocity on the general-machinery vibration-severity chart; steady: both "
         f"runs' fits over at least {zd.MIN_CYCLES} whole periods with halves within "
-        f"{100 * zd.HALVES_TOLERANCE:g} %",
+        f"{100 * zd.HALVES_TOLERANCE:g} %, and K's edge error within "
+        f"{ze.EDGE_TOLERANCE_PERCENT:g} % and {ze.EDGE_TOLERANCE_DEG:g} degrees",
+        "edge error: how much K moves in a massless run with a layer half as thick again, "
+        "at the frequencies marked edge_measured = 1; between them the larger of the two "
+        "neighbours'",
         edges.note(),
     ] + ([design.method["en"]] if design.method else []) + static_lines(design, "en")
     with files.replaced(path, "w", newline="") as f:
@@ -990,6 +1082,14 @@ def make_parser():
     parser.add_argument("--zapata", help="the zapata program to run")
     parser.add_argument("--keep-stdout", action="store_true",
                         help="keep each run's console output in stdout.txt")
+    parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
+                        type=arguments.option_type(arguments.count, "--edge-check", least=0,
+                                                   most=sweep.MOST_RUNS),
+                        help="with --method harmonic, run the massless runs of the first, "
+                             "the last and every EVERY-th frequency again with a layer half "
+                             "as thick again (in bordes_<name>/) and give K's edge error "
+                             "beside each row; 1: every frequency, 0: none (default: "
+                             f"{ze.DEFAULT_EVERY})")
     parser.add_argument("--replace", action="store_true",
                         help="replace another design that --out holds: remove what "
                              "the tool wrote there, nothing else")
@@ -1073,6 +1173,8 @@ def main(argv):
             runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
             for run in runs:
                 run.options = run_options(args, run)
+            if args.edge_check:
+                runs += check_runs(runs, args)
         zapata = zrun.program(args, sweep.find_zapata)
     except (sweep.SweepError, zrun.RunnerError) as e:
         raise ArgumentError(str(e)) from None
@@ -1116,21 +1218,25 @@ def collect(runs, args, original, status, outcomes, edges, claim):
         results.append(result)
     for run, why in failed:
         print(f"{PROG}: {run.label}: {why}", file=sys.stderr)
-    half = len(runs) // 2
+    checks = [r for run, r in zip(runs, results) if run.edge_check]
+    results = [r for run, r in zip(runs, results) if not run.edge_check]
+    half = len(results) // 2
     massless, coupled = results[:half], results[half:]
     usable = sum(a is not None and c is not None for a, c in zip(massless, coupled))
     if usable < 2:
         print(f"{PROG}: {usable} frequencies with both runs finished; the design needs "
               "two at least", file=sys.stderr)
         return 1
-    design = analyse(massless, coupled, args, args.mass_value, original)
+    design = analyse(massless, coupled, args, args.mass_value, original, checks)
+    # The layer as the runs' files record it (the width the program chose).
+    edges = za.edges_of_run(next(r for r in massless if r is not None).history.options)
     return report(design, runs, args, failed, edges, claim)
 
 
 def report(design, runs, args, failed, edges, claim, expected=()):
     """The verdict and the details on standard output, diseno.csv, the figure
     and the report; the runs' warnings but those of the topics `expected`."""
-    warnings = [line for line in zr.warning_lines(runs)
+    warnings = [line for line in zr.warning_lines([r for r in runs if not r.edge_check])
                 if not any(f"zapata: warning: {topic}: " in line for topic in expected)]
     lines = verdict_lines(design, args, failed, edges, "en")
     for line in lines + [""] + detail_lines(design, failed, warnings, "en"):

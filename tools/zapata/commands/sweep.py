@@ -36,9 +36,10 @@ from .. import plan
 from .. import reports as zp
 from .. import runners as zrun
 from .. import version as zv
+from .. import edgecheck as ze
 from .. import transient as zt
-from ..plan import (FR_ANSWER, SweepError, answer_value, find_zapata, grid_points, parse_vary,
-                    plan_runs, prepare_runs, pulse_plan, read_input)
+from ..plan import (FR_ANSWER, SweepError, answer_value, edge_check_runs, find_zapata,
+                    grid_points, parse_vary, plan_runs, prepare_runs, pulse_plan, read_input)
 from . import script
 
 PROG = "zapata-sweep"
@@ -84,6 +85,16 @@ def main(argv):
     parser.add_argument("--lang", choices=("es", "en"), default="es",
                         help="language of the summary and the report "
                              "(default: es, Spanish, as the program)")
+    parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
+                        type=arguments.option_type(arguments.count, "--edge-check", least=0,
+                                                   most=plan.MOST_RUNS),
+                        help="with the absorbing layer (and --method harmonic), run the "
+                             "first, the last "
+                             "and every EVERY-th frequency again with a layer "
+                             "half as thick again, in bordes_<name>/, and print "
+                             "how much uz moves (the edge error) beside each "
+                             "row; 1: every frequency, 0: none (default: "
+                             f"{ze.DEFAULT_EVERY})")
     parser.add_argument("--replace", action="store_true",
                         help="replace another sweep that --out holds: remove "
                              "what the tool wrote there (its run directories, "
@@ -120,6 +131,9 @@ def main(argv):
                 run.options = tuple(zrun.run_args(args, run.fr))
         except zrun.RunnerError as e:
             raise arguments.ArgumentError(str(e)) from None
+        if args.boundary != "damping" and args.edge_check:
+            runs += edge_check_runs(runs, args.edge_check, lambda run, cells: zrun.zapata_args(
+                run.fr, args.boundary, cells, args.steps))
     operating = args.operating
     if operating is None:
         fr_input = answer_value(original, FR_ANSWER)
