@@ -7,6 +7,7 @@ resonance must meet the root of Re K = M w^2."""
 import cmath
 import csv
 import importlib.util
+import json
 import math
 import os
 import re
@@ -145,8 +146,17 @@ class StandInDesignTest(unittest.TestCase):
             ("too close to the resonance", ["--operating", "16"], "VERDICT: FAILS",
              "is 6.7 % from the resonance (15 Hz), less than the 20 % asked: short by "
              "13.3 points"),
-            ("a smaller separation asked", ["--operating", "16", "--separation", "5"],
+            ("a smaller separation asked, under a limit met",
+             ["--operating", "16", "--separation", "5", "--max-velocity", "1000"],
              "VERDICT: PASSES", "6.7 % above the resonance (5 % asked)"),
+            # Without a limit the default criterion judges: general machinery,
+            # "good" or better; never a pass in a rough zone.
+            ("far enough, but rough for general machinery", ["--operating", "19"],
+             "VERDICT: FAILS", '" of the severity chart: the criterion of general '
+             'machinery asks "good" or better, below 2.03 mm/s'),
+            ("the class asked", ["--operating", "19", "--machine-class", "heavy"],
+             "VERDICT: FAILS", 'heavy, rugged machinery asks "fair" or better, below '
+             '4.06 mm/s'),
             ("far enough, under a velocity limit exceeded",
              ["--operating", "19", "--max-velocity", "2"], "VERDICT: FAILS",
              "exceeds the limit 2 mm/s by"),
@@ -163,7 +173,7 @@ class StandInDesignTest(unittest.TestCase):
                 self.assertIn(fragment, done.stdout)
                 comments, rows = read_table(os.path.join(self.dir, "verdicts", "diseno.csv"))
                 self.assertIn(f"# {verdict}", comments)
-                said[extra[1]] = done.stdout
+                said[extra[1]] = said.get(extra[1], "") + done.stdout
         operating = 19.0
         u = FORCE * block(operating, MASS)
         v = 2.0 * math.pi * operating * abs(u)
@@ -197,14 +207,30 @@ class StandInDesignTest(unittest.TestCase):
                 self.assertEqual(row["steady[0/1]"], "1")
         if shutil.which("pdftotext") and HAVE_MATPLOTLIB:
             pdf = os.path.join(self.dir, "shared", "informe-diseno.pdf")
-            first = subprocess.run(["pdftotext", "-l", "1", "-layout", pdf, "-"],
-                                   capture_output=True, text=True).stdout
-            self.assertIn("VEREDICTO: CUMPLE", first)
+            first = " ".join(subprocess.run(["pdftotext", "-l", "1", "-layout", pdf, "-"],
+                                            capture_output=True, text=True).stdout.split())
+            self.assertIn("VEREDICTO: NO CUMPLE", first)
+            self.assertIn("maquinaria general (--machine-class general)", first)
             self.assertIn("20.0 % por debajo de la resonancia", first)
             self.assertIn("la rigidez est\u00e1tica es una propiedad de la caja", first)
-            pages = subprocess.run(["pdftotext", pdf, "-"], capture_output=True,
-                                   text=True).stdout.count("\f")
-            self.assertEqual(pages, 2)  # the verdict with the figure, the numbers
+            # M g = 98 kN/m against Q0 W = 100 kN/m: within 5 %, no warning.
+            self.assertNotIn("AVISO", first)
+        # The JSON beside the table: its rows, the verdict and its criterion.
+        with open(os.path.join(self.dir, "shared", "diseno.json"), encoding="utf-8") as f:
+            answer = json.load(f)
+        self.assertEqual(len(answer["rows"]), len(rows))
+        for csv_row, json_row in zip(rows, answer["rows"]):
+            for header, key in (("fr[Hz]", "fr_Hz"), ("K_re[N/m per m]", "K_re_N_per_m_per_m"),
+                                ("u_coupled_amp[mm]", "u_coupled_amp_mm"),
+                                ("v_coupled_amp[mm/s]", "v_coupled_amp_mm_per_s")):
+                self.assertEqual(json_row[key], float(csv_row[header]), key)
+            self.assertEqual(json_row["steady"], True)
+        self.assertFalse(answer["verdict"]["passes"])
+        self.assertEqual(answer["verdict"]["criterion"]["machine_class"], "general")
+        self.assertAlmostEqual(answer["verdict"]["criterion"]["velocity_limit_mm_per_s"],
+                               2.032)
+        self.assertAlmostEqual(answer["results"]["resonance_Hz"], 15.0, places=6)
+        self.assertEqual(answer["options"]["tool"]["mass_kg_per_m"], MASS)
 
     def test_a_run_of_another_mass_is_refused(self):
         # A massless run's file replaced by the coupled one's: the collect

@@ -5,6 +5,7 @@ frequencies on the smallest grid the program accepts."""
 import csv
 import decimal
 import importlib.util
+import json
 import math
 import os
 import shutil
@@ -36,7 +37,8 @@ ANSWERS = [b"2", b"1.5", b"0.5", b"0.5", b"1800", b"5e7", b"0.3", b"2000",
 
 def run_sweep(*args, env=None):
     return subprocess.run([sys.executable, TOOL, *args], capture_output=True,
-                          text=True, encoding="latin-1", env=env, timeout=600)
+                          text=True, encoding="utf-8", errors="replace", env=env,
+                          timeout=600)
 
 
 def run_damped_sweep(*args, env=None):
@@ -270,8 +272,9 @@ class StandInSweepTest(unittest.TestCase):
         done = run_damped_sweep(self.input, "--fr", "2,3,4", "--jobs", "3",
                          "--out", self.out, "--zapata", self.fake, env=env)
         self.assertEqual(done.returncode, 1, done.stderr)
+        # "k/N hecha (...)": the progress in the language asked, Spanish by default.
         progress = [ln.split(" ")[0] for ln in done.stdout.splitlines()
-                    if " done " in ln]
+                    if " hecha (" in ln]
         self.assertEqual(progress, ["1/3", "2/3", "3/3"])
         self.assertIn("zapata-sweep: fr = 3: zapata: severe (24): end-of-file "
                       "during read, unit -4, file CONIN$", done.stderr)
@@ -295,7 +298,7 @@ class StandInSweepTest(unittest.TestCase):
 
     def test_table_its_units_comments_and_summary(self):
         done = run_damped_sweep(self.input, "--fr", "5,10", "--out", self.out,
-                         "--zapata", self.fake, "--operating", "7.5")
+                         "--zapata", self.fake, "--operating", "7.5", "--lang", "en")
         self.assertEqual(done.returncode, 0, done.stderr)
         comments, rows = read_table(os.path.join(self.out, "sweep.csv"))
         self.assertIn("# B = 2 m", comments)
@@ -330,6 +333,24 @@ class StandInSweepTest(unittest.TestCase):
         self.assertNotIn("fr = 10 Hz not steady", summary)
         self.assertIn("operating frequency 7.5 Hz (interpolated between 5 and "
                       "10 Hz): uz = 0.01 mm", summary)
+        # The JSON beside the table holds its rows, keyed by name and unit.
+        with open(os.path.join(self.out, "sweep.json"), encoding="utf-8") as f:
+            answer = json.load(f)
+        self.assertEqual(len(answer["rows"]), 2)
+        for csv_row, json_row in zip(rows, answer["rows"]):
+            self.assertEqual(json_row["steady"], csv_row["steady[0/1]"] == "1")
+            for header, key in (("fr[Hz]", "fr_Hz"), ("uz_amp[mm]", "uz_amp_mm"),
+                                ("vz_amp[mm/s]", "vz_amp_mm_per_s"),
+                                ("K_re[N/m per m]", "K_re_N_per_m_per_m"),
+                                ("c[N s/m per m]", "c_N_s_per_m_per_m"),
+                                ("Vz_halves[%]", "Vz_halves_percent")):
+                self.assertEqual(json_row[key], float(csv_row[header]), key)
+            self.assertEqual(json_row["zone"], csv_row["zone"])
+        self.assertEqual(answer["parameters"]["E_1_N_per_m2"], 5.0e7)
+        self.assertEqual(answer["options"]["tool"]["operating_Hz"], 7.5)
+        self.assertEqual(answer["options"]["program"], ["--boundary=damping"])
+        self.assertIn("fr = 5 Hz not steady: the window holds 2.0 periods, fewer than 4",
+                      answer["summary"])
 
     def test_non_finite_run_is_a_failure(self):
         lines = standin_history(10.0)
@@ -426,7 +447,12 @@ class RealSweepTest(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stderr)
             _, rows = read_table(os.path.join(out, "sweep.csv"))
             self.assertEqual([r["fr[Hz]"] for r in rows], ["5", "10", "20", "40"])
-            self.assertIn("operating frequency 10 Hz: uz = ", done.stdout)
+            # The summary in the language asked, Spanish by default, the
+            # program's warnings too.
+            self.assertIn("frecuencia de operaci\u00f3n 10 Hz: uz = ", done.stdout)
+            self.assertIn("zapata: aviso: ancho cargado: la faja carga 2 nB = 2 columnas",
+                          done.stdout)
+            self.assertNotIn("zapata: warning:", done.stdout)
             for row in rows:
                 fr = float(row["fr[Hz]"])
                 history = zr.read_history(
@@ -511,8 +537,8 @@ class RealSweepTest(unittest.TestCase):
             done = run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"), "--fr", "5",
                              "--vary", "E_1=5e7,1e8", "--method=transient", "--out", tmp,
                              "--zapata", built_zapata(), "--replace")
-            # As the sweep's other refusals of its lists.
-            self.assertEqual(done.returncode, 1, done.stderr)
+            # As the sweep's other refusals of its command line.
+            self.assertEqual(done.returncode, 2, done.stderr)
             self.assertIn("--method=transient takes the frequencies of --fr alone",
                           done.stderr)
 

@@ -228,7 +228,7 @@ class ThisMachineInAHostListTest(unittest.TestCase):
                 f.write("# this machine\n2/:\n")
             out = os.path.join(tmp, "out")
             done = run_sweep(SMALLEST, "--fr", "5,10", "--out", out, "--hosts",
-                             hosts, "--no-shared-fs", "--remote-zapata", fake,
+                             hosts, "--no-shared-fs", "--remote-zapata", fake, "--lang", "en",
                              env=dict(os.environ, HOME=tmp))
             # The stand-in writes no history: both runs fail at collection.
             self.assertEqual(done.returncode, 1)

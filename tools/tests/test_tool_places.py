@@ -196,7 +196,8 @@ class OddFilesTest(Scratch):
     def test_a_fifo_as_the_input_of_a_sweep_or_a_design(self):
         fifo = os.path.join(self.dir, "input.txt")
         os.mkfifo(fifo)
-        for argv, status in ((["zapata-sweep", fifo, "--fr", "10"], 1),
+        # An input the tool cannot use is refused as its command line is: status 2.
+        for argv, status in ((["zapata-sweep", fifo, "--fr", "10"], 2),
                              (["zapata-design", fifo, "--mass", "1", "--operating", "5"], 2)):
             with self.subTest(prog=argv[0]):
                 done = tool(argv + ["--out", self.out])

@@ -18,14 +18,18 @@ import os
 import sys
 
 from . import analysis as za
+from . import answers as zans
 from . import edgecheck as ze
 from . import figures as zf
 from . import files
+from . import messages as msg
+from . import program_warnings as zw
 from . import reports as zp
 from . import results as zr
 from . import transient as zt
 
 CSV_NAME = "sweep.csv"
+JSON_NAME = "sweep.json"
 PNG_NAME = "sweep.png"
 # zapata's exit status for a run that went to its end with results that are
 # not finite (its files written).
@@ -166,8 +170,7 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
               edges=za.DAMPING, varied=()):
     """The table, with a first column for each answer in `varied` (the
     answers varied besides fr) holding the value each run was given."""
-    header = [f"{n}[{za.PARAM_UNITS[n]}]" if za.PARAM_UNITS[n] else n
-              for n in varied]
+    headers, cells = csv_table(rows, varied)
     # The input's name as the user gave it may hold a line end or a comma:
     # escaped in its comment line, quoted where it is a field.
     name = files.one_line(input_name) if input_name else input_name
@@ -175,10 +178,32 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
         for line in csv_comments(params, name, varying, edges):
             f.write(line + "\n")
         table = csv.writer(f, lineterminator="\n")
-        table.writerow(header + [n for n, _ in COLUMNS])
-        for row in rows:
-            table.writerow([row.values[n] for n in varied]
-                           + [value(row) for _, value in COLUMNS])
+        table.writerow(headers)
+        table.writerows(cells)
+
+
+def csv_table(rows, varied=()):
+    """The table's headers and the texts of its cells, row by row: what
+    sweep.csv holds and its JSON repeats."""
+    headers = [f"{n}[{za.PARAM_UNITS[n]}]" if za.PARAM_UNITS[n] else n
+               for n in varied] + [name for name, _ in COLUMNS]
+    cells = [[row.values[n] for n in varied] + [value(row) for _, value in COLUMNS]
+             for row in rows]
+    return headers, cells
+
+
+def write_json(path, runs, rows, failed, params, input_name, edges, varied,
+               summary, project=None, case=None, tool_options=None):
+    """sweep.json: the table's rows keyed by name and unit, the failed runs,
+    the summary, the case and the options."""
+    answer = zans.envelope("zapata-sweep", input_name, project, case,
+                           runs[0].options if runs else (), tool_options, params,
+                           edges, zr.warning_lines(runs))
+    headers, cells = csv_table(rows, varied)
+    answer["rows"] = zans.csv_rows(headers, cells)
+    answer["failed"] = [{"run": run.label, "why": why} for run, why in failed]
+    answer["summary"] = summary
+    return zans.write_json(path, answer)
 
 
 def error_line(run_dir, code):
@@ -408,14 +433,11 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
     caveat first, then the frequencies that are not steady, the peaks of the
     displacement curve, the operating point."""
     es = lang == "es"
-    lines = ["note: " + edges.note(lang) if not es else "nota: " + edges.note(lang)]
-    if edges.kind != "damping":
-        lines = []
+    lines = [msg.text("sweep.note", lang) + edges.note(lang)] if edges.kind == "damping" else []
     for r in rows:
         why = r.response.unsteadiness(lang)
         if why:
-            lines.append(f"fr = {r.fr_text} Hz no estacionaria: {why}" if es else
-                         f"fr = {r.fr_text} Hz not steady: {why}")
+            lines.append(msg.text("sweep.not_steady", lang, fr=r.fr_text, why=why))
         if r.edge is not None and not r.edge.within:
             lines.append(
                 f"fr = {r.fr_text} Hz no fiable: los bordes mueven uz en "
@@ -426,40 +448,27 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
                 f"or {ze.EDGE_TOLERANCE_DEG:g} degrees")
     lines += edge_summary(rows, lang)
     peaks = za.local_maxima([r.uz_mm for r in rows])
-    head = "picos del desplazamiento: " if es else "peaks of the displacement: "
     if peaks:
-        lines.append(head + ", ".join(
-            f"{rows[k].fr_text} Hz ({rows[k].uz_mm:.4g} mm)" for k in peaks))
+        lines.append(msg.text("sweep.peaks", lang, peaks=", ".join(
+            f"{rows[k].fr_text} Hz ({rows[k].uz_mm:.4g} mm)" for k in peaks)))
     else:
-        lines.append(head + ("ninguno dentro del intervalo barrido" if es else
-                             "none inside the swept range"))
+        lines.append(msg.text("sweep.no_peak", lang))
     # On a grid of 41 rows, row 41 is the bottom one: rounding noise there.
     noise = zf.row41_is_bottom(rows[0].params) if rows else False
     if operating_fr is not None:
         point = operating_point(rows, operating_fr)
         if point is None:
-            lines.append(f"frecuencia de operaci\u00f3n {operating_fr:g} Hz: fuera "
-                         "del intervalo barrido" if es else
-                         f"operating frequency {operating_fr:g} Hz: outside "
-                         "the swept range")
+            lines.append(msg.text("sweep.operating_outside", lang, f=operating_fr))
         else:
             lo, hi = point.between
-            if es:
-                where = "" if lo == hi else f" (interpolada entre {lo:g} y {hi:g} Hz)"
-                lines.append(
-                    f"frecuencia de operaci\u00f3n {operating_fr:g} Hz{where}: "
-                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
-                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
-                    + f"; zona: {za.zone_name(point.zone, lang)}")
-            else:
-                where = "" if lo == hi else f" (interpolated between {lo:g} and {hi:g} Hz)"
-                lines.append(
-                    f"operating frequency {operating_fr:g} Hz{where}: "
-                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
-                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
-                    + f"; zone: {point.zone}")
+            lines.append(msg.text(
+                "sweep.operating", lang, f=operating_fr,
+                where="" if lo == hi else msg.text("sweep.between", lang, lo=lo, hi=hi),
+                uz=point.uz_mm, vz=point.vz_mm_s,
+                stress="" if noise else f", Sz41 = {point.Sz41:.4g} N/m2",
+                zone=za.zone_name(point.zone, lang)))
     if edges.kind != "damping":
-        lines.append(("nota: " if es else "note: ") + edges.note(lang))
+        lines.append(msg.text("sweep.note", lang) + edges.note(lang))
     return lines
 
 
@@ -494,15 +503,17 @@ def edge_summary(rows, lang="en"):
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
-            out=sys.stdout, err=sys.stderr, explain=None, lang="es", claim=None):
+            out=sys.stdout, err=sys.stderr, explain=None, lang="es", claim=None,
+            project=None, case=None, tool_options=None):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
     directories hold); `explain(run_dir, why)`, when given, is the line of a
     failed run as its runner tells it (the host it ran on); `edges` is the
     boundary the runs were given (zapata --boundary); `report` adds
-    out_dir/informe.pdf in the language `lang` (es or en; the summary on
-    standard output is in English, as the tools' messages). Returns the exit
+    out_dir/informe.pdf in the language `lang` (es or en, the summary on
+    standard output too), with `project` and `case` in its title block;
+    sweep.json beside sweep.csv holds the same answer. Returns the exit
     status of the sweep."""
     foreign = foreign_runs(runs)
     if foreign:
@@ -548,6 +559,13 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     write_csv(csv_path, rows, params, input_name, varying + tuple(varied), edges,
               varied)
     print(csv_path, file=out)
+    summaries = [(f"{c.title}: {line}" if c.title else line)
+                 for c in cases(runs, rows, failed) if c.rows
+                 for line in summary_lines(c.rows, operating_fr, edges)]
+    json_path = os.path.join(out_dir, JSON_NAME)
+    claim(json_path)
+    print(write_json(json_path, runs, rows, failed, params, input_name, edges, varied,
+                     summaries, project, case, tool_options), file=out)
     status_code = 1 if failed else 0
     plt = None
     main_runs = [run for run in runs if not run.edge_check]
@@ -556,14 +574,15 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
         # percentages 0/0: what the program says of it is the method's own.
         if not (isinstance(runs[0], PulseRun) and any(
                 f"zapata: warning: {topic}: " in line for topic in ("load", "results"))):
-            print(line, file=out)
+            print(zw.in_spanish(line) if lang == "es" else line, file=out)
+    title_case = case
     for case in cases(main_runs, rows, [(run, why) for run, why in failed
                                         if not run.edge_check]):
         if not case.rows:
             continue
-        for line in summary_lines(case.rows, operating_fr, edges):
-            print(f"{case.title}: {line}" if case.title else line, file=out)
         summary = summary_lines(case.rows, operating_fr, edges, lang)
+        for line in summary:
+            print(f"{case.title}: {line}" if case.title else line, file=out)
         if len(case.rows) < 2 and varied:
             continue  # one frequency: no curve to draw
         if plt is None:
@@ -587,7 +606,8 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             pdf_path = os.path.join(out_dir, case.name(zp.REPORT_NAME))
             claim(pdf_path)
             zp.sweep_report(plt, pdf_path, case.runs, case.rows, case_failed,
-                            summary, fig, input_name, rotating, edges, lang)
+                            summary, fig, input_name, rotating, edges, lang, project,
+                            " ".join(x for x in (title_case, case.title) if x) or None)
             print(pdf_path, file=out)
         plt.close(fig)
     if failed:

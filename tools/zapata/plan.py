@@ -306,7 +306,7 @@ def read_input(input_path):
 
 
 # What a collect writes in the sweep's directory: tables, figures, reports.
-SWEEP_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
+SWEEP_OUTPUTS = re.compile(r"sweep.*\.(csv|png|json)|informe.*\.(pdf|json)")
 
 
 def runner_files(args):

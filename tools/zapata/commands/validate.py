@@ -752,12 +752,17 @@ def main(argv=None):
     parser.add_argument("--zapata", default=default_zapata(),
                         help="the program (default: zapata on PATH, else the "
                              "build tree's release build)")
-    parser.add_argument("--work", default="validate-runs")
-    parser.add_argument("--jobs", default=4, type=zarg.option_type(
-        zarg.count, "--jobs", least=1, most=zrun.MOST_JOBS))
-    parser.add_argument("--threads", default=1, type=zarg.option_type(
-        zarg.count, "--threads", least=1, most=MOST_THREADS))
-    parser.add_argument("--E", default="5e7,2e9")
+    parser.add_argument("--work", default="validate-runs", metavar="DIR",
+                        help="where the analyses run, each in its own directory (kept; "
+                             "default: validate-runs)")
+    parser.add_argument("--jobs", default=4, metavar="N", type=zarg.option_type(
+        zarg.count, "--jobs", least=1, most=zrun.MOST_JOBS),
+                        help="analyses at once (default 4)")
+    parser.add_argument("--threads", default=1, metavar="N", type=zarg.option_type(
+        zarg.count, "--threads", least=1, most=MOST_THREADS),
+                        help="threads of each analysis, OMP_NUM_THREADS (default 1)")
+    parser.add_argument("--E", default="5e7,2e9", metavar="LIST",
+                        help="strip: the elastic moduli, N/m2 (default 5e7,2e9)")
     parser.add_argument("--a0", default=None,
                         help="strip: 0.5,0.75,1,1.5,2,3,4,5,6,7,8; rigid: 0.25,0.5,1,2,3,4")
     parser.add_argument("--mass", default="18000", help="rigid-mass: the block, kg/m")
@@ -765,7 +770,8 @@ def main(argv=None):
                         help="rigid-mass: the frequencies, Hz")
     parser.add_argument("--static-steps", default=1000001, type=STEPS_TYPE("--static-steps"),
                         help="rigid-static: steps of each run")
-    parser.add_argument("--boundary", default=None)
+    parser.add_argument("--boundary", default=None, metavar="LIST",
+                        help="strip, stratum, strata: the edges, pml and/or damping")
     parser.add_argument("--pml-cells", default=0, type=zarg.option_type(
         zarg.count, "--pml-cells", least=1, most=zo.PML_CELLS_MOST),
                         help="width of the absorbing layer, cells (default: the program's)")
@@ -785,8 +791,10 @@ def main(argv=None):
     parser.add_argument("--periods", default=40.0, type=zarg.option_type(
         zarg.real, "--periods", positive=True, most=1000.0),
                         help="layered: periods of each run after the amplitude ramp")
-    parser.add_argument("--table")
-    parser.add_argument("--figure")
+    parser.add_argument("--table", metavar="FILE",
+                        help="strata, rigid: also write the table (Markdown) to FILE")
+    parser.add_argument("--figure", metavar="FILE",
+                        help="strip, strata: the figure's file")
     args = parser.parse_args(argv)
     check_lists(args)
     if args.command != "flamant" and not (os.path.isfile(args.zapata)
