@@ -25,7 +25,8 @@ for doc in "$top"/README.md "$top"/doc/*.md; do
       echo "${doc#"$top"/} links $link, which the package does not hold"; exit 1; }
   done
 done
-for tool in $(grep -o 'zapata-[a-z]*' "$top/zapata.txt" | sort -u); do
+# A tool's name, not the hidden files of a result set (.zapata-commit).
+for tool in $(grep -oE '(^|[^.])zapata-[a-z]+' "$top/zapata.txt" | sed 's/^[^z]*//' | sort -u); do
   [ -f "$top/tools/$tool" ] || { echo "zapata.txt names $tool, which the package does not hold"; exit 1; }
 done
 cd "$top"
