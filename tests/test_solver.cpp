@@ -351,6 +351,8 @@ struct IdentityCase {
   Footing footing = Footing::Flexible;
   float mass = 0.0f;
   LoadShape (*load)() = nullptr; // the harmonic load when null
+  Motion motion = Motion::Vertical;
+  float inertia = 0.0f;
 };
 
 // A history with a point every seven steps through the steps the table runs,
@@ -416,11 +418,64 @@ const IdentityCase identityCases[] = {
      Footing::Rigid,
      750.0f,
      pulseAtStep60000},
+    // The block sliding and rocking, massless and with a mass and an inertia
+    // some thirty times the soil's under it (2000 x 0.05 x 0.04 x 0.04375 m2
+    // = 0.175 kg m), on the first grid and the narrow one; and rocked by a
+    // pulse.
+    {"slidingMassless60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Rigid,
+     0.0f,
+     nullptr,
+     Motion::Horizontal},
+    {"slidingBlockNarrow43x45",
+     {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f},
+     45,
+     Footing::Rigid,
+     300.0f,
+     nullptr,
+     Motion::Horizontal},
+    {"rockingMassless60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     7,
+     Footing::Rigid,
+     0.0f,
+     nullptr,
+     Motion::Rocking},
+    {"rockingBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Rigid,
+     750.0f,
+     nullptr,
+     Motion::Rocking,
+     5.0f},
+    {"rockingBlockNarrow43x45",
+     {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f},
+     45,
+     Footing::Rigid,
+     300.0f,
+     nullptr,
+     Motion::Rocking,
+     2.0f},
+    {"pulseRockingBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     7,
+     Footing::Rigid,
+     750.0f,
+     pulseAtStep60000,
+     Motion::Rocking,
+     5.0f},
 };
 
 void buildCase(Run &run, const IdentityCase &c) {
   run.footing = c.footing;
   run.mass = c.mass;
+  run.motion = c.motion;
+  run.motionGiven = c.motion != Motion::Vertical;
+  run.inertia = c.inertia;
+  run.height = 0.5f;
   if (c.load != nullptr) {
     run.load = c.load();
   }
