@@ -235,7 +235,9 @@ class InterruptTest(unittest.TestCase):
             proc = subprocess.Popen(
                 [sys.executable, test_sweep.TOOL, os.path.join(REPO, "examples",
                                                                "malla-minima.txt"),
-                 "--fr", "5", "--out", os.path.join(tmp, "out"), "--zapata", fake],
+                 "--fr", "5", "--out", os.path.join(tmp, "out"), "--zapata", fake,
+                 # One run: an edge check would start a second writer of the FIFO.
+                 "--edge-check", "0"],
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             with open(fifo) as f:
                 self.assertEqual(f.read(), "started\n")  # the run has begun
