@@ -3,6 +3,7 @@
 #include "driver/diagnostics.h"
 #include "model/error.h"
 #include "model/history.h"
+#include "solver/attenuation.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -155,9 +156,15 @@ std::int64_t memoryNeeded(const Run &run) {
     // bottom one.
     fields += 4 * 4 * (2 * run.pmlCells * nz + run.pmlCells * nx);
   }
+  // With the soil's damping, memoryPerCell memory variables a cell (three
+  // relaxation mechanisms for each of the three stresses).
+  const std::int64_t soil = usesSoilDamping(run) ? fieldBytes(nx, memoryPerCell * nz) : 0;
+  fields += soil;
   // Bands of several threads sweep their own rows in storage of their own,
-  // but not with the absorbing layer, whose bands sweep the fields.
-  const std::int64_t bandRows = usesPml(run) ? 0 : 5 * (grid - 4096) * 5 / 4;
+  // but not with the absorbing layer, whose bands sweep the fields; a row's
+  // memory variables go with it.
+  const std::int64_t bandRows =
+      usesPml(run) ? 0 : (5 * (grid - 4096) + std::max<std::int64_t>(soil - 4096, 0)) * 5 / 4;
   // Ten values of four bytes for each point of the left half's scan.
   const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
   return fields + std::max(bandRows, scan);

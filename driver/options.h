@@ -22,6 +22,7 @@ struct Options {
   Footing footing = Footing::Flexible;         // --footing=flexible|rigid
   float mass = 0.0f;                           // --mass=M: the rigid block, kg/m
   bool massGiven = false;                      // whether --mass was given
+  float xi_1 = 0.0f, xi_2 = 0.0f;   // --damping=XI or XI1,XI2: the strata's damping ratios
   int threads = 0;                  // OMP_NUM_THREADS: solver threads; 0: zapata's own count
   std::string threadsRefused;       // an OMP_NUM_THREADS that is no count, as given
   bool threadsRefusedGiven = false; // whether threadsRefused holds one

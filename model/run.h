@@ -39,6 +39,9 @@ inline bool inStratum1(int j, float boundary) {
 enum class Boundary { Damping, Pml };
 inline constexpr int pmlCellsDefault = 10;
 
+// The largest damping ratio of the soil that --damping takes: a Q of 2.5.
+inline constexpr float maxDampingRatio = 0.2f;
+
 // How the column settlements are worked out from the final stresses: the
 // integral of the elastic vertical strain, or the earlier formula, kept for
 // comparing with studies made with it (solver/postrun.cpp).
@@ -105,6 +108,9 @@ struct Settings {
   Settlement settlement = Settlement::Elastic;
   Footing footing = Footing::Flexible;
   float mass = 0.0f; // mass of the rigid block, kg per metre of footing length
+  // The damping ratio of the soil of stratum 1 and of stratum 2, a fraction
+  // of critical from 0 to maxDampingRatio (solver/attenuation.h); 0: elastic.
+  float xi_1 = 0.0f, xi_2 = 0.0f;
   // The command-line options the run was given, as --name=VALUE: recorded
   // after the parameter echo of each result file (none without options).
   std::vector<std::string> optionsGiven;
@@ -113,6 +119,11 @@ struct Settings {
 // Whether the run has the absorbing layer in place of the damping bands: the
 // one question every part of the run asks of the boundary.
 inline bool usesPml(const Settings &settings) { return settings.boundary == Boundary::Pml; }
+// Whether the soil damps (a stratum has a damping ratio), the one question
+// asked of the soil's damping.
+inline bool usesSoilDamping(const Settings &settings) {
+  return settings.xi_1 > 0.0f || settings.xi_2 > 0.0f;
+}
 // Whether a rigid block stands on the loaded strip, the one question asked of
 // the footing.
 inline bool usesRigidFooting(const Settings &settings) {
@@ -126,6 +137,9 @@ struct Fields {
   Field Vx, VxN, Vz, VzN, Sx, SxN, Sz, SzN, Sxz, SxzN, SzD;
   Field ro, lambda, mu, v, E;
   PmlMemory pml;
+  // With the soil's damping, the memory variables of its relaxation
+  // mechanisms (solver/attenuation.h memoryRow); empty without.
+  Field soilMemory;
 };
 
 // What the run computes: the loop state, the history, the post-run

@@ -74,6 +74,9 @@ void StepTeam::copyLayerRow(const WaveRows &to, const WaveRows &from, int j) {
       std::memcpy(to.psi(j)[k], from.psi(j)[k], static_cast<std::size_t>(n) * sizeof(float));
     }
   }
+  if (from.memoryStride > 0) {
+    std::memcpy(to.mem(j), from.mem(j), from.memoryFloats() * sizeof(float));
+  }
 }
 
 void StepTeam::writeRowsAround(int b, int set) {
@@ -164,7 +167,7 @@ void StepTeam::prepareWindow(int b) {
   const auto stride = static_cast<std::size_t>(run.Vx.stride);
   const auto lines = [](std::size_t n) { return (n + line - 1) / line * line; };
   const auto rowFloats = [&](int j) {
-    std::size_t n = 5 * stride;
+    std::size_t n = 5 * stride + fields.memoryFloats();
     for (int k = 0; k < 8; ++k) {
       n += lines(static_cast<std::size_t>(fields.layerLength(j, k)));
     }
@@ -182,38 +185,50 @@ void StepTeam::prepareWindow(int b) {
     rows.nz = run.nz;
     rows.top = top;
     rows.layerCells = fields.layerCells;
+    rows.memoryStride = fields.memoryStride;
   }
   // The five rows of the next row of the storage, and its memory variables.
+  struct StorageRow {
+    std::array<float *, 5> fields;
+    std::array<float *, 8> layer;
+    float *soil;
+  };
   const auto storageRow = [&](int j) {
-    std::pair<std::array<float *, 5>, std::array<float *, 8>> rows{};
-    for (float *&row : rows.first) {
+    StorageRow rows{};
+    for (float *&row : rows.fields) {
       row = next;
       next += stride;
     }
     for (int k = 0; k < 8; ++k) {
       const auto n = static_cast<std::size_t>(fields.layerLength(j, k));
       if (n > 0) {
-        rows.second[k] = next;
+        rows.layer[k] = next;
         next += lines(n);
       }
+    }
+    if (fields.memoryStride > 0) {
+      rows.soil = next;
+      next += fields.memoryFloats();
     }
     return rows;
   };
   for (int j = top; j <= bottom; ++j) {
     if (j >= f && j <= l) {
       // The band's own rows, the same in every set.
-      const auto own = w.ownRowsPrivate
-                           ? storageRow(j)
-                           : std::pair{fields.at(j), fields.layer.empty() ? std::array<float *, 8>{}
-                                                                          : fields.layer[j - 1]};
+      const StorageRow own =
+          w.ownRowsPrivate
+              ? storageRow(j)
+              : StorageRow{fields.at(j),
+                           fields.layer.empty() ? std::array<float *, 8>{} : fields.layer[j - 1],
+                           fields.memory.empty() ? nullptr : fields.memory[j - 1]};
       for (WaveRows &rows : w.sets) {
-        rows.append(own.first, own.second);
+        rows.append(own.fields, own.layer, own.soil);
       }
       continue;
     }
     for (WaveRows &rows : w.sets) {
-      const auto copy = storageRow(j);
-      rows.append(copy.first, copy.second);
+      const StorageRow copy = storageRow(j);
+      rows.append(copy.fields, copy.layer, copy.soil);
     }
   }
   w.sourceLow = bandOfRow(top);

@@ -17,6 +17,7 @@ WaveRows fieldRows(Run &run, const SolverPlan &plan) {
   w.nz = run.nz;
   w.top = 1;
   w.layerCells = plan.pml.cells;
+  w.memoryStride = plan.relaxation.on ? run.soilMemory.stride : 0;
   const int N = plan.pml.cells;
   PmlMemory &m = run.pml;
   for (int j = 1; j <= run.nz; ++j) {
@@ -32,7 +33,8 @@ WaveRows fieldRows(Run &run, const SolverPlan &plan) {
         psi[7] = m.SxzZ.data() + bottom;
       }
     }
-    w.append({run.Vx.row(j), run.Vz.row(j), run.Sx.row(j), run.Sz.row(j), run.Sxz.row(j)}, psi);
+    w.append({run.Vx.row(j), run.Vz.row(j), run.Sx.row(j), run.Sz.row(j), run.Sxz.row(j)}, psi,
+             w.memoryStride > 0 ? memoryRow(run.soilMemory, j) : nullptr);
   }
   return w;
 }

@@ -72,6 +72,20 @@ SolverPlan prepareSolver(const Run &run, int bands) {
   if (usesPml(run)) {
     plan.pml = preparePml(run);
   }
+  if (usesSoilDamping(run)) {
+    // The elastic increments of a damped soil are those of its unrelaxed
+    // moduli, every modulus of a row scaled alike.
+    plan.relaxation = prepareRelaxation(run);
+    for (int j = 1; j <= nz; ++j) {
+      const float u = plan.relaxation.unrelaxed[j];
+      for (std::vector<float> *k : {&plan.kx, &plan.lx, &plan.kz, &plan.lz, &plan.ks, &plan.ls}) {
+        (*k)[j] = (*k)[j] * u;
+      }
+    }
+    const float u = plan.relaxation.unrelaxed[1];
+    plan.k1 = plan.k1 * u;
+    plan.l1 = plan.l1 * u;
+  }
 
   splitRowsByShare(plan, nz,
                    std::vector<double>(static_cast<std::size_t>(std::clamp(bands, 1, nz)), 1.0),

@@ -58,6 +58,9 @@ void runTimeLoop(Run &run, int threads, StepObserver *observer) {
   if (usesPml(run)) {
     createPmlMemory(run, plan.pml);
   }
+  if (plan.relaxation.on) {
+    createSoilMemory(run);
+  }
   runSteps(run, plan, 1, run.ntTotal, threads, observer);
   copyToNewLevel(run);
 }
