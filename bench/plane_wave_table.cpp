@@ -17,8 +17,8 @@ int main() {
   using namespace zapata::testing_support;
   setFloatingPointEnvironment();
   std::printf("| wave | XI | f, Hz | measured damping ratio | / XI | fitted soil's | phase speed, "
-              "m/s | / fitted soil's | / at fr |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+              "m/s | / fitted soil's | / at fr | span, m |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   constexpr float fr = 10.0f;
   for (const bool shear : {true, false}) {
     for (const float xi : {0.01f, 0.03f, 0.05f, 0.2f}) {
@@ -35,10 +35,10 @@ int main() {
       const PlaneWaveResult r = measurePlaneWave(soil, fr, f);
       const double atFr = r.points.back().speed;
       for (const PlaneWavePoint &p : r.points) {
-        std::printf("| %s | %.2f | %.2f | %.4f | %.3f | %.4f | %.2f | %.4f | %.3f |\n",
+        std::printf("| %s | %.2f | %.2f | %.4f | %.3f | %.4f | %.2f | %.4f | %.3f | %.2f |\n",
                     shear ? "S" : "P", static_cast<double>(xi), p.f, p.xi,
                     p.xi / static_cast<double>(xi), p.modelXi, p.speed, p.speed / p.modelSpeed,
-                    p.speed / atFr);
+                    p.speed / atFr, p.span);
       }
       std::fflush(stdout);
     }

@@ -6,10 +6,12 @@
 //
 // A Gaussian pulse of Vx (a shear wave) or of Vz (a pressure wave), sigma
 // three cells, splits into two; the one going down passes a receiver 10 m
-// below its start and another `span` further down before anything
-// reflected from the ends comes back. From the spectra A1, A2 of the two
+// below its start and others further down, up to `span`, before anything
+// reflected from the ends comes back. From the spectra A1, A2 of two
 // records (Vx or Vz in time) at frequency f: A2 / A1 = exp(-(alpha + i k) d),
-// d the distance between the receivers, and the wave's loss angle delta =
+// d the distance between the receivers, the farthest one whose record the
+// fitted soil leaves above exp(-3) of the first at f (further, the single
+// precision of the fields is all that is left), and the wave's loss angle delta =
 // 2 atan(alpha / k), so that its damping ratio is tan(delta) / 2, as the
 // hysteretic soil's (1 + 2 i XI) is, and its phase speed 2 pi f / k.
 //
@@ -21,8 +23,11 @@
 #include "model/run.h"
 #include "solver/attenuation.h"
 #include "solver/plan.h"
+// The layer's vectors of lanes (solver/pml_rows.h) never cross a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
 #include "solver/rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -43,6 +48,7 @@ struct PlaneWavePoint {
   double speed;      // measured phase speed, m/s
   double modelXi;    // the damping ratio of the fitted soil at f
   double modelSpeed; // the phase speed of the fitted soil at f
+  double span;       // distance between the receivers used, m
 };
 
 struct PlaneWaveResult {
@@ -87,6 +93,8 @@ inline PlaneWaveResult measurePlaneWave(const PlaneWaveSoil &s, float fr,
   constexpr int nx = 16;
   const auto cells = [&](double metres) { return static_cast<int>(std::lround(metres / s.h)); };
   const int d1 = cells(10.0), d2 = cells(10.0 + s.span);
+  // The receivers below the first: at spans of span / 2^m, m = 0..5.
+  constexpr int receivers = 6;
   const int margin = d2 + d1;
   const int j0 = margin + 2, j1 = j0 + d1, j2 = j0 + d2, nz = j2 + margin + 2;
   // Until the wave reflected at an end reaches receiver 2, with the
@@ -113,7 +121,12 @@ inline PlaneWaveResult measurePlaneWave(const PlaneWaveSoil &s, float fr,
   const bool damped = plan.relaxation.on;
   const attenuation_rows::Relaxation r =
       damped ? attenuation_rows::relaxationOf(plan.relaxation, jm) : attenuation_rows::Relaxation{};
-  std::vector<double> record1(static_cast<std::size_t>(steps)), record2(record1.size());
+  std::vector<double> record1(static_cast<std::size_t>(steps));
+  std::vector<std::vector<double>> records(receivers, record1);
+  int below[receivers];
+  for (int m = 0; m < receivers; ++m) {
+    below[m] = j1 + std::max(1, (j2 - j1) >> m);
+  }
   for (int n = 0; n < steps; ++n) {
     for (int j = 2; j <= nz - 1; ++j) {
       rows::updateVxRow(row(Vx, j), row(Sx, j), row(Sxz, j), row(Sxz, j - 1), ax, az, nx);
@@ -139,18 +152,27 @@ inline PlaneWaveResult measurePlaneWave(const PlaneWaveSoil &s, float fr,
     }
     std::vector<float> &f = s.shear ? Vx : Vz;
     record1[static_cast<std::size_t>(n)] = row(f, j1)[nx / 2];
-    record2[static_cast<std::size_t>(n)] = row(f, j2)[nx / 2];
+    for (int m = 0; m < receivers; ++m) {
+      records[m][static_cast<std::size_t>(n)] = row(f, below[m])[nx / 2];
+    }
   }
 
-  const double d = (j2 - j1) * static_cast<double>(s.h);
   constexpr double twoPi = 6.283185307179586;
   for (double f : frequencies) {
     const double w = twoPi * f;
+    // The fitted soil's attenuation, for the choice of the receiver.
+    const double modelXi = dampingRatioAt(result.fit, 0, w);
+    const double expected = w / V * std::tan(std::atan(2.0 * modelXi) / 2.0);
+    int m = 0;
+    while (m + 1 < receivers && expected * (below[m] - j1) * s.h > 3.0) {
+      ++m;
+    }
+    const double d = (below[m] - j1) * static_cast<double>(s.h);
     std::complex<double> A1, A2;
     for (int n = 0; n < steps; ++n) {
       const std::complex<double> e = std::polar(1.0, -w * n * static_cast<double>(dt));
       A1 += record1[static_cast<std::size_t>(n)] * e;
-      A2 += record2[static_cast<std::size_t>(n)] * e;
+      A2 += records[m][static_cast<std::size_t>(n)] * e;
     }
     const std::complex<double> ratio = A2 / A1;
     const double alpha = -std::log(std::abs(ratio)) / d;
@@ -164,7 +186,8 @@ inline PlaneWaveResult measurePlaneWave(const PlaneWaveSoil &s, float fr,
     p.f = f;
     p.xi = std::tan(delta) / 2.0;
     p.speed = w / k;
-    p.modelXi = dampingRatioAt(result.fit, 0, w);
+    p.modelXi = modelXi;
+    p.span = d;
     // k = w sqrt(ro / M), M = M_U (Re + i Im) of the fitted soil.
     const double ratioRe = modulusRatioAt(result.fit, 0, w);
     const double ratioIm = 2.0 * p.modelXi * ratioRe;

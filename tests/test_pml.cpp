@@ -37,8 +37,11 @@ protected:
 // Two strata whose interface crosses the side layers: B = 2 on dx = 0.2,
 // dz = 0.25 gives 101 x 57 points, rows below 2.5 m stiffer.
 std::unique_ptr<Run> makeTwoStrata(int cells, float Qe = 0.0f, Footing footing = Footing::Flexible,
-                                   float mass = 0.0f) {
+                                   float mass = 0.0f, float xi = 0.0f) {
   auto run = std::make_unique<Run>();
+  // The soil's damping, stratum 2 half of stratum 1's.
+  run->xi_1 = xi;
+  run->xi_2 = 0.5f * xi;
   run->footing = footing;
   run->mass = mass;
   run->B = 2.0f;
@@ -58,6 +61,9 @@ std::unique_ptr<Run> makeTwoStrata(int cells, float Qe = 0.0f, Footing footing =
   run->pmlCells = cells;
   computeDerivedConstants(*run);
   setUpModel(*run);
+  if (usesSoilDamping(*run)) {
+    createSoilMemory(*run);
+  }
   return run;
 }
 
@@ -148,8 +154,8 @@ TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
 // layer's difference.
 class LayerReference {
 public:
-  LayerReference(Run &r, const PmlPlan &p, PmlMemory &m)
-      : r(r), p(p), m(m), N(p.cells), nx(r.nx), nz(r.nz) {}
+  LayerReference(Run &r, const PmlPlan &p, PmlMemory &m, const RelaxationPlan *soil = nullptr)
+      : r(r), p(p), m(m), soil(soil), N(p.cells), nx(r.nx), nz(r.nz) {}
 
   // After reference::updateVelocity, before updateStress.
   void velocities() {
@@ -188,12 +194,14 @@ public:
     }
   }
 
-  // After reference::updateStress.
+  // After reference::updateStress. In a damped soil the stretch terms take
+  // the unrelaxed moduli, as its elastic increments do.
   void stresses() {
     for (int j = 1; j <= nz; ++j) {
+      const float u = unrelaxed(j);
       const float mu = r.mu(1, j), lambda = r.lambda(1, j);
-      const float kx = ((mu * 2.0f + lambda) * dt) / r.dx, lx = (lambda * dt) / r.dz;
-      const float kz = ((mu * 2.0f + lambda) * dt) / r.dz, lz = (lambda * dt) / r.dx;
+      const float kx = (((mu * 2.0f + lambda) * dt) / r.dx) * u, lx = ((lambda * dt) / r.dz) * u;
+      const float kz = (((mu * 2.0f + lambda) * dt) / r.dz) * u, lz = ((lambda * dt) / r.dx) * u;
       for (int i = 1; i <= nx - 1; ++i) {
         float &sx = r.SxN(i, j);
         float &sz = r.SzN(i, j);
@@ -203,8 +211,8 @@ public:
           if (j == 1) {
             // The free surface: Sx by its own formula, Sz stays zero.
             const float m1 = mu * 2.0f + lambda;
-            sx = sx +
-                 (((dt * m1) / r.dx) * across - ((dt * lambda) / r.dz) * ((lambda * across) / m1));
+            sx = sx + ((((dt * m1) / r.dx) * u) * across -
+                       (((dt * lambda) / r.dz) * u) * ((lambda * across) / m1));
             continue;
           }
           sx = sx + kx * across;
@@ -219,7 +227,8 @@ public:
       }
     }
     for (int j = 1; j <= nz - 1; ++j) {
-      const float ks = (r.mu(1, j) * dt) / r.dz, ls = (r.mu(1, j) * dt) / r.dx;
+      const float u = unrelaxed(j);
+      const float ks = ((r.mu(1, j) * dt) / r.dz) * u, ls = ((r.mu(1, j) * dt) / r.dx) * u;
       for (int i = 2; i <= nx; ++i) {
         float &f = r.SxzN(i, j);
         if (side(i)) {
@@ -235,6 +244,7 @@ public:
   }
 
 private:
+  float unrelaxed(int j) const { return soil != nullptr ? soil->unrelaxed[j] : 1.0f; }
   // psi := b * psi + a * d, returned.
   static float advance(std::vector<float> &psi, std::size_t at, const PmlCoefficients &c,
                        std::size_t k, float d) {
@@ -258,6 +268,7 @@ private:
   Run &r;
   const PmlPlan &p;
   PmlMemory &m;
+  const RelaxationPlan *soil;
   const int N, nx, nz;
 };
 
@@ -326,7 +337,7 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
   reference::updateVelocity(r);
   layer.velocities();
   reference::updateRigidFooting(r);
-  reference::updateStress(r);
+  reference::updateStresses(r);
   layer.stresses();
   if (nt == 1) {
     r.Hist.clear();
@@ -339,7 +350,7 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
 
 // The threads' bits against the reference with the layer cell by cell, with
 // the given footing on the strip.
-void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
+void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, float xi = 0.0f) {
   // A loaded run from waves everywhere (row 1 of Sz clear, as between two
   // steps), through the start of the oscillating load, against the reference
   // with the layer cell by cell: every field, the history and every memory
@@ -347,10 +358,10 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
   // many steps a band advances between two looks at its neighbours. The rows
   // recomputed around a band cross the layer's inner side and its rows, and
   // each must advance a copy of their memory variables, not the owner's.
-  auto start = makeTwoStrata(10, 2.0e5f, footing, mass);
+  auto start = makeTwoStrata(10, 2.0e5f, footing, mass, xi);
   fillWaves(*start);
   std::memset(start->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(start->nx));
-  auto reference = makeTwoStrata(10, 2.0e5f, footing, mass);
+  auto reference = makeTwoStrata(10, 2.0e5f, footing, mass, xi);
   // What a step does not write keeps its value, as in the product's fields.
   for (auto [from, to] : {std::pair{&Run::Vx, &Run::VxN},
                           {&Run::Vz, &Run::VzN},
@@ -364,7 +375,8 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
   }
   const SolverPlan plan1 = prepareSolver(*reference, 1);
   createPmlMemory(*reference, plan1.pml);
-  LayerReference layer(*reference, plan1.pml, reference->pml);
+  LayerReference layer(*reference, plan1.pml, reference->pml,
+                       xi > 0.0f ? &plan1.relaxation : nullptr);
   for (int nt = 1; nt <= 150; ++nt) {
     referenceLayerStep(*reference, layer, nt);
   }
@@ -406,7 +418,7 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
         plan.blockSteps = block;
         plan.rebalanceSteps = split.rebalance;
         plan.teamSizes = split.teamSizes;
-        auto run = makeTwoStrata(10, 2.0e5f, footing, mass);
+        auto run = makeTwoStrata(10, 2.0e5f, footing, mass, xi);
         for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
           std::memcpy(((*run).*f).data(), ((*start).*f).data(),
                       static_cast<std::size_t>(((*start).*f).size()) * sizeof(float));
@@ -424,10 +436,17 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass) {
         for (auto m : memoryVariables()) {
           EXPECT_TRUE(run->pml.*m == reference->pml.*m) << where;
         }
+        if (xi > 0.0f) {
+          EXPECT_TRUE(sameFieldBits(run->soilMemory, reference->soilMemory)) << where;
+        }
       }
     }
   }
   EXPECT_NE(reference->pml.VzZ[static_cast<std::size_t>(reference->nD)], 0.0f);
+  if (xi > 0.0f) {
+    EXPECT_NE(memoryRow(reference->soilMemory, reference->nz - 2)[reference->nD], 0.0f)
+        << "the memory variables in the bottom layer never moved";
+  }
 }
 
 TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
@@ -438,6 +457,15 @@ TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
 // wherever the row goes; a block heavier than the soil column under it.
 TEST_F(Pml, RigidFootingSameBitsOnAnyNumberOfThreads) {
   expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f);
+}
+
+// The damped soil's stresses and memory variables in and beside the layer.
+TEST_F(Pml, DampedSoilSameBitsOnAnyNumberOfThreads) {
+  expectSameBitsOnAnyNumberOfThreads(Footing::Flexible, 0.0f, 0.05f);
+}
+
+TEST_F(Pml, DampedSoilUnderRigidFootingSameBitsOnAnyNumberOfThreads) {
+  expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f, 0.2f);
 }
 
 TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {
