@@ -4,9 +4,11 @@
 #include "driver/checks.h"
 
 #include "driver/diagnostics.h"
+#include "solver/attenuation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -159,14 +161,26 @@ double shearWaveSpeed(const Stratum &s) {
 
 bool usable(double speed) { return std::isfinite(speed) && speed > 0.0; }
 
+// The speed the time step must keep up with: the P wave's, and in a damped
+// soil the unrelaxed one's, sqrt(M_U / M) times it.
+double stepSpeed(const Stratum &s, const RelaxationFit *fit) {
+  const double Vp = pressureWaveSpeed(s);
+  return fit != nullptr ? Vp * std::sqrt(fit->unrelaxed[s.number - 1]) : Vp;
+}
+
 void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Finding> &findings) {
+  std::optional<RelaxationFit> soil;
+  if (usesSoilDamping(run)) {
+    soil = fitRelaxation(run);
+  }
+  const RelaxationFit *fit = soil ? &*soil : nullptr;
   const double dx = std::fabs(static_cast<double>(run.dx));
   const double dz = std::fabs(static_cast<double>(run.dz));
   const double factor = static_cast<double>(dt) * std::sqrt(1.0 / (dx * dx) + 1.0 / (dz * dz));
   double fastest = 0.0;
   for (const Stratum &s : strata) {
-    if (s.present && usable(pressureWaveSpeed(s))) {
-      fastest = std::fmax(fastest, pressureWaveSpeed(s));
+    if (s.present && usable(stepSpeed(s, fit))) {
+      fastest = std::fmax(fastest, stepSpeed(s, fit));
     }
   }
   const bool layer = usesPml(run);
@@ -181,7 +195,7 @@ void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Find
   std::vector<const Stratum *> above;
   double largest = 0.0;
   for (const Stratum &s : strata) {
-    const double Vp = pressureWaveSpeed(s);
+    const double Vp = stepSpeed(s, fit);
     present += s.present ? 1 : 0;
     if (s.present && usable(Vp) && Vp * factor > limit) {
       above.push_back(&s);
@@ -190,9 +204,10 @@ void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Find
   }
   std::string which;
   for (const Stratum *s : above) {
-    const double Vp = pressureWaveSpeed(*s);
+    const double Vp = stepSpeed(*s, fit);
     which += std::string(which.empty() ? "" : " and ") + formatFixed(Vp * factor, 3) +
              " in stratum " + std::to_string(s->number) + " (Vp = " + formatNumber(Vp, 5) + " m/s" +
+             (fit != nullptr ? ", the damped soil's unrelaxed" : "") +
              (static_cast<int>(above.size()) < present
                   ? ", rows " + std::to_string(s->firstRow) + " to " + std::to_string(s->lastRow) +
                         " only"
@@ -247,6 +262,43 @@ void checkResolution(const Run &run, const Stratum (&strata)[2], std::vector<Fin
                          " m, fewer than 10: the grid disperses the waves; use spacings of at "
                          "most " +
                          formatNumber(roundTo3(wavelength / pointsPerWavelength, false)) + " m"});
+}
+
+// The soil's damping is XI over the band the grid resolves, where its
+// mechanisms are fitted; outside it the damping falls off and the modulus
+// strays from the answers'.
+void checkDampingBand(const Run &run, const Stratum (&strata)[2], std::vector<Finding> &findings) {
+  if (!usesSoilDamping(run) || !(run.fr > 0.0f) || !std::isfinite(run.fr)) {
+    return;
+  }
+  const RelaxationFit fit = fitRelaxation(run);
+  const double fr = static_cast<double>(run.fr);
+  if (fr >= fit.fLow && fr <= fit.fHigh) {
+    return;
+  }
+  constexpr double twoPi = 6.283185307179586;
+  std::string atFr;
+  for (const Stratum &s : strata) {
+    const double xi = fit.xi[static_cast<std::size_t>(s.number - 1)];
+    if (s.present && xi > 0.0) {
+      atFr += std::string(atFr.empty() ? "" : ", ") + formatNumber(xi, 3) + " in stratum " +
+              std::to_string(s.number) + " is " +
+              formatNumber(dampingRatioAt(fit, s.number - 1, twoPi * fr), 3);
+    }
+  }
+  findings.push_back(
+      {"damping",
+       "fr = " + formatNumber(run.fr, 4) +
+           " Hz lies outside the band where the soil's damping ratio is the one "
+           "asked for, " +
+           formatNumber(fit.fLow, 4) + " to " + formatNumber(fit.fHigh, 4) +
+           " Hz: the band the grid resolves, from the slowest shear wave's frequency "
+           "whose wavelength is the grid's width to the one whose wavelength spans 10 "
+           "spacings, over which the relaxation frequencies of the " +
+           std::to_string(relaxationMechanisms) + " mechanisms span " +
+           formatNumber(fit.omega.front() / twoPi, 4) + " to " +
+           formatNumber(fit.omega.back() / twoPi, 4) + " Hz; at fr the damping ratio " + atFr +
+           (fr < fit.fLow ? "; a wider grid lowers the band" : "; a finer grid raises the band")});
 }
 
 void checkLoadedWidth(const Run &run, std::vector<Finding> &findings) {
@@ -396,6 +448,7 @@ std::vector<Finding> checkSetUp(const Run &run) {
   checkLoad(run, findings);
   checkStability(run, strata, findings);
   checkResolution(run, strata, findings);
+  checkDampingBand(run, strata, findings);
   checkLoadedWidth(run, findings);
   checkSteadyState(run, findings);
   checkHistoryRow(run, findings);

@@ -51,38 +51,69 @@ ZAPATA_SOIL_KERNEL float *memoryOf(float *block, int stride, int k) {
   return block + static_cast<std::ptrdiff_t>(k) * stride;
 }
 
+// With the absorbing layer the stretch terms of a row's stresses come in
+// rows of their own (dX, dZ, dS for Sx, Sz, Sxz: zero outside the layer's
+// cells), added to the elastic increments before these relax: the layer
+// stretches the strain rates of the soil, and a damped soil relaxes all of
+// its strain. (Stretch terms added to the relaxed stresses, with the
+// unrelaxed moduli, made a soil that gives energy back at low frequencies:
+// runs with the layer grew without bound.) Stretched: the kernels read them.
+template <bool Stretched> struct Stretch {
+  const float *__restrict dX = nullptr, *__restrict dZ = nullptr, *__restrict dS = nullptr;
+  ZAPATA_SOIL_KERNEL float x(float e, int c) const {
+    if constexpr (Stretched) {
+      return e + dX[c];
+    }
+    return e;
+  }
+  ZAPATA_SOIL_KERNEL float z(float e, int c) const {
+    if constexpr (Stretched) {
+      return e + dZ[c];
+    }
+    return e;
+  }
+  ZAPATA_SOIL_KERNEL float s(float e, int c) const {
+    if constexpr (Stretched) {
+      return e + dS[c];
+    }
+    return e;
+  }
+};
+
 // Normal stresses, row j >= 2, columns 1..nx-1.
-ZAPATA_SOIL_KERNEL void updateNormalRow(float *__restrict Sx, float *__restrict Sz,
-                                        const float *__restrict VxN, const float *__restrict VzN,
-                                        const float *__restrict VzNUp, float kx, float lx, float kz,
-                                        float lz, const Relaxation &r, float *__restrict X0,
-                                        float *__restrict X1, float *__restrict X2,
-                                        float *__restrict Z0, float *__restrict Z1,
-                                        float *__restrict Z2, int nx) {
+template <bool Stretched>
+ZAPATA_SOIL_KERNEL void
+updateNormalRow(float *__restrict Sx, float *__restrict Sz, const float *__restrict VxN,
+                const float *__restrict VzN, const float *__restrict VzNUp, float kx, float lx,
+                float kz, float lz, const Relaxation &r, float *__restrict X0, float *__restrict X1,
+                float *__restrict X2, float *__restrict Z0, float *__restrict Z1,
+                float *__restrict Z2, Stretch<Stretched> d, int nx) {
   ZAPATA_NO_ALIAS
   for (int c = 0; c < nx - 1; ++c) {
     const float dVx = VxN[c + 1] - VxN[c];
     const float dVz = VzN[c] - VzNUp[c];
-    Sx[c] = Sx[c] + relaxed(r, kx * dVx + lx * dVz, X0, X1, X2, c);
-    Sz[c] = Sz[c] + relaxed(r, kz * dVz + lz * dVx, Z0, Z1, Z2, c);
+    Sx[c] = Sx[c] + relaxed(r, d.x(kx * dVx + lx * dVz, c), X0, X1, X2, c);
+    Sz[c] = Sz[c] + relaxed(r, d.z(kz * dVz + lz * dVx, c), Z0, Z1, Z2, c);
   }
 }
 
 // Shear stress, row j <= nz-1, columns 2..nx.
-ZAPATA_SOIL_KERNEL void updateShearRow(float *__restrict Sxz, const float *__restrict VxN,
-                                       const float *__restrict VxNDown, const float *__restrict VzN,
-                                       float ks, float ls, Relaxation r, float *__restrict S0,
-                                       float *__restrict S1, float *__restrict S2, int nx) {
+template <bool Stretched>
+ZAPATA_SOIL_KERNEL void
+updateShearRow(float *__restrict Sxz, const float *__restrict VxN, const float *__restrict VxNDown,
+               const float *__restrict VzN, float ks, float ls, Relaxation r, float *__restrict S0,
+               float *__restrict S1, float *__restrict S2, Stretch<Stretched> d, int nx) {
   ZAPATA_NO_ALIAS
   for (int c = 1; c < nx; ++c) {
-    Sxz[c] =
-        Sxz[c] + relaxed(r, ks * (VxNDown[c] - VxN[c]) + ls * (VzN[c] - VzN[c - 1]), S0, S1, S2, c);
+    const float es = ks * (VxNDown[c] - VxN[c]) + ls * (VzN[c] - VzN[c - 1]);
+    Sxz[c] = Sxz[c] + relaxed(r, d.s(es, c), S0, S1, S2, c);
   }
 }
 
 // Normal and shear stresses of row j, 2 <= j <= nz-1, in one pass, each
 // element as by the two kernels above (the shear element c + 1 with the
 // normal element c).
+template <bool Stretched>
 ZAPATA_SOIL_KERNEL void
 updateStressRow(float *__restrict Sx, float *__restrict Sz, float *__restrict Sxz,
                 const float *__restrict VxN, const float *__restrict VzN,
@@ -90,35 +121,38 @@ updateStressRow(float *__restrict Sx, float *__restrict Sz, float *__restrict Sx
                 float kz, float lz, float ks, float ls, Relaxation r, float *__restrict X0,
                 float *__restrict X1, float *__restrict X2, float *__restrict Z0,
                 float *__restrict Z1, float *__restrict Z2, float *__restrict S0,
-                float *__restrict S1, float *__restrict S2, int nx) {
+                float *__restrict S1, float *__restrict S2, Stretch<Stretched> d, int nx) {
   ZAPATA_NO_ALIAS
   for (int c = 0; c < nx - 1; ++c) {
     const float dVx = VxN[c + 1] - VxN[c];
     const float dVz = VzN[c] - VzNUp[c];
-    Sx[c] = Sx[c] + relaxed(r, kx * dVx + lx * dVz, X0, X1, X2, c);
-    Sz[c] = Sz[c] + relaxed(r, kz * dVz + lz * dVx, Z0, Z1, Z2, c);
-    Sxz[c + 1] =
-        Sxz[c + 1] + relaxed(r, ks * (VxNDown[c + 1] - VxN[c + 1]) + ls * (VzN[c + 1] - VzN[c]), S0,
-                             S1, S2, c + 1);
+    Sx[c] = Sx[c] + relaxed(r, d.x(kx * dVx + lx * dVz, c), X0, X1, X2, c);
+    Sz[c] = Sz[c] + relaxed(r, d.z(kz * dVz + lz * dVx, c), Z0, Z1, Z2, c);
+    const float es = ks * (VxNDown[c + 1] - VxN[c + 1]) + ls * (VzN[c + 1] - VzN[c]);
+    Sxz[c + 1] = Sxz[c + 1] + relaxed(r, d.s(es, c + 1), S0, S1, S2, c + 1);
   }
 }
 
 // Horizontal normal stress of the surface row, columns 1..nx-1.
+template <bool Stretched>
 ZAPATA_SOIL_KERNEL void updateSxSurface(float *__restrict Sx, const float *__restrict VxN, float m,
                                         float k, float l, float lambda, Relaxation r,
                                         float *__restrict X0, float *__restrict X1,
-                                        float *__restrict X2, int nx) {
+                                        float *__restrict X2, Stretch<Stretched> d, int nx) {
   ZAPATA_NO_ALIAS
   for (int c = 0; c < nx - 1; ++c) {
-    const float d = VxN[c + 1] - VxN[c];
-    Sx[c] = Sx[c] + relaxed(r, k * d - l * ((lambda * d) / m), X0, X1, X2, c);
+    const float dVx = VxN[c + 1] - VxN[c];
+    Sx[c] = Sx[c] + relaxed(r, d.x(k * dVx - l * ((lambda * dVx) / m), c), X0, X1, X2, c);
   }
 }
 
 // Normal and shear stresses of row j from the new velocities, as
-// rows::updateStresses, with the memory variables of the row.
+// rows::updateStresses, with the memory variables of the row and, with the
+// layer, its stretch terms d.
+template <bool Stretched>
 ZAPATA_SOIL_KERNEL void updateStresses(const WaveRows &w, const SolverPlan &plan, int j,
-                                       const float *VzNUp, const float *VxNDown) {
+                                       const float *VzNUp, const float *VxNDown,
+                                       Stretch<Stretched> d = {}) {
   const Relaxation r = relaxationOf(plan.relaxation, j);
   float *m = w.mem(j);
   const int s = w.memoryStride;
@@ -126,19 +160,19 @@ ZAPATA_SOIL_KERNEL void updateStresses(const WaveRows &w, const SolverPlan &plan
   if (j >= 2 && j <= w.nz - 1) {
     updateStressRow(w.sx(j), w.sz(j), w.sxz(j), w.vx(j), w.vz(j), VzNUp, VxNDown, plan.kx[j],
                     plan.lx[j], plan.kz[j], plan.lz[j], plan.ks[j], plan.ls[j], r, R(0), R(1), R(2),
-                    R(3), R(4), R(5), R(6), R(7), R(8), w.nx);
+                    R(3), R(4), R(5), R(6), R(7), R(8), d, w.nx);
     return;
   }
   if (j == 1) {
     updateSxSurface(w.sx(1), w.vx(1), plan.m1, plan.k1, plan.l1, plan.lambda1, r, R(0), R(1), R(2),
-                    w.nx);
+                    d, w.nx);
   } else {
     updateNormalRow(w.sx(j), w.sz(j), w.vx(j), w.vz(j), VzNUp, plan.kx[j], plan.lx[j], plan.kz[j],
-                    plan.lz[j], r, R(0), R(1), R(2), R(3), R(4), R(5), w.nx);
+                    plan.lz[j], r, R(0), R(1), R(2), R(3), R(4), R(5), d, w.nx);
   }
   if (j <= w.nz - 1) {
     updateShearRow(w.sxz(j), w.vx(j), VxNDown, w.vz(j), plan.ks[j], plan.ls[j], r, R(6), R(7), R(8),
-                   w.nx);
+                   d, w.nx);
   }
 }
 

@@ -41,7 +41,8 @@ WaveRows fieldRows(Run &run, const SolverPlan &plan) {
 
 SweepScratch::SweepScratch(int nx, int layerCells)
     : up(static_cast<std::size_t>(nx)), down(static_cast<std::size_t>(nx)),
-      psiUp(static_cast<std::size_t>(layerCells > 0 ? 2 * layerCells + nx : 0)), psiDown(psiUp) {}
+      psiUp(static_cast<std::size_t>(layerCells > 0 ? 2 * layerCells + nx : 0)), psiDown(psiUp),
+      stretch(static_cast<std::size_t>(layerCells > 0 ? 3 * nx : 0)) {}
 
 void applyBoundaryDamping(Run &run, const SolverPlan &plan) {
   for (int j = 1; j <= run.nz; ++j) {

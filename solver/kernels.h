@@ -99,6 +99,9 @@ WaveRows fieldRows(Run &run, const SolverPlan &plan);
 // before the threads start, so that a sweep allocates nothing.
 struct SweepScratch {
   std::vector<float> up, down, psiUp, psiDown;
+  // With the layer, the stretch terms of a row's three stresses, for the
+  // damped soil.
+  std::vector<float> stretch;
   SweepScratch(int nx, int layerCells);
 };
 

@@ -229,7 +229,7 @@ template <bool Soil>
 ZAPATA_ROW_KERNEL void stressesOfRow(const WaveRows &w, const SolverPlan &plan, int j,
                                      const float *VzNUp, const float *VxNDown) {
   if constexpr (Soil) {
-    attenuation_rows::updateStresses(w, plan, j, VzNUp, VxNDown);
+    attenuation_rows::updateStresses<false>(w, plan, j, VzNUp, VxNDown);
   } else {
     updateStresses(w, plan, j, VzNUp, VxNDown);
   }
@@ -333,9 +333,19 @@ ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan,
     VzNAbove = h;
   }
   const auto stresses = [&](int j, const float *VzNUp, const float *VxNDown) ZAPATA_LAMBDA {
-    stressesOfRow<Soil>(w, plan, j, VzNUp, VxNDown);
-    pml_rows::absorbStresses<Cells>(plan, nx, nz, j, w.sx(j), w.sz(j), w.sxz(j), w.vx(j), w.vz(j),
-                                    VzNUp, VxNDown, w.psi(j));
+    if constexpr (Soil) {
+      // The stretch terms first, into rows of their own, which the damped
+      // soil's kernels add to the elastic increments (attenuation_rows.h).
+      float *dX = scratch.stretch.data(), *dZ = dX + nx, *dS = dZ + nx;
+      std::fill(dX, dX + 3 * nx, 0.0f);
+      pml_rows::absorbStresses<Cells>(plan, nx, nz, j, dX, dZ, dS, w.vx(j), w.vz(j), VzNUp, VxNDown,
+                                      w.psi(j));
+      attenuation_rows::updateStresses<true>(w, plan, j, VzNUp, VxNDown, {dX, dZ, dS});
+    } else {
+      updateStresses(w, plan, j, VzNUp, VxNDown);
+      pml_rows::absorbStresses<Cells>(plan, nx, nz, j, w.sx(j), w.sz(j), w.sxz(j), w.vx(j), w.vz(j),
+                                      VzNUp, VxNDown, w.psi(j));
+    }
   };
   for (int j = a; j <= z; ++j) {
     const float *SxzUp = j == 1 ? nullptr : w.sxz(j - 1);

@@ -147,17 +147,29 @@ inline CellMemory cellMemory(Run &r, int q, int i, int j) {
   return m;
 }
 
+// The stretch terms of the absorbing layer for each stress of every cell
+// (0 outside the layer), which a damped soil adds to its elastic increments.
+struct StretchFields {
+  Field Sx, Sz, Sxz;
+};
+
 // The stress update of the damped soil: each sweep's elastic increment with
 // the unrelaxed moduli (the elastic coefficients times the plan's factor of
-// the row), relaxed by the memory variables of its cell.
-inline void updateStressDamped(Run &r, const RelaxationPlan &p) {
+// the row), plus the layer's stretch term when there is one, relaxed by the
+// memory variables of its cell.
+inline void updateStressDamped(Run &r, const RelaxationPlan &p, const StretchFields *d = nullptr) {
   const int nx = r.nx, nz = r.nz;
+  const auto stretched = [d](float e, const Field StretchFields::*f, int i, int j) {
+    return d != nullptr ? e + (d->*f)(i, j) : e;
+  };
   for (int j = 2; j <= nz; ++j) {
     for (int i = 1; i <= nx - 1; ++i) {
       const float u = p.unrelaxed[j];
       const float k = (((r.mu(i, j) * 2.0f + r.lambda(i, j)) * dt) / r.dx) * u;
       const float l = ((r.lambda(i, j) * dt) / r.dz) * u;
-      const float e = k * (r.VxN(i + 1, j) - r.VxN(i, j)) + l * (r.VzN(i, j) - r.VzN(i, j - 1));
+      const float e =
+          stretched(k * (r.VxN(i + 1, j) - r.VxN(i, j)) + l * (r.VzN(i, j) - r.VzN(i, j - 1)),
+                    &StretchFields::Sx, i, j);
       r.SxN(i, j) = r.Sx(i, j) + relaxedIncrement(p, j, e, cellMemory(r, 0, i, j).R);
     }
   }
@@ -166,7 +178,9 @@ inline void updateStressDamped(Run &r, const RelaxationPlan &p) {
       const float u = p.unrelaxed[j];
       const float k = (((r.mu(i, j) * 2.0f + r.lambda(i, j)) * dt) / r.dz) * u;
       const float l = ((r.lambda(i, j) * dt) / r.dx) * u;
-      const float e = k * (r.VzN(i, j) - r.VzN(i, j - 1)) + l * (r.VxN(i + 1, j) - r.VxN(i, j));
+      const float e =
+          stretched(k * (r.VzN(i, j) - r.VzN(i, j - 1)) + l * (r.VxN(i + 1, j) - r.VxN(i, j)),
+                    &StretchFields::Sz, i, j);
       r.SzN(i, j) = r.Sz(i, j) + relaxedIncrement(p, j, e, cellMemory(r, 1, i, j).R);
     }
   }
@@ -175,7 +189,9 @@ inline void updateStressDamped(Run &r, const RelaxationPlan &p) {
       const float u = p.unrelaxed[j];
       const float k = ((r.mu(i, j) * dt) / r.dz) * u;
       const float l = ((r.mu(i, j) * dt) / r.dx) * u;
-      const float e = k * (r.VxN(i, j + 1) - r.VxN(i, j)) + l * (r.VzN(i, j) - r.VzN(i - 1, j));
+      const float e =
+          stretched(k * (r.VxN(i, j + 1) - r.VxN(i, j)) + l * (r.VzN(i, j) - r.VzN(i - 1, j)),
+                    &StretchFields::Sxz, i, j);
       r.SxzN(i, j) = r.Sxz(i, j) + relaxedIncrement(p, j, e, cellMemory(r, 2, i, j).R);
     }
   }
@@ -185,7 +201,7 @@ inline void updateStressDamped(Run &r, const RelaxationPlan &p) {
     const float m = r.mu(i, 1) * 2.0f + r.lambda(i, 1);
     const float k = ((dt * m) / r.dx) * u;
     const float l = ((dt * r.lambda(i, 1)) / r.dz) * u;
-    const float e = k * d - l * ((r.lambda(i, 1) * d) / m);
+    const float e = stretched(k * d - l * ((r.lambda(i, 1) * d) / m), &StretchFields::Sx, i, 1);
     r.SxN(i, 1) = r.Sx(i, 1) + relaxedIncrement(p, 1, e, cellMemory(r, 0, i, 1).R);
   }
 }

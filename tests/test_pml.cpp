@@ -196,15 +196,18 @@ public:
 
   // After reference::updateStress. In a damped soil the stretch terms take
   // the unrelaxed moduli, as its elastic increments do.
-  void stresses() {
+  void stresses() { stresses(r.SxN, r.SzN, r.SxzN); }
+  // The same terms added to the given fields: the damped soil's takes them
+  // apart, into fields of zeros, and adds them to its elastic increments.
+  void stresses(Field &SxN, Field &SzN, Field &SxzN) {
     for (int j = 1; j <= nz; ++j) {
       const float u = unrelaxed(j);
       const float mu = r.mu(1, j), lambda = r.lambda(1, j);
       const float kx = (((mu * 2.0f + lambda) * dt) / r.dx) * u, lx = ((lambda * dt) / r.dz) * u;
       const float kz = (((mu * 2.0f + lambda) * dt) / r.dz) * u, lz = ((lambda * dt) / r.dx) * u;
       for (int i = 1; i <= nx - 1; ++i) {
-        float &sx = r.SxN(i, j);
-        float &sz = r.SzN(i, j);
+        float &sx = SxN(i, j);
+        float &sz = SzN(i, j);
         if (side(i)) {
           const float across =
               advance(m.SX, sideIndex(i, j), p.xWhole, k(i), r.VxN(i + 1, j) - r.VxN(i, j));
@@ -230,7 +233,7 @@ public:
       const float u = unrelaxed(j);
       const float ks = ((r.mu(1, j) * dt) / r.dz) * u, ls = ((r.mu(1, j) * dt) / r.dx) * u;
       for (int i = 2; i <= nx; ++i) {
-        float &f = r.SxzN(i, j);
+        float &f = SxzN(i, j);
         if (side(i)) {
           f = f +
               ls * advance(m.SxzX, sideIndex(i, j), p.xHalf, k(i), r.VzN(i, j) - r.VzN(i - 1, j));
@@ -337,8 +340,17 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
   reference::updateVelocity(r);
   layer.velocities();
   reference::updateRigidFooting(r);
-  reference::updateStresses(r);
-  layer.stresses();
+  if (usesSoilDamping(r)) {
+    reference::StretchFields d;
+    for (Field *f : {&d.Sx, &d.Sz, &d.Sxz}) {
+      createField(*f, r.nx, r.nz);
+    }
+    layer.stresses(d.Sx, d.Sz, d.Sxz);
+    reference::updateStressDamped(r, prepareRelaxation(r), &d);
+  } else {
+    reference::updateStress(r);
+    layer.stresses();
+  }
   if (nt == 1) {
     r.Hist.clear();
   } else {
