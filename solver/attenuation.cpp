@@ -155,9 +155,16 @@ RelaxationFit fitRelaxation(const Run &run) {
   RelaxationFit fit;
   fit.xi = {static_cast<double>(run.xi_1), static_cast<double>(run.xi_2)};
   // The slowest shear wave of the grid sets both ends of the band.
+  // The material of the rows, or before the fields exist (the set-up's
+  // checks of a grid not made) the strata's that the rows take.
   double Vs = INFINITY;
+  const float boundary = stratumBoundary(run.H_1, run.dz);
   for (int j = 1; j <= run.nz; ++j) {
-    Vs = std::min(Vs, std::sqrt(static_cast<double>(run.mu(1, j)) / run.ro(1, j)));
+    const bool fields = run.mu.n1 > 0;
+    const bool upper = inStratum1(j, boundary);
+    const double mu = fields ? run.mu(1, j) : upper ? run.mu_1 : run.mu_2;
+    const double ro = fields ? run.ro(1, j) : upper ? run.ro_1 : run.ro_2;
+    Vs = std::min(Vs, std::sqrt(mu / ro));
   }
   const double width = static_cast<double>(run.nx - 1) * std::fabs(static_cast<double>(run.dx));
   const double spacing =
