@@ -73,14 +73,14 @@ void runProductSteps(benchmark::State &state, zapata::Boundary boundary, bool pr
   if (threads == 0) {
     threads = static_cast<int>(std::thread::hardware_concurrency());
   } else if (threads < 0) {
-    threads = zapata::solverThreads(*run, zapata::freeCpus());
+    threads = zapata::solverThreads(*run, *run, zapata::freeCpus());
   }
   zapata::SolverPlan plan = zapata::prepareSolver(*run, threads);
   if (block > 0) {
     plan.blockSteps = block;
   }
   if (plan.pml.cells > 0) {
-    zapata::createPmlMemory(*run, plan.pml);
+    zapata::createPmlMemory(*run, *run, plan.pml);
   }
   zapata::advanceSteps(*run, plan, 1, warmUpSteps, threads, told);
   int nt = warmUpSteps + 1;

@@ -26,7 +26,7 @@ int main() {
       // Eight frequencies evenly in the logarithm across the band, and fr.
       Run model;
       buildModelRun(model, soil, soil.modelNx, 45, fr);
-      const RelaxationFit fit = fitRelaxation(model);
+      const RelaxationFit fit = fitRelaxation(model, model, model, model);
       std::vector<double> f;
       for (int k = 0; k < 8; ++k) {
         f.push_back(fit.fLow * std::pow(fit.fHigh / fit.fLow, k / 7.0));

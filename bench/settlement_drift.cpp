@@ -54,7 +54,7 @@ int main() {
         const int threads = 1;
         const SolverPlan plan = prepareSolver(*run, threads);
         if (boundary == Boundary::Pml) {
-          createPmlMemory(*run, plan.pml);
+          createPmlMemory(*run, *run, plan.pml);
         }
         double surface = 0.0, surfaceAtFull = 0.0;
         float settlementAtFull = 0.0f;

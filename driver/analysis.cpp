@@ -4,13 +4,13 @@
 #include "driver/diagnostics.h"
 #include "driver/dialogue.h"
 #include "driver/progress.h"
-#include "driver/reports.h"
 #include "driver/setup.h"
 #include "driver/terminal.h"
 #include "model/error.h"
 #include "model/fpenv.h"
 #include "model/run.h"
 #include "output/console.h"
+#include "output/reports.h"
 #include "output/resultfiles.h"
 #include "solver/postrun.h"
 #include "solver/timeloop.h"
@@ -139,7 +139,7 @@ constexpr int notFiniteStatus = 3;
 // console records of the post-run reductions and the three result files.
 void runSteps(Run &run, TerminalProgress *terminal) {
   const int cpus = freeCpus();
-  const int threads = solverThreads(run, cpus);
+  const int threads = solverThreads(run, run, cpus);
   ConsoleProgress observer(terminal);
   {
     // Where a core is left over, the progress records go out from a thread of
@@ -156,8 +156,8 @@ void runSteps(Run &run, TerminalProgress *terminal) {
   // The work after the steps writes a console record or two for every grid
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
-  writePostRunRecords(run, runPostRunReductions(run), threads);
-  writeResultFiles(run, threads);
+  writePostRunRecords(run, run, runPostRunReductions(run), threads);
+  writeResultFiles(run, run, run, run, threads);
 }
 
 int runAnalysis(std::FILE *in, const Options &options) {
@@ -176,7 +176,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
-    reportFindings(checkSetUp(*run));
+    reportFindings(checkSetUp(*run, *run, *run));
     warnIfDirectoryUnwritable();
     if (progressWanted()) {
       progress.emplace(2, *run);
@@ -185,7 +185,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
     if (progress) {
       progress->clear();
     }
-    const std::vector<Finding> results = checkResults(*run);
+    const std::vector<Finding> results = checkResults(*run, *run, *run);
     reportFindings(results);
     if (progress) {
       progress->finish(*run);
@@ -208,7 +208,7 @@ int runAnalysis(std::FILE *in, const Options &options) {
       progress->clear();
     }
     writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
-    return 41;
+    return errorNoMemory;
   }
   return reportConsoleLoss(0);
 }

@@ -22,7 +22,7 @@ constexpr double pointsPerWavelength = 10.0;
 // Relative difference between the loaded width and B that is worth a word.
 constexpr double widthTolerance = 0.05;
 // Rows of the bottom damping band below its innermost row nz - 25.
-constexpr int bottomBand = 25;
+constexpr int bottomBand = dampingInset;
 // An elastic modulus below this (0.1 MPa) belongs to no soil.
 constexpr double softestSoil = 1.0e5;
 // The least share of the grid's columns, and of its rows, that the damping
@@ -40,22 +40,24 @@ struct Stratum {
 };
 
 // The two strata as the material fill of the set-up assigns them to rows.
-void strataOf(const Run &run, Stratum (&strata)[2]) {
-  const float t = stratumBoundary(run.H_1, run.dz);
+void strataOf(const Answers &answers, const Grid &grid, Stratum (&strata)[2]) {
+  const float t = stratumBoundary(answers.H_1, answers.dz);
   const bool upperPresent = inStratum1(1, t);
-  const bool lowerPresent = !inStratum1(run.nz, t);
+  const bool lowerPresent = !inStratum1(grid.nz, t);
   // The first row of stratum 2.
-  int first = run.nz + 1;
+  int first = grid.nz + 1;
   if (lowerPresent) {
     first = 1;
     while (inStratum1(first, t)) {
       ++first;
     }
   }
-  strata[0] = {1, 5,        run.ro_1, run.E_1, run.v_1, run.lambda_1, run.mu_1, upperPresent,
-               1, first - 1};
-  strata[1] = {2,     8,     run.ro_2, run.E_2, run.v_2, run.lambda_2, run.mu_2, lowerPresent,
-               first, run.nz};
+  strata[0] = {
+      1, 5,        answers.ro_1, answers.E_1, answers.v_1, grid.lambda_1, grid.mu_1, upperPresent,
+      1, first - 1};
+  strata[1] = {
+      2,     8,      answers.ro_2, answers.E_2, answers.v_2, grid.lambda_2, grid.mu_2, lowerPresent,
+      first, grid.nz};
 }
 
 // x rounded up (or down) to three significant digits, so that the advice it
@@ -111,11 +113,11 @@ void checkMaterial(const Stratum &s, std::vector<Finding> &findings) {
   }
 }
 
-void checkLoad(const Run &run, std::vector<Finding> &findings) {
+void checkLoad(const Answers &answers, std::vector<Finding> &findings) {
   std::string notFinite;
-  for (const auto &[value, text] :
-       {std::pair{run.Qe, named("Qe", 11, run.Qe)}, std::pair{run.fr, named("fr", 12, run.fr)},
-        std::pair{run.Q0, named("Q0", 13, run.Q0)}}) {
+  for (const auto &[value, text] : {std::pair{answers.Qe, named("Qe", 11, answers.Qe)},
+                                    std::pair{answers.fr, named("fr", 12, answers.fr)},
+                                    std::pair{answers.Q0, named("Q0", 13, answers.Q0)}}) {
     if (!std::isfinite(value)) {
       notFinite += (notFinite.empty() ? "" : ", ") + text;
     }
@@ -125,26 +127,26 @@ void checkLoad(const Run &run, std::vector<Finding> &findings) {
                                             "finite"});
     return;
   }
-  if (run.fr == 0.0f) {
-    findings.push_back({"load", "the frequency " + named("fr", 12, run.fr) +
+  if (answers.fr == 0.0f) {
+    findings.push_back({"load", "the frequency " + named("fr", 12, answers.fr) +
                                     " Hz is zero: from step 30001 the load is 0/0, not a number, "
                                     "and so is every result; give a positive frequency"});
-  } else if (run.fr < 0.0f) {
-    findings.push_back({"load", "the frequency " + named("fr", 12, run.fr) +
+  } else if (answers.fr < 0.0f) {
+    findings.push_back({"load", "the frequency " + named("fr", 12, answers.fr) +
                                     " Hz is negative: the oscillating load is not ramped in; "
                                     "give a positive frequency"});
   }
-  if (run.Qe == 0.0f && run.Q0 == 0.0f) {
+  if (answers.Qe == 0.0f && answers.Q0 == 0.0f) {
     findings.push_back({"load", "Qe (answer 11) and Q0 (answer 13) are both zero: nothing loads "
                                 "the soil, and every percentage is 0/0"});
-  } else if (std::fabs(run.Qe) > run.Q0) {
+  } else if (std::fabs(answers.Qe) > answers.Q0) {
     // The surface stress is -(A cos + Q0): it pulls once |Qe| exceeds Q0.
     findings.push_back(
-        {"load", "the amplitude " + named("Qe", 11, run.Qe) + " N/m2 exceeds the dead load " +
-                     named("Q0", 13, run.Q0) + " N/m2: the strip pulls on the soil for " +
-                     (run.Q0 > 0.0f    ? "part"
-                      : run.Q0 == 0.0f ? "half"
-                                       : "more than half") +
+        {"load", "the amplitude " + named("Qe", 11, answers.Qe) + " N/m2 exceeds the dead load " +
+                     named("Q0", 13, answers.Q0) + " N/m2: the strip pulls on the soil for " +
+                     (answers.Q0 > 0.0f    ? "part"
+                      : answers.Q0 == 0.0f ? "half"
+                                           : "more than half") +
                      " of each cycle, where a footing would lift off, which the linear model "
                      "cannot know; its answers hold for Qe up to Q0"});
   }
@@ -168,14 +170,26 @@ double stepSpeed(const Stratum &s, const RelaxationFit *fit) {
   return fit != nullptr ? Vp * std::sqrt(fit->unrelaxed[s.number - 1]) : Vp;
 }
 
-void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Finding> &findings) {
-  std::optional<RelaxationFit> soil;
-  if (usesSoilDamping(run)) {
-    soil = fitRelaxation(run);
+// The damped soil's mechanisms, fitted to the band of the strata the grid
+// holds; none without --damping.
+std::optional<RelaxationFit> soilOf(const Answers &answers, const Grid &grid,
+                                    const Settings &settings, const Stratum (&strata)[2]) {
+  if (!usesSoilDamping(settings)) {
+    return std::nullopt;
   }
-  const RelaxationFit *fit = soil ? &*soil : nullptr;
-  const double dx = std::fabs(static_cast<double>(run.dx));
-  const double dz = std::fabs(static_cast<double>(run.dz));
+  double Vs = INFINITY;
+  for (const Stratum &s : strata) {
+    if (s.present) {
+      Vs = std::fmin(Vs, shearWaveSpeed(s));
+    }
+  }
+  return fitRelaxation(answers, grid, settings, Vs);
+}
+
+void checkStability(const Answers &answers, const Settings &settings, const Stratum (&strata)[2],
+                    const RelaxationFit *fit, std::vector<Finding> &findings) {
+  const double dx = std::fabs(static_cast<double>(answers.dx));
+  const double dz = std::fabs(static_cast<double>(answers.dz));
   const double factor = static_cast<double>(dt) * std::sqrt(1.0 / (dx * dx) + 1.0 / (dz * dz));
   double fastest = 0.0;
   for (const Stratum &s : strata) {
@@ -183,7 +197,7 @@ void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Find
       fastest = std::fmax(fastest, stepSpeed(s, fit));
     }
   }
-  const bool layer = usesPml(run);
+  const bool layer = usesPml(settings);
   const double limit = layer ? stabilityLimitPml : stabilityLimitDamping;
   const double bound = layer ? stabilityBoundPml : stabilityBoundDamping;
   // The square spacing that keeps the fastest stratum at the limit.
@@ -232,8 +246,9 @@ void checkStability(const Run &run, const Stratum (&strata)[2], std::vector<Find
                                        formatNumber(spacing) + " m"});
 }
 
-void checkResolution(const Run &run, const Stratum (&strata)[2], std::vector<Finding> &findings) {
-  if (!(run.fr > 0.0f) || !std::isfinite(run.fr)) {
+void checkResolution(const Answers &answers, const Stratum (&strata)[2],
+                     std::vector<Finding> &findings) {
+  if (!(answers.fr > 0.0f) || !std::isfinite(answers.fr)) {
     return;
   }
   const Stratum *slowest = nullptr;
@@ -247,16 +262,16 @@ void checkResolution(const Run &run, const Stratum (&strata)[2], std::vector<Fin
     return;
   }
   const double Vs = shearWaveSpeed(*slowest);
-  const double wavelength = Vs / static_cast<double>(run.fr);
-  const double spacing =
-      std::fmax(std::fabs(static_cast<double>(run.dx)), std::fabs(static_cast<double>(run.dz)));
+  const double wavelength = Vs / static_cast<double>(answers.fr);
+  const double spacing = std::fmax(std::fabs(static_cast<double>(answers.dx)),
+                                   std::fabs(static_cast<double>(answers.dz)));
   const double points = wavelength / spacing;
   if (points >= pointsPerWavelength) {
     return;
   }
   findings.push_back(
       {"resolution", "the shortest shear wavelength, Vs / fr = " + formatNumber(Vs, 4) + " / " +
-                         formatNumber(run.fr, 4) + " = " + formatNumber(wavelength) +
+                         formatNumber(answers.fr, 4) + " = " + formatNumber(wavelength) +
                          " m in stratum " + std::to_string(slowest->number) + ", spans " +
                          formatNumber(points) + " grid spacings of " + formatNumber(spacing) +
                          " m, fewer than 10: the grid disperses the waves; use spacings of at "
@@ -267,12 +282,13 @@ void checkResolution(const Run &run, const Stratum (&strata)[2], std::vector<Fin
 // The soil's damping is XI over the band the grid resolves, where its
 // mechanisms are fitted; outside it the damping falls off and the modulus
 // strays from the answers'.
-void checkDampingBand(const Run &run, const Stratum (&strata)[2], std::vector<Finding> &findings) {
-  if (!usesSoilDamping(run) || !(run.fr > 0.0f) || !std::isfinite(run.fr)) {
+void checkDampingBand(const Answers &answers, const Stratum (&strata)[2], const RelaxationFit *soil,
+                      std::vector<Finding> &findings) {
+  if (soil == nullptr || !(answers.fr > 0.0f) || !std::isfinite(answers.fr)) {
     return;
   }
-  const RelaxationFit fit = fitRelaxation(run);
-  const double fr = static_cast<double>(run.fr);
+  const RelaxationFit &fit = *soil;
+  const double fr = static_cast<double>(answers.fr);
   if (fr >= fit.fLow && fr <= fit.fHigh) {
     return;
   }
@@ -288,7 +304,7 @@ void checkDampingBand(const Run &run, const Stratum (&strata)[2], std::vector<Fi
   }
   findings.push_back(
       {"damping",
-       "fr = " + formatNumber(run.fr, 4) +
+       "fr = " + formatNumber(answers.fr, 4) +
            " Hz lies outside the band where the soil's damping ratio is the one "
            "asked for, " +
            formatNumber(fit.fLow, 4) + " to " + formatNumber(fit.fHigh, 4) +
@@ -301,21 +317,21 @@ void checkDampingBand(const Run &run, const Stratum (&strata)[2], std::vector<Fi
            (fr < fit.fLow ? "; a wider grid lowers the band" : "; a finer grid raises the band")});
 }
 
-void checkLoadedWidth(const Run &run, std::vector<Finding> &findings) {
-  const double B = static_cast<double>(run.B);
-  const double width = 2.0 * run.nB * std::fabs(static_cast<double>(run.dx));
+void checkLoadedWidth(const Answers &answers, const Grid &grid, std::vector<Finding> &findings) {
+  const double B = static_cast<double>(answers.B);
+  const double width = 2.0 * grid.nB * std::fabs(static_cast<double>(answers.dx));
   if (!(std::fabs(width - B) > widthTolerance * std::fabs(B))) {
     return;
   }
-  if (run.nB <= 0) {
+  if (grid.nB <= 0) {
     findings.push_back(
-        {"loaded width", "B / dx = " + formatNumber(run.B / run.dx) +
+        {"loaded width", "B / dx = " + formatNumber(answers.B / answers.dx) +
                              " is below 2: no column is loaded, nothing moves "
                              "and every percentage is 0/0; use dx of at most B / 2"});
     return;
   }
   findings.push_back(
-      {"loaded width", "the strip loads 2 nB = " + std::to_string(2 * run.nB) +
+      {"loaded width", "the strip loads 2 nB = " + std::to_string(2 * grid.nB) +
                            " columns, 2 nB dx = " + formatNumber(width, 4) + " m, " +
                            formatNumber(std::fabs(width - B) / B * 100.0, 2) +
                            " % off B = " + formatNumber(B, 4) +
@@ -323,23 +339,24 @@ void checkLoadedWidth(const Run &run, std::vector<Finding> &findings) {
                            "B / dx is an even whole number"});
 }
 
-void checkSteadyState(const Run &run, std::vector<Finding> &findings) {
-  if (!(run.fr > 0.0f) || !std::isfinite(run.fr)) {
+void checkSteadyState(const Answers &answers, const Settings &settings,
+                      std::vector<Finding> &findings) {
+  if (!(answers.fr > 0.0f) || !std::isfinite(answers.fr)) {
     return;
   }
-  const double steadyTime = (run.ntTotal - fullAmplitudeStep) * static_cast<double>(dt);
-  const double periods = steadyTime * static_cast<double>(run.fr);
+  const double steadyTime = (settings.ntTotal - fullAmplitudeStep) * static_cast<double>(dt);
+  const double periods = steadyTime * static_cast<double>(answers.fr);
   if (periods >= steadyPeriods) {
     return;
   }
   // The run that holds the periods at this frequency.
   const double needed =
       fullAmplitudeStep +
-      std::ceil(steadyPeriods / (static_cast<double>(run.fr) * static_cast<double>(dt)));
+      std::ceil(steadyPeriods / (static_cast<double>(answers.fr) * static_cast<double>(dt)));
   const long long steps = static_cast<long long>(std::fmin(needed, 1.0e18));
   findings.push_back(
       {"steady state", "only " + formatNumber(periods) + " periods of the " +
-                           formatNumber(run.fr, 4) + " Hz load fit between step " +
+                           formatNumber(answers.fr, 4) + " Hz load fit between step " +
                            std::to_string(fullAmplitudeStep) +
                            " (where its amplitude reaches Qe) and the end, fewer than 4: the "
                            "results show the transient, not the steady vibration; that needs "
@@ -348,22 +365,23 @@ void checkSteadyState(const Run &run, std::vector<Finding> &findings) {
                            " Hz, or --steps=" + std::to_string(steps)});
 }
 
-void checkHistoryRow(const Run &run, std::vector<Finding> &findings) {
+void checkHistoryRow(const Answers &answers, const Grid &grid, const Settings &settings,
+                     std::vector<Finding> &findings) {
   // The bottom band starts this many rows above the last: the damping band
   // at row nz - 25, the absorbing layer at row nz - N + 1.
-  const bool layer = usesPml(run);
-  const int rowsBelow = layer ? run.pmlCells - 1 : bottomBand;
-  if (historyRow < run.nz - rowsBelow) {
+  const bool layer = usesPml(settings);
+  const int rowsBelow = layer ? settings.pmlCells - 1 : bottomBand;
+  if (historyRow < grid.nz - rowsBelow) {
     return;
   }
-  const double dz = static_cast<double>(run.dz);
-  const double finest = static_cast<double>(run.Lz) / (historyRow + rowsBelow);
+  const double dz = static_cast<double>(answers.dz);
+  const double finest = static_cast<double>(grid.Lz) / (historyRow + rowsBelow);
   findings.push_back(
       {"history row", "row 41, where the progress lines and the history read the stress, lies at "
                       "depth 40 dz = " +
                           formatNumber(40.0 * dz, 4) + " m inside the bottom " +
                           (layer ? "absorbing layer" : "damping band") + " (rows " +
-                          std::to_string(run.nz - rowsBelow) + " to " + std::to_string(run.nz) +
+                          std::to_string(grid.nz - rowsBelow) + " to " + std::to_string(grid.nz) +
                           "): the stress recorded there is damped; use dz of at most " +
                           formatNumber(roundTo3(finest, false)) + " m"});
 }
@@ -378,13 +396,13 @@ double finestForShare(double L, int edge) {
 // The absorbing layer holds no soil back (doc/settlement.md: 6 of 26 columns
 // left give the settlement within 7 % of the grid of half the spacings); it
 // only must not take columns of the loaded strip.
-void checkLayerEdges(const Run &run, std::vector<Finding> &findings) {
-  const int N = run.pmlCells;
-  const int first = run.nD - run.nB, last = run.nD + run.nB - 1;
-  if (run.nB < 1 || (first > N && last < run.nx - N + 1)) {
+void checkLayerEdges(const Grid &grid, const Settings &settings, std::vector<Finding> &findings) {
+  const int N = settings.pmlCells;
+  const int first = grid.nD - grid.nB, last = grid.nD + grid.nB - 1;
+  if (grid.nB < 1 || (first > N && last < grid.nx - N + 1)) {
     return;
   }
-  const int most = std::min(first - 1, run.nx - last);
+  const int most = std::min(first - 1, grid.nx - last);
   findings.push_back(
       {"edges",
        "the absorbing layer of " + std::to_string(N) +
@@ -394,19 +412,19 @@ void checkLayerEdges(const Run &run, std::vector<Finding> &findings) {
            (most >= 1 ? "--pml-cells=" + std::to_string(most) + " or less" : "a finer grid")});
 }
 
-void checkEdges(const Run &run, std::vector<Finding> &findings) {
-  if (usesPml(run)) {
-    checkLayerEdges(run, findings);
+void checkEdges(const Grid &grid, const Settings &settings, std::vector<Finding> &findings) {
+  if (usesPml(settings)) {
+    checkLayerEdges(grid, settings, findings);
     return;
   }
   // Undamped between the bands: columns 25 to nx - 25 and rows 1 to nz - 25
   // (their innermost factor is 1).
-  const int lastColumn = run.nx - 25;
-  const int lastRow = run.nz - 25;
-  const int columns = std::max(lastColumn - 25 + 1, 0);
+  const int lastColumn = grid.nx - dampingInset;
+  const int lastRow = grid.nz - dampingInset;
+  const int columns = std::max(lastColumn - dampingInset + 1, 0);
   const int rows = std::max(lastRow, 0);
-  const bool fewColumns = columns < undampedShare * run.nx;
-  const bool fewRows = rows < undampedShare * run.nz;
+  const bool fewColumns = columns < undampedShare * grid.nx;
+  const bool fewRows = rows < undampedShare * grid.nz;
   if (!fewColumns && !fewRows) {
     return;
   }
@@ -417,17 +435,17 @@ void checkEdges(const Run &run, std::vector<Finding> &findings) {
   std::string advice;
   if (fewColumns) {
     advice =
-        "dx of at most " + formatNumber(finestForShare(static_cast<double>(run.Lx), 49)) + " m";
+        "dx of at most " + formatNumber(finestForShare(static_cast<double>(grid.Lx), 49)) + " m";
   }
   if (fewRows) {
     advice += (advice.empty() ? "dz of at most " : " and dz of at most ") +
-              formatNumber(finestForShare(static_cast<double>(run.Lz), 25)) + " m";
+              formatNumber(finestForShare(static_cast<double>(grid.Lz), 25)) + " m";
   }
   findings.push_back(
       {"edges", "the damping bands leave " + std::to_string(columns) + " of the " +
-                    std::to_string(run.nx) + " columns" + range(columns, 25, lastColumn) + " and " +
-                    std::to_string(rows) + " of the " + std::to_string(run.nz) + " rows" +
-                    range(rows, 1, lastRow) +
+                    std::to_string(grid.nx) + " columns" +
+                    range(columns, dampingInset, lastColumn) + " and " + std::to_string(rows) +
+                    " of the " + std::to_string(grid.nz) + " rows" + range(rows, 1, lastRow) +
                     " undamped, fewer than half: the soil they hold back makes the settlement "
                     "and the vibration those of a smaller, stiffer model (the settlement 15 % "
                     "or more below that of a grid of half the spacings); use " +
@@ -436,44 +454,48 @@ void checkEdges(const Run &run, std::vector<Finding> &findings) {
 
 } // namespace
 
-std::vector<Finding> checkSetUp(const Run &run) {
+std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid,
+                                const Settings &settings) {
   std::vector<Finding> findings;
   Stratum strata[2];
-  strataOf(run, strata);
+  strataOf(answers, grid, strata);
   for (const Stratum &s : strata) {
     if (s.present) {
       checkMaterial(s, findings);
     }
   }
-  checkLoad(run, findings);
-  checkStability(run, strata, findings);
-  checkResolution(run, strata, findings);
-  checkDampingBand(run, strata, findings);
-  checkLoadedWidth(run, findings);
-  checkSteadyState(run, findings);
-  checkHistoryRow(run, findings);
-  checkEdges(run, findings);
+  const std::optional<RelaxationFit> soil = soilOf(answers, grid, settings, strata);
+  const RelaxationFit *fit = soil ? &*soil : nullptr;
+  checkLoad(answers, findings);
+  checkStability(answers, settings, strata, fit, findings);
+  checkResolution(answers, strata, findings);
+  checkDampingBand(answers, strata, fit, findings);
+  checkLoadedWidth(answers, grid, findings);
+  checkSteadyState(answers, settings, findings);
+  checkHistoryRow(answers, grid, settings, findings);
+  checkEdges(grid, settings, findings);
   return findings;
 }
 
-std::vector<Finding> checkResults(const Run &run) {
-  if (const int n = run.Hist.firstNonFinite; n != 0) {
+std::vector<Finding> checkResults(const Grid &grid, const Settings &settings,
+                                  const Results &results) {
+  if (const int n = results.Hist.firstNonFinite; n != 0) {
     return {
         {"results", "the history stopped being finite at step " + std::to_string(n) +
                         " (t = " + formatNumber(n * static_cast<double>(dt), 5) +
                         " s): the result files hold NaN or Infinity; the warnings above say why"}};
   }
   // The values the files print.
-  bool filesFinite = std::isfinite(run.AsentTotal);
-  for (int i = 2; i <= run.nx - 3 && filesFinite; ++i) {
-    filesFinite = std::isfinite(run.AsentCol(i, 2));
+  bool filesFinite = std::isfinite(results.AsentTotal);
+  for (int i = 2; i <= grid.nx - 3 && filesFinite; ++i) {
+    filesFinite = std::isfinite(results.AsentCol(i, 2));
   }
-  for (int p = 1; p < run.nPts && filesFinite; ++p) {
-    filesFinite = std::isfinite(run.Pts(p, 3));
+  for (int p = 1; p < results.nPts && filesFinite; ++p) {
+    filesFinite = std::isfinite(results.Pts(p, 3));
   }
   // zapataRigida.txt: the block's records (the history covers its velocity,
   // not the reaction of a block whose mass overflows it).
-  const Field &block = run.FootingRecords;
+  const Field &block = results.FootingRecords;
   for (int r = 1; r <= block.n1 && filesFinite; ++r) {
     for (int c = 1; c <= 4; ++c) {
       filesFinite = filesFinite && std::isfinite(block(r, c));
@@ -482,16 +504,16 @@ std::vector<Finding> checkResults(const Run &run) {
   if (filesFinite) {
     return {};
   }
-  return {{"results",
-           std::string("the history stayed finite, but the result files hold NaN or "
-                       "Infinity") +
-               (run.qRef == 0.0f ? std::string(": the percentages") +
-                                       (run.settlement == Settlement::Specified
-                                            ? " and the settlements of --settlement=specified"
-                                            : "") +
-                                       " divide by the surface stress at the centre in the last "
-                                       "step, which is 0"
-                                 : "")}};
+  return {{"results", std::string("the history stayed finite, but the result files hold NaN or "
+                                  "Infinity") +
+                          (results.qRef == 0.0f
+                               ? std::string(": the percentages") +
+                                     (settings.settlement == Settlement::Specified
+                                          ? " and the settlements of --settlement=specified"
+                                          : "") +
+                                     " divide by the surface stress at the centre in the last "
+                                     "step, which is 0"
+                               : "")}};
 }
 
 } // namespace zapata

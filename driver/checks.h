@@ -26,13 +26,14 @@ inline constexpr double stabilityLimitPml = 0.99;
 inline constexpr double stabilityBoundDamping = 0.714;
 inline constexpr double stabilityBoundPml = 1.0;
 
-// What the set-up of run (grid counts and material fields in place) leads
-// to, in the order: materials and load, stability, resolution, loaded width,
+// What the answers, the grid they give and the settings lead to (read once
+// the grid counts and the Lame constants are set), in the order: materials and load, stability, resolution, loaded width,
 // steady state, history row.
-std::vector<Finding> checkSetUp(const Run &run);
+std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid, const Settings &settings);
 
 // After the last step: the first step whose history row is not finite, or
 // the result values that are not finite although the history is.
-std::vector<Finding> checkResults(const Run &run);
+std::vector<Finding> checkResults(const Grid &grid, const Settings &settings,
+                                  const Results &results);
 
 } // namespace zapata

@@ -2,19 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 namespace zapata {
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n <= 0) {
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 void writeWarning(std::string_view text) {
   writeAll(2, "zapata: warning: " + std::string(text) + "\n");

@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace zapata {
+#include "output/descriptor.h"
 
-// Writes all of text to the file descriptor fd; gives up when a write fails.
-void writeAll(int fd, std::string_view text);
+namespace zapata {
 
 // Writes "zapata: warning: TEXT" and LF on standard error.
 void writeWarning(std::string_view text);

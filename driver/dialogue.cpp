@@ -4,6 +4,8 @@
 
 #include "driver/dialogue.h"
 
+#include "model/error.h"
+
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +17,9 @@
 namespace zapata {
 namespace {
 
-constexpr int endOfInput = 24;
-constexpr int syntaxError = 59;
-constexpr int conversionError = 64;
+constexpr int endOfInput = errorEndOfFile;
+constexpr int syntaxError = errorSyntax;
+constexpr int conversionError = errorConversion;
 
 // Decimal exponents beyond these bounds are saturated while their digits are
 // read: any value scaled that far is already an overflow or a zero.

@@ -2,8 +2,10 @@
 
 #include "driver/diagnostics.h"
 #include "model/error.h"
+#include "model/field.h"
 #include "model/history.h"
 #include "solver/attenuation.h"
+#include "threads/cgroup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -52,8 +54,9 @@ std::int64_t readNumber(const std::string &file) {
   return in >> n ? n : -1;
 }
 
+// The smaller of two rooms where -1 means none.
 std::int64_t tighter(std::int64_t a, std::int64_t b) {
-  return a < 0 ? b : b < 0 ? a : std::min(a, b);
+  return zapata::tighter(a, b, std::int64_t{-1});
 }
 
 // The least room under the limits of the cgroup at `path` below `mount` and
@@ -80,37 +83,24 @@ std::int64_t cgroupRoom(const std::string &mount, std::string path, const char *
   }
 }
 
-// Lines "id:controllers:path" of /proc/self/cgroup: id 0 with no controllers
-// is version 2, a list that names memory is version 1's memory controller.
+// A line of /proc/self/cgroup with no controllers is version 2, one whose
+// list names memory is version 1's memory controller.
 std::int64_t cgroupRoom(const std::string &root) {
-  std::ifstream in(root + "/proc/self/cgroup");
   std::int64_t room = -1;
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t first = line.find(':');
-    const std::size_t second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) {
-      continue;
-    }
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    const std::string path = line.substr(second + 1);
-    if (controllers.empty()) {
+  for (const CgroupLine &line : readCgroupLines(root + "/proc/self/cgroup")) {
+    const std::string &path = line.path;
+    if (line.controllers.empty()) {
       // The version-2 hierarchy, alone or beside version 1 (hybrid).
       for (const char *mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
         room = tighter(
             room, cgroupRoom(root + mount, path, "memory.max", "memory.current", "inactive_file"));
       }
-    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+    } else if (line.controls("memory")) {
       room = tighter(room, cgroupRoom(root + "/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
                                       "memory.usage_in_bytes", "total_inactive_file"));
     }
   }
   return room;
-}
-
-// Bytes of a field of extents n1 x n2 as createField makes it: whole cache
-// lines of 16 floats a column, and a page to place its start.
-std::int64_t fieldBytes(std::int64_t n1, std::int64_t n2) {
-  return (n1 + 15) / 16 * 16 * n2 * 4 + 4096;
 }
 
 std::string mebibytes(std::int64_t bytes) {
@@ -135,8 +125,8 @@ MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimi
   return room;
 }
 
-std::int64_t memoryNeeded(const Run &run) {
-  const std::int64_t nx = run.nx, nz = run.nz;
+std::int64_t memoryNeeded(const Grid &grid, const Settings &settings) {
+  const std::int64_t nx = grid.nx, nz = grid.nz;
   const std::int64_t interior = (nx - 2) * (nz - 2);
   // The fields that createField refuses with error 179: the grid fields and
   // the points table, whose byte sizes must fit 32 bits.
@@ -144,34 +134,38 @@ std::int64_t memoryNeeded(const Run &run) {
   if (nx <= 0 || nz <= 0 || nx * nz > most || interior * 3 > most) {
     return 0;
   }
-  const std::int64_t grid = fieldBytes(nx, nz);
-  std::int64_t fields =
-      16 * grid + fieldBytes(interior, 3) + fieldBytes(nx, 2) + historyBytes(run.ntTotal) + 4096;
-  if (usesRigidFooting(run)) {
+  const std::int64_t gridBytes = fieldBytes(nx, nz);
+  std::int64_t fields = 16 * gridBytes + fieldBytes(interior, 3) + fieldBytes(nx, 2) +
+                        historyBytes(settings.ntTotal) + 4096;
+  if (usesRigidFooting(settings)) {
     // The records of zapataRigida.txt, four values every twentieth step.
-    fields += fieldBytes((static_cast<std::int64_t>(run.ntTotal) - 1) / footingRecordsApart + 1, 4);
+    fields +=
+        fieldBytes((static_cast<std::int64_t>(settings.ntTotal) - 1) / footingRecordsApart + 1, 4);
   }
-  if (usesPml(run)) {
+  if (usesPml(settings)) {
     // Four memory variables along x in the side layers, four along z in the
     // bottom one.
-    fields += 4 * 4 * (2 * run.pmlCells * nz + run.pmlCells * nx);
+    fields += 4 * 4 * (2 * settings.pmlCells * nz + settings.pmlCells * nx);
   }
   // With the soil's damping, memoryPerCell memory variables a cell (three
   // relaxation mechanisms for each of the three stresses).
-  const std::int64_t soil = usesSoilDamping(run) ? fieldBytes(nx, memoryPerCell * nz) : 0;
+  const std::int64_t soil = usesSoilDamping(settings) ? fieldBytes(nx, memoryPerCell * nz) : 0;
   fields += soil;
   // Bands of several threads sweep their own rows in storage of their own,
   // but not with the absorbing layer, whose bands sweep the fields; a row's
   // memory variables go with it.
   const std::int64_t bandRows =
-      usesPml(run) ? 0 : (5 * (grid - 4096) + std::max<std::int64_t>(soil - 4096, 0)) * 5 / 4;
+      usesPml(settings)
+          ? 0
+          : (5 * (gridBytes - fieldPageBytes) + std::max<std::int64_t>(soil - fieldPageBytes, 0)) *
+                5 / 4;
   // Ten values of four bytes for each point of the left half's scan.
-  const std::int64_t scan = std::max<std::int64_t>(run.nD - 1, 0) * (nz - 1) * 40;
+  const std::int64_t scan = std::max<std::int64_t>(grid.nD - 1, 0) * (nz - 1) * 40;
   return fields + std::max(bandRows, scan);
 }
 
-void checkMemory(const Run &run, const MemoryRoom &room) {
-  const std::int64_t needed = memoryNeeded(run);
+void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room) {
+  const std::int64_t needed = memoryNeeded(grid, settings);
   struct Limit {
     std::int64_t bytes;
     const char *before, *after;
@@ -190,10 +184,10 @@ void checkMemory(const Run &run, const MemoryRoom &room) {
   if (tightest == nullptr || needed <= tightest->bytes) {
     return;
   }
-  throw FatalError{41, "insufficient virtual memory",
+  throw FatalError{errorNoMemory, "insufficient virtual memory",
                    "the run needs " + mebibytes(needed) + " (the fields of " +
-                       std::to_string(run.nx) + " x " + std::to_string(run.nz) +
-                       " points, the history of " + std::to_string(run.ntTotal) +
+                       std::to_string(grid.nx) + " x " + std::to_string(grid.nz) +
+                       " points, the history of " + std::to_string(settings.ntTotal) +
                        " steps and the solver's working rows); " + tightest->before +
                        mebibytes(tightest->bytes) + tightest->after};
 }

@@ -34,11 +34,11 @@ MemoryRoom readMemoryRoom();
 // records. A grid whose
 // fields cannot be made at all (error 179) needs 0: that error is raised as
 // the fields are made.
-std::int64_t memoryNeeded(const Run &run);
+std::int64_t memoryNeeded(const Grid &grid, const Settings &settings);
 
 // Throws FatalError 41, "insufficient virtual memory", with a second line
 // naming what the run needs and the tightest room, when it needs more than
 // one of the rooms holds.
-void checkMemory(const Run &run, const MemoryRoom &room);
+void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room);
 
 } // namespace zapata

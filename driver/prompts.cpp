@@ -45,7 +45,7 @@ constexpr std::string_view prompts[13] = {
     "n(N):",
 };
 
-constexpr int endOfInput = 24;
+constexpr int endOfInput = errorEndOfFile;
 
 // Whether the input is a directory: reading one fails at once, which the
 // reader takes for the end of the input.
@@ -60,15 +60,15 @@ std::string whatIsWrong(int number, const std::string &line) {
     return "the input ended before it was answered";
   }
   return "the text read, " + quoteText(line) +
-         (number == 59 ? ", is not a number"
-                       : ", is beyond single precision (about 3.4e38) or a logical value");
+         (number == errorSyntax ? ", is not a number"
+                                : ", is beyond single precision (about 3.4e38) or a logical value");
 }
 
 // The console input is unit -4, the console device CONIN$.
 [[noreturn]] void failRead(int number, int answer, const std::string &line, std::FILE *in) {
-  const char *what = number == endOfInput ? "end-of-file during read"
-                     : number == 59       ? "list-directed I/O syntax error"
-                                          : "input conversion error";
+  const char *what = number == endOfInput    ? "end-of-file during read"
+                     : number == errorSyntax ? "list-directed I/O syntax error"
+                                             : "input conversion error";
   throw FatalError{
       number, std::string(what) + ", unit " + std::to_string(consoleInputUnit) + ", file CONIN$",
       number == endOfInput && isDirectory(in)

@@ -44,16 +44,17 @@ namespace {
 // row 41; an absorbing layer must leave interior columns and rows.
 void refuseSmallGrid(const Run &run) {
   if (run.nx < minColumns || run.nz < minRows) {
-    throw FatalError{
-        1, "grid of " + std::to_string(run.nx) + " columns and " + std::to_string(run.nz) +
-               " rows is too small: the model needs at least " + std::to_string(minColumns) +
-               " columns and " + std::to_string(minRows) + " rows"};
+    throw FatalError{errorGridTooSmall, "grid of " + std::to_string(run.nx) + " columns and " +
+                                            std::to_string(run.nz) +
+                                            " rows is too small: the model needs at least " +
+                                            std::to_string(minColumns) + " columns and " +
+                                            std::to_string(minRows) + " rows"};
   }
   if (usesPml(run) && !pmlFits(run.nx, run.nz, run.pmlCells)) {
-    throw FatalError{1, "grid of " + std::to_string(run.nx) + " columns and " +
-                            std::to_string(run.nz) +
-                            " rows is too small for an absorbing layer of " +
-                            std::to_string(run.pmlCells) + " cells"};
+    throw FatalError{errorGridTooSmall, "grid of " + std::to_string(run.nx) + " columns and " +
+                                            std::to_string(run.nz) +
+                                            " rows is too small for an absorbing layer of " +
+                                            std::to_string(run.pmlCells) + " cells"};
   }
 }
 
@@ -72,7 +73,7 @@ void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, flo
 void setUpModel(Run &run) {
   computeGridCounts(run);
   refuseSmallGrid(run);
-  checkMemory(run, readMemoryRoom());
+  checkMemory(run, run, readMemoryRoom());
 
   const int nx = run.nx;
   const int nz = run.nz;

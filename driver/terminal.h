@@ -2,15 +2,14 @@
 // What the standard streams are connected to, for the behaviour meant for a
 // person at a terminal.
 
+#include "output/descriptor.h"
+
 namespace zapata {
 
 // Readies the standard streams before anything is read or written: on
 // Windows they carry bytes as they are (the program writes its own CR LF), and
 // a console shows the Latin-1 texts as a UTF-8 terminal does.
 void prepareStandardStreams();
-
-// The descriptor is a terminal (on Windows, a console).
-bool isTerminal(int fd);
 
 // Standard error is a terminal and standard output is not: the console goes
 // to a file, and a progress line on the terminal shows the run.

@@ -1,13 +1,10 @@
 #include "driver/terminal.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace zapata {
 
 void prepareStandardStreams() {}
-
-bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 bool consoleIsUtf8Terminal() {
   return isTerminal(1) &&

@@ -27,12 +27,6 @@ BOOL WINAPI restoreOnBreak(DWORD) {
 
 } // namespace
 
-bool isTerminal(int fd) {
-  const intptr_t handle = ::_get_osfhandle(fd);
-  DWORD mode = 0;
-  return handle != -1 && ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
-}
-
 void prepareStandardStreams() {
   // Every file opened from now on carries bytes as they are, and so do the
   // standard streams: a console's input keeps its text mode, where Enter

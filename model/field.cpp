@@ -10,7 +10,7 @@
 namespace zapata {
 
 namespace {
-constexpr std::uintptr_t pageBytes = 4096;
+constexpr std::uintptr_t pageBytes = fieldPageBytes;
 } // namespace
 
 void createField(Field &field, std::int64_t n1, std::int64_t n2) {
@@ -19,14 +19,15 @@ void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   // Extents are at most 2^31 - 1 each, so the 64-bit product cannot wrap.
   const std::uint64_t elements = e1 * e2;
   if (elements > std::numeric_limits<std::uint32_t>::max() / 4) {
-    throw FatalError{179, "Cannot allocate array - overflow on array size calculation."};
+    throw FatalError{errorArraySize, "Cannot allocate array - overflow on array size calculation."};
   }
   field.storage.reset();
   field.n1 = static_cast<int>(e1);
   field.n2 = static_cast<int>(e2);
   // Whole cache lines of 16 floats. A field with columns passed the size check
   // above with n1 <= 2^30, whose stride fits an int.
-  const std::uint64_t stride = e2 > 0 ? (e1 + 15) / 16 * 16 : 0;
+  const std::uint64_t stride =
+      e2 > 0 ? static_cast<std::uint64_t>(columnStride(static_cast<std::int64_t>(e1))) : 0;
   field.stride = static_cast<int>(stride);
   // Each field starts at its own offset within a page: the wave fields are
   // read and written side by side at the same columns, and blocks at the same
@@ -44,7 +45,7 @@ void createField(Field &field, std::int64_t n1, std::int64_t n2) {
   char *raw = static_cast<char *>(std::calloc(bytes + pageBytes, 1));
   if (raw == nullptr) {
     field.n1 = field.n2 = field.stride = 0;
-    throw FatalError{41, "insufficient virtual memory"};
+    throw FatalError{errorNoMemory, "insufficient virtual memory"};
   }
   const std::size_t offset = (target - reinterpret_cast<std::uintptr_t>(raw)) % pageBytes;
   field.storage = std::unique_ptr<float[], FreeDeleter>(reinterpret_cast<float *>(raw + offset),

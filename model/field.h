@@ -44,6 +44,19 @@ struct Field {
   }
 };
 
+// The page within which createField places each field's start.
+inline constexpr std::int64_t fieldPageBytes = 4096;
+
+// Elements a column of n1 takes in a field's block: n1 rounded up to whole
+// cache lines of 16 floats.
+constexpr std::int64_t columnStride(std::int64_t n1) { return (n1 + 15) / 16 * 16; }
+
+// Bytes createField asks for a field of n1 x n2 (n1, n2 > 0): the padded
+// columns and the page that places the field's start.
+constexpr std::int64_t fieldBytes(std::int64_t n1, std::int64_t n2) {
+  return columnStride(n1) * n2 * 4 + fieldPageBytes;
+}
+
 // Creates a zeroed field of extents n1 x n2 (a non-positive extent counts as 0;
 // a field with a zero extent is empty and its creation succeeds). Throws
 // FatalError 179 when the byte size, n1 * n2 * 4, does not fit in 32 bits, and

@@ -46,7 +46,7 @@ void createHistory(History &history, int steps, int apart) {
 
 std::int64_t historyBytes(int steps, int apart) {
   const std::int64_t slots = slotsOf(steps, apart);
-  return (slots + 15) / 16 * 16 * 6 * static_cast<std::int64_t>(sizeof(float));
+  return columnStride(slots) * 6 * static_cast<std::int64_t>(sizeof(float));
 }
 
 } // namespace zapata

@@ -17,8 +17,14 @@ inline constexpr int ntDefault = 100001;   // time steps of a run (ntTotal) unle
 inline constexpr int ntLimit = 1000000000; // most time steps a run may be told to take
 inline constexpr float dt = 1.0e-5f;       // time step, s (the single nearest to 1e-5)
 inline constexpr int historyRow = 41;      // row of the progress line and the history
-inline constexpr int minColumns = 26;      // smallest grid the damping bands fit
-inline constexpr int minRows = 41;         // smallest grid that has row 41
+// The damping bands: the left one damps columns 1..dampingInset, the right
+// one columns nx - dampingInset..nx and the bottom one rows nz -
+// dampingInset..nz, which makes the right and bottom bands dampingWidth cells
+// wide, the length of the table of damping factors.
+inline constexpr int dampingInset = 25;
+inline constexpr int dampingWidth = dampingInset + 1;
+inline constexpr int minColumns = dampingWidth; // smallest grid the damping bands fit
+inline constexpr int minRows = 41;              // smallest grid that has row 41
 
 // The load's ramps: the dead load rises over the first loadRampSteps steps
 // (0.3 s / dt in single precision is 30000.001953125, truncated), and the
@@ -55,7 +61,7 @@ enum class Footing { Flexible, Rigid };
 
 // Steps between two records of zapataRigida.txt: step 1 and every twentieth
 // after it, as acelero2.txt.
-inline constexpr int footingRecordsApart = 20;
+inline constexpr int footingRecordsApart = historyRowsApart;
 
 // The memory variables of the absorbing layer, one per derivative that the
 // layer stretches and per cell of the layer (solver/pml.h); empty with the

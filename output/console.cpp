@@ -3,17 +3,16 @@
 
 #include "output/console.h"
 
+#include "output/descriptor.h"
 #include "threads/team.h"
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,22 +38,12 @@ ConsoleFault consoleFault;
 // Hands all of data to standard output, as far as it takes it.
 void writeConsole(std::string_view data) {
   if (consoleFault.error.load(std::memory_order_relaxed) == 0) {
-    while (!data.empty()) {
-      const ssize_t n = ::write(1, data.data(), data.size());
-      if (n > 0) {
-        consoleFault.written.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
-        data.remove_prefix(static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // A console left non-blocking by whoever shares it: wait for room.
-        pollfd out{1, POLLOUT, 0};
-        ::poll(&out, 1, -1);
-      } else {
-        consoleFault.error.store(n < 0 ? errno : EIO, std::memory_order_relaxed);
-        break;
-      }
+    const Written written = writeAll(1, data);
+    consoleFault.written.fetch_add(written.bytes, std::memory_order_relaxed);
+    if (written.error != 0) {
+      consoleFault.error.store(written.error, std::memory_order_relaxed);
     }
+    data.remove_prefix(written.bytes);
   }
   consoleFault.lost.fetch_add(data.size(), std::memory_order_relaxed);
 }

@@ -1,27 +1,13 @@
 #include "output/dirlock.h"
 
+#include "output/descriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
-#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace zapata {
-
-void warnOfLockWait(bool overProgressLine) {
-  const std::string line =
-      std::string(overProgressLine ? "\r\x1b[K" : "") +
-      "zapata: warning: result files: another run is writing its result files in this "
-      "directory; waiting for it to finish\n";
-  for (std::string_view rest = line; !rest.empty();) {
-    const ssize_t n = ::write(2, rest.data(), rest.size());
-    if (n <= 0) {
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 DirectoryLock::DirectoryLock() {
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -30,7 +16,7 @@ DirectoryLock::DirectoryLock() {
     return;
   }
   if (errno == EWOULDBLOCK) {
-    warnOfLockWait(::isatty(2) == 1);
+    warnOfLockWait(isTerminal(2));
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
   }

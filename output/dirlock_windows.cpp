@@ -1,28 +1,11 @@
 #include "output/dirlock.h"
 
-#include "driver/terminal.h"
+#include "output/descriptor.h"
 
 #include <cstdio>
-#include <io.h>
-#include <string>
-#include <string_view>
 #include <windows.h>
 
 namespace zapata {
-
-void warnOfLockWait(bool overProgressLine) {
-  const std::string line =
-      std::string(overProgressLine ? "\r\x1b[K" : "") +
-      "zapata: warning: result files: another run is writing its result files in this "
-      "directory; waiting for it to finish\n";
-  for (std::string_view rest = line; !rest.empty();) {
-    const int n = ::_write(2, rest.data(), static_cast<unsigned>(rest.size()));
-    if (n <= 0) {
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // Windows locks no directory: the lock is a mutex named after the directory's
 // volume and file index, which names the directory however it is reached and

@@ -1,6 +1,7 @@
 #include "output/resultfile.h"
 
 #include "model/error.h"
+#include "output/descriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,24 +18,6 @@ constexpr std::size_t flushThreshold = 64 * 1024;
 
 std::string unitText(const char *what, const std::string &name) {
   return std::string(what) + ", unit " + std::to_string(resultUnit) + ", file " + name;
-}
-
-// Hands all of data to the descriptor; false when the OS refuses part of it.
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    if (n == 0) {
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 } // namespace
@@ -56,19 +39,19 @@ ResultFile::ResultFile(const char *fileName) : name(fileName) {
     case EACCES:
     case EPERM:
     case EROFS:
-      throw FatalError{9, unitText("permission to access file denied", name)};
+      throw FatalError{errorPermissionDenied, unitText("permission to access file denied", name)};
     case ENOENT:
     case ENOTDIR:
-      throw FatalError{29, unitText("file not found", name)};
+      throw FatalError{errorFileNotFound, unitText("file not found", name)};
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:
-      throw FatalError{43, unitText("file name specification error", name)};
+      throw FatalError{errorFileName, unitText("file name specification error", name)};
     case ENODEV:
     case ENXIO:
-      throw FatalError{42, unitText("no such device", name)};
+      throw FatalError{errorNoSuchDevice, unitText("no such device", name)};
     default:
-      throw FatalError{30, unitText("open failure", name)};
+      throw FatalError{errorOpenFailure, unitText("open failure", name)};
     }
   }
   pending.reserve(flushThreshold + 4096);
@@ -98,11 +81,11 @@ void ResultFile::release() {
 void ResultFile::failWrite() {
   std::string text = unitText("error during write", name);
   release();
-  throw FatalError{38, std::move(text)};
+  throw FatalError{errorDuringWrite, std::move(text)};
 }
 
 void ResultFile::flush() {
-  if (!writeAll(fd, pending)) {
+  if (writeAll(fd, pending).error != 0) {
     failWrite();
   }
   pending.clear();
@@ -111,7 +94,7 @@ void ResultFile::flush() {
 // Records are written into an open file.
 void ResultFile::require() {
   if (fd < 0) {
-    throw FatalError{38, unitText("error during write", name)};
+    throw FatalError{errorDuringWrite, unitText("error during write", name)};
   }
 }
 
@@ -155,7 +138,7 @@ void ResultFile::close() {
   const int closing = fd;
   fd = -1;
   if (::close(closing) != 0 && errno != EINTR) {
-    throw FatalError{38, unitText("error during write", name)};
+    throw FatalError{errorDuringWrite, unitText("error during write", name)};
   }
 }
 

@@ -22,102 +22,112 @@ void writeLabelled(ResultFile &file, std::string_view label, float value) {
 
 } // namespace
 
-void writeResultFiles(const Run &run, int threads) {
+void writeResultFiles(const Answers &answers, const Grid &grid, const Settings &settings,
+                      const Results &results, int threads) {
   const DirectoryLock lock;
-  writeSettlementFile(run);
-  writeHistoryFile(run);
-  writePointsFile(run, threads);
-  if (usesRigidFooting(run)) {
-    writeFootingFile(run);
+  writeSettlementFile(answers, grid, settings, results);
+  writeHistoryFile(answers, grid, settings, results);
+  writePointsFile(answers, grid, settings, results, threads);
+  if (usesRigidFooting(settings)) {
+    writeFootingFile(answers, grid, settings, results);
   }
 }
 
-void writeParameterEcho(ResultFile &file, const Run &run) {
-  writeLabelled(file, "Ancho faja de carga (m) = ", run.B);
-  writeLabelled(file, "Ancho dominio de suelo (m) = ", run.Lx);
-  writeLabelled(file, "Profundidad dominio de suelo (m) = ", run.Lz);
-  writeLabelled(file, "Espesor estrato 1 (m) = ", run.H_1);
-  writeLabelled(file, "Incrementos en X, dx (m) = ", run.dx);
-  writeLabelled(file, "Incrementos en Z, dz (m) = ", run.dz);
+void writeParameterEcho(ResultFile &file, const Answers &answers, const Grid &grid,
+                        const Settings &settings) {
+  writeLabelled(file, "Ancho faja de carga (m) = ", answers.B);
+  writeLabelled(file, "Ancho dominio de suelo (m) = ", grid.Lx);
+  writeLabelled(file, "Profundidad dominio de suelo (m) = ", grid.Lz);
+  writeLabelled(file, "Espesor estrato 1 (m) = ", answers.H_1);
+  writeLabelled(file, "Incrementos en X, dx (m) = ", answers.dx);
+  writeLabelled(file, "Incrementos en Z, dz (m) = ", answers.dz);
   writeLabelled(file, "Incrementos en el tiempo, dt (m) = ", dt);
-  writeLabelled(file, "Densidad estrato 1, ro_1 (kg/cm3) = ", run.ro_1);
+  writeLabelled(file, "Densidad estrato 1, ro_1 (kg/cm3) = ", answers.ro_1);
   writeLabelled(file,
                 "M\xF3"
                 "dulo elasticidad estrato 1, E_1 (N/m3) = ",
-                run.E_1);
-  writeLabelled(file, "Coeficiente de Poisson estrato 1, v_1 = ", run.v_1);
-  writeLabelled(file, "Densidad estrato 2, ro_2 (kg/cm3) = ", run.ro_2);
+                answers.E_1);
+  writeLabelled(file, "Coeficiente de Poisson estrato 1, v_1 = ", answers.v_1);
+  writeLabelled(file, "Densidad estrato 2, ro_2 (kg/cm3) = ", answers.ro_2);
   writeLabelled(file,
                 "M\xF3"
                 "dulo elasticidad estrato 2, E_2 (N/m3) = ",
-                run.E_2);
-  writeLabelled(file, "Coeficiente de Poisson estrato 2, v_2 = ", run.v_2);
-  writeLabelled(file, "Carga exc\xE9ntrica u oscilante, Qe (N) = ", run.Qe);
-  writeLabelled(file, "Frecuencia de oscilaci\xF3n, fr (rev/s \xF3 Hz) = ", run.fr);
-  writeLabelled(file, "Carga muerta,peso m\xE1quina y cimentaci\xF3n, Q0 (N) = ", run.Q0);
+                answers.E_2);
+  writeLabelled(file, "Coeficiente de Poisson estrato 2, v_2 = ", answers.v_2);
+  writeLabelled(file, "Carga exc\xE9ntrica u oscilante, Qe (N) = ", answers.Qe);
+  writeLabelled(file, "Frecuencia de oscilaci\xF3n, fr (rev/s \xF3 Hz) = ", answers.fr);
+  writeLabelled(file, "Carga muerta,peso m\xE1quina y cimentaci\xF3n, Q0 (N) = ", answers.Q0);
   // What the command line changed, so that the files say how they were made;
   // a run without options writes nothing here.
-  for (const std::string &option : run.optionsGiven) {
+  for (const std::string &option : settings.optionsGiven) {
     file.write({Item::txt(optionLabel), Item::txt(option)});
   }
 }
 
-void writeSettlementFile(const Run &run) {
+void writeSettlementFile(const Answers &answers, const Grid &grid, const Settings &settings,
+                         const Results &results) {
   ResultFile file("asentamientosDominio.txt");
   file.write({Item::txt("        #columna        SumaAsentamientoColumna")});
   // Column nx - 2 holds a mirrored value too, but the listing stops at nx - 3.
-  for (int i = 2; i <= run.nx - 3; ++i) {
-    file.write({Item::num(run.AsentCol(i, 1)), Item::num(run.AsentCol(i, 2))});
+  for (int i = 2; i <= grid.nx - 3; ++i) {
+    file.write({Item::num(results.AsentCol(i, 1)), Item::num(results.AsentCol(i, 2))});
   }
-  writeParameterEcho(file, run);
+  writeParameterEcho(file, answers, grid, settings);
   file.close();
 }
 
-void writeHistoryFile(const Run &run) {
+void writeHistoryFile(const Answers &answers, const Grid &grid, const Settings &settings,
+                      const Results &results) {
   ResultFile file("acelero2.txt");
   file.write({Item::txt("        nt        Sz(nD,1)       Vx(nD,1)         Vz(nD,1)           "
                         "Sz(nD,41)        Asentamiento(nD,41)")});
   // Every twentieth step, from row 1 (all zeros) to the step being run.
-  const int last = run.nt < run.ntTotal ? run.nt : run.ntTotal;
-  for (int n = 1; n <= last; n += 20) {
-    file.write({Item::num(run.Hist(n, 1)), Item::num(run.Hist(n, 2)), Item::num(run.Hist(n, 3)),
-                Item::num(run.Hist(n, 4)), Item::num(run.Hist(n, 5)), Item::num(run.Hist(n, 6))});
+  const int last = results.nt < settings.ntTotal ? results.nt : settings.ntTotal;
+  for (int n = 1; n <= last; n += historyRowsApart) {
+    file.write({Item::num(results.Hist(n, 1)), Item::num(results.Hist(n, 2)),
+                Item::num(results.Hist(n, 3)), Item::num(results.Hist(n, 4)),
+                Item::num(results.Hist(n, 5)), Item::num(results.Hist(n, 6))});
   }
-  writeLabelled(file, totalSettlementLabel, run.AsentTotal);
-  file.write({Item::txt("M\xE1ximo de Szsig  "), Item::num(run.maxSzsig), Item::txt(" Szsig ("),
-              Item::num(run.iSzsig), Item::txt(","), Item::num(run.jSzsig), Item::txt(")")});
-  file.write({Item::txt("M\xE1ximo de Vsig  "), Item::num(run.maxVsig), Item::txt(" Vsig ("),
-              Item::num(run.iVsig), Item::txt(","), Item::num(run.jVsig), Item::txt(")")});
-  writeParameterEcho(file, run);
+  writeLabelled(file, totalSettlementLabel, results.AsentTotal);
+  file.write({Item::txt("M\xE1ximo de Szsig  "), Item::num(results.maxSzsig), Item::txt(" Szsig ("),
+              Item::num(results.iSzsig), Item::txt(","), Item::num(results.jSzsig),
+              Item::txt(")")});
+  file.write({Item::txt("M\xE1ximo de Vsig  "), Item::num(results.maxVsig), Item::txt(" Vsig ("),
+              Item::num(results.iVsig), Item::txt(","), Item::num(results.jVsig), Item::txt(")")});
+  writeParameterEcho(file, answers, grid, settings);
   file.close();
 }
 
-void writePointsFile(const Run &run, int threads) {
+void writePointsFile(const Answers &answers, const Grid &grid, const Settings &settings,
+                     const Results &results, int threads) {
   ResultFile file("puntosModelar.txt");
   file.write({Item::txt("        X        Z       Sz")});
-  file.writeRecords(run.nPts - 1, threads, [&run](std::int64_t n, std::vector<Item> &items) {
-    const int p = static_cast<int>(n) + 1;
-    items = {Item::num(run.Pts(p, 1)), Item::num(run.Pts(p, 2)), Item::num(run.Pts(p, 3))};
-  });
-  writeLabelled(file, totalSettlementLabel, run.AsentTotal);
-  writeParameterEcho(file, run);
+  file.writeRecords(results.nPts - 1, threads,
+                    [&results](std::int64_t n, std::vector<Item> &items) {
+                      const int p = static_cast<int>(n) + 1;
+                      items = {Item::num(results.Pts(p, 1)), Item::num(results.Pts(p, 2)),
+                               Item::num(results.Pts(p, 3))};
+                    });
+  writeLabelled(file, totalSettlementLabel, results.AsentTotal);
+  writeParameterEcho(file, answers, grid, settings);
   file.close();
 }
 
-void writeFootingFile(const Run &run) {
+void writeFootingFile(const Answers &answers, const Grid &grid, const Settings &settings,
+                      const Results &results) {
   ResultFile file("zapataRigida.txt");
   // The titles end where their columns end, 15 characters apart.
   file.write({Item::txt("        nt     Desplazamiento      Velocidad       Reacci\xF3n         "
                         "Fuerza")});
-  const int last = run.nt < run.ntTotal ? run.nt : run.ntTotal;
-  const Field &f = run.FootingRecords;
+  const int last = results.nt < settings.ntTotal ? results.nt : settings.ntTotal;
+  const Field &f = results.FootingRecords;
   for (int n = 1, r = 1; n <= last && r <= f.n1; n += footingRecordsApart, ++r) {
     file.write({Item::num(static_cast<float>(n)), Item::num(f(r, 1)), Item::num(f(r, 2)),
                 Item::num(f(r, 3)), Item::num(f(r, 4))});
   }
-  writeLabelled(file, "Masa del bloque (kg/m) = ", run.mass);
-  writeLabelled(file, "Ancho del bloque (m) = ", loadedWidth(run));
-  writeParameterEcho(file, run);
+  writeLabelled(file, "Masa del bloque (kg/m) = ", settings.mass);
+  writeLabelled(file, "Ancho del bloque (m) = ", loadedWidth(answers, grid));
+  writeParameterEcho(file, answers, grid, settings);
   file.close();
 }
 

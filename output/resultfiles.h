@@ -8,20 +8,26 @@ namespace zapata {
 
 // The sixteen parameter records that close every result file, then one
 // record for each command-line option the run was given.
-void writeParameterEcho(ResultFile &file, const Run &run);
+void writeParameterEcho(ResultFile &file, const Answers &answers, const Grid &grid,
+                        const Settings &settings);
 
-void writeSettlementFile(const Run &run); // asentamientosDominio.txt
-void writeHistoryFile(const Run &run);    // acelero2.txt
+void writeSettlementFile(const Answers &answers, const Grid &grid, const Settings &settings,
+                         const Results &results); // asentamientosDominio.txt
+void writeHistoryFile(const Answers &answers, const Grid &grid, const Settings &settings,
+                      const Results &results); // acelero2.txt
 // puntosModelar.txt, its point records laid out on up to `threads` threads.
-void writePointsFile(const Run &run, int threads = 1);
+void writePointsFile(const Answers &answers, const Grid &grid, const Settings &settings,
+                     const Results &results, int threads = 1);
 // zapataRigida.txt, with the rigid footing: the block's motion every
 // twentieth step, its mass and width.
-void writeFootingFile(const Run &run);
+void writeFootingFile(const Answers &answers, const Grid &grid, const Settings &settings,
+                      const Results &results);
 
 // The three files in their order (and zapataRigida.txt after them with the
 // rigid footing), while the run holds a lock on the working
 // directory: a second run in the same directory waits there, saying so on
 // standard error, until the first has written its three.
-void writeResultFiles(const Run &run, int threads);
+void writeResultFiles(const Answers &answers, const Grid &grid, const Settings &settings,
+                      const Results &results, int threads);
 
 } // namespace zapata

@@ -151,24 +151,23 @@ double modulusRatioAt(const RelaxationFit &fit, int stratum, double w) {
   return fit.unrelaxed[s] * realPart(fit.omega, fit.Y[s], w);
 }
 
-RelaxationFit fitRelaxation(const Run &run) {
-  RelaxationFit fit;
-  fit.xi = {static_cast<double>(run.xi_1), static_cast<double>(run.xi_2)};
-  // The slowest shear wave of the grid sets both ends of the band.
-  // The material of the rows, or before the fields exist (the set-up's
-  // checks of a grid not made) the strata's that the rows take.
+RelaxationFit fitRelaxation(const Answers &answers, const Grid &grid, const Settings &settings,
+                            const Fields &fields) {
   double Vs = INFINITY;
-  const float boundary = stratumBoundary(run.H_1, run.dz);
-  for (int j = 1; j <= run.nz; ++j) {
-    const bool fields = run.mu.n1 > 0;
-    const bool upper = inStratum1(j, boundary);
-    const double mu = fields ? run.mu(1, j) : upper ? run.mu_1 : run.mu_2;
-    const double ro = fields ? run.ro(1, j) : upper ? run.ro_1 : run.ro_2;
-    Vs = std::min(Vs, std::sqrt(mu / ro));
+  for (int j = 1; j <= grid.nz; ++j) {
+    Vs = std::min(Vs, std::sqrt(static_cast<double>(fields.mu(1, j)) / fields.ro(1, j)));
   }
-  const double width = static_cast<double>(run.nx - 1) * std::fabs(static_cast<double>(run.dx));
-  const double spacing =
-      std::max(std::fabs(static_cast<double>(run.dx)), std::fabs(static_cast<double>(run.dz)));
+  return fitRelaxation(answers, grid, settings, Vs);
+}
+
+RelaxationFit fitRelaxation(const Answers &answers, const Grid &grid, const Settings &settings,
+                            double Vs) {
+  RelaxationFit fit;
+  fit.xi = {static_cast<double>(settings.xi_1), static_cast<double>(settings.xi_2)};
+  const double width =
+      static_cast<double>(grid.nx - 1) * std::fabs(static_cast<double>(answers.dx));
+  const double spacing = std::max(std::fabs(static_cast<double>(answers.dx)),
+                                  std::fabs(static_cast<double>(answers.dz)));
   fit.fLow = Vs / width;
   fit.fHigh = Vs / (cellsPerWavelength * spacing);
   const double wLow = twoPi * fit.fLow, wHigh = twoPi * fit.fHigh;
@@ -198,21 +197,22 @@ RelaxationFit fitRelaxation(const Run &run) {
       fit.worst = worst;
     }
   }
-  const double wr = run.fr > 0.0f && std::isfinite(run.fr) ? twoPi * run.fr : 0.0;
+  const double wr = answers.fr > 0.0f && std::isfinite(answers.fr) ? twoPi * answers.fr : 0.0;
   for (int s = 0; s < 2; ++s) {
     fit.unrelaxed[s] = 1.0 / realPart(fit.omega, fit.Y[s], wr);
   }
   return fit;
 }
 
-RelaxationPlan prepareRelaxation(const Run &run) {
+RelaxationPlan prepareRelaxation(const Answers &answers, const Grid &grid, const Settings &settings,
+                                 const Fields &fields) {
   RelaxationPlan plan;
-  plan.on = run.xi_1 > 0.0f || run.xi_2 > 0.0f;
+  plan.on = usesSoilDamping(settings);
   if (!plan.on) {
     return plan;
   }
-  const RelaxationFit fit = fitRelaxation(run);
-  const auto rows = static_cast<std::size_t>(run.nz + 1);
+  const RelaxationFit fit = fitRelaxation(answers, grid, settings, fields);
+  const auto rows = static_cast<std::size_t>(grid.nz + 1);
   plan.e0.assign(rows, 1.0f);
   plan.unrelaxed.assign(rows, 1.0f);
   for (int l = 0; l < relaxationMechanisms; ++l) {
@@ -221,8 +221,8 @@ RelaxationPlan prepareRelaxation(const Run &run) {
     plan.c[l].assign(rows, 0.0f);
   }
   const double step = static_cast<double>(dt);
-  const float boundary = stratumBoundary(run.H_1, run.dz);
-  for (int j = 1; j <= run.nz; ++j) {
+  const float boundary = stratumBoundary(answers.H_1, answers.dz);
+  for (int j = 1; j <= grid.nz; ++j) {
     const int s = inStratum1(j, boundary) ? 0 : 1;
     double e0 = 1.0;
     for (int l = 0; l < relaxationMechanisms; ++l) {
@@ -243,8 +243,8 @@ RelaxationPlan prepareRelaxation(const Run &run) {
   return plan;
 }
 
-void createSoilMemory(Run &run) {
-  createField(run.soilMemory, run.nx, static_cast<std::int64_t>(run.nz) * memoryPerCell);
+void createSoilMemory(const Grid &grid, Fields &fields) {
+  createField(fields.soilMemory, grid.nx, static_cast<std::int64_t>(grid.nz) * memoryPerCell);
 }
 
 } // namespace zapata

@@ -77,9 +77,13 @@ double dampingRatioAt(const RelaxationFit &fit, int stratum, double w);
 // Re M(w) over the answers' modulus.
 double modulusRatioAt(const RelaxationFit &fit, int stratum, double w);
 
-// The band of the run's grid and the mechanisms fitted to its strata's
-// damping ratios (run.xi_1, run.xi_2); the material fields must be set.
-RelaxationFit fitRelaxation(const Run &run);
+// The band of a grid whose slowest shear wave has the speed Vs and the
+// mechanisms fitted to its strata's damping ratios (settings.xi_1, xi_2).
+RelaxationFit fitRelaxation(const Answers &answers, const Grid &grid, const Settings &settings,
+                            double Vs);
+// The same for the grid of the material fields, the speed from them.
+RelaxationFit fitRelaxation(const Answers &answers, const Grid &grid, const Settings &settings,
+                            const Fields &fields);
 
 // The step's coefficients by row j (index j, entry 0 unused): rows of a
 // stratum without damping have e0 = 1, a = b = c = 0, and unrelaxed = 1.
@@ -89,11 +93,15 @@ struct RelaxationPlan {
   std::array<std::vector<float>, relaxationMechanisms> a, b, c;
 };
 
-RelaxationPlan prepareRelaxation(const Run &run);
+RelaxationPlan prepareRelaxation(const Answers &answers, const Grid &grid, const Settings &settings,
+                                 const Fields &fields);
+inline RelaxationPlan prepareRelaxation(const Run &run) {
+  return prepareRelaxation(run, run, run, run);
+}
 
-// The memory variables of the run, zeroed: run.soilMemory, memoryPerCell
+// The memory variables of the run, zeroed: fields.soilMemory, memoryPerCell
 // rows of nx for every grid row (memoryRow).
-void createSoilMemory(Run &run);
+void createSoilMemory(const Grid &grid, Fields &fields);
 
 // The first of the memoryPerCell rows of memory variables of grid row j:
 // row k = 3 q + l, q = 0, 1, 2 for Sx, Sz, Sxz and l the mechanism.

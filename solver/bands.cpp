@@ -12,7 +12,7 @@ int rowCost(const SolverPlan &plan, int j, int nz) {
   if (plan.pml.cells > 0) {
     return j > nz - plan.pml.cells ? 8 : 5;
   }
-  return j >= nz - 25 ? 5 : 4;
+  return j >= nz - dampingInset ? 5 : 4;
 }
 
 } // namespace

@@ -54,10 +54,10 @@ StepTeam::StepTeam(Run &r, const SolverPlan &p, std::vector<int> firstRows,
                    std::vector<int> lastRows, int from, int to, StepObserver *observer)
     : run(r), plan(p), first(from), last(to), bandFirst(std::move(firstRows)),
       bandLast(std::move(lastRows)), bands(static_cast<int>(bandFirst.size())),
-      blockSteps(std::max(1, p.blockSteps)), fields(fieldRows(r, p)),
+      blockSteps(std::max(1, p.blockSteps)), fields(fieldRows(r, r, p)),
       windows(static_cast<std::size_t>(bands)), done(static_cast<std::size_t>(bands)),
       copied(static_cast<std::size_t>(bands)),
-      recorder(r, from, to, 4 * blockSteps * (bands + 4), observer),
+      recorder(r, r, r, r, r, from, to, 4 * blockSteps * (bands + 4), observer),
       tally(static_cast<std::size_t>(bands)), rowCosts(cumulativeRowCosts(p, r.nz)) {
   while (recorderBand + 1 < bands && bandLast[recorderBand] < historyRow) {
     ++recorderBand;
@@ -266,7 +266,7 @@ void beginBandStep(StepTeam &team, int b, int nt) {
   if (b == 0) {
     team.recorder.awaitSlot(nt);
     float *surface = team.windows[0].own().sz(1);
-    placeLoad(surface, run, nt);
+    placeLoad(surface, run, run, nt);
     run.SzD(run.nD, 1) = surface[run.nD - 1];
   }
   if (b == team.recorderBand) {
@@ -308,7 +308,7 @@ void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to, Swee
       if (nt > from) {
         std::fill(w.sz(1), w.sz(1) + w.nx, 0.0f);
       }
-      placeLoad(w.sz(1), team.run, nt);
+      placeLoad(w.sz(1), team.run, team.run, nt);
     }
     const int reach = to - nt;
     const int a = std::max(w.top, f - reach), z = std::min(bottom, l + reach);

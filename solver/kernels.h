@@ -92,7 +92,7 @@ struct WaveRows {
 
 // Rows 1..nz of the wave fields of the run themselves, with the memory
 // variables of the run's layer when the plan has one (createPmlMemory).
-WaveRows fieldRows(Run &run, const SolverPlan &plan);
+WaveRows fieldRows(const Grid &grid, Fields &fields, const SolverPlan &plan);
 
 // The private rows of one thread's sweeps: the velocity rows above and below
 // the rows a sweep updates and, with the layer, their memory variables. Made
@@ -118,6 +118,6 @@ void sweepRows(const WaveRows &w, const SolverPlan &plan, int a, int z, SweepScr
 
 // The damping of the edge bands alone, over the whole of Vx and Vz (which hold
 // the new velocities at the end of a sweep).
-void applyBoundaryDamping(Run &run, const SolverPlan &plan);
+void applyBoundaryDamping(const Grid &grid, Fields &fields, const SolverPlan &plan);
 
 } // namespace zapata

@@ -11,6 +11,6 @@ namespace zapata {
 float loadValue(int n, float Q0, float Qe, float fr);
 
 // Puts the load of step nt into the strip of a surface row that is zero.
-void placeLoad(float *row, const Run &run, int nt);
+void placeLoad(float *row, const Answers &answers, const Grid &grid, int nt);
 
 } // namespace zapata

@@ -19,9 +19,10 @@ std::array<float, dampingWidth> dampingFactors() {
   return G;
 }
 
-SolverPlan prepareSolver(const Run &run, int bands) {
+SolverPlan prepareSolver(const Answers &answers, const Grid &grid, const Settings &settings,
+                         const Fields &fields, int bands) {
   SolverPlan plan;
-  const int nz = run.nz;
+  const int nz = grid.nz;
   const auto rows = static_cast<std::size_t>(nz + 1);
   plan.ax.assign(rows, 0.0f);
   plan.az.assign(rows, 0.0f);
@@ -34,48 +35,48 @@ SolverPlan prepareSolver(const Run &run, int bands) {
   // The material of a row is the same in every column (set-up), so column 1
   // speaks for the row.
   for (int j = 1; j <= nz; ++j) {
-    const float ro = run.ro(1, j);
-    const float mu = run.mu(1, j);
-    const float lambda = run.lambda(1, j);
+    const float ro = fields.ro(1, j);
+    const float mu = fields.mu(1, j);
+    const float lambda = fields.lambda(1, j);
     const float a = dt / ro;
-    plan.ax[j] = a / run.dx;
-    plan.az[j] = a / run.dz;
-    plan.kx[j] = ((mu * 2.0f + lambda) * dt) / run.dx;
-    plan.lx[j] = (lambda * dt) / run.dz;
-    plan.kz[j] = ((mu * 2.0f + lambda) * dt) / run.dz;
-    plan.lz[j] = (lambda * dt) / run.dx;
-    plan.ks[j] = (mu * dt) / run.dz;
-    plan.ls[j] = (mu * dt) / run.dx;
+    plan.ax[j] = a / answers.dx;
+    plan.az[j] = a / answers.dz;
+    plan.kx[j] = ((mu * 2.0f + lambda) * dt) / answers.dx;
+    plan.lx[j] = (lambda * dt) / answers.dz;
+    plan.kz[j] = ((mu * 2.0f + lambda) * dt) / answers.dz;
+    plan.lz[j] = (lambda * dt) / answers.dx;
+    plan.ks[j] = (mu * dt) / answers.dz;
+    plan.ls[j] = (mu * dt) / answers.dx;
   }
-  plan.lambda1 = run.lambda(1, 1);
-  plan.m1 = run.mu(1, 1) * 2.0f + plan.lambda1;
-  plan.k1 = (dt * plan.m1) / run.dx;
-  plan.l1 = (dt * plan.lambda1) / run.dz;
+  plan.lambda1 = fields.lambda(1, 1);
+  plan.m1 = fields.mu(1, 1) * 2.0f + plan.lambda1;
+  plan.k1 = (dt * plan.m1) / answers.dx;
+  plan.l1 = (dt * plan.lambda1) / answers.dz;
   plan.G = dampingFactors();
-  if (usesRigidFooting(run) && run.nB >= 1) {
+  if (usesRigidFooting(settings) && grid.nB >= 1) {
     // What is constant in time: the strip, the mass the block moves with (its
     // own and the soil's of row 1 under it), dt over that mass.
     RigidFooting &rigid = plan.rigid;
     rigid.on = true;
-    rigid.first = run.nD - run.nB - 1;
-    rigid.last = run.nD + run.nB - 2;
-    rigid.centre = run.nD - 1;
-    rigid.W = loadedWidth(run);
-    rigid.dx = run.dx;
-    rigid.dz = run.dz;
+    rigid.first = grid.nD - grid.nB - 1;
+    rigid.last = grid.nD + grid.nB - 2;
+    rigid.centre = grid.nD - 1;
+    rigid.W = loadedWidth(answers, grid);
+    rigid.dx = answers.dx;
+    rigid.dz = answers.dz;
     float rho = 0.0f;
     for (int i = rigid.first + 1; i <= rigid.last + 1; ++i) {
-      rho += run.ro(i, 1);
+      rho += fields.ro(i, 1);
     }
-    rigid.stepPerForce = dt / (run.mass + (run.dx * run.dz) * rho);
+    rigid.stepPerForce = dt / (settings.mass + (answers.dx * answers.dz) * rho);
   }
-  if (usesPml(run)) {
-    plan.pml = preparePml(run);
+  if (usesPml(settings)) {
+    plan.pml = preparePml(answers, grid, settings, fields);
   }
-  if (usesSoilDamping(run)) {
+  if (usesSoilDamping(settings)) {
     // The elastic increments of a damped soil are those of its unrelaxed
     // moduli, every modulus of a row scaled alike.
-    plan.relaxation = prepareRelaxation(run);
+    plan.relaxation = prepareRelaxation(answers, grid, settings, fields);
     for (int j = 1; j <= nz; ++j) {
       const float u = plan.relaxation.unrelaxed[j];
       for (std::vector<float> *k : {&plan.kx, &plan.lx, &plan.kz, &plan.lz, &plan.ks, &plan.ls}) {

@@ -15,9 +15,6 @@
 
 namespace zapata {
 
-// Number of cells of the widest damping band (the right and bottom bands).
-inline constexpr int dampingWidth = 26;
-
 // The rigid footing on the loaded strip, columns first..last (0-based c =
 // i - 1) of the surface row: its velocity V is Vz of row 1 at every column
 // of the strip, half a row below the surface. Summing the velocity update of
@@ -86,8 +83,13 @@ struct SolverPlan : Coefficients, Schedule {
 std::array<float, dampingWidth> dampingFactors();
 
 // Coefficients and damping table of the run (or its absorbing layer, with
-// run.boundary == Boundary::Pml), and its rows split into the given number of
+// usesPml(settings)), and its rows split into the given number of
 // bands (at most one per row) of about equal cost.
-SolverPlan prepareSolver(const Run &run, int bands);
+SolverPlan prepareSolver(const Answers &answers, const Grid &grid, const Settings &settings,
+                         const Fields &fields, int bands);
+// The same for a whole run, which holds those four records.
+inline SolverPlan prepareSolver(const Run &run, int bands) {
+  return prepareSolver(run, run, run, run, bands);
+}
 
 } // namespace zapata

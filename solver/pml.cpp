@@ -12,10 +12,10 @@ namespace {
 // Order of the damping profile d = d0 * s^2.
 constexpr float profileOrder = 2.0f;
 
-float pWaveSpeed(const Run &run, int j) {
-  const float ro = run.ro(1, j);
-  const float lambda = run.lambda(1, j);
-  const float mu = run.mu(1, j);
+float pWaveSpeed(const Fields &fields, int j) {
+  const float ro = fields.ro(1, j);
+  const float lambda = fields.lambda(1, j);
+  const float mu = fields.mu(1, j);
   return std::sqrt((lambda + mu * 2.0f) / ro);
 }
 
@@ -47,12 +47,12 @@ float maximumDamping(float Vp, float thickness) {
 // into the layer: a shift that falls to 0 at the outer edge leaves the
 // outermost cells stretched without bound at zero frequency, and a dead load
 // then settles without end.
-float frequencyShift(const Run &run) {
+float frequencyShift(const Answers &answers, const Grid &grid, const Fields &fields) {
   float Vs = 0.0f;
-  for (int j = 1; j <= run.nz; ++j) {
-    Vs = std::max(Vs, std::sqrt(run.mu(1, j) / run.ro(1, j)));
+  for (int j = 1; j <= grid.nz; ++j) {
+    Vs = std::max(Vs, std::sqrt(fields.mu(1, j) / fields.ro(1, j)));
   }
-  return Vs / (2.0f * run.B);
+  return Vs / (2.0f * answers.B);
 }
 
 } // namespace
@@ -61,12 +61,13 @@ bool pmlFits(int nx, int nz, int cells) {
   return cells >= 1 && cells <= (nx - 2) / 2 && cells <= nz - 2;
 }
 
-PmlPlan preparePml(const Run &run) {
+PmlPlan preparePml(const Answers &answers, const Grid &grid, const Settings &settings,
+                   const Fields &fields) {
   PmlPlan pml;
-  const int N = run.pmlCells;
+  const int N = settings.pmlCells;
   pml.cells = N;
   const float n = static_cast<float>(N);
-  const float alpha = frequencyShift(run);
+  const float alpha = frequencyShift(answers, grid, fields);
   const auto cells = static_cast<std::size_t>(N);
 
   // One profile for all three layers, set by the fastest P wave of the
@@ -75,11 +76,11 @@ PmlPlan preparePml(const Run &run) {
   // the stratum inside a side layer grew without bound, late, in a run of a
   // soft stratum on a stiff one.
   float Vp = 0.0f;
-  for (int j = 1; j <= run.nz; ++j) {
-    Vp = std::max(Vp, pWaveSpeed(run, j));
+  for (int j = 1; j <= grid.nz; ++j) {
+    Vp = std::max(Vp, pWaveSpeed(fields, j));
   }
-  const float d0x = maximumDamping(Vp, n * run.dx);
-  const float d0z = maximumDamping(Vp, n * run.dz);
+  const float d0x = maximumDamping(Vp, n * answers.dx);
+  const float d0z = maximumDamping(Vp, n * answers.dz);
   pml.xWhole = {std::vector<float>(2 * cells), std::vector<float>(2 * cells)};
   pml.xHalf = pml.xWhole;
   pml.xWholeDamping.resize(2 * cells);
@@ -112,10 +113,10 @@ PmlPlan preparePml(const Run &run) {
   return pml;
 }
 
-void createPmlMemory(Run &run, const PmlPlan &pml) {
-  const auto side = static_cast<std::size_t>(run.nz) * 2 * static_cast<std::size_t>(pml.cells);
-  const auto bottom = static_cast<std::size_t>(pml.cells) * static_cast<std::size_t>(run.nx);
-  PmlMemory &m = run.pml;
+void createPmlMemory(const Grid &grid, Fields &fields, const PmlPlan &pml) {
+  const auto side = static_cast<std::size_t>(grid.nz) * 2 * static_cast<std::size_t>(pml.cells);
+  const auto bottom = static_cast<std::size_t>(pml.cells) * static_cast<std::size_t>(grid.nx);
+  PmlMemory &m = fields.pml;
   for (std::vector<float> *v : {&m.VxX, &m.VzX, &m.SX, &m.SxzX}) {
     v->assign(side, 0.0f);
   }

@@ -63,7 +63,10 @@
 
 namespace zapata {
 
-struct Run;
+struct Answers;
+struct Grid;
+struct Settings;
+struct Fields;
 
 // Recursive-convolution coefficients of one row or column of layer cells.
 struct PmlCoefficients {
@@ -92,17 +95,18 @@ inline constexpr float pmlSideRatio = 0.05f;
 // Theoretical reflection at normal incidence that sets the profile.
 inline constexpr float pmlReflection = 1.0e-3f;
 
-// Whether the layer of run.pmlCells cells fits the grid: both side layers
+// Whether the layer of `cells` cells fits the grid: both side layers
 // leave at least two interior columns and the bottom layer two rows above it.
 bool pmlFits(int nx, int nz, int cells);
 
-// The coefficients of the layer of the run (run.pmlCells wide).
-PmlPlan preparePml(const Run &run);
+// The coefficients of the layer of the run (settings.pmlCells wide).
+PmlPlan preparePml(const Answers &answers, const Grid &grid, const Settings &settings,
+                   const Fields &fields);
 
 // Memory variables of the layer of the plan, created and zeroed.
-void createPmlMemory(Run &run, const PmlPlan &pml);
+void createPmlMemory(const Grid &grid, Fields &fields, const PmlPlan &pml);
 
 // The row functions that add the stretch terms to a row after the interior
-// kernels (absorbVelocityRow, absorbStressRow) are in solver/pml_rows.h.
+// kernels (absorbVx, absorbVz, absorbStresses) are in solver/pml_rows.h.
 
 } // namespace zapata

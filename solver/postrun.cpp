@@ -38,16 +38,16 @@ float settlementTerm(const Run &run, int i, int k) {
 // The last row of a column's sum: the bottom row, or, for the elastic
 // settlement with the absorbing layer, the last row above the bottom layer,
 // whose stretched strain stands for soil of another depth.
-int lastSettlementRow(const Run &run) {
-  const bool aboveLayer = run.settlement == Settlement::Elastic && usesPml(run);
-  return aboveLayer ? run.nz - run.pmlCells : run.nz;
+int lastSettlementRow(const Grid &grid, const Settings &settings) {
+  const bool aboveLayer = settings.settlement == Settlement::Elastic && usesPml(settings);
+  return aboveLayer ? grid.nz - settings.pmlCells : grid.nz;
 }
 
 // Settlement of column i: the contributions of rows 2..lastSettlementRow,
 // summed downward.
 float columnSettlement(const Run &run, int i) {
   float S = 0.0f;
-  const int last = lastSettlementRow(run);
+  const int last = lastSettlementRow(run, run);
   for (int k = 2; k <= last; ++k) {
     S = S + settlementTerm(run, i, k);
   }
@@ -101,10 +101,10 @@ std::vector<ScanStep> runColumnPass(Run &run) {
 }
 
 // The right half of the profile mirrors the left about the centre column.
-void runMirrorPass(Run &run) {
-  for (int i = run.nD + 1; i <= run.nx - 2; ++i) {
-    run.AsentCol(i, 1) = static_cast<float>(i);
-    run.AsentCol(i, 2) = run.AsentCol(2 * run.nD - i, 2);
+void runMirrorPass(const Grid &grid, Results &results) {
+  for (int i = grid.nD + 1; i <= grid.nx - 2; ++i) {
+    results.AsentCol(i, 1) = static_cast<float>(i);
+    results.AsentCol(i, 2) = results.AsentCol(2 * grid.nD - i, 2);
   }
 }
 
@@ -113,7 +113,7 @@ void runMirrorPass(Run &run) {
 std::vector<ScanStep> runPostRunReductions(Run &run) {
   runPointsPass(run);
   std::vector<ScanStep> scan = runColumnPass(run);
-  runMirrorPass(run);
+  runMirrorPass(run, run);
   run.AsentTotal = columnSettlement(run, run.nD);
   return scan;
 }

@@ -1,25 +1,15 @@
 #pragma once
 // Post-run reductions of the last step: points table with the percentage
 // stresses, column settlements, mirror pass, total settlement and the maxima
-// of the left-half scan. They compute; the driver writes their console
-// records (driver/reports.h).
+// of the left-half scan. They compute; output/reports.h writes their
+// console records.
 
 #include "model/run.h"
+#include "model/scan.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace zapata {
-
-// The state of the left-half scan after grid point (i, j): one console
-// record.
-struct ScanStep {
-  std::int32_t i, j;
-  float Vsig, maxVsig;
-  std::int32_t iVsig, jVsig;
-  float Szsig, maxSzsig;
-  std::int32_t iSzsig, jSzsig;
-};
 
 // Fills the points table (a record for each of its rows, run.nPts - 1, in
 // column order), the column settlements, the maxima and the total

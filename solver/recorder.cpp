@@ -9,13 +9,13 @@ namespace zapata {
 namespace {
 
 // History row of step nt; step 1 clears the table and stores nothing.
-void recordHistoryRow(Run &run, int nt, const SurfaceSample &now, float Sz41, float dS) {
+void recordHistoryRow(Results &results, int nt, const SurfaceSample &now, float Sz41, float dS) {
   if (nt == 1) {
-    run.Hist.clear();
+    results.Hist.clear();
     return;
   }
   // Sign reversal as a subtraction from zero: a zero stress is stored as +0.0.
-  run.Hist.store(nt, {static_cast<float>(nt), 0.0f - now.SzD, now.Vx, now.Vz, 0.0f - Sz41, dS});
+  results.Hist.store(nt, {static_cast<float>(nt), 0.0f - now.SzD, now.Vx, now.Vz, 0.0f - Sz41, dS});
 }
 
 } // namespace
@@ -43,17 +43,19 @@ void keepFootingSample(Results &results, const StepSample &s) {
   f(r, 4) = s.force;
 }
 
-Recorder::Recorder(Run &r, int first, int to, int slots, StepObserver *observer)
-    : run(r), observer(observer), last(to), ring(slots), surface(static_cast<std::size_t>(slots)),
-      Sz41(static_cast<std::size_t>(slots)), rigid(usesRigidFooting(r) && r.nB >= 1),
-      width(loadedWidth(r)), keepFooting(usesRigidFooting(r)) {
+Recorder::Recorder(const Answers &a, const Grid &g, const Settings &settings, const Fields &f,
+                   Results &r, int first, int to, int slots, StepObserver *observer)
+    : answers(a), grid(g), fields(f), results(r), observer(observer), last(to), ring(slots),
+      surface(static_cast<std::size_t>(slots)), Sz41(static_cast<std::size_t>(slots)),
+      rigid(usesRigidFooting(settings) && g.nB >= 1), width(loadedWidth(a, g)),
+      keepFooting(usesRigidFooting(settings)), mass(settings.mass) {
   surfaced.value.store(first - 1, std::memory_order_relaxed);
   recorded.value.store(first - 1, std::memory_order_relaxed);
   // The state before step `first`, which its progress record shows.
   SurfaceSample &before = surface[slot(first - 1)];
-  before.Vx = run.Vx(run.nD, 1);
-  before.Vz = run.Vz(run.nD, 1);
-  Sz41[slot(first - 1)] = run.Sz(run.nD, historyRow);
+  before.Vx = fields.Vx(grid.nD, 1);
+  before.Vz = fields.Vz(grid.nD, 1);
+  Sz41[slot(first - 1)] = fields.Sz(grid.nD, historyRow);
 }
 
 void Recorder::surfaceDone(int nt, const SurfaceSample &s) {
@@ -83,8 +85,8 @@ void Recorder::recordUpTo(int upTo) {
     const SurfaceSample &now = surface[slot(nt)];
     const SurfaceSample &before = surface[slot(nt - 1)];
     const float Sz41Before = Sz41[slot(nt - 1)];
-    const float dS = settlementIncrement(run, Sz41Before);
-    recordHistoryRow(run, nt, now, Sz41[slot(nt)], dS);
+    const float dS = settlementIncrement(answers, grid, fields, Sz41Before);
+    recordHistoryRow(results, nt, now, Sz41[slot(nt)], dS);
     if (observer != nullptr || keepFooting) {
       StepSample sample{nt, now.SzD, before.Vx, before.Vz, Sz41Before, dS};
       if (rigid) {
@@ -92,10 +94,10 @@ void Recorder::recordUpTo(int upTo) {
         // reaction is what Newton's law leaves of the applied force.
         sample.blockV = now.Vz;
         sample.force = (0.0f - now.SzD) * width;
-        sample.reaction = sample.force - (run.mass * (now.Vz - before.Vz)) / dt;
+        sample.reaction = sample.force - (mass * (now.Vz - before.Vz)) / dt;
       }
       if (keepFooting) {
-        keepFootingSample(run, sample);
+        keepFootingSample(results, sample);
       }
       if (observer != nullptr) {
         try {

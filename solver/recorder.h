@@ -27,7 +27,7 @@ struct SurfaceSample {
   float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f;
 };
 
-// Makes the table of the records of zapataRigida.txt for run.ntTotal steps
+// Makes the table of the records of zapataRigida.txt for settings.ntTotal steps
 // (FatalError 179 or 41 as createField) and zeroes the block's displacement.
 void prepareFootingRecords(Results &results, const Settings &settings);
 
@@ -38,7 +38,12 @@ void prepareFootingRecords(Results &results, const Settings &settings);
 void keepFootingSample(Results &results, const StepSample &sample);
 
 struct Recorder {
-  Run &run;
+  // What the history rows are computed from, and where they and the
+  // footing's records go.
+  const Answers &answers;
+  const Grid &grid;
+  const Fields &fields;
+  Results &results;
   // Told of every step when set.
   StepObserver *observer;
   int last;
@@ -52,15 +57,17 @@ struct Recorder {
   // What the observer threw first, for the caller of the loop.
   std::exception_ptr failure;
   // Whether the samples carry the rigid footing's, its loaded width, and
-  // whether the run keeps the footing's records.
+  // whether the run keeps the footing's records; the block's mass.
   bool rigid = false;
   float width = 0.0f;
   bool keepFooting = false;
+  float mass = 0.0f;
 
   // For steps first..last, the state before step `first` taken from the
   // fields; `ring` samples at most in flight; each step handed to `observer`
   // when it is set.
-  Recorder(Run &r, int first, int last, int ring, StepObserver *observer);
+  Recorder(const Answers &a, const Grid &g, const Settings &settings, const Fields &f, Results &r,
+           int first, int last, int ring, StepObserver *observer);
 
   std::size_t slot(int n) const { return static_cast<std::size_t>(n % ring); }
 

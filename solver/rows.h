@@ -119,18 +119,18 @@ ZAPATA_ROW_KERNEL void updateShearRow(float *__restrict Sxz, const float *__rest
 // cell in two bands takes the left, then the right, then the bottom factor.
 ZAPATA_ROW_KERNEL void dampRow(float *__restrict VxN, float *__restrict VzN, const float *G, int j,
                                int nx, int nz) {
-  for (int c = 0; c < 25; ++c) {
-    const float g = G[24 - c];
+  for (int c = 0; c < dampingInset; ++c) {
+    const float g = G[dampingInset - 1 - c];
     VxN[c] = VxN[c] * g;
     VzN[c] = VzN[c] * g;
   }
-  for (int c = nx - 26; c < nx; ++c) {
-    const float g = G[c - (nx - 26)];
+  for (int c = nx - dampingWidth; c < nx; ++c) {
+    const float g = G[c - (nx - dampingWidth)];
     VxN[c] = VxN[c] * g;
     VzN[c] = VzN[c] * g;
   }
-  if (j >= nz - 25) {
-    const float g = G[j - (nz - 25)];
+  if (j >= nz - dampingInset) {
+    const float g = G[j - (nz - dampingInset)];
     for (int c = 0; c < nx; ++c) {
       VxN[c] = VxN[c] * g;
       VzN[c] = VzN[c] * g;

@@ -3,8 +3,9 @@
 #include "solver/bands.h"
 
 #include "solver/blocks.h"
-#include "solver/cpus.h"
+#include "threads/cpus.h"
 #include "threads/team.h"
+#include "threads/teamsize.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,49 @@
 namespace zapata {
 
 namespace {
+
+// The first of the bands of thread t when `threads` threads share `bands`;
+// none for the threads beyond.
+int firstBand(int t, int bands, int threads) {
+  return t >= threads ? bands : (t * bands) / threads;
+}
+
+// What each thread showed in the team just finished, into its speed.
+void measureSpeeds(const StepTeam &team, std::vector<double> &speed) {
+  for (int t = 0; t < team.threads; ++t) {
+    std::int64_t cost = 0;
+    std::uint64_t ticks = 0;
+    for (int b = firstBand(t, team.bands, team.threads);
+         b < firstBand(t + 1, team.bands, team.threads); ++b) {
+      cost += team.tally[b].swept;
+      ticks += team.tally[b].busy;
+    }
+    if (ticks == 0 || cost == 0) {
+      continue;
+    }
+    const double shown = static_cast<double>(cost) / static_cast<double>(ticks);
+    // Half the weight on what came before, so that one segment's hiccup
+    // moves the split only half-way.
+    speed[t] = speed[t] > 0.0 ? 0.5 * (speed[t] + shown) : shown;
+  }
+}
+
+// The shares of the rows of the first `threads` threads: a thread that has
+// not swept yet takes the mean of the speeds shown, and with none shown
+// every thread takes the same share.
+std::vector<double> sharesOf(const std::vector<double> &speed, int threads) {
+  std::vector<double> shares(speed.begin(), speed.begin() + threads);
+  double sum = 0.0;
+  int known = 0;
+  for (double v : shares) {
+    sum += v;
+    known += v > 0.0 ? 1 : 0;
+  }
+  for (double &v : shares) {
+    v = v > 0.0 ? v : known > 0 ? sum / known : 1.0;
+  }
+  return shares;
+}
 
 // Steps first..last in segments of plan.rebalanceSteps steps (one segment
 // when that is 0 or the team is one thread), each a team of its own on the
@@ -75,32 +119,6 @@ struct Segments {
 
   std::int64_t start(int k) const { return first + k * length; }
 
-  // The first of the bands of thread t when `threads` threads share `bands`;
-  // none for the threads beyond.
-  static int firstBand(int t, int bands, int threads) {
-    return t >= threads ? bands : (t * bands) / threads;
-  }
-
-  // What each thread showed in the team just finished.
-  void measureSpeeds(const StepTeam &team) {
-    for (int t = 0; t < team.threads; ++t) {
-      std::int64_t cost = 0;
-      std::uint64_t ticks = 0;
-      for (int b = firstBand(t, team.bands, team.threads);
-           b < firstBand(t + 1, team.bands, team.threads); ++b) {
-        cost += team.tally[b].swept;
-        ticks += team.tally[b].busy;
-      }
-      if (ticks == 0 || cost == 0) {
-        continue;
-      }
-      const double shown = static_cast<double>(cost) / static_cast<double>(ticks);
-      // Half the weight on what came before, so that one segment's hiccup
-      // moves the split only half-way.
-      speed[t] = speed[t] > 0.0 ? 0.5 * (speed[t] + shown) : shown;
-    }
-  }
-
   // The threads to sweep segment k, from how long the threads of segment
   // k - 1 waited for cores over the time it took (as far as they have told).
   int nextActive(int k, int before) {
@@ -145,7 +163,7 @@ struct Segments {
       if (before.recorder.failure && !failure) {
         failure = before.recorder.failure;
       }
-      measureSpeeds(before);
+      measureSpeeds(before, speed);
       threads = nextActive(k, before.threads);
     } else {
       lastSetUp = std::chrono::steady_clock::now();
@@ -155,19 +173,7 @@ struct Segments {
       const int to = static_cast<int>(std::min<std::int64_t>(last, start(k) + length - 1));
       std::vector<int> f = plan.bandFirst, l = plan.bandLast;
       if (k > 0) {
-        // A thread that has not swept yet takes the mean of the speeds
-        // shown, and with none shown every thread takes the same share.
-        std::vector<double> shares(speed.begin(), speed.begin() + threads);
-        double sum = 0.0;
-        int known = 0;
-        for (double v : shares) {
-          sum += v;
-          known += v > 0.0 ? 1 : 0;
-        }
-        for (double &v : shares) {
-          v = v > 0.0 ? v : known > 0 ? sum / known : 1.0;
-        }
-        splitRowsByShare(plan, run.nz, shares, f, l);
+        splitRowsByShare(plan, run.nz, sharesOf(speed, threads), f, l);
       }
       // Team k - 2 finished before team k - 1 began, and every thread has
       // left it once it has taken its bands of segment k - 1.
@@ -215,8 +221,8 @@ struct Segments {
 
 } // namespace
 
-void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
-              StepObserver *observer) {
+void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
+                  StepObserver *observer) {
   if (first > last) {
     return;
   }

@@ -11,10 +11,13 @@
 namespace zapata {
 
 // Steps first..last on up to `threads` threads (at most one per band of the
-// plan), each step handed to `observer` when it is set. Rethrows, once every
+// plan), each step from the load to the history row and the exchange of time
+// levels, each step handed to `observer` when it is set; no work of the last
+// step. The wave fields are updated in place: Vx, Vz, Sx, Sz, Sxz hold the
+// level of step `last` afterwards (row 1 of Sz zero). Rethrows, once every
 // thread is done, what the observer threw or the set-up of a segment met (out
 // of memory).
-void runSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
-              StepObserver *observer);
+void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
+                  StepObserver *observer = nullptr);
 
 } // namespace zapata

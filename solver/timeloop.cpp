@@ -1,8 +1,8 @@
 #include "solver/timeloop.h"
 
-#include "solver/cpus.h"
 #include "solver/recorder.h"
 #include "solver/schedule.h"
+#include "threads/cpus.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,44 +10,40 @@
 
 namespace zapata {
 
-float settlementIncrement(const Run &run, float SzN_nD_41) {
-  const float v = run.v(run.nD, historyRow);
+float settlementIncrement(const Answers &answers, const Grid &grid, const Fields &fields,
+                          float SzN_nD_41) {
+  const float v = fields.v(grid.nD, historyRow);
   const float p = 1.0f + v;
   const float r = 1.0f - (2.0f * v);
   const float num = (p * r) * SzN_nD_41;
-  const float den = (1.0f - v) * run.E(run.nD, historyRow);
-  return (num / den) * run.dz;
+  const float den = (1.0f - v) * fields.E(grid.nD, historyRow);
+  return (num / den) * answers.dz;
 }
 
-int solverThreads(const Run &run, int cpus) {
+int solverThreads(const Grid &grid, const Settings &settings, int cpus) {
   // A thread needs a share of the grid large enough to outweigh the waits
   // for its neighbours; below that, extra threads only slow the run down.
   constexpr std::int64_t pointsPerThread = 4096;
-  const std::int64_t points = static_cast<std::int64_t>(run.nx) * run.nz;
+  const std::int64_t points = static_cast<std::int64_t>(grid.nx) * grid.nz;
   std::int64_t threads = 0;
-  if (run.threads > 0) {
-    threads = run.threads;
+  if (settings.threads > 0) {
+    threads = settings.threads;
   } else {
     threads = std::min<std::int64_t>(cpus, points / pointsPerThread);
   }
   // Every thread sweeps at least one row.
-  threads = std::min<std::int64_t>(threads, run.nz);
+  threads = std::min<std::int64_t>(threads, grid.nz);
   return static_cast<int>(std::max<std::int64_t>(1, threads));
 }
 
 int freeCpus() { return idleCpus(usableCpus()); }
 
-void copyToNewLevel(Run &run) {
-  for (auto [to, from] :
-       {std::pair{&run.VxN, &run.Vx}, std::pair{&run.VzN, &run.Vz}, std::pair{&run.SxN, &run.Sx},
-        std::pair{&run.SzN, &run.Sz}, std::pair{&run.SxzN, &run.Sxz}}) {
+void copyToNewLevel(Fields &fields) {
+  for (auto [to, from] : {std::pair{&fields.VxN, &fields.Vx}, std::pair{&fields.VzN, &fields.Vz},
+                          std::pair{&fields.SxN, &fields.Sx}, std::pair{&fields.SzN, &fields.Sz},
+                          std::pair{&fields.SxzN, &fields.Sxz}}) {
     std::copy(from->data(), from->data() + from->size(), to->data());
   }
-}
-
-void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
-                  StepObserver *observer) {
-  runSteps(run, plan, first, last, threads, observer);
 }
 
 void runTimeLoop(Run &run, int threads, StepObserver *observer) {
@@ -56,12 +52,12 @@ void runTimeLoop(Run &run, int threads, StepObserver *observer) {
   }
   const SolverPlan plan = prepareSolver(run, threads);
   if (usesPml(run)) {
-    createPmlMemory(run, plan.pml);
+    createPmlMemory(run, run, plan.pml);
   }
   if (plan.relaxation.on) {
-    createSoilMemory(run);
+    createSoilMemory(run, run);
   }
-  runSteps(run, plan, 1, run.ntTotal, threads, observer);
+  advanceSteps(run, plan, 1, run.ntTotal, threads, observer);
   copyToNewLevel(run);
 }
 

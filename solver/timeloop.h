@@ -8,17 +8,19 @@
 #include "model/run.h"
 #include "model/steps.h"
 #include "solver/kernels.h"
+#include "solver/schedule.h"
 
 namespace zapata {
 
 // The settlement increment of grid point (nD, 41) shown in the progress record
 // and stored in the history, from the given SzN(nD, 41).
-float settlementIncrement(const Run &run, float SzN_nD_41);
+float settlementIncrement(const Answers &answers, const Grid &grid, const Fields &fields,
+                          float SzN_nD_41);
 
-// Number of threads the solver runs on: run.threads when it is set (from
+// Number of threads the solver runs on: settings.threads when it is set (from
 // OMP_NUM_THREADS); by default no more than `cpus` (the CPUs free for the
 // run) and than the grid keeps busy.
-int solverThreads(const Run &run, int cpus);
+int solverThreads(const Grid &grid, const Settings &settings, int cpus);
 
 // The CPUs free for the run's threads as it starts (affinity mask, cgroup
 // quota, other runnable tasks).
@@ -27,15 +29,7 @@ int freeCpus();
 // Copies the level that the fields hold into the new-level fields VxN, VzN,
 // SxN, SzN, SxzN, read after the run by the post-run reductions and the result
 // files.
-void copyToNewLevel(Run &run);
-
-// Steps first..last on the given number of threads (at most one per band of
-// the plan), each step from the load to the history row and the exchange of
-// time levels, each step handed to `observer` when it is set; no work of the
-// last step. The wave fields are updated in place: Vx, Vz, Sx, Sz, Sxz hold
-// the level of step `last` afterwards (row 1 of Sz zero).
-void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
-                  StepObserver *observer = nullptr);
+void copyToNewLevel(Fields &fields);
 
 // Runs steps 1..run.ntTotal on `threads` threads (solverThreads), handing
 // each step to `observer` when it is set and, with the rigid footing, keeping

@@ -81,7 +81,7 @@ inline PlaneWaveResult measurePlaneWave(const PlaneWaveSoil &s, float fr,
   Run model;
   buildModelRun(model, s, s.modelNx, 45, fr);
   const SolverPlan plan = prepareSolver(model, 1);
-  result.fit = fitRelaxation(model);
+  result.fit = fitRelaxation(model, model, model, model);
   const double Vs = std::sqrt(static_cast<double>(model.mu(1, 1)) / s.ro);
   const double Vp =
       std::sqrt((static_cast<double>(model.lambda(1, 1)) + 2.0 * model.mu(1, 1)) / s.ro);

@@ -105,7 +105,7 @@ inline ReflectionFigure measureReflection(Boundary boundary, int cells, bool obl
   const SolverPlan smallPlan = prepareSolver(*small, 1);
   const SolverPlan largePlan = prepareSolver(*large, 1);
   if (smallPlan.pml.cells > 0) {
-    createPmlMemory(*small, smallPlan.pml);
+    createPmlMemory(*small, *small, smallPlan.pml);
   }
   ReflectionFigure figure;
   for (int nt = 1; nt <= steps; ++nt) {

@@ -63,7 +63,7 @@ TEST(SetUpChecks, OnlyTheStrataTheGridHoldsAreChecked) {
     computeDerivedConstants(*run);
     computeGridCounts(*run);
     ASSERT_EQ(run->nz, 71);
-    EXPECT_EQ(topicsOf(checkSetUp(*run)),
+    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)),
               c.warned ? std::vector<std::string>{"material"} : std::vector<std::string>{});
   }
 }
@@ -85,7 +85,7 @@ TEST(SetUpChecks, DampedSoilWarnsOfAFrequencyOutsideItsBandAndStepsWithItsUnrela
     run->fr = c.fr;
     computeDerivedConstants(*run);
     computeGridCounts(*run);
-    const std::vector<Finding> findings = checkSetUp(*run);
+    const std::vector<Finding> findings = checkSetUp(*run, *run, *run);
     const std::vector<std::string> topics = topicsOf(findings);
     EXPECT_EQ(std::count(topics.begin(), topics.end(), "damping"), c.warned ? 1 : 0);
     if (c.warned) {
@@ -107,9 +107,9 @@ TEST(SetUpChecks, DampedSoilWarnsOfAFrequencyOutsideItsBandAndStepsWithItsUnrela
   run->v_1 = run->v_2 = 0.25f;
   computeDerivedConstants(*run);
   computeGridCounts(*run);
-  EXPECT_EQ(topicsOf(checkSetUp(*run)), std::vector<std::string>{});
+  EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)), std::vector<std::string>{});
   run->xi_1 = run->xi_2 = 0.05f;
-  const std::vector<Finding> damped = checkSetUp(*run);
+  const std::vector<Finding> damped = checkSetUp(*run, *run, *run);
   ASSERT_EQ(topicsOf(damped), (std::vector<std::string>{"stability", "damping"}));
   EXPECT_NE(damped[0].text.find("the damped soil's unrelaxed"), std::string::npos)
       << damped[0].text;
@@ -135,7 +135,7 @@ TEST(SetUpChecks, HistoryRowInTheBottomBandOfEitherBoundary) {
     computeDerivedConstants(*run);
     computeGridCounts(*run);
     run->nz = c.nz;
-    EXPECT_EQ(topicsOf(checkSetUp(*run)),
+    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)),
               c.warned ? std::vector<std::string>{"history row"} : std::vector<std::string>{});
   }
 }
@@ -178,7 +178,7 @@ TEST(SetUpChecks, StabilityIsOneLineNamingEveryStratumAboveTheLimit) {
     run->E_2 = c.E_2;
     computeDerivedConstants(*run);
     computeGridCounts(*run);
-    const std::vector<Finding> findings = checkSetUp(*run);
+    const std::vector<Finding> findings = checkSetUp(*run, *run, *run);
     ASSERT_EQ(topicsOf(findings), std::vector<std::string>{"stability"});
     for (const std::string &text : c.said) {
       EXPECT_NE(findings[0].text.find(text), std::string::npos) << findings[0].text;
@@ -226,7 +226,7 @@ TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
     computeDerivedConstants(*run);
     computeGridCounts(*run);
     std::vector<std::string> texts;
-    for (const Finding &f : checkSetUp(*run)) {
+    for (const Finding &f : checkSetUp(*run, *run, *run)) {
       if (f.topic == "edges") {
         texts.push_back(f.text);
       }
@@ -239,7 +239,7 @@ TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
   createHistory(run.Hist, 100);
-  EXPECT_TRUE(checkResults(run).empty());
+  EXPECT_TRUE(checkResults(run, run, run).empty());
 
   // Neither row is one the table keeps: each is checked as it passes.
   const float inf = std::numeric_limits<float>::infinity();
@@ -247,7 +247,7 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   run.Hist.store(80, {80.0f, inf, 0.0f, 0.0f, 0.0f, 0.0f});
   run.Hist.store(57, {57.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan});
   run.Hist.store(81, {81.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
-  std::vector<Finding> findings = checkResults(run);
+  std::vector<Finding> findings = checkResults(run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stopped being finite at step 57 (t = 0.00057 s): the "
                               "result files hold NaN or Infinity; the warnings above say why");
@@ -255,13 +255,13 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   // A finite history, no load at the centre in the last step.
   run.Hist.clear();
   run.AsentTotal = std::numeric_limits<float>::quiet_NaN();
-  findings = checkResults(run);
+  findings = checkResults(run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
                               "Infinity: the percentages divide by the surface stress at the "
                               "centre in the last step, which is 0");
   run.settlement = Settlement::Specified;
-  findings = checkResults(run);
+  findings = checkResults(run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
                               "Infinity: the percentages and the settlements of "

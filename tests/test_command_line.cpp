@@ -373,17 +373,37 @@ TEST(CommandLineProcess, OptionsGivenEndEachResultFileAfterTheEcho) {
   }
 }
 
-TEST(CommandLineProcess, BadMassIsRefusedWithOneLineAndStatusTwo) {
-  for (const std::vector<std::string> &arguments :
-       {std::vector<std::string>{"--footing=rigid", "--mass=-5"},
-        std::vector<std::string>{"--footing=rigid", "--mass", "nan"},
-        std::vector<std::string>{"--mass=500"}}) {
-    SCOPED_TRACE(arguments.back());
+TEST(CommandLineProcess, RefusedArgumentIsOneLineAndStatusTwo) {
+  // Refused before the first prompt: nothing on standard output, nothing in
+  // the directory. The history keeps the rows acelero2.txt prints, so every
+  // run length --steps takes fits its table; one more is refused.
+  struct Refused {
+    std::vector<std::string> arguments;
+    std::string err;   // the whole line, when given
+    std::string start; // how the line starts, otherwise
+  };
+  const Refused cases[] = {
+      {{"--footing=rigid", "--mass=-5"}, "", "zapata: option --mass "},
+      {{"--footing=rigid", "--mass", "nan"}, "", "zapata: option --mass "},
+      {{"--mass=500"}, "", "zapata: option --mass "},
+      {{"--steps=1000000001"},
+       "zapata: option --steps takes a whole number from 100001 to 1000000000 "
+       "(argument '--steps=1000000001'); 'zapata --help' lists the options\n",
+       ""},
+      {{"input.txt"},
+       "zapata: unknown argument (argument 'input.txt'); 'zapata --help' lists the options\n",
+       ""},
+  };
+  for (const Refused &c : cases) {
+    SCOPED_TRACE(c.arguments.back());
     TempDir dir;
-    const Outcome outcome = runWith(dir, arguments);
+    const Outcome outcome = runWith(dir, c.arguments);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(outcome.err.starts_with("zapata: option --mass ")) << outcome.err;
+    if (!c.err.empty()) {
+      EXPECT_EQ(outcome.err, c.err);
+    }
+    EXPECT_TRUE(outcome.err.starts_with(c.start)) << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line";
     EXPECT_TRUE(fs::is_empty(dir.path));
   }
@@ -530,28 +550,6 @@ TEST(CommandLineProcess, ThreadsVariableThatIsNoCountIsOneWarning) {
       EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file)) << file;
     }
   }
-}
-
-TEST(CommandLineProcess, StepsBeyondTheRangeAreRefusedBeforeTheDialogue) {
-  // The history keeps the rows acelero2.txt prints, so every run length the
-  // option takes fits its table; one more is refused before the first prompt.
-  TempDir dir;
-  const Outcome outcome = runWith(dir, {"--steps=1000000001"});
-  EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "zapata: option --steps takes a whole number from 100001 to 1000000000 "
-                         "(argument '--steps=1000000001'); 'zapata --help' lists the options\n");
-  EXPECT_TRUE(fs::is_empty(dir.path));
-}
-
-TEST(CommandLineProcess, UnknownArgumentIsOneLineAndStatusTwo) {
-  TempDir dir;
-  const Outcome outcome = runWith(dir, {"input.txt"});
-  EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "zapata: unknown argument (argument 'input.txt'); 'zapata --help' "
-                         "lists the options\n");
-  EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
 } // namespace

@@ -92,8 +92,9 @@ std::vector<std::string> examplesOf(const std::string &page, const std::string &
     } else if (line == ".EE") {
       inside = false;
     } else if (inside) {
+      // "\-" is a hyphen: the backslash goes.
       for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) {
-        line.replace(at, 2, "-");
+        line.erase(at, 1);
       }
       for (std::size_t at; (at = line.find(ZAPATA_INSTALL_DATADIR)) != std::string::npos;) {
         line.replace(at, std::string_view(ZAPATA_INSTALL_DATADIR).size(), dataDir);

@@ -162,7 +162,7 @@ TEST(MemoryNeeded, CoversTheFieldsTheSetUpMakes) {
       made += f->size() * 4;
     }
     const std::int64_t grid = run.Vx.size() * 4;
-    const std::int64_t needed = memoryNeeded(run);
+    const std::int64_t needed = memoryNeeded(run, run);
     // The fields with their pages, and at most the bands' own copy of the
     // five wave fields with a quarter more.
     EXPECT_GT(needed, made + 19 * 4096);
@@ -173,7 +173,7 @@ TEST(MemoryNeeded, CoversTheFieldsTheSetUpMakes) {
 TEST(MemoryCheck, RefusesARunLargerThanTheTightestRoom) {
   zapata::Run run = typicalRun(Boundary::Damping);
   computeGridCounts(run);
-  const std::int64_t needed = memoryNeeded(run);
+  const std::int64_t needed = memoryNeeded(run, run);
   struct Case {
     MemoryRoom room;
     const char *says; // empty: the run goes on
@@ -192,7 +192,7 @@ TEST(MemoryCheck, RefusesARunLargerThanTheTightestRoom) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.says);
     try {
-      checkMemory(run, c.room);
+      checkMemory(run, run, c.room);
       EXPECT_EQ(std::string(c.says), "");
     } catch (const FatalError &error) {
       EXPECT_EQ(error.number, 41);
@@ -209,8 +209,8 @@ TEST(MemoryCheck, GridsBeyondTheFieldSizeAreLeftToTheirOwnError) {
   zapata::Run run = typicalRun(Boundary::Damping);
   run.dx = run.dz = 0.0005f;
   computeGridCounts(run);
-  EXPECT_EQ(memoryNeeded(run), 0);
-  EXPECT_NO_THROW(checkMemory(run, {0, 0, 0}));
+  EXPECT_EQ(memoryNeeded(run, run), 0);
+  EXPECT_NO_THROW(checkMemory(run, run, {0, 0, 0}));
 }
 
 } // namespace

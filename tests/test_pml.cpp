@@ -62,7 +62,7 @@ std::unique_ptr<Run> makeTwoStrata(int cells, float Qe = 0.0f, Footing footing =
   computeDerivedConstants(*run);
   setUpModel(*run);
   if (usesSoilDamping(*run)) {
-    createSoilMemory(*run);
+    createSoilMemory(*run, *run);
   }
   return run;
 }
@@ -98,7 +98,7 @@ StepPair unloadedPair(int cells) {
     std::memset(run->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(run->nx));
   }
   p.plan = prepareSolver(*p.product, 3);
-  createPmlMemory(*p.product, p.plan.pml);
+  createPmlMemory(*p.product, *p.product, p.plan.pml);
   return p;
 }
 
@@ -386,7 +386,7 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, float xi = 
     }
   }
   const SolverPlan plan1 = prepareSolver(*reference, 1);
-  createPmlMemory(*reference, plan1.pml);
+  createPmlMemory(*reference, *reference, plan1.pml);
   LayerReference layer(*reference, plan1.pml, reference->pml,
                        xi > 0.0f ? &plan1.relaxation : nullptr);
   for (int nt = 1; nt <= 150; ++nt) {
@@ -435,7 +435,7 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, float xi = 
           std::memcpy(((*run).*f).data(), ((*start).*f).data(),
                       static_cast<std::size_t>(((*start).*f).size()) * sizeof(float));
         }
-        createPmlMemory(*run, plan.pml);
+        createPmlMemory(*run, *run, plan.pml);
         advanceSteps(*run, plan, 1, 150, threads);
         advanceSteps(*run, plan, 30001, 30150, threads);
         const std::string where = std::string(footing == Footing::Rigid ? "rigid, " : "") +
@@ -490,7 +490,7 @@ TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {
     run.Q0 = 50000.0f;
     run.fr = k == 0 ? 1.0f : 100.0f;
     const SolverPlan plan = prepareSolver(run, 2);
-    createPmlMemory(run, plan.pml);
+    createPmlMemory(run, run, plan.pml);
     advanceSteps(run, plan, 1, 2000, 2);
     advanceSteps(run, plan, 29901, 30300, 2);
   }
@@ -553,7 +553,7 @@ TEST_F(Pml, SoftStratumOnStiffStaysBounded) {
   // The peaks are taken over every step's row.
   createHistory(run->Hist, run->ntTotal, 1);
   const SolverPlan plan = prepareSolver(*run, 2);
-  createPmlMemory(*run, plan.pml);
+  createPmlMemory(*run, *run, plan.pml);
   advanceSteps(*run, plan, 1, 300000, 2);
   auto peak = [&](int first, int last) {
     float p = 0.0f;

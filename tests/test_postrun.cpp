@@ -1,8 +1,8 @@
 // Post-run reductions on small hand-made final states.
 
-#include "driver/reports.h"
 #include "model/run.h"
 #include "output/console.h"
+#include "output/reports.h"
 #include "solver/postrun.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ struct SmallGrid : testing::Test {
 TEST_F(SmallGrid, PointsInColumnOrderWithPercentages) {
   run.SzN(2, 2) = -4.0f; // equal to -qRef: 100 %
   run.SzN(6, 4) = 2.0f;  // -50 %
-  writePostRunRecords(run, runPostRunReductions(run), 1);
+  writePostRunRecords(run, run, runPostRunReductions(run), 1);
 
   EXPECT_EQ(run.qRef, 4.0f);
   EXPECT_EQ(run.nPts, 5 * 3 + 1);
@@ -104,7 +104,7 @@ TEST_F(SmallGrid, ColumnSettlementsMirrorAndTotal) {
       run.SzN(i, k) = -4.0f * static_cast<float>(i);
     }
   }
-  writePostRunRecords(run, runPostRunReductions(run), 1);
+  writePostRunRecords(run, run, runPostRunReductions(run), 1);
   EXPECT_EQ(run.AsentCol(2, 1), 2.0f);
   EXPECT_EQ(run.AsentCol(2, 2), -8.0f);
   EXPECT_EQ(run.AsentCol(3, 2), -12.0f);
@@ -189,7 +189,7 @@ TEST_F(SmallGrid, MaximaTakeTheFirstStrictlyGreaterAndNeverNaN) {
   run.VzN(1, 2) = 70.0f; // first column: not scanned
   run.SzN(3, 4) = nan;
   run.SzN(3, 2) = -1.0f;
-  writePostRunRecords(run, runPostRunReductions(run), 1);
+  writePostRunRecords(run, run, runPostRunReductions(run), 1);
   EXPECT_EQ(run.maxVsig, 5.0f);
   EXPECT_EQ(run.iVsig, 2);
   EXPECT_EQ(run.jVsig, 3);

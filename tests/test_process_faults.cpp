@@ -246,16 +246,22 @@ TEST(Faults, TwoRunsInOneDirectoryLeaveTheFilesOfOne) {
   // Not handed on to the runs: a lock goes with every descriptor of it.
   const int held = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // The files of run r's streams, beside the directory, are named after ".r".
+  const auto streamsOf = [](int r) {
+    std::string name(1, '.');
+    name += std::to_string(r);
+    return name;
+  };
   Started started[2];
   for (int r = 0; r < 2; ++r) {
     RunOptions options;
-    options.streams = "." + std::to_string(r);
+    options.streams = streamsOf(r);
     started[r] = startZapata(dir.path, smallestGridWithQe(amplitudes[r]), options);
   }
   const std::string waiting = "zapata: warning: result files: another run is writing its result "
                               "files in this directory; waiting for it to finish\n";
   for (int r = 0; r < 2; ++r) {
-    const fs::path err = besideDir(dir.path, ("." + std::to_string(r) + ".err").c_str());
+    const fs::path err = besideDir(dir.path, (streamsOf(r) + ".err").c_str());
     // Bounded: a run of this grid takes well under a second.
     for (int tries = 0; tries < 6000 && readFile(err).find(waiting) == std::string::npos; ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -203,52 +203,53 @@ std::size_t count(const std::string &text, const std::string &what) {
 
 TEST(CompleteRun, NonFiniteArithmeticRunsToTheEnd) {
   const std::string nanField = " NaN           ";
-  {
-    SCOPED_TRACE("fr = 0: the amplitude is 0 / 0 once the oscillation starts");
+  std::string noLoad = smallestGridWith(11, "0");
+  noLoad = noLoad.substr(0, noLoad.rfind("50000")) + "0\n";
+  struct NonFinite {
+    const char *name;
+    std::string input;
+    int status;
+    // What the console and the files show of it.
+    void (*expect)(const Outcome &outcome, const TempDir &dir, const std::string &nanField);
+  };
+  const NonFinite cases[] = {
+      {"fr = 0: the amplitude is 0 / 0 once the oscillation starts", smallestGridWith(12, "0"), 3,
+       [](const Outcome &outcome, const TempDir &dir, const std::string &nanField) {
+         const std::vector<std::string> console = crlfLines(outcome.out);
+         EXPECT_EQ(console[19 + 2 * 29999].substr(12, 15), "  -50000.00    ");
+         EXPECT_EQ(console[19 + 2 * 30000].substr(0, 27), "       30001" + nanField);
+         EXPECT_EQ(crlfLines(readFile(dir.path / "acelero2.txt"))[10004],
+                   " Asentamiento total (m) = " + nanField);
+       }},
+      {"no load at all: qRef = 0 makes every percentage NaN", noLoad, 3,
+       [](const Outcome &, const TempDir &dir, const std::string &nanField) {
+         const std::vector<std::string> points =
+             crlfLines(readFile(dir.path / "puntosModelar.txt"));
+         EXPECT_EQ(points[1], "   1.000000      0.4375000    " + nanField);
+         // The settlement is a strain, which does not divide by qRef: zero.
+         EXPECT_EQ(count(readFile(dir.path / "puntosModelar.txt"), "NaN"), 24u * 39u);
+         EXPECT_EQ(points[points.size() - 17], " Asentamiento total (m) =   0.0000000E+00");
+       }},
+      {"Poisson's ratio 0.5: an infinite Lame constant", smallestGridWith(7, "0.5"), 3,
+       [](const Outcome &, const TempDir &dir, const std::string &) {
+         EXPECT_GT(count(readFile(dir.path / "acelero2.txt"), "NaN"), 0u);
+       }},
+      // Stratum 1 never moves (dt / ro = 0): the files stay finite.
+      {"an infinite density typed as Inf", smallestGridWith(5, "Inf"), 0,
+       [](const Outcome &, const TempDir &dir, const std::string &) {
+         const std::vector<std::string> echo = crlfLines(readFile(dir.path / "puntosModelar.txt"));
+         EXPECT_EQ(echo[echo.size() - 16 + 7],
+                   " Densidad estrato 1, ro_1 (kg/cm3) =  Infinity      ");
+       }},
+  };
+  for (const NonFinite &c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
-    const Outcome outcome = runZapata(dir.path, smallestGridWith(12, "0"));
-    ASSERT_EQ(outcome.status, 3) << outcome.err;
+    const Outcome outcome = runZapata(dir.path, c.input);
+    ASSERT_EQ(outcome.status, c.status) << outcome.err;
     EXPECT_EQ(withoutWarnings(outcome.err), "");
     expectAllFiles(dir);
-    const std::vector<std::string> console = crlfLines(outcome.out);
-    EXPECT_EQ(console[19 + 2 * 29999].substr(12, 15), "  -50000.00    ");
-    EXPECT_EQ(console[19 + 2 * 30000].substr(0, 27), "       30001" + nanField);
-    EXPECT_EQ(crlfLines(readFile(dir.path / "acelero2.txt"))[10004],
-              " Asentamiento total (m) = " + nanField);
-  }
-  {
-    SCOPED_TRACE("no load at all: qRef = 0 makes every percentage NaN");
-    TempDir dir;
-    std::string input = smallestGridWith(11, "0");
-    const Outcome outcome = runZapata(dir.path, input.substr(0, input.rfind("50000")) + "0\n");
-    ASSERT_EQ(outcome.status, 3) << outcome.err;
-    EXPECT_EQ(withoutWarnings(outcome.err), "");
-    expectAllFiles(dir);
-    const std::vector<std::string> points = crlfLines(readFile(dir.path / "puntosModelar.txt"));
-    EXPECT_EQ(points[1], "   1.000000      0.4375000    " + nanField);
-    // The settlement is a strain, which does not divide by qRef: zero.
-    EXPECT_EQ(count(readFile(dir.path / "puntosModelar.txt"), "NaN"), 24u * 39u);
-    EXPECT_EQ(points[points.size() - 17], " Asentamiento total (m) =   0.0000000E+00");
-  }
-  {
-    SCOPED_TRACE("Poisson's ratio 0.5: an infinite Lame constant");
-    TempDir dir;
-    const Outcome outcome = runZapata(dir.path, smallestGridWith(7, "0.5"));
-    ASSERT_EQ(outcome.status, 3) << outcome.err;
-    EXPECT_EQ(withoutWarnings(outcome.err), "");
-    expectAllFiles(dir);
-    EXPECT_GT(count(readFile(dir.path / "acelero2.txt"), "NaN"), 0u);
-  }
-  {
-    SCOPED_TRACE("an infinite density typed as Inf");
-    TempDir dir;
-    const Outcome outcome = runZapata(dir.path, smallestGridWith(5, "Inf"));
-    // Stratum 1 never moves (dt / ro = 0): the files stay finite.
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(withoutWarnings(outcome.err), "");
-    expectAllFiles(dir);
-    const std::vector<std::string> echo = crlfLines(readFile(dir.path / "puntosModelar.txt"));
-    EXPECT_EQ(echo[echo.size() - 16 + 7], " Densidad estrato 1, ro_1 (kg/cm3) =  Infinity      ");
+    c.expect(outcome, dir, nanField);
   }
 }
 

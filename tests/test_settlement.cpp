@@ -56,7 +56,7 @@ TEST(ElasticSettlement, EachLoadedColumnIsItsOwnSurfaceDisplacement) {
     setUpModel(*run);
     const SolverPlan plan = prepareSolver(*run, 1);
     if (c.boundary == Boundary::Pml) {
-      createPmlMemory(*run, plan.pml);
+      createPmlMemory(*run, *run, plan.pml);
     }
     const int last = c.boundary == Boundary::Pml ? run->nz - run->pmlCells : run->nz;
     // Downward displacements of Vz(i, 1) and Vz(i, last), summed in double.

@@ -9,12 +9,13 @@
 #include "model/fpenv.h"
 #include "model/run.h"
 #include "solver/bands.h"
-#include "solver/cpus.h"
 #include "solver/kernels.h"
 #include "solver/load.h"
 #include "solver/timeloop.h"
 #include "tests/band_plan.h"
 #include "tests/reference_solver.h"
+#include "threads/cpus.h"
+#include "threads/teamsize.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,7 @@ struct DampedGrid {
       run.Vx.data()[k] = value;
       run.Vz.data()[k] = value;
     }
-    applyBoundaryDamping(run, plan);
+    applyBoundaryDamping(run, run, plan);
   }
 };
 
@@ -314,7 +315,7 @@ TEST_F(Solver, HistoryRowsFollowTheirRules) {
     EXPECT_EQ(run.Hist(n, 2), 0.0f - loadValue(n, run.Q0, run.Qe, run.fr)) << n;
     // Column 6 comes from the SzN(nD, 41) of the step before, with its sign.
     const float previous = n == 2 ? 0.0f : 0.0f - run.Hist(n - 1, 5);
-    EXPECT_EQ(run.Hist(n, 6), settlementIncrement(run, previous)) << n;
+    EXPECT_EQ(run.Hist(n, 6), settlementIncrement(run, run, run, previous)) << n;
     if (run.Hist(n, 5) == 0.0f) {
       EXPECT_FALSE(std::signbit(run.Hist(n, 5))) << n;
     } else if (n < steps) {
@@ -411,7 +412,7 @@ void buildCase(Run &run, const IdentityCase &c) {
   if (usesSoilDamping(run)) {
     // Rows above interfaceRow in stratum 1, half a row clear of the test.
     run.H_1 = (static_cast<float>(c.grid.interfaceRow) - 1.5f) * c.grid.dz;
-    createSoilMemory(run);
+    createSoilMemory(run, run);
   }
 }
 

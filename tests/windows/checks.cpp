@@ -6,7 +6,7 @@
 
 #include "driver/terminal.h"
 #include "output/dirlock.h"
-#include "solver/cpus.h"
+#include "threads/cpus.h"
 #include "threads/team.h"
 
 #include <atomic>

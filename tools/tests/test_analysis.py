@@ -15,8 +15,8 @@ sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 import handmade  # noqa: E402
-import zapata_analysis as za  # noqa: E402
-import zapata_results as zr  # noqa: E402
+from zapata import analysis as za  # noqa: E402
+from zapata import results as zr  # noqa: E402
 
 
 def history(vz, sz41=None, fr=10.0, steps=100001):

@@ -13,7 +13,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
-import zapata_box as box  # noqa: E402
+from zapata.references import box  # noqa: E402
 
 
 class SeriesTest(unittest.TestCase):

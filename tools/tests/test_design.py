@@ -13,8 +13,8 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
-import zapata_analysis as za  # noqa: E402
-import zapata_design as zd  # noqa: E402
+from zapata import analysis as za  # noqa: E402
+from zapata import footing as zd  # noqa: E402
 
 # Every twentieth step of a standard run, as the result files hold them.
 NT = np.arange(1, 100002, 20)

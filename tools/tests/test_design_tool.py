@@ -26,9 +26,9 @@ sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
 import handmade  # noqa: E402
-import zapata_analysis as za  # noqa: E402
-import zapata_design as zd  # noqa: E402
-import zapata_results as zr  # noqa: E402
+from zapata import analysis as za  # noqa: E402
+from zapata import footing as zd  # noqa: E402
+from zapata import results as zr  # noqa: E402
 from test_sweep import ANSWERS, built_zapata  # noqa: E402
 
 HAVE_MATPLOTLIB = importlib.util.find_spec("matplotlib") is not None
@@ -255,7 +255,7 @@ class BadArgumentsTest(unittest.TestCase):
                 ("M text", ["--mass", "abc", "--operating", "10"], "not a number"),
                 ("M empty", ["--mass=", "--operating", "10"], "--mass"),
                 ("M beyond any real", ["--mass", "1e400", "--operating", "10"],
-                 "not a finite number"),
+                 "beyond single precision"),
                 ("M a list", ["--mass", "1,2", "--operating", "10"], "one value"),
                 ("no M", ["--operating", "10"], "--mass"),
                 ("no operating frequency", ["--mass", "1000"], "--operating"),
@@ -264,7 +264,7 @@ class BadArgumentsTest(unittest.TestCase):
                 ("frequencies backwards", ["--mass", "1000", "--operating", "10",
                                            "--fr", "8:4"], "runs backwards"),
                 ("no jobs", ["--mass", "1000", "--operating", "10", "--jobs", "0"],
-                 "at least 1"),
+                 "'0' is out of range (1 to"),
                 ("two runners", ["--mass", "1000", "--operating", "10", "--slurm",
                                  "--hosts", answers], "choose one"),
                 ("the damping bands", ["--mass", "1000", "--operating", "10",
@@ -279,7 +279,8 @@ class BadArgumentsTest(unittest.TestCase):
                     done = run_design(*given, *args)
                     self.assertEqual(done.returncode, 2, done.stderr)
                     self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
-                    self.assertTrue(done.stderr.startswith("zapata-design: "), done.stderr)
+                    self.assertTrue(done.stderr.startswith("zapata-design: error: "),
+                                    done.stderr)
                     self.assertIn(fragment, done.stderr)
                     self.assertFalse(os.path.exists(os.path.join(d, "out")))
             done = run_design(os.path.join(d, "none.txt"), "--mass", "1", "--operating", "1")

@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 import handmade  # noqa: E402
-import zapata_results as zr  # noqa: E402
+from zapata import results as zr  # noqa: E402
 
 TOOL = os.path.join(os.path.dirname(HERE), "zapata-plot")
 FIGURES = ("asentamientos.png", "historia.png", "bulbo-esfuerzos.png")
@@ -58,7 +58,7 @@ class PlotTest(unittest.TestCase):
 
     @NEEDS_MATPLOTLIB
     def test_figures_in_english_when_asked(self):
-        import zapata_figures as zf
+        from zapata import figures as zf
 
         self.assertEqual(
             zf.in_english("ajuste a fr = 10 Hz entre los pasos 60001 y\n100001: 4.0 "
@@ -207,7 +207,7 @@ class FigureContentTest(unittest.TestCase):
         import matplotlib
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
-        import zapata_figures as zf
+        from zapata import figures as zf
 
         cls.plt, cls.zf = plt, zf
         with tempfile.TemporaryDirectory() as tmp:
@@ -232,7 +232,7 @@ class FigureContentTest(unittest.TestCase):
                 self.assertIn("refleja ondas", shown)
 
     def test_a_run_with_the_absorbing_layer_is_not_said_to_reflect(self):
-        import zapata_analysis as za
+        from zapata import analysis as za
         fig = self.figure(self.zf.settlement_figure, self.settlement, self.history,
                           za.Edges("pml", 12))
         shown = "\n".join(texts(fig))

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 import handmade  # noqa: E402
-import zapata_results as zr  # noqa: E402
+from zapata import results as zr  # noqa: E402
 
 
 class TempDirCase(unittest.TestCase):

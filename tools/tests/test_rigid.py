@@ -14,8 +14,8 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
-import zapata_lamb as lamb  # noqa: E402
-import zapata_rigid as rigid  # noqa: E402
+from zapata.references import lamb  # noqa: E402
+from zapata.references import rigid_strip as rigid  # noqa: E402
 
 NUS = rigid.POISSON_RATIOS
 

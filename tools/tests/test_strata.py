@@ -13,8 +13,8 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
-import zapata_lamb as lamb  # noqa: E402
-import zapata_strata as strata  # noqa: E402
+from zapata.references import lamb  # noqa: E402
+from zapata.references import strata  # noqa: E402
 
 SOFT = (1800.0, 5.0e7, 0.3)
 STIFF = (2000.0, 5.0e9, 0.25)

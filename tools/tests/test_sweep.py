@@ -4,7 +4,6 @@ frequencies on the smallest grid the program accepts."""
 
 import csv
 import decimal
-import importlib.machinery
 import importlib.util
 import math
 import os
@@ -22,12 +21,10 @@ sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
 import handmade  # noqa: E402
-import zapata_results as zr  # noqa: E402
+from zapata import results as zr  # noqa: E402
 
-_loader = importlib.machinery.SourceFileLoader("zapata_sweep", TOOL)
-_spec = importlib.util.spec_from_loader("zapata_sweep", _loader)
-sweep = importlib.util.module_from_spec(_spec)
-_loader.exec_module(sweep)
+from zapata import arguments, plan  # noqa: E402
+from zapata.commands import sweep  # noqa: E402
 
 HAVE_MATPLOTLIB = importlib.util.find_spec("matplotlib") is not None
 
@@ -63,31 +60,31 @@ class FrequencyListTest(unittest.TestCase):
         ]
         for text, expected in cases:
             with self.subTest(text):
-                self.assertEqual(sweep.parse_frequencies(text), expected)
+                self.assertEqual(plan.parse_frequencies(text), expected)
 
     def test_refused(self):
         for text in ["2:1", "1:2:0", "1:2:-1", "abc", "0", "-5", "1:2:3:4",
                      "2,2", "nan", "1:inf:1"]:
             with self.subTest(text):
-                with self.assertRaises(sweep.SweepError):
-                    sweep.parse_frequencies(text)
+                with self.assertRaises(arguments.ArgumentError):
+                    plan.parse_frequencies(text)
 
 
 class ReplaceFrequencyTest(unittest.TestCase):
     def test_twelfth_answer_replaced_blank_lines_not_counted(self):
         lines = ANSWERS[:3] + [b"", b"  \t"] + ANSWERS[3:]
         data = b"".join(line + b"\r\n" for line in lines)
-        edited = sweep.replace_frequency(data, "7.5").split(b"\r\n")
+        edited = plan.replace_frequency(data, "7.5").split(b"\r\n")
         expected = lines[:13] + [b"7.5"] + lines[14:] + [b""]
         self.assertEqual(edited, expected)
 
     def test_last_line_without_ending(self):
         data = b"\n".join(ANSWERS[:12])
-        self.assertEqual(sweep.replace_frequency(data, "3").split(b"\n")[11], b"3")
+        self.assertEqual(plan.replace_frequency(data, "3").split(b"\n")[11], b"3")
 
     def test_too_few_answers(self):
-        with self.assertRaisesRegex(sweep.SweepError, "11 answers"):
-            sweep.replace_frequency(b"\n".join(ANSWERS[:11]) + b"\n", "3")
+        with self.assertRaisesRegex(plan.SweepError, "11 answers"):
+            plan.replace_frequency(b"\n".join(ANSWERS[:11]) + b"\n", "3")
 
 
 class ErrorLineTest(unittest.TestCase):
@@ -100,7 +97,7 @@ class ErrorLineTest(unittest.TestCase):
                         "zapata: answer 12 (fr, frequency of the oscillating load, Hz): "
                         "the text read, 'x', is not a number\n")
             self.assertEqual(
-                sweep.zc.stderr_line(run_dir),
+                zr.stderr_line(run_dir),
                 "zapata: severe (59): list-directed I/O syntax error, unit -4, file CONIN$; "
                 "zapata: answer 12 (fr, frequency of the oscillating load, Hz): the text "
                 "read, 'x', is not a number")
@@ -119,7 +116,7 @@ class AnswerValueTest(unittest.TestCase):
         for text, expected in cases:
             with self.subTest(text):
                 data = b"\n".join(ANSWERS[:10] + [text, b"10"]) + b"\n"
-                value = sweep.answer_value(data, 11)
+                value = plan.answer_value(data, 11)
                 if expected is None:
                     self.assertIsNone(value)
                 else:
@@ -127,20 +124,20 @@ class AnswerValueTest(unittest.TestCase):
 
     def test_rotating_load_text(self):
         ten = decimal.Decimal(10)
-        self.assertEqual(sweep.rotating_load(decimal.Decimal(5000), ten, "12"), "7200")
-        self.assertEqual(sweep.rotating_load(decimal.Decimal(5000), ten, "2.5"), "312.5")
-        self.assertEqual(sweep.rotating_load(decimal.Decimal(1), decimal.Decimal(3), "1"),
+        self.assertEqual(plan.rotating_load(decimal.Decimal(5000), ten, "12"), "7200")
+        self.assertEqual(plan.rotating_load(decimal.Decimal(5000), ten, "2.5"), "312.5")
+        self.assertEqual(plan.rotating_load(decimal.Decimal(1), decimal.Decimal(3), "1"),
                          "0.111111111")
 
 
 class FindZapataTest(unittest.TestCase):
     def test_given_path_must_be_executable(self):
         with tempfile.NamedTemporaryFile() as f:
-            with self.assertRaisesRegex(sweep.SweepError, "not an executable"):
-                sweep.find_zapata(f.name)
+            with self.assertRaisesRegex(plan.SweepError, "not an executable"):
+                plan.find_zapata(f.name)
 
     def test_given_path_wins(self):
-        self.assertEqual(sweep.find_zapata("/bin/sh"), "/bin/sh")
+        self.assertEqual(plan.find_zapata("/bin/sh"), "/bin/sh")
 
 
 W_OF = {fr: 2.0 * math.pi * fr for fr in (2.0, 4.0, 5.0, 10.0)}

@@ -19,7 +19,7 @@ sys.path.insert(0, HERE)
 
 import handmade  # noqa: E402
 import test_sweep  # noqa: E402
-import zapata_runners as zrun  # noqa: E402
+from zapata import runners as zrun  # noqa: E402
 
 sweep = test_sweep.sweep
 
@@ -98,9 +98,9 @@ class HostListTest(unittest.TestCase):
         out = os.path.join(self.tmp.name, "out")
         done = test_sweep.run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"),
                                     "--fr", "5", "--hosts", path, "--out", out)
-        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
-        self.assertIn("zapata-sweep: --hosts", done.stderr)
+        self.assertIn("zapata-sweep: error: --hosts", done.stderr)
         self.assertFalse(os.path.exists(out))
 
 
@@ -108,7 +108,7 @@ class ListTest(unittest.TestCase):
     def test_refused_in_one_line(self):
         fixture = stand_in(self)
         cases = [
-            (["--fr", "1_0"], "--fr: not a number in '1_0'"),
+            (["--fr", "1_0"], "--fr: '1_0' is not a number"),
             (["--fr", "1:100000000:1", "--prepare-only"], "makes more than 10000 values"),
             (["--fr", "1:200", "--vary", "E_1=1:100"], "the lists make 20000 runs"),
             (["--fr", "5", "--boundary", "damping", "--pml-cells", "4"],
@@ -118,7 +118,7 @@ class ListTest(unittest.TestCase):
             with self.subTest(args):
                 out = os.path.join(fixture.dir, "out")
                 done = test_sweep.run_sweep(fixture.input, "--out", out, *args)
-                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.returncode, 2)
                 self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
                 self.assertIn(message, done.stderr)
                 self.assertNotIn("Traceback", done.stderr)
@@ -131,15 +131,11 @@ class OutHoldingASweepTest(unittest.TestCase):
         common = ["--out", fixture.out, "--zapata", fixture.fake]
         first = test_sweep.run_damped_sweep(fixture.input, "--fr", "5,10", *common)
         self.assertEqual(first.returncode, 0, first.stderr)
-        # An old report beside the table: a collect that writes none removes it.
-        report = os.path.join(fixture.out, "informe.pdf")
-        open(report, "w").close()
         again = test_sweep.run_damped_sweep(fixture.input, "--fr", "5,10", *common)
         self.assertEqual(again.returncode, 0, again.stderr)
-        self.assertFalse(os.path.exists(report))
         other = test_sweep.run_damped_sweep(fixture.input, "--fr", "4,10", *common)
-        self.assertEqual(other.returncode, 1)
-        self.assertEqual(other.stderr, f"zapata-sweep: --out {fixture.out}: holds "
+        self.assertEqual(other.returncode, 2)
+        self.assertEqual(other.stderr, f"zapata-sweep: error: --out {fixture.out!r}: holds "
                                        "another sweep (its runs.txt lists other runs); "
                                        "give --replace to remove it, or choose another "
                                        "--out\n")

@@ -3,7 +3,9 @@ analysis is given, the command line of the collect step, a host list over
 real sshd servers on 127.0.0.1 (with and without a shared file system) and
 a real single-node Slurm cluster."""
 
+import contextlib
 import csv
+import io
 import os
 import re
 import shutil
@@ -21,8 +23,9 @@ sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
 import daemons  # noqa: E402
-import zapata_results as zr  # noqa: E402
-import zapata_runners as zrun  # noqa: E402
+from zapata import arguments  # noqa: E402
+from zapata import results as zr  # noqa: E402
+from zapata import runners as zrun  # noqa: E402
 from test_sweep import built_zapata, sweep  # noqa: E402
 
 SWEEP_SECONDS = 300
@@ -139,6 +142,13 @@ class CommandLineTest(unittest.TestCase):
                          sorted(["--fr=5,10", "--out=OUT", "--boundary=pml",
                                  "--collect-only"]))
 
+    def test_collect_step_keeps_the_steps(self):
+        # The collect refuses a run of other steps than the sweep gave: the
+        # collect job must be told the steps the tasks were.
+        argv = self.collect_argv("--fr", "5", "--slurm", "--steps", "200000")
+        self.assertIn("--steps=200000", argv)
+        self.assertEqual(argv[-1], "--collect-only")
+
     def test_refused(self):
         cases = [
             (["--hosts", "h", "--slurm"], "choose one"),
@@ -148,13 +158,20 @@ class CommandLineTest(unittest.TestCase):
             (["--remote-zapata", "z"], "goes with --hosts or --slurm"),
             (["--hosts", "h", "--zapata", "z"], "--remote-zapata"),
             (["--slurm", "--prepare-only"], "run nothing"),
-            (["--steps", "100000"], "--steps takes 100001"),
-            (["--pml-cells", "0"], "at least 1"),
         ]
         for argv, message in cases:
             with self.subTest(argv):
-                with self.assertRaisesRegex(zrun.RunnerError, message):
+                with self.assertRaisesRegex(arguments.ArgumentError, message):
                     sweep.main([SMALLEST, "--fr", "5", *argv])
+        for argv, message in ((["--steps", "100000"], "--steps: '100000' is out of range "
+                                                      "(100001 to 1000000000)"),
+                              (["--pml-cells", "0"], "--pml-cells: '0' is out of range")):
+            with self.subTest(argv):
+                err = io.StringIO()
+                with contextlib.redirect_stderr(err), self.assertRaises(SystemExit) as caught:
+                    sweep.main([SMALLEST, "--fr", "5", *argv])
+                self.assertEqual(caught.exception.code, 2)
+                self.assertIn(message, err.getvalue())
 
 
 class PassThroughTest(unittest.TestCase):

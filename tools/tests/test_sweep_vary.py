@@ -12,7 +12,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
-from test_sweep import ANSWERS, REPO, TOOL, built_zapata, read_table, sweep  # noqa: E402
+from test_sweep import ANSWERS, REPO, TOOL, built_zapata, plan, read_table, sweep  # noqa: E402
+from zapata import arguments  # noqa: E402
 
 SMALLEST = os.path.join(REPO, "examples", "malla-minima.txt")
 
@@ -31,7 +32,7 @@ class VaryListTest(unittest.TestCase):
         ]
         for (items, fr), expected in cases:
             with self.subTest(items=items, fr=fr):
-                self.assertEqual(sweep.parse_vary(items, fr, False), expected)
+                self.assertEqual(plan.parse_vary(items, fr, False), expected)
 
     def test_refused(self):
         cases = [
@@ -41,20 +42,20 @@ class VaryListTest(unittest.TestCase):
             ((["fr=1"], "2", False), "fr is given twice"),
             ((["Qe=1"], "2", True), "--rotating sets Qe"),
             ((["fr=0,1"], None, False), "must be positive"),
-            ((["E_1=nan"], None, False), "must be finite"),
+            ((["E_1=nan"], None, False), "not a finite number"),
             (([], None, False), "--fr"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
-                with self.assertRaisesRegex(sweep.SweepError, message):
-                    sweep.parse_vary(*args)
+                with self.assertRaisesRegex(arguments.ArgumentError, message):
+                    plan.parse_vary(*args)
 
 
 class VaryPlanTest(unittest.TestCase):
     def test_one_run_for_each_combination(self):
         original = b"".join(a + b"\r\n" for a in ANSWERS)
-        varied = sweep.parse_vary(["E_1=1e8,5e7", "v_1=0.3"], "2,4", False)
-        runs = sweep.plan_runs(original, varied, "out")
+        varied = plan.parse_vary(["E_1=1e8,5e7", "v_1=0.3"], "2,4", False)
+        runs = plan.plan_runs(original, varied, "out")
         self.assertEqual([os.path.basename(r.run_dir) for r in runs], [
             "E_1_50000000_v_1_0.3_fr_2", "E_1_50000000_v_1_0.3_fr_4",
             "E_1_100000000_v_1_0.3_fr_2", "E_1_100000000_v_1_0.3_fr_4"])
@@ -68,7 +69,7 @@ class VaryPlanTest(unittest.TestCase):
 
     def test_without_fr_the_input_s_frequency(self):
         original = b"".join(a + b"\n" for a in ANSWERS)  # fr = 10
-        runs = sweep.plan_runs(original, sweep.parse_vary(["B=2,3"], None, False),
+        runs = plan.plan_runs(original, plan.parse_vary(["B=2,3"], None, False),
                                "out")
         self.assertEqual([(os.path.basename(r.run_dir), r.fr) for r in runs],
                          [("B_2", "10"), ("B_3", "10")])

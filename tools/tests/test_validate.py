@@ -4,7 +4,6 @@ time levels, and one steady surface velocity of a real run with the absorbing
 layer against the half-space."""
 
 import contextlib
-import importlib.machinery
 import io
 import importlib.util
 import math
@@ -20,14 +19,11 @@ TOOLS = os.path.dirname(HERE)
 sys.path.insert(0, TOOLS)
 sys.path.insert(0, HERE)
 
-import zapata_lamb as lamb  # noqa: E402
-import zapata_strata as strata  # noqa: E402
+from zapata.references import lamb  # noqa: E402
+from zapata.references import strata  # noqa: E402
 from test_sweep import built_zapata  # noqa: E402
 
-_loader = importlib.machinery.SourceFileLoader("zapata_validate", os.path.join(TOOLS, "zapata-validate"))
-_spec = importlib.util.spec_from_loader("zapata_validate", _loader)
-validate = importlib.util.module_from_spec(_spec)
-_loader.exec_module(validate)
+from zapata.commands import validate  # noqa: E402
 
 
 class StripReferenceTest(unittest.TestCase):

@@ -11,18 +11,18 @@ holds a non-finite value is a failure, named on one line of stderr, and
 left out of the table and the figure; the exit status is then 1.
 """
 
+import csv
 import dataclasses
 import decimal
 import os
-import re
 import sys
 
-import zapata_analysis as za
-import zapata_figures as zf
-import zapata_results as zr
+from . import analysis as za
+from . import figures as zf
+from . import files
+from . import reports as zp
+from . import results as zr
 
-RUN_INPUT = "input.txt"
-RUN_STDERR = "stderr.txt"
 CSV_NAME = "sweep.csv"
 PNG_NAME = "sweep.png"
 # zapata's exit status for a run that went to its end with results that are
@@ -132,34 +132,22 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
     answers varied besides fr) holding the value each run was given."""
     header = [f"{n}[{za.PARAM_UNITS[n]}]" if za.PARAM_UNITS[n] else n
               for n in varied]
-    with open(path, "w", newline="") as f:
-        for line in csv_comments(params, input_name, varying, edges):
+    # The input's name as the user gave it may hold a line end or a comma:
+    # escaped in its comment line, quoted where it is a field.
+    name = files.one_line(input_name) if input_name else input_name
+    with files.replaced(path, "w", newline="") as f:
+        for line in csv_comments(params, name, varying, edges):
             f.write(line + "\n")
-        f.write(",".join(header + [CSV_HEADER]) + "\n")
+        table = csv.writer(f, lineterminator="\n")
+        table.writerow(header + [n for n, _ in COLUMNS])
         for row in rows:
-            f.write(",".join([row.values[n] for n in varied]
-                             + [value(row) for _, value in COLUMNS]) + "\n")
-
-
-def stderr_line(run_dir):
-    """The error line the run wrote on stderr, with the lines that explain
-    it (warnings left out), or None."""
-    try:
-        with open(os.path.join(run_dir, RUN_STDERR), "rb") as f:
-            text = f.read().decode("latin-1")
-    except OSError:
-        return None
-    lines = [ln.strip() for ln in text.splitlines()
-             if ln.strip() and not ln.startswith("zapata: warning: ")]
-    for k, line in enumerate(lines):
-        if line.startswith("zapata: severe ("):
-            return "; ".join(lines[k:])
-    return lines[-1] if lines else None
+            table.writerow([row.values[n] for n in varied]
+                           + [value(row) for _, value in COLUMNS])
 
 
 def error_line(run_dir, code):
     """What to report of a failed run: its own error line if it left one."""
-    line = stderr_line(run_dir)
+    line = zr.stderr_line(run_dir)
     if line:
         return line
     if code is None:
@@ -172,12 +160,14 @@ def foreign_runs(runs):
     the sweep would give it."""
     foreign = []
     for run in runs:
-        path = os.path.join(run.run_dir, RUN_INPUT)
+        path = os.path.join(run.run_dir, zr.RUN_INPUT)
         try:
-            with open(path, "rb") as f:
-                held = f.read()
+            held = files.read_bytes(path, follow=False)
         except FileNotFoundError:
-            foreign.append((run, f"{path}: not prepared (no {RUN_INPUT})"))
+            foreign.append((run, f"{path}: not prepared (no {zr.RUN_INPUT})"))
+            continue
+        except OSError as e:
+            foreign.append((run, f"{path}: {e.strerror}"))
             continue
         if held != run.input:
             foreign.append((run, f"{path} differs from the input given: the "
@@ -221,7 +211,10 @@ def read_run(run, code):
     except zr.ResultFileError as e:
         # Collected from elsewhere, a run that failed has no history but
         # may have left its own error line.
-        return None, stderr_line(run.run_dir) or str(e)
+        return None, zr.stderr_line(run.run_dir) or str(e)
+    why = zr.unusable_echo(history.params)
+    if why:
+        return None, f"{path}: {why}"
     stale = stale_history(run, history)
     if stale:
         return None, f"{path}: not the run of this sweep: {stale}"
@@ -360,50 +353,9 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
     return lines
 
 
-def run_warnings(runs):
-    """Each distinct warning the runs wrote on stderr, once, with the labels
-    of the runs that wrote it: pairs (line, labels) in the order first met."""
-    seen = {}
-    for run in runs:
-        try:
-            with open(os.path.join(run.run_dir, RUN_STDERR), "rb") as f:
-                text = f.read().decode("latin-1")
-        except OSError:
-            continue
-        for ln in text.splitlines():
-            if ln.startswith("zapata: warning: "):
-                labels = seen.setdefault(ln.rstrip(), [])
-                if run.label not in labels:
-                    labels.append(run.label)
-    return list(seen.items())
-
-
-def warning_lines(runs, lang="en"):
-    """The runs' warnings, one line each: "fr = 2, fr = 4: zapata: warning: ..."."""
-    return [f"{'; '.join(labels)}: {line}" for line, labels in run_warnings(runs)]
-
-
-# The table, figures and reports a collect writes.
-EARLIER_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
-
-
-def remove_earlier_outputs(out_dir):
-    """Removes the table, figures and reports of an earlier collect, so that
-    none is left beside the new ones (a report not asked for again, the
-    figure of a case no longer swept)."""
-    try:
-        names = os.listdir(out_dir)
-    except OSError:
-        return
-    for name in names:
-        path = os.path.join(out_dir, name)
-        if EARLIER_OUTPUTS.fullmatch(name) and os.path.isfile(path):
-            os.remove(path)
-
-
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
-            out=sys.stdout, err=sys.stderr, explain=None, lang="es"):
+            out=sys.stdout, err=sys.stderr, explain=None, lang="es", claim=None):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
@@ -422,7 +374,11 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
               file=err)
         return 1
 
-    remove_earlier_outputs(out_dir)
+    # `claim(path)` lists each output before it is written, refused where a
+    # file the tool did not write holds its name; the tables, figures and
+    # reports of an earlier collect went when the sweep's directory was
+    # opened (zapata.plan.open_out), so none is left beside the new ones.
+    claim = claim or (lambda path: None)
     rows, failed = [], []
     for run in runs:
         code = status.get(run.run_dir) if status is not None else 0
@@ -439,12 +395,13 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     varying = ("fr", "Qe") if rotating else ("fr",)
     params = rows[0].params if rows else None
     csv_path = os.path.join(out_dir, CSV_NAME)
+    claim(csv_path)
     write_csv(csv_path, rows, params, input_name, varying + tuple(varied), edges,
               varied)
     print(csv_path, file=out)
     status_code = 1 if failed else 0
     plt = None
-    for line in warning_lines(runs):
+    for line in zr.warning_lines(runs):
         print(line, file=out)
     for case in cases(runs, rows, failed):
         if not case.rows:
@@ -467,11 +424,13 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
         png_path = os.path.join(out_dir, case.name(PNG_NAME))
         fig = zf.translate(zf.sweep_figure(plt, case.rows, operating_fr, case_failed,
                                            rotating, edges), lang)
-        fig.savefig(png_path, dpi=110)
+        claim(png_path)
+        with files.replaced(png_path) as f:
+            fig.savefig(f, format="png", dpi=110)
         print(png_path, file=out)
         if report:
-            import zapata_report as zp
             pdf_path = os.path.join(out_dir, case.name(zp.REPORT_NAME))
+            claim(pdf_path)
             zp.sweep_report(plt, pdf_path, case.runs, case.rows, case_failed,
                             summary, fig, input_name, rotating, edges, lang)
             print(pdf_path, file=out)

@@ -1,23 +1,8 @@
 #pragma once
-// What the machine offers the solver's threads when a run starts.
+// The team size policy: how many of a team's threads sweep the next segment
+// of steps, from how long they waited for cores (threads/cpus.h measures it).
 
 namespace zapata {
-
-// The CPUs this process may run on: those of its affinity mask, no more than
-// its cgroup's CPU quota allows (rounded down, at least 1).
-int usableCpus();
-
-// Of `usable` CPUs, those not taken by other runnable tasks of the system at
-// this moment (at least 1).
-int idleCpus(int usable);
-
-// The same from one look at the system, for a running team to check now and
-// then: idle CPUs of all that are online, 0 when it cannot tell.
-int idleCpusNow();
-
-// The nanoseconds the calling thread has spent so far runnable but waiting
-// for a core, as the kernel counts them; -1 when the kernel does not tell.
-long long threadCoreWaitNs();
 
 // How many threads should sweep the next segment of steps. `active` swept
 // the last one, of the `size` the team has; on average `waiting` of them

@@ -4,7 +4,7 @@ the strip of half width b moves down by one displacement D, the surface
 outside it is free, and the contact carries no shear (a relaxed contact).
 The flexible strip (a uniform pressure) comes from the same Green's function.
 
-Conventions as in zapata_lamb: time factor exp(i omega t), z downward, loads
+Conventions as in references.lamb: time factor exp(i omega t), z downward, loads
 and displacements positive downward, wavenumbers in units of 1 / b, stresses
 in units of mu, no material damping. The compliance is
 
@@ -53,7 +53,7 @@ Two discretisations of the rigid strip, which share only the kernel:
     run_reference(params)              (a0, C) of a run's parameter echo
     compliance_error(C_run, C)         ratio, phase and the tolerances
 
-From the command line: zapata_rigid.py table | convergence | figure FILE.
+From the command line: python3 -m zapata.references.rigid_strip table | convergence | figure FILE.
 """
 
 import dataclasses
@@ -367,7 +367,7 @@ def run_reference(params, fr=None, elements=64):
     echoed parameters: b is half the loaded width, nB dx (not B / 2 when B /
     dx is odd), the frequency the run's fr unless given. ValueError when the
     two strata differ."""
-    import zapata_results as zr
+    from .. import results as zr
 
     soil_1 = tuple(params[k] for k in ("ro_1", "E_1", "v_1"))
     soil_2 = tuple(params[k] for k in ("ro_2", "E_2", "v_2"))

@@ -4,14 +4,15 @@
 // left-half scan.
 
 #include "model/run.h"
-#include "solver/postrun.h"
+#include "model/scan.h"
 
 #include <vector>
 
 namespace zapata {
 
-// Writes the records of the points table of run and of the scan, laid out on
+// Writes the records of the points table of results and of the scan, laid out on
 // up to `threads` threads; the bytes are the same for any number.
-void writePostRunRecords(const Run &run, const std::vector<ScanStep> &scan, int threads);
+void writePostRunRecords(const Grid &grid, const Results &results,
+                         const std::vector<ScanStep> &scan, int threads);
 
 } // namespace zapata

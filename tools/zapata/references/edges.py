@@ -9,7 +9,7 @@ settlement and the dynamic amplitude of the surface under the strip
 grid, and the amplitude of the bands against that of the layer on the same
 grid.
 
-    /usr/bin/python3 tools/zapata_edges.py [--zapata PATH] [--jobs 4] [--boundary damping,pml]
+    PYTHONPATH=tools /usr/bin/python3 -m zapata.references.edges [--zapata PATH] [--jobs 4] [--boundary damping,pml]
 """
 
 import argparse
@@ -20,9 +20,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import zapata_analysis as za  # noqa: E402
-import zapata_results as zr  # noqa: E402
+from .. import analysis as za
+from .. import results as zr
 
 # The typical example's soils and load: B, H_1, dx, dz, then these.
 SOILS = ("1800", "5e7", "0.3", "2000", "1e8", "0.25", "5000", "10", "50000")

@@ -17,7 +17,7 @@ Numbers in, numbers out; nothing here reads a file or draws.
     velocity_amplitude(u, fr)            -> w |u|
     design_check(...)                    -> DesignCheck at the operating f
 
-Conventions as in zapata_analysis: time factor exp(i w t), z downward, a
+Conventions as in analysis: time factor exp(i w t), z downward, a
 force pushing down and a downward displacement both positive, phases of the
 response relative to the force (negative: the response lags). Forces are
 per metre of footing (N/m), K in N/m per m, M in kg per m.
@@ -28,7 +28,8 @@ import math
 
 import numpy as np
 
-import zapata_analysis as za
+from . import analysis as za
+from . import results as zr
 
 # Design guides ask the operating frequency to stay 20 to 30 % away from
 # the resonance of the block on the soil; the check asks the lower figure
@@ -66,7 +67,7 @@ def _window(nt, fr, after_step, dt):
     return chosen, cycles
 
 
-def steady_harmonic(nt, values, fr, after_step=60000, offset_steps=0.0,
+def steady_harmonic(nt, values, fr, after_step=zr.STEADY_AFTER_STEP, offset_steps=0.0,
                     dt=za.STEP_SECONDS):
     """The complex amplitude at the load frequency fr of a history sampled
     at steps nt, fitted (cosine, sine, mean and linear drift, least squares)
@@ -120,7 +121,7 @@ class BlockMotion:
                 and self.displacement.halves <= HALVES_TOLERANCE)
 
 
-def block_motion(nt, displacement, force, fr, after_step=60000):
+def block_motion(nt, displacement, force, fr, after_step=zr.STEADY_AFTER_STEP):
     """The steady harmonic displacement of the block and the force on it at
     the load frequency fr, from the records of a rigid footing's run (each
     at its own time level); None without a whole period after after_step."""

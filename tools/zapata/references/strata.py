@@ -3,7 +3,7 @@ uniform harmonic pressure on the surface of elastic strata over an elastic
 half-space, in plane strain (P-SV), as a wavenumber integral; and the
 one-dimensional response of a stratum on a half-space to a uniform pressure.
 
-Conventions as in zapata_lamb: time factor exp(i omega t), z downward, a
+Conventions as in references.lamb: time factor exp(i omega t), z downward, a
 pressure p on |x| < b pushing down, displacements and velocities positive
 downward, the hysteretic damping zeta as complex moduli (1 + 2 i zeta) in
 every material. A soil is (ro, E, v) in kg/m3, N/m2 and -; the strata are
@@ -23,7 +23,7 @@ import math
 
 import numpy as np
 
-from zapata_lamb import _panels
+from .lamb import _panels
 
 
 def complex_moduli(E, v, zeta):

@@ -27,11 +27,14 @@ import subprocess
 import sys
 import tempfile
 
-RUN_INPUT = "input.txt"
-RUN_ARGS = "args.txt"
-RUN_STDERR = "stderr.txt"
-RUN_STDOUT = "stdout.txt"
+from . import arguments
+from . import files
+from . import options as zo
+from . import results as zr
+
 RUN_LIST = "runs.txt"
+HOSTS_FILE = "sshlogins.txt"
+TASK_LOGS = "slurm-*.log"  # slurm-<array>_<task>.log, as sbatch names them
 TASK_SCRIPT = "slurm-task.sh"
 COLLECT_LOG = "collect.log"
 
@@ -65,12 +68,13 @@ RUN_FUNCTION = r"""run() {
 LOCAL_JOB = RUN_FUNCTION + 'run "$@"; printf "%d %s\\0" "$?" "$4"'
 REMOTE_JOB = RUN_FUNCTION + 'run "$@"'
 
-# The amplitude ramp of the load ends at this step; the time step is the
-# single-precision value nearest to 1e-5 s.
-RAMP_END_STEP = 60000
-DT = fractions.Fraction(struct.unpack("f", struct.pack("f", 1.0e-5))[0])
-DEFAULT_STEPS = 100001
+# The time step, exactly: the single-precision value nearest to 1e-5 s.
+DT = fractions.Fraction(struct.unpack("f", struct.pack("f", zr.STEP_SECONDS))[0])
 MOST_STEPS = 1000000000  # what the program accepts
+# A host list beyond this is not one (a file named by mistake).
+MOST_HOSTS_BYTES = 1 << 20
+# More analyses at once than any machine or host list runs: a slip.
+MOST_JOBS = 4096
 PML_PERIODS = 8
 
 
@@ -96,7 +100,7 @@ def pml_steps(fr_text):
     least PML_PERIODS periods of the load after the amplitude ramp, never
     fewer than the program's own run length."""
     periods = fractions.Fraction(PML_PERIODS) / (fractions.Fraction(fr_text) * DT)
-    return max(DEFAULT_STEPS, RAMP_END_STEP + math.ceil(periods))
+    return max(zr.DEFAULT_STEPS, zr.RAMP_END_STEP + math.ceil(periods))
 
 
 def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None):
@@ -116,8 +120,7 @@ def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None):
 
 
 def write_args(run_dir, args):
-    with open(os.path.join(run_dir, RUN_ARGS), "w") as f:
-        f.writelines(a + "\n" for a in args)
+    files.write_text(os.path.join(run_dir, zr.RUN_ARGS), "".join(a + "\n" for a in args))
 
 
 def _threads():
@@ -128,7 +131,7 @@ def _threads():
 
 
 def _stdout_target(keep_stdout):
-    return RUN_STDOUT if keep_stdout else os.devnull
+    return zr.RUN_STDOUT if keep_stdout else os.devnull
 
 
 # --- here ------------------------------------------------------------------
@@ -231,8 +234,8 @@ def hosts_command(hosts_file, shared_fs, jobs):
     if jobs is not None:
         cmd += ["-j", str(jobs)]
     if not shared_fs:
-        cmd += ["--workdir", "...", "--transferfile", "{}/" + RUN_INPUT,
-                "--transferfile", "{}/" + RUN_ARGS, "--return", "{}",
+        cmd += ["--workdir", "...", "--transferfile", "{}/" + zr.RUN_INPUT,
+                "--transferfile", "{}/" + zr.RUN_ARGS, "--return", "{}",
                 "--cleanup"]
     return cmd + ["-q"]
 
@@ -246,13 +249,15 @@ def check_hosts_file(path):
     from 1, a login that begins with '-', a byte that is not ASCII, or a
     file that names no host."""
     try:
-        with open(path, "rb") as f:
-            data = f.read()
+        data = files.read_bytes(path, most=MOST_HOSTS_BYTES + 1)
     except OSError as e:
-        raise RunnerError(f"--hosts {path}: {e.strerror}") from None
+        raise RunnerError(f"--hosts {files.one_line(path)}: {e.strerror}") from None
+    if len(data) > MOST_HOSTS_BYTES:
+        raise RunnerError(f"--hosts {files.one_line(path)}: larger than {MOST_HOSTS_BYTES} "
+                          "bytes, not a list of hosts")
     logins = []
     for number, raw in enumerate(data.splitlines(), 1):
-        where = f"--hosts {path}, line {number}"
+        where = f"--hosts {files.one_line(path)}, line {number}"
         try:
             line = raw.decode("ascii")
         except UnicodeDecodeError:
@@ -292,9 +297,8 @@ def run_hosts(runs, out_dir, hosts_file, zapata, shared_fs=True,
     logins = check_hosts_file(hosts_file)
     here = os.path.abspath(out_dir)
     # GNU parallel reads the entries as they are checked here, one a line.
-    hosts_file = os.path.join(here, "sshlogins.txt")
-    with open(hosts_file, "w") as f:
-        f.writelines(login + "\n" for login in logins)
+    hosts_file = os.path.join(here, HOSTS_FILE)
+    files.write_text(hosts_file, "".join(login + "\n" for login in logins))
     names = [os.path.relpath(run.run_dir, here) for run in runs]
     if shared_fs:
         names = [run.run_dir for run in runs]  # the same path on every host
@@ -375,8 +379,8 @@ def task_script(zapata, keep_stdout):
         '"${SLURM_CPUS_PER_TASK:-1}" "$dir"\n'
         # The collect step reads what went wrong from the run's stderr.txt.
         "s=$?\n"
-        f'[ $s = {NOT_FOUND} ] && echo "$z: not found on node $(hostname)" > {RUN_STDERR}\n'
-        f'[ $s = {NOT_EXECUTABLE} ] && echo "$z: not executable on node $(hostname)" > {RUN_STDERR}\n'
+        f'[ $s = {NOT_FOUND} ] && echo "$z: not found on node $(hostname)" > {zr.RUN_STDERR}\n'
+        f'[ $s = {NOT_EXECUTABLE} ] && echo "$z: not executable on node $(hostname)" > {zr.RUN_STDERR}\n'
         "exit $s\n"
     )
 
@@ -406,8 +410,7 @@ def submit_slurm(runs, args, zapata, collect_argv):
     waits for the collect job and returns its exit status."""
     here = os.path.abspath(args.out)
     script = os.path.join(here, TASK_SCRIPT)
-    with open(script, "w") as f:
-        f.write(task_script(zapata, args.keep_stdout))
+    files.write_text(script, task_script(zapata, args.keep_stdout))
     os.chmod(script, 0o755)
     common = []
     if args.partition:
@@ -431,7 +434,7 @@ def submit_slurm(runs, args, zapata, collect_argv):
         return 0
     proc.wait()
     try:
-        with open(os.path.join(here, COLLECT_LOG), errors="replace") as f:
+        with files.open_text(os.path.join(here, COLLECT_LOG), errors="replace") as f:
             sys.stdout.write(f.read())
     except OSError:
         pass
@@ -441,10 +444,11 @@ def submit_slurm(runs, args, zapata, collect_argv):
 # --- the sweep's command line ------------------------------------------------
 
 # Options of the runners, which the collect step (the Slurm collect job)
-# has no use for.
+# has no use for. --steps is not one of them: the collect checks that each
+# run made the steps the sweep gave it.
 RUN_SIDE = {"jobs", "zapata", "keep_stdout", "prepare_only", "collect_only",
             "hosts", "no_shared_fs", "remote_zapata", "slurm", "partition",
-            "time", "wait", "steps"}
+            "time", "wait"}
 
 
 def add_arguments(parser):
@@ -478,12 +482,16 @@ def add_arguments(parser):
                       help="zapata --boundary=KIND (default: pml, the "
                            "absorbing layer; damping answers for a box of "
                            "soil)")
-    told.add_argument("--pml-cells", type=int, metavar="N",
+    told.add_argument("--pml-cells", metavar="N",
+                      type=arguments.option_type(arguments.count, "--pml-cells",
+                                                 least=1, most=zo.PML_CELLS_MOST),
                       help="zapata --pml-cells=N")
-    told.add_argument("--steps", type=int, metavar="N",
-                      help=f"zapata --steps=N (at least {DEFAULT_STEPS}); with "
+    told.add_argument("--steps", metavar="N",
+                      type=arguments.option_type(arguments.count, "--steps",
+                                                 least=zr.DEFAULT_STEPS, most=MOST_STEPS),
+                      help=f"zapata --steps=N (at least {zr.DEFAULT_STEPS}); with "
                            f"the absorbing layer the default leaves {PML_PERIODS} "
-                           f"periods of the load after step {RAMP_END_STEP}")
+                           f"periods of the load after step {zr.RAMP_END_STEP}")
 
 
 def check_arguments(args):
@@ -505,8 +513,8 @@ def check_arguments(args):
     if args.hosts and args.zapata:
         raise RunnerError("--zapata names the program here; the hosts' is "
                           "--remote-zapata")
-    if args.steps is not None and not DEFAULT_STEPS <= args.steps <= MOST_STEPS:
-        raise RunnerError(f"--steps takes {DEFAULT_STEPS} to {MOST_STEPS}")
+    if args.steps is not None and not zr.DEFAULT_STEPS <= args.steps <= MOST_STEPS:
+        raise RunnerError(f"--steps takes {zr.DEFAULT_STEPS} to {MOST_STEPS}")
     if args.pml_cells is not None and args.pml_cells < 1:
         raise RunnerError("--pml-cells must be at least 1")
     if args.pml_cells is not None and args.boundary == "damping":
@@ -571,7 +579,7 @@ def collect_argv(parser, args, tool):
 
 def edges(args):
     """What meets the waves at the edges of the runs, for the collect step."""
-    import zapata_analysis as za
+    from . import analysis as za
     if args.boundary == "damping":
         return za.DAMPING
     return za.Edges("pml", args.pml_cells or za.DAMPING.cells)

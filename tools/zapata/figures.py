@@ -14,13 +14,15 @@ import textwrap
 
 import numpy as np
 
-import zapata_analysis as za
-import zapata_results as zr
+from . import analysis as za
+from . import arguments
+from . import options as zo
+from . import results as zr
 
 # Ends of the dead-load ramp (step 30000) and of the amplitude ramp of the
 # oscillating load (step 60000); the frequency itself never ramps.
-RAMP_ENDS = ((30000, "fin de la rampa de la carga muerta"),
-             (60000, "fin de la rampa de amplitud de Qe"))
+RAMP_ENDS = ((zr.DEAD_LOAD_RAMP_END_STEP, "fin de la rampa de la carga muerta"),
+             (zr.RAMP_END_STEP, "fin de la rampa de amplitud de Qe"))
 ISOBARS = (10, 20, 50, 80)
 HISTORY_ROW = 41
 
@@ -455,7 +457,9 @@ def add_edge_options(parser):
     parser.add_argument("--boundary", choices=("damping", "pml"),
                         help="refuse the run unless it ran with zapata "
                              "--boundary=KIND (its files record it)")
-    parser.add_argument("--pml-cells", type=int, metavar="N",
+    parser.add_argument("--pml-cells", metavar="N",
+                        type=arguments.option_type(arguments.count, "--pml-cells", least=1,
+                                                   most=zo.PML_CELLS_MOST),
                         help="refuse the run unless its absorbing layer is N "
                              "cells wide")
 

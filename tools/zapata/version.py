@@ -5,18 +5,18 @@ the top-level CMakeLists.txt declares."""
 import os
 import re
 
-HERE = os.path.dirname(os.path.realpath(__file__))
+from . import TOOLS_DIR
 
 
 def version():
     """"X.Y.Z", or "unknown" when neither source tells."""
     try:
-        with open(os.path.join(HERE, "VERSION")) as f:
+        with open(os.path.join(TOOLS_DIR, "VERSION")) as f:
             return f.read().strip()
     except OSError:
         pass
     try:
-        with open(os.path.join(HERE, "..", "CMakeLists.txt")) as f:
+        with open(os.path.join(TOOLS_DIR, "..", "CMakeLists.txt")) as f:
             match = re.search(r"project\(zapata VERSION ([0-9.]+)", f.read())
     except OSError:
         match = None

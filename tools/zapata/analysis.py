@@ -26,10 +26,10 @@ import os
 
 import numpy as np
 
-import zapata_results as zr
+from . import results as zr
 
-# The phase of the load at step n is 2 pi fr n dt with dt = 1e-5 s.
-STEP_SECONDS = 1.0e-5
+# The phase of the load at step n is 2 pi fr n dt.
+STEP_SECONDS = zr.STEP_SECONDS
 # A window is steady when it holds this many periods at least and the fits
 # of the surface velocity over its two halves agree in amplitude to within
 # this fraction. The stress of row 41 is fitted by halves as well, but does
@@ -380,6 +380,9 @@ def read_run(run_dir):
     settlement = zr.read_settlement(paths[0])
     history = zr.read_history(paths[1])
     points = zr.read_points(paths[2])
+    why = zr.unusable_echo(history.params)
+    if why:
+        raise zr.ResultFileError(f"{paths[1]}: {why}")
     bad = non_finite(history)
     if bad:
         raise zr.ResultFileError(f"{paths[1]}: {bad}")

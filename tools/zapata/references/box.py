@@ -21,7 +21,7 @@ and prints, per case, the total settlement of acelero2.txt against the
 model's own displacement of Vz(nD, 1) (its velocities of every step summed)
 and against this series, and the total of --settlement=specified:
 
-    /usr/bin/python3 tools/zapata_box.py [--quick] [--zapata PATH] [-- OPTION...]
+    PYTHONPATH=tools /usr/bin/python3 -m zapata.references.box [--quick] [--zapata PATH] [-- OPTION...]
 """
 
 import argparse
@@ -34,10 +34,9 @@ import tempfile
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import zapata_results as zr  # noqa: E402
+from .. import results as zr
 
-DT = float(np.float32(1.0e-5))
+DT = float(np.float32(zr.STEP_SECONDS))
 
 
 def box_settlement(L, H, x0, x1, p, E, v, x, z, terms=40000, right="smooth"):

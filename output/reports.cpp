@@ -1,4 +1,4 @@
-#include "driver/reports.h"
+#include "output/reports.h"
 
 #include "output/console.h"
 
@@ -7,15 +7,16 @@
 
 namespace zapata {
 
-void writePostRunRecords(const Run &run, const std::vector<ScanStep> &scan, int threads) {
+void writePostRunRecords(const Grid &grid, const Results &results,
+                         const std::vector<ScanStep> &scan, int threads) {
   // The record of point n is i, k and its percentage, in column order.
-  const int rows = std::max(run.nz - 2, 0);
+  const int rows = std::max(grid.nz - 2, 0);
   writeRecords(
-      Destination::Console, run.nPts - 1, threads,
-      [&run, rows](std::int64_t n, std::vector<Item> &items) {
+      Destination::Console, results.nPts - 1, threads,
+      [&results, rows](std::int64_t n, std::vector<Item> &items) {
         const auto i = static_cast<std::int32_t>(2 + n / rows);
         const auto k = static_cast<std::int32_t>(2 + n % rows);
-        items = {Item::num(i), Item::num(k), Item::num(run.Pts(static_cast<int>(n) + 1, 3))};
+        items = {Item::num(i), Item::num(k), Item::num(results.Pts(static_cast<int>(n) + 1, 3))};
       });
   writeRecords(Destination::Console, static_cast<std::int64_t>(scan.size()), threads,
                [&scan](std::int64_t n, std::vector<Item> &items) {

@@ -19,8 +19,12 @@ Every reader raises ResultFileError, whose text names the file and the line.
 
 import dataclasses
 import math
+import os
 
 import numpy as np
+
+from . import files
+from . import options as zo
 
 SETTLEMENT_FILE = "asentamientosDominio.txt"
 HISTORY_FILE = "acelero2.txt"
@@ -52,6 +56,8 @@ ECHO_LABELS = (
     ("Q0", "Carga muerta,peso m\xe1quina y cimentaci\xf3n, Q0 (N) = "),
 )
 ECHO_LINES = len(ECHO_LABELS)
+# The sizes and steps of the grid, which a run that made its steps has positive.
+POSITIVE_ECHO = ("B", "Lx", "Lz", "dx", "dz", "dt")
 SHORT_NAME = {label: short for short, label in ECHO_LABELS}
 
 SETTLEMENT_HEADER = "        #columna        SumaAsentamientoColumna"
@@ -68,10 +74,23 @@ FOOTING_HEADER_WORDS = ("nt", "Desplazamiento", "Velocidad", "Reacci\xf3n", "Fue
 MASS_LABEL = "Masa del bloque (kg/m) = "
 BLOCK_WIDTH_LABEL = "Ancho del bloque (m) = "
 
+# What a run directory of the tools holds beside the result files: the
+# answers, the options, and what the program wrote on its two streams.
+RUN_INPUT = "input.txt"
+RUN_ARGS = "args.txt"
+RUN_STDERR = "stderr.txt"
+RUN_STDOUT = "stdout.txt"
+
 # Steps of the history sampled into acelero2.txt: 1, 21, 41, ...
 SAMPLE_STRIDE = 20
-# The oscillating force reaches its full amplitude after this step.
-STEADY_AFTER_STEP = 60000
+# The time step, s (the program's single-precision value nearest to it).
+STEP_SECONDS = 1.0e-5
+# The dead load is ramped up to this step; the oscillating force enters at
+# half its amplitude after it and has its full amplitude after the next.
+DEAD_LOAD_RAMP_END_STEP = 30000
+RAMP_END_STEP = 60000
+# The steady fit takes the samples after the ramps.
+STEADY_AFTER_STEP = RAMP_END_STEP
 
 
 class ResultFileError(Exception):
@@ -122,10 +141,10 @@ class _Lines:
     """The lines of one result file, with positions for error texts."""
 
     def __init__(self, path):
-        self.path = str(path)
+        self.path = files.one_line(os.fsdecode(path))
         try:
-            with open(path, "rb") as f:
-                data = f.read()
+            # A FIFO in the file's place is refused, not waited on.
+            data = files.read_bytes(path)
         except FileNotFoundError:
             raise ResultFileError(f"{self.path}: file not found") from None
         except OSError as e:
@@ -149,6 +168,10 @@ class _Lines:
                 self.fail(len(self.lines) + 1, f"not an option: {option!r}")
             options.insert(0, option)
         self.options = tuple(options)
+        # Lines the program cannot have written: a tampered or foreign file.
+        why = zo.invalid(self.options)
+        if why:
+            self.fail(len(self.lines) + 1, f"not the options of a run: {why}")
 
     def __len__(self):
         return len(self.lines)
@@ -214,6 +237,20 @@ def _read_echo(lines, first):
             lines.fail(number, f"expected the echo label {label.strip()!r}")
         (params[short],) = lines.reals(number, 1, start=1 + len(label))
     return params
+
+
+def unusable_echo(params):
+    """Why a run with this echo cannot have made its steps (a value that is
+    not finite, a size or a step of the grid not positive: its figures
+    would have no axes), or None."""
+    for short, _ in ECHO_LABELS:
+        value = params[short]
+        if not math.isfinite(value) or (short in POSITIVE_ECHO and not value > 0):
+            return (f"{short} = {value:g} in the parameter echo: not that of a run that "
+                    "made its steps")
+    if grid_of(params) is None:
+        return "the grid of the parameter echo is not a finite one"
+    return None
 
 
 def _echo_start(lines):
@@ -397,12 +434,8 @@ DEFAULT_STEPS = 100001
 
 def option_values(options):
     """The recorded options ('--steps=200000', ...) as a dictionary from the
-    name without dashes ('steps') to the value text ('' for a flag)."""
-    values = {}
-    for option in options:
-        name, _, value = option[2:].partition("=")
-        values[name] = value
-    return values
+    name without dashes ('steps') to the value text."""
+    return zo.values(options)
 
 
 def run_steps(options):
@@ -414,3 +447,42 @@ def run_steps(options):
 def last_sample_step(steps):
     """The step of the last sample of a run of `steps` steps."""
     return 1 + SAMPLE_STRIDE * ((steps - 1) // SAMPLE_STRIDE)
+
+
+# --- the stderr a run left in its directory --------------------------------
+
+def stderr_line(run_dir):
+    """The error line the run wrote on stderr, with the lines that explain
+    it (warnings left out), or None."""
+    try:
+        text = files.read_bytes(os.path.join(run_dir, RUN_STDERR)).decode("latin-1")
+    except OSError:
+        return None
+    lines = [ln.strip() for ln in text.splitlines()
+             if ln.strip() and not ln.startswith("zapata: warning: ")]
+    for k, line in enumerate(lines):
+        if line.startswith("zapata: severe ("):
+            return "; ".join(lines[k:])
+    return lines[-1] if lines else None
+
+
+def run_warnings(runs):
+    """Each distinct warning the runs wrote on stderr, once, with the labels
+    of the runs that wrote it: pairs (line, labels) in the order first met."""
+    seen = {}
+    for run in runs:
+        try:
+            text = files.read_bytes(os.path.join(run.run_dir, RUN_STDERR)).decode("latin-1")
+        except OSError:
+            continue
+        for ln in text.splitlines():
+            if ln.startswith("zapata: warning: "):
+                labels = seen.setdefault(ln.rstrip(), [])
+                if run.label not in labels:
+                    labels.append(run.label)
+    return list(seen.items())
+
+
+def warning_lines(runs, lang="en"):
+    """The runs' warnings, one line each: "fr = 2, fr = 4: zapata: warning: ..."."""
+    return [f"{'; '.join(labels)}: {line}" for line, labels in run_warnings(runs)]

@@ -1,7 +1,7 @@
 // What a Windows machine offers the solver's threads. Windows keeps no load
 // average and no count of a thread's time waiting for a core: the team is as
 // large as the affinity mask and the grid allow, and keeps its size.
-#include "solver/cpus.h"
+#include "threads/cpus.h"
 
 #include <algorithm>
 #include <bit>

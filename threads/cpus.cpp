@@ -1,4 +1,6 @@
-#include "solver/cpus.h"
+#include "threads/cpus.h"
+
+#include "threads/cgroup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sched.h>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -44,7 +45,7 @@ int quotaCpus(long long quota, long long period) {
 }
 
 // The smaller of two limits where 0 means none.
-int tighter(int a, int b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
+int tighter(int a, int b) { return zapata::tighter(a, b, 0); }
 
 // The cgroup (version 2) of this process and its ancestors each may limit
 // the CPU time in cpu.max ("max 100000" or "quota period").
@@ -77,28 +78,12 @@ int cgroup1Cpus(const std::string &path) {
 }
 
 int cgroupCpus() {
-  // Lines "id:controllers:path"; id 0 with no controllers is version 2.
-  std::ifstream in("/proc/self/cgroup");
-  std::string line;
   int limit = 0;
-  while (std::getline(in, line)) {
-    const auto first = line.find(':');
-    const auto second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) {
-      continue;
-    }
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    const std::string path = line.substr(second + 1);
-    if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-      limit = tighter(limit, cgroup2Cpus(path));
-    } else {
-      std::stringstream list(controllers);
-      std::string name;
-      while (std::getline(list, name, ',')) {
-        if (name == "cpu") {
-          limit = tighter(limit, cgroup1Cpus(path));
-        }
-      }
+  for (const CgroupLine &line : readCgroupLines("/proc/self/cgroup")) {
+    if (line.id == "0" && line.controllers.empty()) {
+      limit = tighter(limit, cgroup2Cpus(line.path));
+    } else if (line.controls("cpu")) {
+      limit = tighter(limit, cgroup1Cpus(line.path));
     }
   }
   return limit;

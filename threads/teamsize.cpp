@@ -1,4 +1,4 @@
-#include "solver/cpus.h"
+#include "threads/teamsize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,148 @@
+"""Frequency sweep of a zapata analysis.
+
+    zapata-sweep INPUT_FILE --fr 2:40:2 [--jobs N] [--out DIR] [--zapata PATH]
+                 [--operating FR] [--rotating] [--report] [--vary NAME=LIST]
+                 [--hosts FILE [--no-shared-fs] | --slurm [--wait]]
+
+Runs one analysis per frequency, each in DIR/fr_<value>/ from a copy of
+INPUT_FILE whose twelfth answer (the frequency fr) is replaced, in parallel
+(GNU parallel when present, else xargs -P). Then fits from every acelero2.txt
+the steady response at the load frequency (zapata.collect) and
+writes DIR/sweep.csv, DIR/sweep.png and a summary.
+
+--vary NAME=LIST varies another answer as well (or instead): one run for
+each combination of the lists, in a directory named by its values.
+
+--hosts FILE runs them over ssh on the hosts listed (GNU parallel's
+--sshloginfile), --slurm submits them as a Slurm job array with the collect
+step as a job after it (zapata.runners). To run them some other
+way, --prepare-only writes the run directories and DIR/runs.txt and stops;
+once they have run, --collect-only, with the same arguments, reads them
+into the CSV and figure.
+"""
+
+import os
+import sys
+
+from .. import arguments
+from .. import collect as zc
+from .. import files
+from .. import plan
+from .. import reports as zp
+from .. import runners as zrun
+from .. import version as zv
+from ..plan import (FR_ANSWER, SweepError, answer_value, find_zapata, parse_vary,
+                    plan_runs, prepare_runs, read_input)
+from . import script
+
+PROG = "zapata-sweep"
+def main(argv):
+    parser = arguments.Parser(prog=PROG, description=__doc__.split("\n")[0])
+    zv.add_version(parser, PROG)
+    parser.add_argument("input", metavar="INPUT_FILE",
+                        help="the thirteen answers of the analysis, one a line")
+    parser.add_argument("--fr",
+                        help="frequencies, Hz: first:last:step (last included), "
+                             "or a comma list")
+    parser.add_argument("--vary", action="append", default=[], metavar="NAME=LIST",
+                        help="another answer to vary, by its short name (B, H_1, "
+                             "dx, dz, ro_1, E_1, v_1, ro_2, E_2, v_2, Qe, fr, "
+                             "Q0), LIST as for --fr; repeatable: one run for "
+                             "each combination of the lists and of --fr")
+    parser.add_argument("--jobs", type=arguments.option_type(
+                            arguments.count, "--jobs", least=1, most=zrun.MOST_JOBS),
+                        help="analyses at once (default: the idle CPUs, those "
+                             "that other running tasks leave)")
+    parser.add_argument("--out", default="sweep",
+                        help="directory of the sweep (default: ./sweep)")
+    parser.add_argument("--zapata", help="the zapata program to run")
+    parser.add_argument("--keep-stdout", action="store_true",
+                        help="keep each run's console output in stdout.txt")
+    parser.add_argument("--operating", metavar="FR", type=arguments.option_type(
+                            arguments.real, "--operating", positive=True),
+                        help="operating frequency of the machine, Hz: marked "
+                             "on the figure and summarised (default: the "
+                             "input's fr)")
+    parser.add_argument("--rotating", action="store_true",
+                        help="a rotating machine: each run's load amplitude is "
+                             "Qe (f / fr)^2, Qe and fr of the input")
+    parser.add_argument("--report", action="store_true",
+                        help="also write DIR/informe.pdf: the case, the runs' "
+                             "warnings, the summary, the curves and the table")
+    parser.add_argument("--lang", choices=("es", "en"), default="es",
+                        help="language of the summary and the report "
+                             "(default: es, Spanish, as the program)")
+    parser.add_argument("--replace", action="store_true",
+                        help="replace another sweep that --out holds: remove "
+                             "what the tool wrote there (its run directories, "
+                             "table, figures and report), nothing else")
+    mode = parser.add_mutually_exclusive_group()
+    mode.add_argument("--prepare-only", action="store_true",
+                      help="only write the run directories (to run them elsewhere)")
+    mode.add_argument("--collect-only", action="store_true",
+                      help="only read the finished run directories into "
+                           "sweep.csv and sweep.png")
+    zrun.add_arguments(parser)
+    args = parser.parse_args(argv)
+    try:
+        zrun.check_arguments(args)
+    except zrun.RunnerError as e:
+        raise arguments.ArgumentError(str(e)) from None
+
+    varied = parse_vary(args.vary, args.fr, args.rotating)
+    original = read_input(args.input)
+    runs = plan_runs(original, varied, args.out, args.rotating)
+    try:
+        for run in runs:
+            run.options = tuple(zrun.run_args(args, run.fr))
+    except zrun.RunnerError as e:
+        raise arguments.ArgumentError(str(e)) from None
+    operating = args.operating
+    if operating is None:
+        fr_input = answer_value(original, FR_ANSWER)
+        operating = float(fr_input) if fr_input is not None and fr_input > 0 else None
+    outcomes = {}
+    if args.collect_only:
+        status = None
+    else:
+        zapata = zrun.program(args, find_zapata)
+    out_files = plan.open_out(args, runs, PROG, "sweep", known_outputs=[
+        zc.CSV_NAME, zc.PNG_NAME] + ([zp.REPORT_NAME] if args.report else []))
+    if not args.collect_only:
+        prepare_runs(runs, args.out)
+        for run in runs:
+            zrun.write_args(run.run_dir, run.options)
+        if args.prepare_only:
+            print(os.path.join(args.out, zrun.RUN_LIST))
+            return 0
+        labelled = [zrun.Run(run.run_dir, run.label) for run in runs]
+        if args.slurm:
+            return zrun.submit_slurm(
+                labelled, args, zapata,
+                zrun.collect_argv(parser, args, script(PROG)))
+        outcomes = zrun.run(labelled, args, zapata)
+        status = {run_dir: o.code for run_dir, o in outcomes.items()}
+    return zc.collect(runs, args.out, status, operating_fr=operating,
+                      input_name=os.path.basename(args.input),
+                      rotating=args.rotating, edges=zrun.edges(args),
+                      report=args.report, prog=PROG,
+                      lang=args.lang,
+                      explain=lambda d, why: zrun.explain(outcomes.get(d), why),
+                      claim=lambda path: plan.claim(out_files, path))
+
+
+def start(argv):
+    """The tool run on the command line `argv`: its exit status, a line for a fault."""
+    try:
+        sys.exit(main(argv))
+    except arguments.ArgumentError as e:
+        arguments.refuse(PROG, e)
+    except (SweepError, zrun.RunnerError) as e:
+        print(f"{PROG}: {e}", file=sys.stderr)
+        sys.exit(1)
+    except OSError as e:
+        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
+        sys.exit(1)
+    except KeyboardInterrupt:
+        print(f"{PROG}: interrupted", file=sys.stderr)
+        sys.exit(130)

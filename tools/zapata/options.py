@@ -1,0 +1,96 @@
+"""The program's options as its result files record them.
+
+Each option a run was given leaves one line after the parameter echo of
+every result file, 'Opci\xf3n de la orden: --name=VALUE', once, with the
+value as it was given. A tampered or foreign line (an option the program
+does not know, a value it would refuse, an option twice) would have the tools draw and sign a run
+that never was, so the readers refuse it.
+
+    invalid(options)  -> None, or why the recorded options are not a run's
+    values(options)   -> {'steps': '200000', ...}
+"""
+
+import math
+import re
+import struct
+
+# The program's limits on its options.
+STEPS_LEAST, STEPS_MOST = 100001, 1000000000
+PML_CELLS_LEAST, PML_CELLS_MOST = 1, 100000
+
+# A real as the program reads --mass: decimal, an optional exponent.
+_REAL = re.compile(r"[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?")
+
+
+def _count(least, most):
+    def check(value):
+        if not (value.isascii() and value.isdigit() and len(value) <= 10
+                and least <= int(value) <= most):
+            return f"takes a whole number from {least} to {most}"
+        return None
+    return check
+
+
+def _one_of(*words):
+    def check(value):
+        return None if value in words else "takes " + " or ".join(words)
+    return check
+
+
+def _mass(value):
+    if _REAL.fullmatch(value) and len(value) <= 64:
+        try:
+            # Rounded to single precision as the program reads it; beyond
+            # its range struct refuses.
+            (mass,) = struct.unpack("f", struct.pack("f", float(value)))
+        except OverflowError:
+            mass = math.inf
+        if math.isfinite(mass) and mass >= 0.0:
+            return None
+    return "takes a finite number of kg per metre from 0 up"
+
+
+# The options a run records, in the order the program writes them, each
+# with the check of its value.
+RECORDED = (
+    ("steps", _count(STEPS_LEAST, STEPS_MOST)),
+    ("boundary", _one_of("pml", "damping")),
+    ("pml-cells", _count(PML_CELLS_LEAST, PML_CELLS_MOST)),
+    ("settlement", _one_of("elastic", "specified")),
+    ("footing", _one_of("flexible", "rigid")),
+    ("mass", _mass),
+)
+CHECK = dict(RECORDED)
+
+
+def values(options):
+    """The recorded options ('--steps=200000', ...) as a dictionary from the
+    name without dashes ('steps') to the value text."""
+    found = {}
+    for option in options:
+        name, _, value = option[2:].partition("=")
+        found[name] = value
+    return found
+
+
+def invalid(options):
+    """Why the recorded `options` cannot be those of a run of the program
+    (an unknown option, a value it refuses, one twice, --mass without
+    --footing=rigid), or None when they can. The order is not asked: the
+    program writes its table's, but a set in another is still one run's."""
+    given = {}
+    for option in options:
+        name, equals, value = option[2:].partition("=") if option.startswith("--") else ("", "", "")
+        if name not in CHECK:
+            return f"{option!r} is not an option of the program"
+        if not equals:
+            return f"{option!r} has no value"
+        why = CHECK[name](value)
+        if why:
+            return f"{option!r}: --{name} {why}"
+        if name in given:
+            return f"--{name} is recorded twice"
+        given[name] = value
+    if "mass" in given and given.get("footing") != "rigid":
+        return "--mass is recorded without --footing=rigid"
+    return None
