@@ -19,7 +19,9 @@ class RecordedOptionsTest(unittest.TestCase):
                          ("--settlement=specified",), ("--settlement=elastic",),
                          ("--steps=200000", "--boundary=pml", "--footing=rigid", "--mass=0"),
                          ("--footing=rigid", "--mass=1.8e4"), ("--footing=rigid", "--mass=-0"),
-                         ("--footing=flexible",)]:
+                         ("--footing=flexible",), ("--damping=0.03",),
+                         ("--boundary=pml", "--damping=0.01,0.05"), ("--damping=0.2",),
+                         ("--damping=0,2e-2",)]:
             with self.subTest(recorded=recorded):
                 self.assertIsNone(options.invalid(recorded))
 
@@ -41,6 +43,11 @@ class RecordedOptionsTest(unittest.TestCase):
             ("--footing=rigid", "--mass="): "finite number",
             ("--mass=5",): "without --footing=rigid",
             ("--steps=200000", "--steps=300000"): "recorded twice",
+            ("--damping=0.21",): "damping ratio from 0 to 0.2",
+            ("--damping=-0.01",): "damping ratio from 0 to 0.2",
+            ("--damping=0.01,0.02,0.03",): "damping ratio from 0 to 0.2",
+            ("--damping=nan",): "damping ratio from 0 to 0.2",
+            ("--damping=",): "damping ratio from 0 to 0.2",
             ("-h",): "not an option",
             ("--help",): "not an option",
         }
@@ -49,6 +56,11 @@ class RecordedOptionsTest(unittest.TestCase):
                 found = options.invalid(recorded)
                 self.assertIsNotNone(found)
                 self.assertIn(why, found)
+
+    def test_damping_ratios(self):
+        self.assertEqual(options.damping_ratios(()), (0.0, 0.0))
+        self.assertEqual(options.damping_ratios(("--damping=0.03",)), (0.03, 0.03))
+        self.assertEqual(options.damping_ratios(("--damping=0.01,0.05",)), (0.01, 0.05))
 
     def test_values(self):
         self.assertEqual(options.values(("--steps=200000", "--boundary=pml")),
