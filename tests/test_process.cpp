@@ -185,52 +185,58 @@ constexpr double otherPlatformApart = 2.5e-3;
 
 TEST(Process, GoldenCompleteRunIsByteIdentical) {
   const fs::path golden = goldenDir("complete-run");
-  TempDir dir;
   // The expected runs have the settlements of the earlier formula, which
   // --settlement=specified gives, byte for byte: it leaves no record of
-  // itself after the echoes.
-  RunOptions options;
-  options.arguments = {"--settlement=specified"};
-  const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
-  if (otherPlatform()) {
-    // The run of this build is the reference: every byte outside the numbers
-    // the same and every number in its field, the numbers close.
-    TempDir hereDir;
-    RunOptions here = options;
-    here.thisBuild = true;
-    const Outcome reference = runZapata(hereDir.path, readFile(golden / "input.txt"), here);
-    ASSERT_EQ(reference.status, 0);
-    for (const char *name : resultFiles) {
-      SCOPED_TRACE(name);
-      const std::optional<double> apart =
-          columnsApart(readFile(dir.path / name), readFile(hereDir.path / name));
-      ASSERT_TRUE(apart.has_value()) << "laid out otherwise";
+  // itself after the echoes; nor does --damping=0, the elastic soil.
+  for (const char *damping : {"", "--damping=0"}) {
+    SCOPED_TRACE(damping);
+    TempDir dir;
+    RunOptions options;
+    options.arguments = {"--settlement=specified"};
+    if (*damping != '\0') {
+      options.arguments.push_back(damping);
+    }
+    const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    if (otherPlatform()) {
+      // The run of this build is the reference: every byte outside the numbers
+      // the same and every number in its field, the numbers close.
+      TempDir hereDir;
+      RunOptions here = options;
+      here.thisBuild = true;
+      const Outcome reference = runZapata(hereDir.path, readFile(golden / "input.txt"), here);
+      ASSERT_EQ(reference.status, 0);
+      for (const char *name : resultFiles) {
+        SCOPED_TRACE(name);
+        const std::optional<double> apart =
+            columnsApart(readFile(dir.path / name), readFile(hereDir.path / name));
+        ASSERT_TRUE(apart.has_value()) << "laid out otherwise";
+        EXPECT_LE(*apart, otherPlatformApart);
+      }
+      const std::optional<double> apart = columnsApart(outcome.out, reference.out);
+      ASSERT_TRUE(apart.has_value()) << "console laid out otherwise";
       EXPECT_LE(*apart, otherPlatformApart);
+      continue;
     }
-    const std::optional<double> apart = columnsApart(outcome.out, reference.out);
-    ASSERT_TRUE(apart.has_value()) << "console laid out otherwise";
-    EXPECT_LE(*apart, otherPlatformApart);
-    return;
-  }
-  writeFile(dir.path / "stdout.txt", outcome.out);
-  // The expected files themselves live beside the repository when they are
-  // there; the digests kept with the tests say the same everywhere.
-  const fs::path shared = sourceDir().parent_path() / "shared" / "golden" / "complete-run";
-  std::istringstream sums(readFile(golden / "sha256sums"));
-  std::string digest, name;
-  int checked = 0;
-  while (sums >> digest >> name) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(fs::exists(dir.path / name));
-    EXPECT_EQ(sha256(dir.path / name), digest);
-    if (fs::exists(shared / name) && readFile(dir.path / name) != readFile(shared / name)) {
-      ADD_FAILURE() << name << " differs from " << (shared / name);
+    writeFile(dir.path / "stdout.txt", outcome.out);
+    // The expected files themselves live beside the repository when they are
+    // there; the digests kept with the tests say the same everywhere.
+    const fs::path shared = sourceDir().parent_path() / "shared" / "golden" / "complete-run";
+    std::istringstream sums(readFile(golden / "sha256sums"));
+    std::string digest, name;
+    int checked = 0;
+    while (sums >> digest >> name) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(fs::exists(dir.path / name));
+      EXPECT_EQ(sha256(dir.path / name), digest);
+      if (fs::exists(shared / name) && readFile(dir.path / name) != readFile(shared / name)) {
+        ADD_FAILURE() << name << " differs from " << (shared / name);
+      }
+      ++checked;
     }
-    ++checked;
+    EXPECT_EQ(checked, 4);
   }
-  EXPECT_EQ(checked, 4);
 }
 
 TEST(Process, ThreadCountsGiveTheSameBits) {
