@@ -155,6 +155,7 @@ def strip_rows(args):
     ratio, phase error in degrees, dimensionless velocity)}}."""
     nu, ro, B, dx = NU, 1800.0, B_STRIP, DX
     b = B / 2.0
+    damping = getattr(args, "damping", None)
     Qe = 1000.0
     moduli = [float(e) for e in args.E.split(",")]
     a0s = [float(a) for a in args.a0.split(",")]
@@ -168,10 +169,10 @@ def strip_rows(args):
             for boundary in boundaries:
                 steps = steps_for(fr, boundary)
                 answers = [B, 0, dx, dx, ro, E, nu, ro, E, nu, Qe, fr, 0]
-                damped = "" if args.damping is None else f"-xi{args.damping}"
+                damped = "" if damping is None else f"-xi{damping}"
                 d = os.path.join(args.work, f"strip-E{E:g}-a0{a0:g}-{boundary}{damped}")
                 cases.append((d, answers, boundary_arguments(boundary, steps, args.pml_cells,
-                                                             args.damping)))
+                                                             damping)))
                 keys.append((E, a0, boundary, fr, steps, mu, Vs))
     histories = run_all(args, cases)
 
@@ -181,12 +182,12 @@ def strip_rows(args):
         # Vz(nD, 1) lies half a cell right of the strip's centre and half a
         # row below the surface.
         ref = lamb.strip_velocity(a0, nu, x=0.5 * dx / b, z=0.5 * dx / b)
-        if args.damping is not None:
+        if damping is not None:
             # The damped half-space: the layered solution of one soil with
             # complex moduli (1 + 2 i XI), as v mu / (p Vs).
             soil = (ro, E, nu)
             ref = strata.strip_velocity(fr, b, [(1.0, soil), (math.inf, soil)], 0.5 * dx,
-                                        0.5 * dx, float(args.damping)) * mu / Vs
+                                        0.5 * dx, float(damping)) * mu / Vs
         phase = math.degrees(np.angle(fd / ref))
         rows.setdefault((E, a0), {"fr": fr, "ref": ref})[boundary] = (abs(fd) / abs(ref), phase, fd)
     return rows
@@ -360,20 +361,21 @@ def command_strata(args):
     freqs = [f32(f1 * r) for r in ratios]
     boundaries = args.boundary.split(",")
     Qe = 1000.0
+    damping = getattr(args, "damping", None)
     cases, keys = [], []
     for fr in freqs:
         for boundary in boundaries:
             answers = [B, H1, dx, dx, *soft, *STIFF, Qe, fr, 0]
-            damped = "" if args.damping is None else f"-xi{args.damping}"
+            damped = "" if damping is None else f"-xi{damping}"
             d = os.path.join(args.work,
                              f"strata-dx{dx:g}-{fr:.3f}-{boundary}-{args.steps}{damped}")
             cases.append((d, answers, boundary_arguments(boundary, args.steps, args.pml_cells,
-                                                         args.damping)))
+                                                         damping)))
             keys.append((fr, boundary))
     histories = run_all(args, cases)
     runs = {key: fit_late(h, key[0], args.steps) for key, h in zip(keys, histories)}
     # A damped soil is compared with the reference of its own damping.
-    zeta = args.zeta if args.damping is None else float(args.damping)
+    zeta = args.zeta if damping is None else float(damping)
 
     # Vz(nD, 1): half a cell beside the strip's centre, half a row down.
     nominal = [(H1, soft), (math.inf, STIFF)]
@@ -382,7 +384,7 @@ def command_strata(args):
     x = z = 0.5 * dx
     print(f"Vp1 = {Vp1:.1f} m/s, H_1 = {H1} m, f1 = Vp1 / (4 H_1) = {f1:.2f} Hz, Z2 / Z1 = {Z2 / Z1:.2f}, "
           f"dx = dz = {dx:g}, {args.steps} steps, reference damping {zeta:g}"
-          + ("" if args.damping is None else f", zapata --damping={args.damping}"))
+          + ("" if damping is None else f", zapata --damping={damping}"))
     head = "| fr / f1 | fr, Hz | 1-D | strip, H_1 | strip, grid's strata |"
     rule = "|---|---|---|---|---|"
     for bd in boundaries:
