@@ -5,6 +5,7 @@
 #include "driver/setup.h"
 #include "model/error.h"
 #include "model/run.h"
+#include "solver/attenuation.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,14 @@ TEST(MemoryNeeded, CoversTheFieldsTheSetUpMakes) {
   for (Boundary boundary : {Boundary::Damping, Boundary::Pml}) {
     zapata::Run run = typicalRun(boundary);
     setUpModel(run);
+    // The damped soil's memory variables, counted before the first step.
+    zapata::Run damped = typicalRun(boundary);
+    damped.xi_1 = damped.xi_2 = 0.05f;
+    computeGridCounts(damped);
+    createSoilMemory(damped, damped);
+    const std::int64_t soil = damped.soilMemory.size() * 4;
+    EXPECT_GE(memoryNeeded(damped, damped) - memoryNeeded(run, run), soil);
+    EXPECT_LE(memoryNeeded(damped, damped) - memoryNeeded(run, run), 9 * soil / 4 + 8192);
     std::int64_t made = run.Hist.rows.size() * 4;
     for (const Field *f : {&run.Vx, &run.VxN, &run.Vz, &run.VzN, &run.Sx, &run.SxN, &run.Sz,
                            &run.SzN, &run.Sxz, &run.SxzN, &run.SzD, &run.Pts, &run.AsentCol,
