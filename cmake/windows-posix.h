@@ -39,3 +39,10 @@ inline int fcntl(int fd, int) {
   return 0;
 }
 #endif
+
+// A result file's temporary is created anew (O_EXCL); Windows follows no
+// links in an open of a plain name, and syncs a file with _commit.
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
+#endif
+inline int fsync(int fd) { return _commit(fd); }

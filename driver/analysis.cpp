@@ -3,6 +3,7 @@
 #include "driver/checks.h"
 #include "driver/diagnostics.h"
 #include "driver/dialogue.h"
+#include "driver/loadhistory.h"
 #include "driver/progress.h"
 #include "driver/setup.h"
 #include "driver/terminal.h"
@@ -129,6 +130,27 @@ void reportFindings(const std::vector<Finding> &findings) {
   }
 }
 
+// Reads the history of --load-history into load, and records its digest in
+// `given` right after the option's own line; false, with the refusal written
+// on standard error, when the file cannot serve.
+bool readLoadShape(const std::string &path, LoadShape &load, std::vector<std::string> &given) {
+  LoadHistoryRead read = readLoadHistory(path);
+  if (!read.refusal.empty()) {
+    writeAll(2, "zapata: " + read.refusal + "\n");
+    return false;
+  }
+  load.history = std::move(read.history);
+  for (auto at = given.begin(); at != given.end(); ++at) {
+    if (at->starts_with("--load-history=")) {
+      // The first half of the digest: the whole one would not fit the
+      // 80 columns of the record beside its label.
+      given.insert(at + 1, "--load-history-sha256=" + read.sha256.substr(0, 32));
+      break;
+    }
+  }
+  return true;
+}
+
 // The exit status of a run that went to its end but whose history or result
 // files hold a value that is not finite: its files are written all the same.
 constexpr int notFiniteStatus = 3;
@@ -137,7 +159,7 @@ constexpr int notFiniteStatus = 3;
 
 // The time loop, each step's progress record on the console, and after it the
 // console records of the post-run reductions and the three result files.
-void runSteps(Run &run, TerminalProgress *terminal) {
+void runSteps(Run &run, TerminalProgress *terminal, ResultSet &resultSet) {
   const int cpus = freeCpus();
   const int threads = solverThreads(run, run, cpus);
   ConsoleProgress observer(terminal);
@@ -157,12 +179,20 @@ void runSteps(Run &run, TerminalProgress *terminal) {
   // point, laid out on the threads the sweeps had and handed to the OS many
   // records to a write.
   writePostRunRecords(run, run, runPostRunReductions(run), threads);
-  writeResultFiles(run, run, run, run, threads);
+  writeResultFiles(run, run, run, run, threads, resultSet);
 }
 
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
   holdClosedStreams();
+  restoreInterruptedSet();
+  // A history is read whole before anything else, so that a file that cannot
+  // serve ends the run at once, as a malformed option does.
+  LoadShape load = options.load;
+  std::vector<std::string> given = options.given;
+  if (load.kind == LoadKind::History && !readLoadShape(options.loadHistoryPath, load, given)) {
+    return 2;
+  }
   warnAboutUnusedOptions(options);
   std::unique_ptr<Run> run;
   std::optional<TerminalProgress> progress;
@@ -173,19 +203,23 @@ int runAnalysis(std::FILE *in, const Options &options) {
     // The fields of a fine grid run to gigabytes: the record lives on the heap.
     run = std::make_unique<Run>();
     static_cast<Settings &>(*run) = settingsOf(options);
+    // With the history's table and the line of its digest.
+    run->load = std::move(load);
+    run->optionsGiven = std::move(given);
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
     reportFindings(checkSetUp(*run, *run, *run));
     warnIfDirectoryUnwritable();
+    ResultSet resultSet = prepareResultFiles(*run);
     if (progressWanted()) {
       progress.emplace(2, *run);
     }
-    runSteps(*run, progress ? &*progress : nullptr);
+    runSteps(*run, progress ? &*progress : nullptr, resultSet);
     if (progress) {
       progress->clear();
     }
-    const std::vector<Finding> results = checkResults(*run, *run, *run);
+    const std::vector<Finding> results = checkResults(*run, *run, *run, *run);
     reportFindings(results);
     if (progress) {
       progress->finish(*run);

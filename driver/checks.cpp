@@ -113,7 +113,61 @@ void checkMaterial(const Stratum &s, std::vector<Finding> &findings) {
   }
 }
 
-void checkLoad(const Answers &answers, std::vector<Finding> &findings) {
+// The largest stress of a load history, N/m2.
+float historyPeak(const LoadHistory &history) {
+  float peak = 0.0f;
+  for (float q : history.q) {
+    peak = std::max(peak, std::fabs(q));
+  }
+  return peak;
+}
+
+// The highest frequency the oscillating load holds to speak of, Hz, or 0
+// when it cannot be told (a history): the harmonic fr, the sweep's higher
+// end, the pulse's 2.5 FC, where its spectrum is 3 % of its peak.
+double highestFrequency(const Answers &answers, const LoadShape &load) {
+  switch (load.kind) {
+  case LoadKind::Harmonic:
+    return answers.fr;
+  case LoadKind::Pulse:
+    return 2.5 * static_cast<double>(load.fc);
+  case LoadKind::Chirp:
+    return std::max(load.f1, load.f2);
+  case LoadKind::History:
+    break;
+  }
+  return 0.0;
+}
+
+void checkShapedLoad(const Answers &answers, const LoadShape &load,
+                     std::vector<Finding> &findings) {
+  const bool history = load.kind == LoadKind::History;
+  const float peak = history ? historyPeak(load.history) : std::fabs(answers.Qe);
+  const std::string Q0 = named("Q0", 13, answers.Q0);
+  const std::string what =
+      history ? "the largest stress of the load history, " + formatNumber(peak) + " N/m2,"
+              : "the amplitude " + named("Qe", 11, answers.Qe) + " N/m2";
+  if (!std::isfinite(answers.Q0) || !std::isfinite(peak)) {
+    findings.push_back({"load", (history ? Q0 : what + " or " + Q0) +
+                                    " is not a finite number: the results cannot be finite"});
+  } else if (peak == 0.0f && answers.Q0 == 0.0f) {
+    findings.push_back({"load", what + " and " + Q0 +
+                                    " are both zero: nothing loads the soil, and every "
+                                    "percentage is 0/0"});
+  } else if (peak > answers.Q0) {
+    findings.push_back({"load", what + " exceeds the dead load " + Q0 +
+                                    " N/m2: the strip pulls on the soil where the load "
+                                    "exceeds it, where a footing would lift off, which the "
+                                    "linear model cannot know"});
+  }
+}
+
+void checkLoad(const Answers &answers, const LoadShape &load, std::vector<Finding> &findings) {
+  if (load.kind != LoadKind::Harmonic) {
+    // fr only names the run.
+    checkShapedLoad(answers, load, findings);
+    return;
+  }
   std::string notFinite;
   for (const auto &[value, text] : {std::pair{answers.Qe, named("Qe", 11, answers.Qe)},
                                     std::pair{answers.fr, named("fr", 12, answers.fr)},
@@ -246,9 +300,10 @@ void checkStability(const Answers &answers, const Settings &settings, const Stra
                                        formatNumber(spacing) + " m"});
 }
 
-void checkResolution(const Answers &answers, const Stratum (&strata)[2],
+void checkResolution(const Answers &answers, const LoadShape &load, const Stratum (&strata)[2],
                      std::vector<Finding> &findings) {
-  if (!(answers.fr > 0.0f) || !std::isfinite(answers.fr)) {
+  const double f = highestFrequency(answers, load);
+  if (!(f > 0.0) || !std::isfinite(f)) {
     return;
   }
   const Stratum *slowest = nullptr;
@@ -262,7 +317,7 @@ void checkResolution(const Answers &answers, const Stratum (&strata)[2],
     return;
   }
   const double Vs = shearWaveSpeed(*slowest);
-  const double wavelength = Vs / static_cast<double>(answers.fr);
+  const double wavelength = Vs / f;
   const double spacing = std::fmax(std::fabs(static_cast<double>(answers.dx)),
                                    std::fabs(static_cast<double>(answers.dz)));
   const double points = wavelength / spacing;
@@ -270,10 +325,14 @@ void checkResolution(const Answers &answers, const Stratum (&strata)[2],
     return;
   }
   findings.push_back(
-      {"resolution", "the shortest shear wavelength, Vs / fr = " + formatNumber(Vs, 4) + " / " +
-                         formatNumber(answers.fr, 4) + " = " + formatNumber(wavelength) +
-                         " m in stratum " + std::to_string(slowest->number) + ", spans " +
-                         formatNumber(points) + " grid spacings of " + formatNumber(spacing) +
+      {"resolution", "the shortest shear wavelength, Vs / " +
+                         std::string(load.kind == LoadKind::Harmonic ? "fr"
+                                     : load.kind == LoadKind::Pulse  ? "(2.5 FC)"
+                                                                     : "max(F1, F2)") +
+                         " = " + formatNumber(Vs, 4) + " / " + formatNumber(f, 4) + " = " +
+                         formatNumber(wavelength) + " m in stratum " +
+                         std::to_string(slowest->number) + ", spans " + formatNumber(points) +
+                         " grid spacings of " + formatNumber(spacing) +
                          " m, fewer than 10: the grid disperses the waves; use spacings of at "
                          "most " +
                          formatNumber(roundTo3(wavelength / pointsPerWavelength, false)) + " m"});
@@ -341,7 +400,9 @@ void checkLoadedWidth(const Answers &answers, const Grid &grid, std::vector<Find
 
 void checkSteadyState(const Answers &answers, const Settings &settings,
                       std::vector<Finding> &findings) {
-  if (!(answers.fr > 0.0f) || !std::isfinite(answers.fr)) {
+  // Only the harmonic load has a steady vibration to reach.
+  if (settings.load.kind != LoadKind::Harmonic || !(answers.fr > 0.0f) ||
+      !std::isfinite(answers.fr)) {
     return;
   }
   const double steadyTime = (settings.ntTotal - fullAmplitudeStep) * static_cast<double>(dt);
@@ -452,6 +513,36 @@ void checkEdges(const Grid &grid, const Settings &settings, std::vector<Finding>
                     advice + ", or --boundary=pml"});
 }
 
+// A thickness that is not a number, infinite or negative puts the whole
+// grid in one stratum by the set-up's rule: a model of one soil, which the
+// answers of the other stratum were not meant to give.
+void checkThickness(const Answers &answers, std::vector<Finding> &findings) {
+  if (std::isfinite(answers.H_1) && answers.H_1 >= 0.0f) {
+    return;
+  }
+  const std::string H_1 = named("H_1", 2, answers.H_1);
+  const bool upper = !(answers.H_1 < 0.0f);
+  findings.push_back({"strata", H_1 +
+                                    (std::isnan(answers.H_1) ? " is not a number"
+                                     : upper                 ? " is infinite"
+                                                             : " m is negative") +
+                                    ": every row takes stratum " + (upper ? "1" : "2") +
+                                    " (answers " + (upper ? "5 to 7" : "8 to 10") +
+                                    ") and the answers of stratum " + (upper ? "2" : "1") +
+                                    " are not used; a thickness is 0 (no stratum 1) or more"});
+}
+
+// Whether every answer the run uses is a finite number: the densities,
+// moduli and ratios of the strata in the grid, and the load.
+bool answersFinite(const Answers &answers, const Stratum (&strata)[2]) {
+  for (const Stratum &s : strata) {
+    if (s.present && !(std::isfinite(s.ro) && std::isfinite(s.E) && std::isfinite(s.v))) {
+      return false;
+    }
+  }
+  return std::isfinite(answers.Qe) && std::isfinite(answers.fr) && std::isfinite(answers.Q0);
+}
+
 } // namespace
 
 std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid,
@@ -459,6 +550,7 @@ std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid,
   std::vector<Finding> findings;
   Stratum strata[2];
   strataOf(answers, grid, strata);
+  checkThickness(answers, findings);
   for (const Stratum &s : strata) {
     if (s.present) {
       checkMaterial(s, findings);
@@ -466,10 +558,13 @@ std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid,
   }
   const std::optional<RelaxationFit> soil = soilOf(answers, grid, settings, strata);
   const RelaxationFit *fit = soil ? &*soil : nullptr;
-  checkLoad(answers, findings);
+  checkLoad(answers, settings.load, findings);
   checkStability(answers, settings, strata, fit, findings);
-  checkResolution(answers, strata, findings);
-  checkDampingBand(answers, strata, fit, findings);
+  checkResolution(answers, settings.load, strata, findings);
+  if (settings.load.kind == LoadKind::Harmonic) {
+    // fr is the load's frequency only for the harmonic load.
+    checkDampingBand(answers, strata, fit, findings);
+  }
   checkLoadedWidth(answers, grid, findings);
   checkSteadyState(answers, settings, findings);
   checkHistoryRow(answers, grid, settings, findings);
@@ -477,8 +572,8 @@ std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid,
   return findings;
 }
 
-std::vector<Finding> checkResults(const Grid &grid, const Settings &settings,
-                                  const Results &results) {
+std::vector<Finding> checkResults(const Answers &answers, const Grid &grid,
+                                  const Settings &settings, const Results &results) {
   if (const int n = results.Hist.firstNonFinite; n != 0) {
     return {
         {"results", "the history stopped being finite at step " + std::to_string(n) +
@@ -502,6 +597,15 @@ std::vector<Finding> checkResults(const Grid &grid, const Settings &settings,
     }
   }
   if (filesFinite) {
+    // Finite files from answers that are not (a density of Infinity stops
+    // every wave): numbers of no soil, a failure all the same.
+    Stratum strata[2];
+    strataOf(answers, grid, strata);
+    if (!answersFinite(answers, strata)) {
+      return {{"results", "the result files are finite, but answers named above are not finite "
+                          "numbers: the files hold what the arithmetic made of them, not the "
+                          "response of a soil"}};
+    }
     return {};
   }
   return {{"results", std::string("the history stayed finite, but the result files hold NaN or "

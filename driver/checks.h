@@ -12,7 +12,7 @@
 namespace zapata {
 
 struct Finding {
-  std::string topic; // "stability", "material", "load", "resolution", "loaded width",
+  std::string topic; // "strata", "stability", "material", "load", "resolution", "loaded width",
                      // "steady state", "history row", "edges", "results"
   std::string text;  // the rest of the line, without a line end
 };
@@ -27,13 +27,15 @@ inline constexpr double stabilityBoundDamping = 0.714;
 inline constexpr double stabilityBoundPml = 1.0;
 
 // What the answers, the grid they give and the settings lead to (read once
-// the grid counts and the Lame constants are set), in the order: materials and load, stability, resolution, loaded width,
+// the grid counts and the Lame constants are set), in the order: the strata's
+// thickness, materials and load, stability, resolution, loaded width,
 // steady state, history row.
 std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid, const Settings &settings);
 
 // After the last step: the first step whose history row is not finite, or
-// the result values that are not finite although the history is.
-std::vector<Finding> checkResults(const Grid &grid, const Settings &settings,
-                                  const Results &results);
+// the result values that are not finite although the history is, or finite
+// results of answers that are not finite numbers.
+std::vector<Finding> checkResults(const Answers &answers, const Grid &grid,
+                                  const Settings &settings, const Results &results);
 
 } // namespace zapata

@@ -5,7 +5,10 @@
 #include "model/field.h"
 #include "model/history.h"
 #include "solver/attenuation.h"
+#include "solver/schedule.h"
+#include "solver/timeloop.h"
 #include "threads/cgroup.h"
+#include "threads/cpus.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +22,13 @@ namespace zapata {
 namespace {
 
 constexpr std::int64_t kB = 1024;
+// What the record writer lays out on each thread after the steps (chunks of
+// 512 records of up to two lines, two chunks a thread), and the result
+// file's buffer.
+constexpr std::int64_t recordBuffersPerThread = 256 * kB;
+constexpr std::int64_t resultFileBuffer = 72 * kB;
+// The guard page below each thread's stack.
+constexpr std::int64_t stackGuardBytes = 4 * kB;
 
 // The first number after "name:" on a line of a file of such lines
 // (/proc/meminfo, /proc/self/status: kB), or -1.
@@ -103,12 +113,12 @@ std::int64_t cgroupRoom(const std::string &root) {
   return room;
 }
 
+} // namespace
+
 std::string mebibytes(std::int64_t bytes) {
   const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
   return mib < 1024.0 ? formatFixed(mib, 1) + " MiB" : formatFixed(mib / 1024.0, 2) + " GiB";
 }
-
-} // namespace
 
 MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimit) {
   MemoryRoom room;
@@ -125,7 +135,7 @@ MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimi
   return room;
 }
 
-std::int64_t memoryNeeded(const Grid &grid, const Settings &settings) {
+std::int64_t memoryNeeded(const Grid &grid, const Settings &settings, int threads) {
   const std::int64_t nx = grid.nx, nz = grid.nz;
   const std::int64_t interior = (nx - 2) * (nz - 2);
   // The fields that createField refuses with error 179: the grid fields and
@@ -148,48 +158,68 @@ std::int64_t memoryNeeded(const Grid &grid, const Settings &settings) {
     fields += 4 * 4 * (2 * settings.pmlCells * nz + settings.pmlCells * nx);
   }
   // With the soil's damping, memoryPerCell memory variables a cell (three
-  // relaxation mechanisms for each of the three stresses).
-  const std::int64_t soil = usesSoilDamping(settings) ? fieldBytes(nx, memoryPerCell * nz) : 0;
-  fields += soil;
-  // Bands of several threads sweep their own rows in storage of their own,
-  // but not with the absorbing layer, whose bands sweep the fields; a row's
-  // memory variables go with it.
-  const std::int64_t bandRows =
-      usesPml(settings)
-          ? 0
-          : (5 * (gridBytes - fieldPageBytes) + std::max<std::int64_t>(soil - fieldPageBytes, 0)) *
-                5 / 4;
-  // Ten values of four bytes for each point of the left half's scan.
+  // relaxation mechanisms for each of the three stresses); the teams' rows
+  // take a row's with it (stepsStorageBound).
+  if (usesSoilDamping(settings)) {
+    fields += fieldBytes(nx, memoryPerCell * nz);
+  }
+  // The steps' teams and the work after them never live together: the
+  // teams are gone when the reductions begin. After the steps, ten values of
+  // four bytes for each point of the left half's scan, and the buffers of
+  // the records laid out on the threads and of the result file.
+  const std::int64_t steps = stepsStorageBound(grid, settings, threads);
   const std::int64_t scan = std::max<std::int64_t>(grid.nD - 1, 0) * (nz - 1) * 40;
-  return fields + std::max(bandRows, scan);
+  const std::int64_t writing = std::max(threads, 1) * recordBuffersPerThread + resultFileBuffer;
+  return fields + std::max(steps, scan + writing);
 }
 
-void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room) {
-  const std::int64_t needed = memoryNeeded(grid, settings);
+std::int64_t tightestRoom(const MemoryRoom &room) {
+  return tighter(tighter(room.addressSpace, room.cgroup), room.available);
+}
+
+int threadsAtMost(const Grid &grid, const Settings &settings) {
+  return solverThreads(grid, settings, usableCpus());
+}
+
+std::int64_t addressSpaceNeeded(const Grid &grid, const Settings &settings, int threads) {
+  const std::int64_t needed = memoryNeeded(grid, settings, threads);
+  // Every thread's stack is address space, taken or not: the team's
+  // workers, or the record writer's, and the console's thread.
+  return needed == 0 ? 0 : needed + std::max(threads, 1) * (threadStackBytes() + stackGuardBytes);
+}
+
+void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room, int threads) {
+  const std::int64_t needed = memoryNeeded(grid, settings, threads);
+  const std::int64_t mapped = addressSpaceNeeded(grid, settings, threads);
   struct Limit {
-    std::int64_t bytes;
+    std::int64_t bytes, needed;
     const char *before, *after;
   };
   const Limit limits[] = {
-      {room.addressSpace, "the address-space limit (ulimit -v) leaves ", ""},
-      {room.cgroup, "the memory limit of its cgroup leaves ", ""},
-      {room.available, "the machine has ", " available, free swap included"},
+      {room.addressSpace, mapped, "the address-space limit (ulimit -v) leaves ", ""},
+      {room.cgroup, needed, "the memory limit of its cgroup leaves ", ""},
+      {room.available, needed, "the machine has ", " available, free swap included"},
   };
+  // The limit the run exceeds by the most.
   const Limit *tightest = nullptr;
   for (const Limit &limit : limits) {
-    if (limit.bytes >= 0 && (tightest == nullptr || limit.bytes < tightest->bytes)) {
+    if (limit.bytes >= 0 && limit.needed > limit.bytes &&
+        (tightest == nullptr || limit.needed - limit.bytes > tightest->needed - tightest->bytes)) {
       tightest = &limit;
     }
   }
-  if (tightest == nullptr || needed <= tightest->bytes) {
+  if (tightest == nullptr) {
     return;
   }
-  throw FatalError{errorNoMemory, "insufficient virtual memory",
-                   "the run needs " + mebibytes(needed) + " (the fields of " +
-                       std::to_string(grid.nx) + " x " + std::to_string(grid.nz) +
-                       " points, the history of " + std::to_string(settings.ntTotal) +
-                       " steps and the solver's working rows); " + tightest->before +
-                       mebibytes(tightest->bytes) + tightest->after};
+  throw FatalError{
+      errorNoMemory, "insufficient virtual memory",
+      "the run needs " + mebibytes(tightest->needed) + " (the fields of " +
+          std::to_string(grid.nx) + " x " + std::to_string(grid.nz) + " points, the history of " +
+          std::to_string(settings.ntTotal) + " steps and the solver's working rows" +
+          (tightest != &limits[0] ? ""
+           : threads > 1 ? " on " + std::to_string(threads) + " threads, their stacks included"
+                         : std::string(" on 1 thread, its stack included")) +
+          "); " + tightest->before + mebibytes(tightest->bytes) + tightest->after};
 }
 
 } // namespace zapata

@@ -28,17 +28,43 @@ MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimi
 // The same for this process on this machine.
 MemoryRoom readMemoryRoom();
 
-// Bytes the run takes at most: the nineteen fields and the history as they are
-// made, and the larger of the time loop's own rows of the bands (five wave
-// fields and a quarter more, with the damping bands) and the post-run scan's
-// records. A grid whose
-// fields cannot be made at all (error 179) needs 0: that error is raised as
-// the fields are made.
-std::int64_t memoryNeeded(const Grid &grid, const Settings &settings);
+// Bytes the run takes at most on up to `threads` threads: the nineteen fields
+// and the history as they are made, and the larger of what the steps take
+// beside them (the teams of two segments of steps at once, solver/schedule.h)
+// and what the work after the steps takes (the post-run scan's records, the
+// buffers of the record writer and the result file). Everything a run
+// allocates after the check is in it, so that error 41 comes before the
+// first step or not at all. A grid whose fields cannot be made at all (error
+// 179) needs 0: that error is raised as the fields are made.
+std::int64_t memoryNeeded(const Grid &grid, const Settings &settings, int threads);
+
+// The address space the run takes: memoryNeeded and the stacks of its
+// threads, which take address space whether or not they are touched.
+std::int64_t addressSpaceNeeded(const Grid &grid, const Settings &settings, int threads);
+
+// The address space a thread's stack takes (the default of the threads the
+// run starts); 0 where no address-space limit applies.
+std::int64_t threadStackBytes();
+
+// Under an address-space limit the threads allocate from one arena (glibc
+// gives each thread that allocates an arena of its own, 64 MiB of address
+// space reserved apiece), and large blocks are mapped and returned whole, so
+// that what the run holds at once is what the check counted on.
+void allocateFromOneArena();
+
+// The most threads the run's steps may take: the team the time loop makes
+// on the machine's usable processors.
+int threadsAtMost(const Grid &grid, const Settings &settings);
+
+// The tightest of the rooms in bytes, or -1 when none is known.
+std::int64_t tightestRoom(const MemoryRoom &room);
+
+// Bytes as "12.3 MiB" or "4.56 GiB".
+std::string mebibytes(std::int64_t bytes);
 
 // Throws FatalError 41, "insufficient virtual memory", with a second line
-// naming what the run needs and the tightest room, when it needs more than
-// one of the rooms holds.
-void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room);
+// naming what the run needs and the room it exceeds by the most, when it
+// needs more than one of the rooms holds.
+void checkMemory(const Grid &grid, const Settings &settings, const MemoryRoom &room, int threads);
 
 } // namespace zapata

@@ -20,4 +20,8 @@ MemoryRoom readMemoryRoom() {
   return room;
 }
 
+// Windows has no address-space limit to count stacks or arenas against.
+std::int64_t threadStackBytes() { return 0; }
+void allocateFromOneArena() {}
+
 } // namespace zapata

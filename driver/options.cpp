@@ -6,12 +6,16 @@
 
 #include "driver/options.h"
 
+#include "driver/analysis.h"
 #include "driver/answers.h"
 #include "driver/diagnostics.h"
+#include "output/descriptor.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -151,6 +155,51 @@ std::string setDamping(Parsed &parsed, std::string_view value) {
   return {};
 }
 
+// The frequencies of the built-in loads: up to the step's Nyquist frequency;
+// a pulse's centre from 0.001 Hz, whose pulse lasts 3000 s (3e8 steps), so
+// that its centre in steps stays a finite single; a sweep's ends from 0.
+inline constexpr float highestLoadFrequency = 50000.0f;
+inline constexpr float lowestPulseFrequency = 0.001f;
+
+bool readFrequency(std::string_view text, float least, float &f) {
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
+         std::isfinite(f) && f >= least && f <= highestLoadFrequency;
+}
+
+std::string setLoad(Parsed &parsed, std::string_view value) {
+  LoadShape &load = parsed.options.load;
+  parsed.options.loadGiven = true;
+  const std::size_t colon = value.find(':');
+  const std::string_view kind = value.substr(0, colon);
+  const std::string_view rest = colon == value.npos ? std::string_view() : value.substr(colon + 1);
+  const std::size_t second = rest.find(':');
+  if (value == "harmonic") {
+    load.kind = LoadKind::Harmonic;
+  } else if (kind == "pulse" && colon != value.npos &&
+             readFrequency(rest, lowestPulseFrequency, load.fc)) {
+    load.kind = LoadKind::Pulse;
+  } else if (kind == "chirp" && second != rest.npos &&
+             readFrequency(rest.substr(0, second), 0.0f, load.f1) &&
+             readFrequency(rest.substr(second + 1), 0.0f, load.f2) &&
+             (load.f1 > 0.0f || load.f2 > 0.0f)) {
+    load.kind = LoadKind::Chirp;
+  } else {
+    return "option --load takes harmonic, pulse:FC or chirp:F1:F2, frequencies in Hz up to "
+           "50000 (FC from 0.001, F1 and F2 from 0, not both 0)";
+  }
+  return {};
+}
+
+std::string setLoadHistory(Parsed &parsed, std::string_view value) {
+  if (value.empty()) {
+    return "option --load-history takes the name of a file";
+  }
+  parsed.options.loadHistoryPath = value;
+  return {};
+}
+
 constexpr OptionRow optionRows[] = {
     {"--help", "-h", "", "show this text and exit", askForHelp},
     {"--version", "", "", "show the version and exit", askForVersion},
@@ -198,16 +247,32 @@ constexpr OptionRow optionRows[] = {
      "constant Q over the frequencies the grid resolves,\n"
      "its moduli E those at the frequency fr",
      setDamping},
+    {"--load", "", "SHAPE",
+     "the shape in time of the oscillating load, of\n"
+     "amplitude Qe: harmonic, the load of frequency fr\n"
+     "(the default); pulse:FC, a Ricker pulse of centre\n"
+     "frequency FC Hz, centred 1.5/FC s after the dead\n"
+     "load's ramp; chirp:F1:F2, a sine swept linearly\n"
+     "from F1 Hz at the end of the ramp to F2 Hz at the\n"
+     "last step. fr then only names the run",
+     setLoad},
+    {"--load-history", "", "FILE",
+     "the oscillating load from FILE in place of the\n"
+     "harmonic one: a time (s) and a stress (N/m2, the\n"
+     "sign of Qe) a line, '#' comments, interpolated to\n"
+     "each step (step n at n x 1e-5 s) and zero outside\n"
+     "its times; the files record its SHA-256",
+     setLoadHistory},
 };
 
 // Whether an option given leaves its line after the parameter echo of each
-// result file. The earlier settlement formula is asked for to reproduce the
-// files of earlier versions byte for byte, and those had no such line; a
-// damping of 0 is the elastic soil of a run without the option, whose files
-// it gives byte for byte.
+// result file: every option that changes a number of the files, the earlier
+// settlement formula too. Its files are those of earlier versions byte for
+// byte up to that last line; without it a set of the two rules mixed would
+// pass for one run. A damping of 0 is the elastic soil of a run without the
+// option, whose files it gives byte for byte.
 bool isRecorded(const OptionRow &row, const Options &options) {
   return row.apply != askForHelp && row.apply != askForVersion &&
-         !(row.apply == setSettlement && options.settlement == Settlement::Specified) &&
          !(row.apply == setDamping && options.xi_1 == 0.0f && options.xi_2 == 0.0f);
 }
 
@@ -263,8 +328,9 @@ Options:
 constexpr std::string_view helpAfter = R"(
 A value follows its option after '=' or as the next argument: --steps=200000
 or --steps 200000. The result files of a run with options end with one line
-for each option given, after the parameter echo; --settlement=specified,
-which gives the files of earlier versions byte for byte, adds none.
+for each option given, after the parameter echo: the files of
+--settlement=specified are those of earlier versions byte for byte but for
+that last line.
 
 zapata asks thirteen questions (in Spanish) on standard output and reads one
 answer per line from standard input:
@@ -300,23 +366,31 @@ Result files, written to the working directory (Latin-1 text, CR LF):
                             displacement and velocity (downward), the soil's
                             reaction (upward) and the applied force, per
                             metre, every twentieth step; its mass and width
+A run replaces them whole or not at all: written under temporary names and
+renamed into place once all are complete, so that a run that fails or is
+killed leaves the earlier ones as they were. A name in their place that is not
+a regular file (a directory, a FIFO, a symbolic link) is refused before the
+first step.
 
 Exit status:
   0    the analysis ran to its end
   1    the grid is too small (at least 26 columns and 41 rows, and room for
-       two interior columns and rows beside the absorbing layer)
+       two interior columns and rows beside the absorbing layer), or its
+       counts are not numbers below 2147483648 (a spacing of 0, say)
   2    a command-line argument was not understood
   3    the analysis ran to its end, but the history or a result file holds a
-       value that is not finite (NaN or Infinity); the files are written
+       value that is not finite (NaN or Infinity), or an answer it used is
+       not a finite number; the files are written
   4    standard output could not be written (the analysis and its files went
-       on to the end)
+       on to the end), or the text of --help or --version
   24   the input ended before the thirteenth answer
   59   an answer is not a number
   64   an answer is beyond single precision, or a logical value
   41   there is not enough memory for the fields
   179  a field would be larger than 4 GB
-  9, 29, 30, 38, 42, 43  a result file could not be created or written (the
-       message names the file)
+  9, 29, 30, 38, 42, 43  a result file could not be created or written, or
+       its name is not a regular file, or the working directory cannot be
+       locked (the message names the file; the earlier files stay)
 
 Environment:
   OMP_NUM_THREADS  number of solver threads, a whole number from 1 up (default,
@@ -373,6 +447,15 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
     result.refusal = "zapata: option --mass is the mass of the rigid footing and needs "
                      "--footing=rigid; 'zapata --help' lists the options";
     return result;
+  }
+  if (parsed.options.loadGiven && !parsed.options.loadHistoryPath.empty()) {
+    result.command = Command::Refuse;
+    result.refusal = "zapata: options --load and --load-history both give the shape of the "
+                     "load: give one of them; 'zapata --help' lists the options";
+    return result;
+  }
+  if (!parsed.options.loadHistoryPath.empty()) {
+    parsed.options.load.kind = LoadKind::History;
   }
   result.options = parsed.options;
   for (std::size_t index = 0; index < rowCount; ++index) {
@@ -435,14 +518,30 @@ void warnAboutUnusedOptions(const Options &options) {
 
 std::string versionText() { return std::string("zapata ") + ZAPATA_VERSION + "\n"; }
 
+namespace {
+
+// The text of --help or --version on standard output: status 0 only when it
+// got there whole, else one line on standard error and the status of a
+// console that cannot be written.
+int showText(const std::string &text, const char *what) {
+  const int cause = writeAll(1, text).error;
+  if (cause == 0) {
+    return 0;
+  }
+  writeAll(2, std::string("zapata: ") + what + ": standard output failed (" +
+                  (cause == EBADF ? "standard output is closed" : std::strerror(cause)) +
+                  "): the text was not written\n");
+  return consoleLostStatus;
+}
+
+} // namespace
+
 int runCommand(const CommandLine &commandLine) {
   switch (commandLine.command) {
   case Command::ShowHelp:
-    writeAll(1, helpText());
-    return 0;
+    return showText(helpText(), "--help");
   case Command::ShowVersion:
-    writeAll(1, versionText());
-    return 0;
+    return showText(versionText(), "--version");
   case Command::Refuse:
     writeAll(2, commandLine.refusal + "\n");
     return 2;
@@ -463,6 +562,7 @@ Settings settingsOf(const Options &options) {
   settings.mass = options.mass;
   settings.xi_1 = options.xi_1;
   settings.xi_2 = options.xi_2;
+  settings.load = options.load;
   settings.optionsGiven = options.given;
   return settings;
 }

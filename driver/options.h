@@ -3,6 +3,7 @@
 // record that the run sequence hands on. With no arguments the run is the
 // interactive analysis and nothing else.
 
+#include "model/loadshape.h"
 #include "model/run.h"
 
 #include <string>
@@ -22,7 +23,12 @@ struct Options {
   Footing footing = Footing::Flexible;         // --footing=flexible|rigid
   float mass = 0.0f;                           // --mass=M: the rigid block, kg/m
   bool massGiven = false;                      // whether --mass was given
-  float xi_1 = 0.0f, xi_2 = 0.0f;   // --damping=XI or XI1,XI2: the strata's damping ratios
+  float xi_1 = 0.0f, xi_2 = 0.0f; // --damping=XI or XI1,XI2: the strata's damping ratios
+  // --load=harmonic|pulse:FC|chirp:F1:F2, --load-history=FILE: the shape of
+  // the oscillating load; the table of a history is read after the parse.
+  LoadShape load;
+  bool loadGiven = false;
+  std::string loadHistoryPath;
   int threads = 0;                  // OMP_NUM_THREADS: solver threads; 0: zapata's own count
   std::string threadsRefused;       // an OMP_NUM_THREADS that is no count, as given
   bool threadsRefusedGiven = false; // whether threadsRefused holds one

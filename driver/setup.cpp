@@ -1,5 +1,6 @@
 #include "driver/setup.h"
 
+#include "driver/diagnostics.h"
 #include "driver/memory.h"
 #include "model/error.h"
 #include "solver/pml.h"
@@ -39,6 +40,25 @@ void computeGridCounts(Run &run) {
 
 namespace {
 
+// A count that is not a number or lies beyond 32 bits (a spacing of 0, a
+// denormal or 1e-8 one, a B that is not finite or whose 10 B overflows) is
+// no grid at all: said as such, with the answers that made it, rather than
+// as the "too small" grid of the integer the conversion gives.
+void refuseUncountableGrid(const Run &run) {
+  const float columns = (run.Lx / run.dx) + 1.0f;
+  const float rows = (run.Lz / run.dz) + 1.0f;
+  const auto countable = [](float x) { return x >= -2147483648.0f && x < 2147483648.0f; };
+  if (countable(columns) && countable(rows) && countable((run.B / run.dx) * 0.5f)) {
+    return;
+  }
+  throw FatalError{errorGridTooSmall,
+                   "the grid cannot be counted: 10 B / dx + 1 = " + formatNumber(columns) +
+                       " columns and 7 B / dz + 1 = " + formatNumber(rows) +
+                       " rows, with B (answer 1) = " + formatNumber(run.B, 4) +
+                       ", dx (answer 3) = " + formatNumber(run.dx, 4) + " and dz (answer 4) = " +
+                       formatNumber(run.dz, 4) + "; each count must be a number below 2147483648"};
+}
+
 // Every field the solver indexes must exist: the damping bands reach 25
 // columns in from either side, and the progress record and the history read
 // row 41; an absorbing layer must leave interior columns and rows.
@@ -72,8 +92,10 @@ void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, flo
 
 void setUpModel(Run &run) {
   computeGridCounts(run);
+  refuseUncountableGrid(run);
   refuseSmallGrid(run);
-  checkMemory(run, run, readMemoryRoom());
+  allocateFromOneArena();
+  checkMemory(run, run, readMemoryRoom(), threadsAtMost(run, run));
 
   const int nx = run.nx;
   const int nz = run.nz;

@@ -5,6 +5,7 @@
 
 #include "model/field.h"
 #include "model/history.h"
+#include "model/loadshape.h"
 
 #include <cstdint>
 #include <string>
@@ -117,6 +118,9 @@ struct Settings {
   // The damping ratio of the soil of stratum 1 and of stratum 2, a fraction
   // of critical from 0 to maxDampingRatio (solver/attenuation.h); 0: elastic.
   float xi_1 = 0.0f, xi_2 = 0.0f;
+  // The shape of the oscillating load: the harmonic term of Qe and fr unless
+  // told otherwise (model/loadshape.h).
+  LoadShape load;
   // The command-line options the run was given, as --name=VALUE: recorded
   // after the parameter echo of each result file (none without options).
   std::vector<std::string> optionsGiven;

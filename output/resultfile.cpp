@@ -2,6 +2,8 @@
 
 #include "model/error.h"
 #include "output/descriptor.h"
+#include "output/dirlock.h"
+#include "output/faults.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,16 +24,31 @@ std::string unitText(const char *what, const std::string &name) {
 
 } // namespace
 
-ResultFile::ResultFile(const char *fileName) : name(fileName) {
+ResultFile::ResultFile(const char *fileName) : name(fileName) { open(fileName, O_CREAT | O_TRUNC); }
+
+ResultFile::ResultFile(const std::string &fileName, const std::string &temporaryName)
+    : name(fileName) {
+  if (injectedFault(FaultPoint::Open, name)) {
+    errno = ENOSPC;
+  } else {
+    open(temporaryName.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW);
+  }
+  if (fd < 0) {
+    throw FatalError{errorOpenFailure, unitText("open failure", name)};
+  }
+  temporary = temporaryName;
+}
+
+void ResultFile::open(const char *path, int flags) {
   do {
-    fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path, O_WRONLY | flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     int cause = errno;
 #ifdef _WIN32
     // Windows refuses to open a directory as it refuses a file it may not write.
     struct stat st {};
-    if (cause == EACCES && ::stat(fileName, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (cause == EACCES && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
       cause = EISDIR;
     }
 #endif
@@ -50,6 +67,9 @@ ResultFile::ResultFile(const char *fileName) : name(fileName) {
     case ENODEV:
     case ENXIO:
       throw FatalError{errorNoSuchDevice, unitText("no such device", name)};
+    case EMFILE:
+    case ENFILE:
+      throw FatalError{errorOpenFailure, unitText("open failure", name), descriptorsExhausted()};
     default:
       throw FatalError{errorOpenFailure, unitText("open failure", name)};
     }
@@ -63,15 +83,21 @@ void ResultFile::abandon() {
   if (fd < 0) {
     return;
   }
-  // What was written so far is kept, as far as the OS takes it.
-  writeAll(fd, pending);
+  // What was written so far is kept, as far as the OS takes it; a temporary
+  // goes, since the earlier set stays.
+  if (temporary.empty()) {
+    writeAll(fd, pending);
+  }
   release();
 }
 
-// Frees the file without reporting anything.
+// Frees the file without reporting anything; a temporary is removed.
 void ResultFile::release() {
   if (fd >= 0) {
     ::close(fd);
+    if (!temporary.empty()) {
+      ::unlink(temporary.c_str());
+    }
   }
   fd = -1;
   pending.clear();
@@ -85,7 +111,7 @@ void ResultFile::failWrite() {
 }
 
 void ResultFile::flush() {
-  if (writeAll(fd, pending).error != 0) {
+  if (injectedFault(FaultPoint::Write, name) || writeAll(fd, pending).error != 0) {
     failWrite();
   }
   pending.clear();
@@ -135,9 +161,17 @@ void ResultFile::close() {
     return;
   }
   flush();
+  // A temporary is renamed over the earlier file only once its bytes are on
+  // the disk.
+  if (!temporary.empty() && (injectedFault(FaultPoint::Sync, name) || ::fsync(fd) != 0)) {
+    failWrite();
+  }
   const int closing = fd;
   fd = -1;
   if (::close(closing) != 0 && errno != EINTR) {
+    if (!temporary.empty()) {
+      ::unlink(temporary.c_str());
+    }
     throw FatalError{errorDuringWrite, unitText("error during write", name)};
   }
 }

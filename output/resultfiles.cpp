@@ -1,6 +1,5 @@
 #include "output/resultfiles.h"
 
-#include "output/dirlock.h"
 #include "output/resultfile.h"
 
 #include <cerrno>
@@ -22,15 +21,20 @@ void writeLabelled(ResultFile &file, std::string_view label, float value) {
 
 } // namespace
 
+ResultSet prepareResultFiles(const Settings &settings) {
+  return ResultSet(resultNames(usesRigidFooting(settings)));
+}
+
 void writeResultFiles(const Answers &answers, const Grid &grid, const Settings &settings,
-                      const Results &results, int threads) {
-  const DirectoryLock lock;
-  writeSettlementFile(answers, grid, settings, results);
-  writeHistoryFile(answers, grid, settings, results);
-  writePointsFile(answers, grid, settings, results, threads);
+                      const Results &results, int threads, ResultSet &set) {
+  set.begin();
+  writeSettlementFile(answers, grid, settings, results, set);
+  writeHistoryFile(answers, grid, settings, results, set);
+  writePointsFile(answers, grid, settings, results, set, threads);
   if (usesRigidFooting(settings)) {
-    writeFootingFile(answers, grid, settings, results);
+    writeFootingFile(answers, grid, settings, results, set);
   }
+  set.commit();
 }
 
 void writeParameterEcho(ResultFile &file, const Answers &answers, const Grid &grid,
@@ -65,8 +69,9 @@ void writeParameterEcho(ResultFile &file, const Answers &answers, const Grid &gr
 }
 
 void writeSettlementFile(const Answers &answers, const Grid &grid, const Settings &settings,
-                         const Results &results) {
-  ResultFile file("asentamientosDominio.txt");
+                         const Results &results, ResultSet &set) {
+  const std::string name = "asentamientosDominio.txt";
+  ResultFile file(name, set.temporaryFor(name));
   file.write({Item::txt("        #columna        SumaAsentamientoColumna")});
   // Column nx - 2 holds a mirrored value too, but the listing stops at nx - 3.
   for (int i = 2; i <= grid.nx - 3; ++i) {
@@ -77,8 +82,9 @@ void writeSettlementFile(const Answers &answers, const Grid &grid, const Setting
 }
 
 void writeHistoryFile(const Answers &answers, const Grid &grid, const Settings &settings,
-                      const Results &results) {
-  ResultFile file("acelero2.txt");
+                      const Results &results, ResultSet &set) {
+  const std::string name = "acelero2.txt";
+  ResultFile file(name, set.temporaryFor(name));
   file.write({Item::txt("        nt        Sz(nD,1)       Vx(nD,1)         Vz(nD,1)           "
                         "Sz(nD,41)        Asentamiento(nD,41)")});
   // Every twentieth step, from row 1 (all zeros) to the step being run.
@@ -99,8 +105,9 @@ void writeHistoryFile(const Answers &answers, const Grid &grid, const Settings &
 }
 
 void writePointsFile(const Answers &answers, const Grid &grid, const Settings &settings,
-                     const Results &results, int threads) {
-  ResultFile file("puntosModelar.txt");
+                     const Results &results, ResultSet &set, int threads) {
+  const std::string name = "puntosModelar.txt";
+  ResultFile file(name, set.temporaryFor(name));
   file.write({Item::txt("        X        Z       Sz")});
   file.writeRecords(results.nPts - 1, threads,
                     [&results](std::int64_t n, std::vector<Item> &items) {
@@ -114,8 +121,9 @@ void writePointsFile(const Answers &answers, const Grid &grid, const Settings &s
 }
 
 void writeFootingFile(const Answers &answers, const Grid &grid, const Settings &settings,
-                      const Results &results) {
-  ResultFile file("zapataRigida.txt");
+                      const Results &results, ResultSet &set) {
+  const std::string name = "zapataRigida.txt";
+  ResultFile file(name, set.temporaryFor(name));
   // The titles end where their columns end, 15 characters apart.
   file.write({Item::txt("        nt     Desplazamiento      Velocidad       Reacci\xF3n         "
                         "Fuerza")});

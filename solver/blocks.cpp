@@ -12,10 +12,15 @@ namespace zapata {
 
 namespace {
 
+// A cache line, in floats, and the room a band's storage keeps at either end
+// so that no other band's storage lies next to its rows (a page).
+constexpr std::size_t lineFloats = 16;
+constexpr std::size_t windowRoomFloats = 1024;
+
 // `storage` made to hold `count` floats on a cache-line boundary with `room`
 // floats more at either end, zeroed; returns the first of the count.
 float *lineAligned(RowStorage &storage, std::size_t count, std::size_t room) {
-  constexpr std::size_t line = 16; // floats
+  constexpr std::size_t line = lineFloats;
   storage.size = count + 2 * room + line;
   storage.data = std::make_unique<float[]>(storage.size);
   const auto misfit = (reinterpret_cast<std::uintptr_t>(storage.data.get()) / sizeof(float)) % line;
@@ -140,6 +145,30 @@ void StepTeam::moveOwnRows(int b, bool in) {
   }
 }
 
+std::int64_t teamStorageBound(int nx, int nz, int stride, int bands, int blockSteps, int layerCells,
+                              int soilRows) {
+  constexpr auto line = static_cast<std::int64_t>(lineFloats);
+  constexpr auto room = static_cast<std::int64_t>(windowRoomFloats);
+  const auto lines = [](std::int64_t n) { return (n + line - 1) / line * line; };
+  const std::int64_t B = std::max(bands, 1), s = std::max(blockSteps, 1);
+  // Rows held: every row once as its band's own (in the fields for a band
+  // alone), and up to blockSteps rows on either inner side of each band three
+  // times over; of those, the bottom layer's at most 3 N copies beyond its N.
+  const std::int64_t copies = 3 * 2 * s * (B - 1);
+  const std::int64_t rows = (B > 1 ? nz : 0) + copies;
+  std::int64_t floats = rows * (5 + soilRows) * static_cast<std::int64_t>(stride);
+  if (layerCells > 0) {
+    const std::int64_t N = layerCells;
+    floats +=
+        rows * 4 * lines(2 * N) + ((B > 1 ? N : 0) + std::min(copies, 3 * 2 * N)) * 4 * lines(nx);
+  }
+  floats += B * (2 * room + line);
+  // The windows, signals, tallies and row costs, and the recorder's ring of
+  // 4 blockSteps (bands + 4) samples: a page a band is more than they take.
+  const std::int64_t counts = B * 4096 + (nz + 1) * 8 + 4 * s * (B + 4) * 64;
+  return floats * 4 + counts;
+}
+
 int StepTeam::finalCount() const {
   const int steps = last - first + 1;
   return (steps + blockSteps - 1) / blockSteps;
@@ -162,8 +191,8 @@ void StepTeam::prepareWindow(int b) {
   // Rows on cache-line boundaries, with a page of room at either end so
   // that no other band's storage lies next to them; each row's memory
   // variables of the layer after its fields, on a line of their own.
-  constexpr std::size_t room = 1024; // floats
-  constexpr std::size_t line = 16;   // floats
+  constexpr std::size_t room = windowRoomFloats;
+  constexpr std::size_t line = lineFloats;
   const auto stride = static_cast<std::size_t>(run.Vx.stride);
   const auto lines = [](std::size_t n) { return (n + line - 1) / line * line; };
   const auto rowFloats = [&](int j) {
@@ -266,7 +295,7 @@ void beginBandStep(StepTeam &team, int b, int nt) {
   if (b == 0) {
     team.recorder.awaitSlot(nt);
     float *surface = team.windows[0].own().sz(1);
-    placeLoad(surface, run, run, nt);
+    placeLoad(surface, run, run, run, nt);
     run.SzD(run.nD, 1) = surface[run.nD - 1];
   }
   if (b == team.recorderBand) {
@@ -308,7 +337,7 @@ void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to, Swee
       if (nt > from) {
         std::fill(w.sz(1), w.sz(1) + w.nx, 0.0f);
       }
-      placeLoad(w.sz(1), team.run, team.run, nt);
+      placeLoad(w.sz(1), team.run, team.run, team.run, nt);
     }
     const int reach = to - nt;
     const int a = std::max(w.top, f - reach), z = std::min(bottom, l + reach);

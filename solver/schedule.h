@@ -20,4 +20,12 @@ namespace zapata {
 void advanceSteps(Run &run, const SolverPlan &plan, int first, int last, int threads,
                   StepObserver *observer = nullptr);
 
+// The most the steps of a run take beside its fields on up to `threads`
+// threads, in bytes: the teams of two segments, which live side by side (a
+// team goes only once every thread has begun the segment after it), each at
+// the most bands and the longest blocks the plan can give them, and every
+// thread's private rows. Counted by the memory check before the fields are
+// made, so that no segment's team fails for want of memory after it.
+std::int64_t stepsStorageBound(const Grid &grid, const Settings &settings, int threads);
+
 } // namespace zapata

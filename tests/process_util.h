@@ -70,9 +70,11 @@ struct Outcome {
 };
 
 struct RunOptions {
-  rlim_t addressSpaceLimit = 0;       // bytes; 0 leaves the limit alone
-  uid_t asUser = 0;                   // run under this user id and group id when non-zero
-  std::vector<std::string> arguments; // after the program name
+  rlim_t addressSpaceLimit = 0; // bytes; 0 leaves the limit alone
+  rlim_t openFilesLimit = 0;    // descriptors (RLIMIT_NOFILE); 0 leaves it alone
+  bool faults = false; // the test build with a fault injected (tests/faults/zapata_faults.cpp)
+  uid_t asUser = 0;    // run under this user id and group id when non-zero
+  std::vector<std::string> arguments;                           // after the program name
   std::vector<std::pair<std::string, std::string>> environment; // set in the process
   // Standard streams on a pseudo-terminal, as a person at a terminal has them.
   // Typed input is followed by the end-of-input key; the terminal neither
@@ -155,6 +157,22 @@ inline const std::vector<std::string> &programCommand() {
   return command;
 }
 
+// The test build with a fault injected, of the same platform as the program
+// under test: zapata_faults beside the zapata that programCommand() runs.
+inline std::vector<std::string> faultsCommand() {
+  std::vector<std::string> command = programCommand();
+  std::string &program = command.back();
+  const std::size_t slash = program.find_last_of('/');
+  const std::string name = program.substr(slash + 1);
+  if (name == "zapata.exe" || name == "zapata") {
+    program =
+        program.substr(0, slash + 1) + (name == "zapata" ? "zapata_faults" : "zapata_faults.exe");
+  } else {
+    program = ZAPATA_FAULTS_EXE;
+  }
+  return command;
+}
+
 // The program under test is a build of another platform (ZAPATA_TEST_COMMAND):
 // its numbers may differ from those of this build in their last digits.
 inline bool otherPlatform() {
@@ -208,6 +226,9 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
       ::close(master);
       ::close(slave);
     }
+    // Nothing of the test's own reaches the run: it has the three streams
+    // and no other descriptor, as a run from a shell has.
+    ::close_range(3, ~0u, 0);
     if (options.outClosed) {
       ::close(1);
     }
@@ -232,12 +253,20 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
       const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
       ::setrlimit(RLIMIT_AS, &limit);
     }
+    if (options.openFilesLimit != 0) {
+      const rlimit limit{options.openFilesLimit, options.openFilesLimit};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     if (options.asUser != 0 && (::setgid(options.asUser) != 0 || ::setuid(options.asUser) != 0)) {
       ::_exit(126);
     }
     std::vector<char *> argv;
-    const std::vector<std::string> thisProgram{ZAPATA_EXE};
-    for (const std::string &word : options.thisBuild ? thisProgram : programCommand()) {
+    // Kept to the exec: argv points into it.
+    const std::vector<std::string> command = options.faults ? faultsCommand()
+                                             : options.thisBuild
+                                                 ? std::vector<std::string>{ZAPATA_EXE}
+                                                 : programCommand();
+    for (const std::string &word : command) {
       argv.push_back(const_cast<char *>(word.c_str()));
     }
     for (const std::string &argument : options.arguments) {

@@ -6,6 +6,7 @@
 
 #include "model/run.h"
 #include "solver/attenuation.h"
+#include "solver/load.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,7 +245,11 @@ inline void applyBoundaryDamping(Run &r) {
 // without the work of the last step.
 inline void advanceStep(Run &r, int nt) {
   r.nt = nt;
-  const float q = reference::loadValue(nt, r.Q0, r.Qe, r.fr);
+  // A load of another shape in time: its own values, tested apart, placed
+  // as the harmonic term's are.
+  const float q = r.load.kind == LoadKind::Harmonic
+                      ? reference::loadValue(nt, r.Q0, r.Qe, r.fr)
+                      : loadWithOscillation(nt, r.Q0, shapedValue(r.load, r.Qe, nt, r.ntTotal));
   for (int i = r.nD - r.nB; i <= r.nD + r.nB - 1; ++i) {
     r.Sz(i, 1) = q;
   }

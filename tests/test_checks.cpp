@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+
 #include <limits>
 #include <memory>
 #include <string>
@@ -63,8 +65,15 @@ TEST(SetUpChecks, OnlyTheStrataTheGridHoldsAreChecked) {
     computeDerivedConstants(*run);
     computeGridCounts(*run);
     ASSERT_EQ(run->nz, 71);
-    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)),
-              c.warned ? std::vector<std::string>{"material"} : std::vector<std::string>{});
+    // A NaN thickness is named itself: every row takes stratum 1.
+    std::vector<std::string> topics;
+    if (std::isnan(c.H_1)) {
+      topics.push_back("strata");
+    }
+    if (c.warned) {
+      topics.push_back("material");
+    }
+    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)), topics);
   }
 }
 
@@ -236,10 +245,76 @@ TEST(SetUpChecks, EdgesSayWhatTheyLeaveAndWhatToChange) {
   }
 }
 
+// With a load of another shape, fr only names the run: a zero fr or one too
+// low for a steady state is no finding; the pulse's and the sweep's highest
+// frequencies, and a history's largest stress, are what the checks weigh.
+TEST(SetUpChecks, LoadsOfOtherShapesAreCheckedByTheirOwnFrequenciesAndPeaks) {
+  const struct {
+    const char *name;
+    LoadKind kind;
+    float fr, fc, f2, Q0;
+    std::vector<float> history;
+    std::vector<std::string> topics;
+  } cases[] = {
+      {"harmonic at fr = 0", LoadKind::Harmonic, 0.0f, 0, 0, 50000.0f, {}, {"load"}},
+      {"a pulse with fr = 0", LoadKind::Pulse, 0.0f, 20.0f, 0, 50000.0f, {}, {}},
+      {"a pulse too sharp for the grid",
+       LoadKind::Pulse,
+       0.0f,
+       400.0f,
+       0,
+       50000.0f,
+       {},
+       {"resolution"}},
+      {"a sweep to a frequency too high for the grid",
+       LoadKind::Chirp,
+       10.0f,
+       5.0f,
+       1000.0f,
+       50000.0f,
+       {},
+       {"resolution"}},
+      {"a pulse without dead load", LoadKind::Pulse, 10.0f, 20.0f, 0, 0.0f, {}, {"load"}},
+      {"a history within the dead load",
+       LoadKind::History,
+       -1.0f,
+       0,
+       0,
+       50000.0f,
+       {100.0f, -49000.0f},
+       {}},
+      {"a history beyond it",
+       LoadKind::History,
+       10.0f,
+       0,
+       0,
+       50000.0f,
+       {100.0f, -51000.0f},
+       {"load"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = soundRun(1.5f);
+    run->fr = c.fr;
+    run->Q0 = c.Q0;
+    run->load.kind = c.kind;
+    run->load.fc = c.fc;
+    run->load.f1 = c.fc;
+    run->load.f2 = c.f2;
+    for (std::size_t k = 0; k < c.history.size(); ++k) {
+      run->load.history.t.push_back(0.4 + 0.1 * static_cast<double>(k));
+      run->load.history.q.push_back(c.history[k]);
+    }
+    computeDerivedConstants(*run);
+    computeGridCounts(*run);
+    EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)), c.topics);
+  }
+}
+
 TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   zapata::Run run;
   createHistory(run.Hist, 100);
-  EXPECT_TRUE(checkResults(run, run, run).empty());
+  EXPECT_TRUE(checkResults(run, run, run, run).empty());
 
   // Neither row is one the table keeps: each is checked as it passes.
   const float inf = std::numeric_limits<float>::infinity();
@@ -247,7 +322,7 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   run.Hist.store(80, {80.0f, inf, 0.0f, 0.0f, 0.0f, 0.0f});
   run.Hist.store(57, {57.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan});
   run.Hist.store(81, {81.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
-  std::vector<Finding> findings = checkResults(run, run, run);
+  std::vector<Finding> findings = checkResults(run, run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stopped being finite at step 57 (t = 0.00057 s): the "
                               "result files hold NaN or Infinity; the warnings above say why");
@@ -255,13 +330,13 @@ TEST(ResultChecks, NameTheFirstStepThatIsNotFinite) {
   // A finite history, no load at the centre in the last step.
   run.Hist.clear();
   run.AsentTotal = std::numeric_limits<float>::quiet_NaN();
-  findings = checkResults(run, run, run);
+  findings = checkResults(run, run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
                               "Infinity: the percentages divide by the surface stress at the "
                               "centre in the last step, which is 0");
   run.settlement = Settlement::Specified;
-  findings = checkResults(run, run, run);
+  findings = checkResults(run, run, run, run);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].text, "the history stayed finite, but the result files hold NaN or "
                               "Infinity: the percentages and the settlements of "

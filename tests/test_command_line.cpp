@@ -134,10 +134,10 @@ TEST(CommandLine, OptionsGivenAreRecordedOnceEachInTheOrderOfHelp) {
        {"--steps=200000", "--boundary=pml", "--pml-cells=12"}},
       {"the last value", {"--steps=300000", "--steps", "200000"}, {"--steps=200000"}},
       {"a default given is still given", {"--boundary=damping"}, {"--boundary=damping"}},
-      // The earlier settlement formula gives the earlier files, which had no record.
-      {"the earlier files leave no record",
-       {"--settlement=specified", "--boundary=pml"},
-       {"--boundary=pml"}},
+      // A set of the two rules mixed must not pass for one run.
+      {"the earlier formula is recorded too",
+       {"--settlement", "specified", "--boundary=pml"},
+       {"--boundary=pml", "--settlement=specified"}},
       {"the elastic rule is recorded", {"--settlement", "elastic"}, {"--settlement=elastic"}},
   };
   for (const RecordCase &c : cases) {

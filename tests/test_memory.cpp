@@ -6,10 +6,16 @@
 #include "model/error.h"
 #include "model/run.h"
 #include "solver/attenuation.h"
+#include "solver/bands.h"
+#include "solver/blocks.h"
+#include "solver/plan.h"
+#include "solver/pml.h"
+#include "solver/schedule.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -162,53 +168,120 @@ TEST(MemoryNeeded, CoversTheFieldsTheSetUpMakes) {
     computeGridCounts(damped);
     createSoilMemory(damped, damped);
     const std::int64_t soil = damped.soilMemory.size() * 4;
-    EXPECT_GE(memoryNeeded(damped, damped) - memoryNeeded(run, run), soil);
-    EXPECT_LE(memoryNeeded(damped, damped) - memoryNeeded(run, run), 9 * soil / 4 + 8192);
+    EXPECT_GE(memoryNeeded(damped, damped, 1) - memoryNeeded(run, run, 1), soil);
+    EXPECT_LE(memoryNeeded(damped, damped, 1) - memoryNeeded(run, run, 1), soil + 8192);
     std::int64_t made = run.Hist.rows.size() * 4;
     for (const Field *f : {&run.Vx, &run.VxN, &run.Vz, &run.VzN, &run.Sx, &run.SxN, &run.Sz,
                            &run.SzN, &run.Sxz, &run.SxzN, &run.SzD, &run.Pts, &run.AsentCol,
                            &run.ro, &run.lambda, &run.mu, &run.v, &run.E}) {
       made += f->size() * 4;
     }
-    const std::int64_t grid = run.Vx.size() * 4;
-    const std::int64_t needed = memoryNeeded(run, run);
-    // The fields with their pages, and at most the bands' own copy of the
-    // five wave fields with a quarter more.
-    EXPECT_GT(needed, made + 19 * 4096);
-    EXPECT_LE(needed, made + 20 * 4096 + 25 * grid / 4 + 64 * 1024);
+    for (int threads : {1, 2, 15}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const std::int64_t needed = memoryNeeded(run, run, threads);
+      // The fields with their pages, and beside them the steps' storage and
+      // what comes after the steps, the scan's records first.
+      const std::int64_t scan = static_cast<std::int64_t>(run.nD - 1) * (run.nz - 1) * 40;
+      const std::int64_t steps = stepsStorageBound(run, run, threads);
+      // The absorbing layer's memory variables, beside the fields.
+      const std::int64_t N = boundary == Boundary::Pml ? run.pmlCells : 0;
+      const std::int64_t layer = 16 * (2 * N * run.nz + N * run.nx);
+      EXPECT_GE(needed, made + 19 * 4096 + layer + std::max(steps, scan));
+      EXPECT_LE(needed, made + 20 * 4096 + layer + 64 * 1024 +
+                            std::max(steps, scan + (threads + 1) * 256 * 1024));
+    }
+  }
+}
+
+// What two teams of a segment each take, however the rows are split among
+// their bands, lies within the bound the memory check counts.
+TEST(MemoryNeeded, CoversTheTeamsOfTheSteps) {
+  // Each edge, and each with the damped soil, whose rows take their memory
+  // variables along.
+  for (const auto &[boundary, xi] : {std::pair{Boundary::Damping, 0.0f},
+                                     {Boundary::Pml, 0.0f},
+                                     {Boundary::Damping, 0.05f},
+                                     {Boundary::Pml, 0.05f}}) {
+    zapata::Run run = typicalRun(boundary);
+    run.xi_1 = run.xi_2 = xi;
+    setUpModel(run);
+    if (usesSoilDamping(run)) {
+      createSoilMemory(run, run);
+    }
+    for (int bands : {1, 2, 3, 15}) {
+      SCOPED_TRACE(std::to_string(bands) + " bands");
+      const SolverPlan plan = prepareSolver(run, bands);
+      if (plan.pml.cells > 0 && run.pml.VxX.empty()) {
+        createPmlMemory(run, run, plan.pml);
+      }
+      // The even split of the plan, and one whose first band takes most rows.
+      std::vector<double> shares(static_cast<std::size_t>(bands), 1.0);
+      shares[0] = 8.0;
+      std::vector<int> first = plan.bandFirst, last = plan.bandLast;
+      splitRowsByShare(plan, run.nz, shares, first, last);
+      std::int64_t taken = 0;
+      for (const auto &[f, l] :
+           {std::pair{plan.bandFirst, plan.bandLast}, std::pair{first, last}}) {
+        const StepTeam team(run, plan, f, l, 1, 10, nullptr);
+        for (const BandWindow &w : team.windows) {
+          taken += static_cast<std::int64_t>(w.storage.size) * 4;
+        }
+      }
+      const std::int64_t bound = stepsStorageBound(run, run, bands);
+      EXPECT_LE(taken, bound);
+      // Not far beyond it: the bound is what the check refuses by.
+      EXPECT_GT(taken, bound / 2);
+    }
   }
 }
 
 TEST(MemoryCheck, RefusesARunLargerThanTheTightestRoom) {
   zapata::Run run = typicalRun(Boundary::Damping);
   computeGridCounts(run);
-  const std::int64_t needed = memoryNeeded(run, run);
+  const std::int64_t needed = memoryNeeded(run, run, 1);
+  const std::int64_t mapped = addressSpaceNeeded(run, run, 1);
+  const auto mib = [](std::int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / MiB);
+    return std::string(text);
+  };
+  const std::string what = "(the fields of 201 x 141 points, the history of 100001 steps and "
+                           "the solver's working rows";
   struct Case {
     MemoryRoom room;
-    const char *says; // empty: the run goes on
+    std::string says; // empty: the run goes on
   };
+  // The address space counts the threads' stacks too; the room exceeded by
+  // the most is named.
   const Case cases[] = {
       {{-1, -1, -1}, ""},
-      {{needed, needed, needed}, ""},
-      {{-1, -1, needed - 1}, "; the machine has 3.0 MiB available, free swap included"},
-      {{needed - 1, 100 * MiB, needed}, "; the address-space limit (ulimit -v) leaves 3.0 MiB"},
-      {{-1, MiB, MiB / 2}, "; the machine has 0.5 MiB available, free swap included"},
-      {{5 * MiB, MiB / 4, -1}, "; the memory limit of its cgroup leaves 0.2 MiB"},
+      {{mapped, needed, needed}, ""},
+      {{-1, -1, needed - 1},
+       "the run needs 3.1 MiB " + what +
+           "); the machine has 3.1 MiB available, free swap included"},
+      {{mapped - 1, 100 * MiB, needed},
+       "the run needs " + mib(mapped) + " " + what +
+           " on 1 thread, its stack included); the address-space limit (ulimit -v) leaves " +
+           mib(mapped - 1)},
+      {{-1, MiB, MiB / 2},
+       "the run needs 3.1 MiB " + what +
+           "); the machine has 0.5 MiB available, free swap included"},
+      {{mapped, MiB / 4, -1},
+       "the run needs 3.1 MiB " + what + "); the memory limit of its cgroup leaves 0.2 MiB"},
   };
-  // 3.0 MiB to one decimal.
-  ASSERT_GT(needed, 2.95 * MiB);
-  ASSERT_LT(needed, 3.05 * MiB);
+  // 3.1 MiB to one decimal.
+  ASSERT_GT(needed, 3.05 * MiB);
+  ASSERT_LT(needed, 3.15 * MiB);
+  ASSERT_GT(mapped, needed);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.says);
     try {
-      checkMemory(run, run, c.room);
-      EXPECT_EQ(std::string(c.says), "");
+      checkMemory(run, run, c.room, 1);
+      EXPECT_EQ(c.says, "");
     } catch (const FatalError &error) {
       EXPECT_EQ(error.number, 41);
       EXPECT_EQ(error.text, "insufficient virtual memory");
-      EXPECT_EQ(error.detail, "the run needs 3.0 MiB (the fields of 201 x 141 points, the "
-                              "history of 100001 steps and the solver's working rows)" +
-                                  std::string(c.says));
+      EXPECT_EQ(error.detail, c.says);
     }
   }
 }
@@ -218,8 +291,8 @@ TEST(MemoryCheck, GridsBeyondTheFieldSizeAreLeftToTheirOwnError) {
   zapata::Run run = typicalRun(Boundary::Damping);
   run.dx = run.dz = 0.0005f;
   computeGridCounts(run);
-  EXPECT_EQ(memoryNeeded(run, run), 0);
-  EXPECT_NO_THROW(checkMemory(run, run, {0, 0, 0}));
+  EXPECT_EQ(memoryNeeded(run, run, 4), 0);
+  EXPECT_NO_THROW(checkMemory(run, run, {0, 0, 0}, 4));
 }
 
 } // namespace

@@ -71,8 +71,9 @@ TEST(Process, FatalErrorsOfTheDialogueAndTheSetUp) {
        "zapata: answer 3 (dx, horizontal grid spacing, m): the text read, '.TRUE.', is beyond "
        "single precision (about 3.4e38) or a logical value\n"},
       {"zero spacing", "2\n3\n0\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13, 1,
-       "zapata: severe (1): grid of -2147483648 columns and 141 rows is too small: the model "
-       "needs at least 26 columns and 41 rows\n",
+       "zapata: severe (1): the grid cannot be counted: 10 B / dx + 1 = Infinity columns and "
+       "7 B / dz + 1 = 141 rows, with B (answer 1) = 2, dx (answer 3) = 0 and dz (answer 4) = "
+       "0.1; each count must be a number below 2147483648\n",
        ""},
       {"zero strip width", "0\n3\n0.1\n0.1\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n", 13,
        1,
@@ -116,39 +117,136 @@ TEST(Process, InsufficientMemoryIsError41) {
   EXPECT_TRUE(filesIn(dir.path).empty());
 }
 
-TEST(Process, OutOfMemoryOnAnyThreadIsError41) {
+TEST(Process, OutOfMemoryIsRefusedBeforeTheFirstStepOrNotAtAll) {
 #ifdef ZAPATA_SANITIZED
   GTEST_SKIP() << "an address-space limit cannot be combined with the sanitizers";
 #endif
   if (otherPlatform()) {
     GTEST_SKIP() << "an address-space limit is a Linux one";
   }
-  // The example on four threads under address-space limits at which the
-  // threads' stacks, the teams' rows or the records laid out on threads no
-  // longer fit: each run either ends whole, with the bytes of a run without
-  // a limit (a thread the system refuses only makes the team smaller), or
-  // stops with error 41 and its line, and never aborts.
-  const std::string input = readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt");
-  TempDir plainDir;
-  RunOptions four;
-  four.environment = {{"OMP_NUM_THREADS", "4"}};
-  const Outcome plain = runZapata(plainDir.path, input, four);
-  ASSERT_EQ(plain.status, 0) << plain.err;
-  for (rlim_t megabytes : {20, 28, 36, 44}) {
-    SCOPED_TRACE(std::to_string(megabytes) + " MB");
-    TempDir dir;
-    RunOptions options = four;
-    options.addressSpaceLimit = megabytes << 20;
-    const Outcome outcome = runZapata(dir.path, input, options);
-    if (outcome.status == 41) {
-      EXPECT_EQ(outcome.err, "zapata: severe (41): insufficient virtual memory\n");
-      EXPECT_EQ(plain.out.compare(0, outcome.out.size(), outcome.out), 0);
-      continue;
+  // Address-space limits at which the fields fit but the threads' stacks,
+  // the teams of two segments (made every 1024 steps) or the records laid
+  // out on threads after the steps would not: each run either ends whole,
+  // with the bytes of a run without a limit, or is refused with error 41
+  // and its second line before its first step.
+  struct Case {
+    const char *name;
+    std::string input;
+    const char *threads;
+    std::vector<rlim_t> megabytes;
+  };
+  const Case cases[] = {
+      {"the example on four threads",
+       readFile(sourceDir() / "examples" / "faja-2m-dos-estratos.txt"),
+       "4",
+       {20, 28, 36, 44, 52}},
+      // 801 x 421 points: the teams' storage of segment 2 failed at step 1025.
+      {"801 x 421 on three threads",
+       "8\n3\n0.1\n0.13333334\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n",
+       "3",
+       {64, 69, 71, 72, 74}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir plainDir;
+    RunOptions threads;
+    threads.environment = {{"OMP_NUM_THREADS", c.threads}};
+    const Outcome plain = runZapata(plainDir.path, c.input, threads);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    bool refused = false, whole = false;
+    for (rlim_t megabytes : c.megabytes) {
+      SCOPED_TRACE(std::to_string(megabytes) + " MB");
+      TempDir dir;
+      RunOptions options = threads;
+      options.addressSpaceLimit = megabytes << 20;
+      const Outcome outcome = runZapata(dir.path, c.input, options);
+      if (outcome.status == 41) {
+        refused = true;
+        EXPECT_TRUE(outcome.err.starts_with(
+            "zapata: severe (41): insufficient virtual memory\nzapata: the run needs "))
+            << outcome.err;
+        EXPECT_NE(outcome.err.find("; the address-space limit (ulimit -v) leaves "),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.out, dialogueUpTo(13));
+        EXPECT_TRUE(filesIn(dir.path).empty());
+        continue;
+      }
+      whole = true;
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_TRUE(outcome.out == plain.out);
+      for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
+        EXPECT_TRUE(readFile(dir.path / file) == readFile(plainDir.path / file)) << file;
+      }
     }
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, plain.out);
-    for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
-      EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file)) << file;
+    // The limits straddle the run's need.
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(whole);
+  }
+}
+
+// Answers whose grid is no count at all (a spacing of 0, a denormal one,
+// a B that is not finite or whose 10 B overflows, 2.5e9 columns) are refused
+// for what they are, never as the "too small" grid of the integer a
+// conversion gives.
+TEST(Process, AGridThatCannotBeCountedSaysWhy) {
+  struct Case {
+    const char *B, *dx, *dz;
+    std::string counts; // "10 B / dx + 1 = X columns and 7 B / dz + 1 = Y rows"
+    std::string shown;  // the three answers as the line shows them
+  };
+  const Case cases[] = {
+      {"2.5", "1e-8", "0.1", "2.5e+09 columns and 7 B / dz + 1 = 176",
+       "2.5, dx (answer 3) = 1e-08"},
+      {"2", "0", "0.1", "Infinity columns and 7 B / dz + 1 = 141", "2, dx (answer 3) = 0"},
+      {"2", "1e-40", "0.1", "Infinity columns and 7 B / dz + 1 = 141", "2, dx (answer 3) = 1e-40"},
+      {"2", "0.1", "1e-45", "201 columns and 7 B / dz + 1 = Infinity", "2, dx (answer 3) = 0.1"},
+      {"Inf", "0.1", "0.1", "Infinity columns and 7 B / dz + 1 = Infinity",
+       "Infinity, dx (answer 3) = 0.1"},
+      {"NaN", "0.1", "0.1", "NaN columns and 7 B / dz + 1 = NaN", "NaN, dx (answer 3) = 0.1"},
+      {"3.4e38", "0.1", "0.1", "Infinity columns and 7 B / dz + 1 = Infinity",
+       "3.4e+38, dx (answer 3) = 0.1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.B) + " " + c.dx + " " + c.dz);
+    TempDir dir;
+    const Outcome outcome =
+        runZapata(dir.path, std::string(c.B) + "\n3\n" + c.dx + "\n" + c.dz +
+                                "\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n5000\n10\n50000\n");
+    EXPECT_EQ(outcome.status, 1);
+    const std::string dz = std::string(c.dz) == "1e-45" ? "1.401e-45" : c.dz;
+    EXPECT_EQ(withoutWarnings(outcome.err),
+              "zapata: severe (1): the grid cannot be counted: 10 B / dx + 1 = " + c.counts +
+                  " rows, with B (answer 1) = " + c.shown + " and dz (answer 4) = " + dz +
+                  "; each count must be a number below 2147483648\n");
+    EXPECT_EQ(outcome.out, dialogueUpTo(13));
+    EXPECT_TRUE(filesIn(dir.path).empty());
+  }
+}
+
+// --help and --version whose text cannot reach standard output fail, with a
+// line on standard error.
+TEST(Process, HelpAndVersionThatCannotBeShownFail) {
+  if (otherPlatform()) {
+    GTEST_SKIP() << "Wine gives a Windows program its own standard output";
+  }
+  for (const char *option : {"--help", "--version"}) {
+    for (const bool closed : {false, true}) {
+      SCOPED_TRACE(std::string(option) + (closed ? " to a closed output" : " to /dev/full"));
+      TempDir dir;
+      RunOptions options;
+      options.arguments = {option};
+      options.outFd = closed ? -1 : ::open("/dev/full", O_WRONLY);
+      options.outClosed = closed;
+      const Outcome outcome = runZapata(dir.path, "", options);
+      if (options.outFd >= 0) {
+        ::close(options.outFd);
+      }
+      EXPECT_EQ(outcome.status, 4);
+      EXPECT_EQ(outcome.err,
+                std::string("zapata: ") + option + ": standard output failed (" +
+                    (closed ? "standard output is closed" : "No space left on device") +
+                    "): the text was not written\n");
     }
   }
 }
@@ -185,57 +283,78 @@ constexpr double otherPlatformApart = 2.5e-3;
 
 TEST(Process, GoldenCompleteRunIsByteIdentical) {
   const fs::path golden = goldenDir("complete-run");
+  TempDir dir;
   // The expected runs have the settlements of the earlier formula, which
-  // --settlement=specified gives, byte for byte: it leaves no record of
-  // itself after the echoes; nor does --damping=0, the elastic soil.
-  for (const char *damping : {"", "--damping=0"}) {
-    SCOPED_TRACE(damping);
-    TempDir dir;
-    RunOptions options;
-    options.arguments = {"--settlement=specified"};
-    if (*damping != '\0') {
-      options.arguments.push_back(damping);
-    }
-    const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "");
-    if (otherPlatform()) {
-      // The run of this build is the reference: every byte outside the numbers
-      // the same and every number in its field, the numbers close.
-      TempDir hereDir;
-      RunOptions here = options;
-      here.thisBuild = true;
-      const Outcome reference = runZapata(hereDir.path, readFile(golden / "input.txt"), here);
-      ASSERT_EQ(reference.status, 0);
-      for (const char *name : resultFiles) {
-        SCOPED_TRACE(name);
-        const std::optional<double> apart =
-            columnsApart(readFile(dir.path / name), readFile(hereDir.path / name));
-        ASSERT_TRUE(apart.has_value()) << "laid out otherwise";
-        EXPECT_LE(*apart, otherPlatformApart);
-      }
-      const std::optional<double> apart = columnsApart(outcome.out, reference.out);
-      ASSERT_TRUE(apart.has_value()) << "console laid out otherwise";
-      EXPECT_LE(*apart, otherPlatformApart);
-      continue;
-    }
-    writeFile(dir.path / "stdout.txt", outcome.out);
-    // The expected files themselves live beside the repository when they are
-    // there; the digests kept with the tests say the same everywhere.
-    const fs::path shared = sourceDir().parent_path() / "shared" / "golden" / "complete-run";
-    std::istringstream sums(readFile(golden / "sha256sums"));
-    std::string digest, name;
-    int checked = 0;
-    while (sums >> digest >> name) {
+  // --settlement=specified gives, byte for byte up to the line that records
+  // it after the echoes.
+  RunOptions options;
+  options.arguments = {"--settlement=specified"};
+  const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  if (otherPlatform()) {
+    // The run of this build is the reference: every byte outside the numbers
+    // the same and every number in its field, the numbers close.
+    TempDir hereDir;
+    RunOptions here = options;
+    here.thisBuild = true;
+    const Outcome reference = runZapata(hereDir.path, readFile(golden / "input.txt"), here);
+    ASSERT_EQ(reference.status, 0);
+    for (const char *name : resultFiles) {
       SCOPED_TRACE(name);
-      ASSERT_TRUE(fs::exists(dir.path / name));
-      EXPECT_EQ(sha256(dir.path / name), digest);
-      if (fs::exists(shared / name) && readFile(dir.path / name) != readFile(shared / name)) {
-        ADD_FAILURE() << name << " differs from " << (shared / name);
-      }
-      ++checked;
+      const std::optional<double> apart =
+          columnsApart(readFile(dir.path / name), readFile(hereDir.path / name));
+      ASSERT_TRUE(apart.has_value()) << "laid out otherwise";
+      EXPECT_LE(*apart, otherPlatformApart);
     }
-    EXPECT_EQ(checked, 4);
+    const std::optional<double> apart = columnsApart(outcome.out, reference.out);
+    ASSERT_TRUE(apart.has_value()) << "console laid out otherwise";
+    EXPECT_LE(*apart, otherPlatformApart);
+    return;
+  }
+  writeFile(dir.path / "stdout.txt", outcome.out);
+  // The expected files themselves live beside the repository when they are
+  // there; the digests kept with the tests say the same everywhere.
+  const fs::path shared = sourceDir().parent_path() / "shared" / "golden" / "complete-run";
+  std::istringstream sums(readFile(golden / "sha256sums"));
+  std::string digest, name;
+  int checked = 0;
+  const std::string record = " Opci\xF3n de la orden: --settlement=specified\r\n";
+  TempDir earlierDir;
+  while (sums >> digest >> name) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(dir.path / name));
+    std::string bytes = readFile(dir.path / name);
+    if (name != "stdout.txt") {
+      ASSERT_TRUE(bytes.ends_with(record)) << "no record of the rule";
+      bytes.resize(bytes.size() - record.size());
+    }
+    writeFile(earlierDir.path / name, bytes);
+    EXPECT_EQ(sha256(earlierDir.path / name), digest);
+    if (fs::exists(shared / name) && bytes != readFile(shared / name)) {
+      ADD_FAILURE() << name << " differs from " << (shared / name);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
+}
+
+// A damping of 0 is the elastic soil: the run's bytes are those of the run
+// without the option, console and files.
+TEST(Process, DampingOfZeroGivesTheBytesOfTheRunWithout) {
+  const std::string input = readFile(goldenDir("complete-run") / "input.txt");
+  TempDir plainDir, zeroDir;
+  RunOptions zero;
+  zero.arguments = {"--damping=0"};
+  const Outcome plain = runZapata(plainDir.path, input, RunOptions{});
+  const Outcome withZero = runZapata(zeroDir.path, input, zero);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_EQ(withZero.status, 0);
+  EXPECT_EQ(withZero.err, plain.err);
+  EXPECT_TRUE(withZero.out == plain.out);
+  for (const char *name : resultFiles) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(readFile(zeroDir.path / name) == readFile(plainDir.path / name));
   }
 }
 

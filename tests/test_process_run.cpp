@@ -109,32 +109,6 @@ TEST(CompleteRun, SmallestGridConsoleFilesAndEcho) {
   EXPECT_EQ(pointsFile[points + 1], history[10004]);
 }
 
-TEST(CompleteRun, ResultFileThatIsADirectoryIsAnOpenFailure) {
-  TempDir dir;
-  fs::create_directory(dir.path / "acelero2.txt");
-  const Outcome outcome = runZapata(dir.path, smallestGridInput());
-  EXPECT_EQ(outcome.status, 30);
-  EXPECT_EQ(withoutWarnings(outcome.err),
-            "zapata: severe (30): open failure, unit 1, file acelero2.txt\n");
-  // The first file was closed before and stays complete; the third is never
-  // opened; nothing is printed after the scan.
-  EXPECT_EQ(crlfLines(readFile(dir.path / "asentamientosDominio.txt")).size(), 1u + 22u + 16u);
-  EXPECT_FALSE(fs::exists(dir.path / "puntosModelar.txt"));
-  EXPECT_TRUE(fs::is_directory(dir.path / "acelero2.txt"));
-  EXPECT_EQ(crlfLines(outcome.out).size(), 6u + 13u + 2u * 100001u + 24u * 39u + 3u * 12u * 40u);
-}
-
-TEST(CompleteRun, FullDeviceIsAWriteError) {
-  TempDir dir;
-  fs::create_symlink("/dev/full", dir.path / "asentamientosDominio.txt");
-  const Outcome outcome = runZapata(dir.path, smallestGridInput());
-  EXPECT_EQ(outcome.status, 38);
-  EXPECT_EQ(withoutWarnings(outcome.err),
-            "zapata: severe (38): error during write, unit 1, file asentamientosDominio.txt\n");
-  EXPECT_FALSE(fs::exists(dir.path / "acelero2.txt"));
-  EXPECT_FALSE(fs::exists(dir.path / "puntosModelar.txt"));
-}
-
 TEST(CompleteRun, ReadOnlyDirectoryIsPermissionDenied) {
   if (otherPlatform()) {
     GTEST_SKIP() << "Wine runs only as the user whose prefix it is";
@@ -234,8 +208,9 @@ TEST(CompleteRun, NonFiniteArithmeticRunsToTheEnd) {
        [](const Outcome &, const TempDir &dir, const std::string &) {
          EXPECT_GT(count(readFile(dir.path / "acelero2.txt"), "NaN"), 0u);
        }},
-      // Stratum 1 never moves (dt / ro = 0): the files stay finite.
-      {"an infinite density typed as Inf", smallestGridWith(5, "Inf"), 0,
+      // Stratum 1 never moves (dt / ro = 0): the files stay finite, numbers of
+      // no soil, and the run fails all the same.
+      {"an infinite density typed as Inf", smallestGridWith(5, "Inf"), 3,
        [](const Outcome &, const TempDir &dir, const std::string &) {
          const std::vector<std::string> echo = crlfLines(readFile(dir.path / "puntosModelar.txt"));
          EXPECT_EQ(echo[echo.size() - 16 + 7],

@@ -85,6 +85,12 @@ std::vector<WarningCase> warningCases() {
       {"E typed in MPa", answersWith({{6, "30"}}), {"material", "resolution"}},
       {"zero density", answersWith({{8, "0"}}), {"material", "results"}},
       {"an infinite modulus", answersWith({{6, "Inf"}}), {"material", "results"}},
+      // Every wave stops: the files are finite zeros of no soil, a failure.
+      {"an infinite density", answersWith({{5, "Inf"}}), {"material", "results"}},
+      // One soil by the rule of the strata, which the answers did not mean.
+      {"a thickness that is not a number", answersWith({{2, "NaN"}}), {"strata"}},
+      {"an infinite thickness", answersWith({{2, "Inf"}}), {"strata"}},
+      {"a negative thickness", answersWith({{2, "-1"}}), {"strata"}},
       {"a stratum the grid does not reach is not checked",
        answersWith({{2, "20"}, {10, "0.5"}}),
        {}},
@@ -183,8 +189,9 @@ TEST(Warnings, DecimalCommaIsNamedRightAfterItsAnswer) {
             "zapata: warning: decimal comma: answer 12 (fr, frequency of the oscillating load, "
             "Hz): '12,5.3' was read as 12, the number before the comma; the decimal point is a "
             "period: type 12.5\n"
-            "zapata: severe (1): grid of 161 columns and -2147483648 rows is too small: the "
-            "model needs at least 26 columns and 41 rows\n");
+            "zapata: severe (1): the grid cannot be counted: 10 B / dx + 1 = 161 columns and 7 "
+            "B / dz + 1 = Infinity rows, with B (answer 1) = 1, dx (answer 3) = 0.0625 and dz "
+            "(answer 4) = 0; each count must be a number below 2147483648\n");
 }
 
 } // namespace

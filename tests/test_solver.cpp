@@ -350,9 +350,31 @@ struct IdentityCase {
   int bands;
   Footing footing = Footing::Flexible;
   float mass = 0.0f;
+  LoadShape (*load)() = nullptr; // the harmonic load when null
   // The soil's damping ratios of the strata (0: elastic).
   float xi_1 = 0.0f, xi_2 = 0.0f;
 };
+
+// A history with a point every seven steps through the steps the table runs,
+// so that most steps take a value between two points, and a pulse that peaks
+// at step 60000 (centre frequency 5 Hz, 0.3 s after the ramp).
+LoadShape historyThroughTheSteps() {
+  LoadShape load;
+  load.kind = LoadKind::History;
+  for (int from : {-6, 59890}) {
+    for (int n = from; n <= from + 170; n += 7) {
+      load.history.t.push_back(n / 100000.0);
+      load.history.q.push_back(static_cast<float>((n % 13) - 6) * 1.7e5f);
+    }
+  }
+  return load;
+}
+LoadShape pulseAtStep60000() {
+  LoadShape load;
+  load.kind = LoadKind::Pulse;
+  load.fc = 5.0f;
+  return load;
+}
 
 // Loaded strip, two strata, dx != dz, waves in every damping band after a few
 // dozen steps; a narrow grid where the side bands overlap; bands of one row.
@@ -378,13 +400,32 @@ const IdentityCase identityCases[] = {
      45,
      Footing::Rigid,
      300.0f},
+    {"history60x50bands",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     7,
+     Footing::Flexible,
+     0.0f,
+     historyThroughTheSteps},
+    {"historyRigidBlockNarrow43x45",
+     {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f},
+     45,
+     Footing::Rigid,
+     300.0f,
+     historyThroughTheSteps},
+    {"pulseRigidBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     7,
+     Footing::Rigid,
+     750.0f,
+     pulseAtStep60000},
     // The damped soil, one ratio for both strata and one for each, with bands
-    // of one row and the rigid footing.
+    // of one row, the rigid footing and a load history.
     {"soil60x50",
      {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
      3,
      Footing::Flexible,
      0.0f,
+     nullptr,
      0.05f,
      0.05f},
     {"soilStrata43x45",
@@ -392,6 +433,7 @@ const IdentityCase identityCases[] = {
      45,
      Footing::Flexible,
      0.0f,
+     nullptr,
      0.2f,
      0.01f},
     {"soilRigidBlock60x50",
@@ -399,6 +441,7 @@ const IdentityCase identityCases[] = {
      7,
      Footing::Rigid,
      750.0f,
+     historyThroughTheSteps,
      0.0f,
      0.03f},
 };
@@ -408,6 +451,9 @@ void buildCase(Run &run, const IdentityCase &c) {
   run.mass = c.mass;
   run.xi_1 = c.xi_1;
   run.xi_2 = c.xi_2;
+  if (c.load != nullptr) {
+    run.load = c.load();
+  }
   buildRun(run, c.grid);
   if (usesSoilDamping(run)) {
     // Rows above interfaceRow in stratum 1, half a row clear of the test.

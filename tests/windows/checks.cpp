@@ -101,10 +101,12 @@ void consoleToldFromAFile() {
 void directoryLockWaitsForTheOther() {
   // A second lock of the working directory, as another run takes it, waits
   // until the first is gone.
-  auto first = std::make_unique<zapata::DirectoryLock>();
+  auto first = std::make_unique<zapata::DirectoryLock>("acelero2.txt");
+  first->take();
   std::atomic<bool> second{false};
   std::thread other([&] {
-    const zapata::DirectoryLock lock;
+    zapata::DirectoryLock lock("acelero2.txt");
+    lock.take();
     second = true;
   });
   ::Sleep(100);

@@ -273,6 +273,22 @@ class BadArgumentsTest(unittest.TestCase):
                  "--bogus"),
                 ("a negative limit", ["--mass", "1000", "--operating", "10",
                                       "--max-velocity=-3"], "--max-velocity"),
+                ("a study wider than one pulse", ["--mass", "1000", "--operating", "10",
+                                                  "--fr", "1,30", "--method=transient"],
+                 "wider than one pulse holds"),
+                ("an unknown method", ["--mass", "1000", "--operating", "10",
+                                       "--method=modal"], "--method"),
+                ("a load history and an operating frequency",
+                 ["--mass", "1000", "--operating", "10", "--load-history", answers],
+                 "not with --operating"),
+                ("a load history and a built-in load",
+                 ["--mass", "1000", "--load-history", answers, "--load=pulse:20"],
+                 "not allowed with argument"),
+                ("a built-in load of no shape", ["--mass", "1000", "--load=harmonic"],
+                 "--load takes pulse:FC or chirp:F1:F2"),
+                ("a load history that cannot be read",
+                 ["--mass", "1000", "--load-history", os.path.join(d, "none.txt")],
+                 "none.txt"),
             ]
             for name, args, fragment in cases:
                 with self.subTest(name):
@@ -327,6 +343,154 @@ class RealDesignTest(unittest.TestCase):
                 for m in (0.0, mass):
                     footing = za.read_rigid_run(os.path.join(out, f"masa_{m:g}_fr_{r['fr[Hz]']}"))[3]
                     self.assertEqual(footing.mass, m)
+
+    def test_one_transient_pair_meets_the_harmonic_design(self):
+        # The same design from one massless and one coupled run under a
+        # pulse: the soil's impedance within 3 % and 3 degrees of the
+        # harmonic runs' at every frequency, the resonance within 2 %, the
+        # same verdict.
+        with open(os.path.join(REPO, "examples", "malla-minima.txt"), "rb") as f:
+            answers = f.read().split(b"\n")
+        answers[12] = b"0"
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "input.txt")
+            with open(source, "wb") as f:
+                f.write(b"\n".join(answers))
+            tables, verdicts = {}, {}
+            for method in ("harmonic", "transient"):
+                out = os.path.join(d, method)
+                done = run_design(source, "--mass", "20000", "--operating", "10", "--fr",
+                                  "4,5,6,7,8,10", "--out", out, "--zapata", built_zapata(),
+                                  "--jobs", "4", "--lang", "en", f"--method={method}")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                tables[method] = read_table(os.path.join(out, "diseno.csv"))[1]
+                verdicts[method] = [line for line in done.stdout.splitlines()
+                                    if line.startswith("VERDICT")]
+                self.assertNotIn("failed", done.stdout)
+                if method == "transient":
+                    self.assertEqual([n for n in sorted(os.listdir(out)) if n.startswith("masa")],
+                                     ["masa_0_pulso", "masa_20000_pulso"])
+                    self.assertIn("method: transient, one massless and one coupled run under "
+                                  "a Ricker pulse of", done.stdout)
+                    self.assertNotIn("zapata: warning: load:", done.stdout)
+            self.assertEqual(verdicts["harmonic"], verdicts["transient"])
+            roots = {}
+            for method, rows in tables.items():
+                fr = np.array([float(r["fr[Hz]"]) for r in rows])
+                w = 2.0 * math.pi * fr
+                roots[method] = (fr, np.array([float(r["K_re[N/m per m]"]) for r in rows])
+                                 + 1j * w * np.array([float(r["c[N s/m per m]"]) for r in rows]))
+            (fr, K_h), (fr_t, K_t) = roots["harmonic"], roots["transient"]
+            np.testing.assert_array_equal(fr, fr_t)
+            ratio = K_t / K_h
+            self.assertLess(np.abs(np.abs(ratio) - 1.0).max(), 0.03, ratio)
+            self.assertLess(np.abs(np.degrees(np.angle(ratio))).max(), 3.0, ratio)
+            root_h, root_t = zd.resonance(fr, K_h, 20000.0), zd.resonance(fr, K_t, 20000.0)
+            self.assertLess(abs(root_t / root_h - 1.0), 0.02, (root_t, root_h))
+
+    def test_peak_response_to_a_half_sine_blow_meets_a_mass_on_a_spring_and_dashpot(self):
+        # A blow of 60 kN/m for 20 ms on a block of 20 t per metre on the
+        # coarse example: the peak displacement and velocity of the block
+        # against those of the mass on the spring and dashpot that the
+        # soil's impedance at the block's resonance makes (the impedance from
+        # a transient design). The soil's damping grows with the frequency
+        # the blow holds above the resonance, so the single oscillator is
+        # held to 5 % on the displacement and 10 % on the velocity.
+        source = os.path.join(REPO, "examples", "faja-3m-malla-gruesa.txt")
+        mass, td, q, t0 = 20000.0, 0.02, 20000.0, 0.35
+        with tempfile.TemporaryDirectory() as d:
+            blow = os.path.join(d, "golpe.txt")
+            with open(blow, "w") as f:
+                f.write("# a half-sine blow\n")
+                for n in range(round(t0 * 1e5), round((t0 + td) * 1e5) + 1):
+                    f.write(f"{n / 1e5:.5f} {q * math.sin(math.pi * (n / 1e5 - t0) / td):.9g}\n")
+            done = run_design(source, "--mass", "20000", "--operating", "10", "--fr", "2:12:1",
+                              "--method=transient", "--out", os.path.join(d, "k"),
+                              "--zapata", built_zapata(), "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            _, rows = read_table(os.path.join(d, "k", "diseno.csv"))
+            fr = np.array([float(r["fr[Hz]"]) for r in rows])
+            K = np.array([float(r["K_re[N/m per m]"]) for r in rows]) + 2j * math.pi * fr * np.array(
+                [float(r["c[N s/m per m]"]) for r in rows])
+            f_r = zd.resonance(fr, K, mass)
+            K_r = complex(np.interp(f_r, fr, K.real), np.interp(f_r, fr, K.imag))
+            k, c = K_r.real, K_r.imag / (2 * math.pi * f_r)
+            out = os.path.join(d, "r")
+            done = run_design(source, "--mass", "20000", "--load-history", blow, "--out", out,
+                              "--zapata", built_zapata(), "--lang", "en",
+                              "--max-velocity", "20")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            width = 3.0  # 2 nB dx of the coarse example
+            t = np.linspace(0.0, 0.5, 50001)
+            u, v = half_sine_response(t, mass, k, c, q * width, td)
+            with open(os.path.join(out, "respuesta.csv")) as f:
+                lines = [line for line in f if not line.startswith("#")]
+            self.assertEqual(lines[0], "t[s],F[N/m],u[mm],v[mm/s]\n")
+            table = np.loadtxt(lines[1:], delimiter=",")
+            self.assertAlmostEqual(table[:, 1].max(), q * width, delta=1e-3 * q * width)
+            found = {}
+            for name, unit in (("displacement", "mm"), ("velocity", "mm/s")):
+                m = re.search(rf"peak {name} of the block: ([-\d.e+]+) {unit}.* at t = "
+                              rf"([\d.]+) s", done.stdout)
+                self.assertIsNotNone(m, done.stdout)
+                found[name] = (float(m.group(1)) * 1e-3, float(m.group(2)) - t0)
+            self.assertLess(abs(found["displacement"][0] / u.max() - 1.0), 0.05,
+                            (found, u.max()))
+            self.assertLess(abs(found["velocity"][0] / v.max() - 1.0), 0.10, (found, v.max()))
+            self.assertLess(abs(found["displacement"][1] - t[u.argmax()]), 0.005)
+            self.assertLess(abs(found["velocity"][1] - t[v.argmax()]), 0.005)
+            # Above the 20 mm/s asked: the verdict fails, and says by what.
+            self.assertTrue(done.stdout.startswith("1/1 done"), done.stdout)
+            self.assertIn("VERDICT: FAILS\n  - peak velocity ", done.stdout)
+            self.assertIn("exceeds the limit 20 mm/s", done.stdout)
+            record = zr.read_history(os.path.join(out, "respuesta", zr.HISTORY_FILE)).options
+            self.assertIn("--load-history=carga.txt", record)
+
+
+def half_sine_response(t, m, k, c, F0, td):
+    """The displacement and velocity of a mass m on a spring k and dashpot c
+    (underdamped) at rest, under F0 sin(pi t / td) for 0 <= t <= td and
+    nothing after: Duhamel's integral in closed form, the sines written as
+    exponentials (x = -F0 / (4 m wd) sum s r J over both signs of the
+    damped frequency and of the load's, J = int_0^min(t, td) exp(a (t - s))
+    exp(i b s) ds)."""
+    wn = math.sqrt(k / m)
+    zeta = c / (2.0 * math.sqrt(k * m))
+    wd = wn * math.sqrt(1.0 - zeta ** 2)
+    x = np.zeros(t.shape, dtype=complex)
+    v = np.zeros(t.shape, dtype=complex)
+    for s in (1, -1):
+        a = -zeta * wn + 1j * s * wd
+        for r in (1, -1):
+            b = r * math.pi / td
+            J = np.exp(a * t) * (np.exp((1j * b - a) * np.minimum(t, td)) - 1.0) / (1j * b - a)
+            x += s * r * J
+            v += s * r * (a * J + np.where(t <= td, np.exp(1j * b * t), 0.0))
+    scale = -F0 / (4.0 * m * wd)
+    return (scale * x).real, (scale * v).real
+
+
+class HalfSineTest(unittest.TestCase):
+    def test_closed_form_against_small_steps(self):
+        # The closed form against the equation of motion stepped at 1e-6 s
+        # (symplectic Euler), and its static limit: a blow much longer than
+        # the period gives F0 / k at its middle.
+        m, k, c, F0, td = 1000.0, 4.0e6, 2.0e4, 1.0e4, 0.02
+        t = np.arange(0, 60001) * 1e-6
+        u, v = half_sine_response(t, m, k, c, F0, td)
+        x = w = 0.0
+        xs, ws = [], []
+        for tn in t:
+            xs.append(x)
+            ws.append(w)
+            force = F0 * math.sin(math.pi * tn / td) if tn <= td else 0.0
+            w += (force - c * w - k * x) / m * 1e-6
+            x += w * 1e-6
+        np.testing.assert_allclose(u, xs, atol=2e-4 * np.abs(u).max())
+        np.testing.assert_allclose(v, ws, atol=2e-4 * np.abs(v).max())
+        slow = np.array([5.0])
+        self.assertAlmostEqual(half_sine_response(slow, m, k, c, F0, 10.0)[0][0] * k / F0,
+                               1.0, places=2)
 
 
 if __name__ == "__main__":

@@ -21,7 +21,11 @@ class RecordedOptionsTest(unittest.TestCase):
                          ("--footing=rigid", "--mass=1.8e4"), ("--footing=rigid", "--mass=-0"),
                          ("--footing=flexible",), ("--damping=0.03",),
                          ("--boundary=pml", "--damping=0.01,0.05"), ("--damping=0.2",),
-                         ("--damping=0,2e-2",)]:
+                         ("--damping=0,2e-2",),
+                         ("--load=harmonic",),
+                         ("--load=pulse:12.1",), ("--load=chirp:0:80",),
+                         ("--footing=rigid", "--load-history=carga.txt",
+                          "--load-history-sha256=7324de5d331396cdf63b87092a880eba")]:
             with self.subTest(recorded=recorded):
                 self.assertIsNone(options.invalid(recorded))
 
@@ -48,6 +52,14 @@ class RecordedOptionsTest(unittest.TestCase):
             ("--damping=0.01,0.02,0.03",): "damping ratio from 0 to 0.2",
             ("--damping=nan",): "damping ratio from 0 to 0.2",
             ("--damping=",): "damping ratio from 0 to 0.2",
+            ("--load=pulse:0",): "pulse:FC",
+            ("--load=chirp:0:0",): "chirp:F1:F2",
+            ("--load=sine",): "harmonic, pulse:FC",
+            ("--load-history=h.txt",): "without its digest",
+            ("--load-history-sha256=7324de5d331396cdf63b87092a880eba",): "without its digest",
+            ("--load-history=h.txt", "--load-history-sha256=XYZ"): "32 hex digits",
+            ("--load=pulse:20", "--load-history=h.txt",
+             "--load-history-sha256=7324de5d331396cdf63b87092a880eba"): "recorded together",
             ("-h",): "not an option",
             ("--help",): "not an option",
         }

@@ -402,6 +402,56 @@ class RealSweepTest(unittest.TestCase):
             self.assertGreater(K(single).imag, 0.0)
             self.assertLess(abs(K(rows[-1]) - K(single)) / abs(K(single)), 0.01)
 
+    def test_one_pulse_answers_for_the_frequencies_of_its_band(self):
+        # The transient method on the coarse example (100 x 85): one run
+        # without dead load under a pulse whose band holds 6 to 24 Hz, the
+        # response of each frequency within 3 % and 3 degrees of its
+        # harmonic run's, the rotating machine's load at each.
+        with tempfile.TemporaryDirectory() as tmp:
+            source = os.path.join(REPO, "examples", "faja-3m-malla-gruesa.txt")
+            tables = {}
+            for method in ("harmonic", "transient"):
+                out = os.path.join(tmp, method)
+                done = run_sweep(source, "--fr", "6,12,24", "--jobs", "4", "--out", out,
+                                 "--zapata", built_zapata(), "--rotating",
+                                 f"--method={method}")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertNotIn("failed", done.stdout)
+                tables[method] = read_table(os.path.join(out, "sweep.csv"))[1]
+            runs = [n for n in os.listdir(os.path.join(tmp, "transient")) if n.startswith("pulso")]
+            self.assertEqual(len(runs), 1, runs)
+            history = zr.read_history(os.path.join(tmp, "transient", runs[0], zr.HISTORY_FILE))
+            self.assertEqual(history.params["Q0"], 0.0)
+            self.assertEqual(history.options[-1], "--load=pulse:" + runs[0][len("pulso_"):])
+            for h, t in zip(tables["harmonic"], tables["transient"]):
+                with self.subTest(fr=h["fr[Hz]"]):
+                    self.assertEqual((t["fr[Hz]"], t["Qe[N/m2]"]), (h["fr[Hz]"], h["Qe[N/m2]"]))
+                    ratio = float(t["uz_amp[mm]"]) / float(h["uz_amp[mm]"])
+                    self.assertLess(abs(ratio - 1.0), 0.03)
+                    self.assertLess(abs(float(t["uz_phase[deg]"]) - float(h["uz_phase[deg]"])),
+                                    3.0)
+
+    def test_a_response_that_has_not_died_out_is_refused(self):
+        # On the smallest grid the absorbing layer of ten 1 m cells leaves a
+        # slow ringing under the strip: after the pulse and three periods of
+        # 5 Hz a thousandth of the response's energy is still there, and the
+        # sweep says so rather than give curves several per cent off.
+        with tempfile.TemporaryDirectory() as tmp:
+            done = run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"), "--fr",
+                             "5,10,20,40", "--method=transient", "--out", tmp,
+                             "--zapata", built_zapata())
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertRegex(done.stderr, r"pulse of 24\.69 Hz: .*acelero2\.txt: the response "
+                             r"keeps 1\.\d+e-03 of its energy in the last 10 % of the record "
+                             r"\(at most 1e-05\): it has not died out by 1\.021 s; run more "
+                             r"steps")
+            done = run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"), "--fr", "5",
+                             "--vary", "E_1=5e7,1e8", "--method=transient", "--out", tmp,
+                             "--zapata", built_zapata(), "--replace")
+            # As the sweep's other refusals of its lists.
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn("--method=transient takes the frequencies of --fr alone",
+                          done.stderr)
 
 if __name__ == "__main__":
     unittest.main()

@@ -22,6 +22,7 @@ from . import figures as zf
 from . import files
 from . import reports as zp
 from . import results as zr
+from . import transient as zt
 
 CSV_NAME = "sweep.csv"
 PNG_NAME = "sweep.png"
@@ -49,6 +50,20 @@ class SweepRun:
         """How a line names the run: "E_1 = 1e8, fr = 4"."""
         return ", ".join(f"{n} = {v}" for n, v in self.values.items()) + (
             ", " if self.values else "") + f"fr = {self.fr}"
+
+
+@dataclasses.dataclass
+class PulseRun(SweepRun):
+    """The run of a sweep by the transient method: the input without its
+    dead load under zapata --load=pulse:FC, answering for the frequencies of
+    the pulse's band."""
+    pulse: str = ""  # FC, Hz, as given to the program
+    band: tuple = ()  # the sweep's frequencies it answers for, as texts
+    amplitudes: tuple = ()  # the load amplitude at each of them, N/m2
+
+    @property
+    def label(self):
+        return f"pulse of {self.pulse} Hz"
 
 
 @dataclasses.dataclass
@@ -234,6 +249,50 @@ def read_run(run, code):
     return SweepRow(run.fr, history.params, response, width, run.values), None
 
 
+def read_pulse_run(run, code):
+    """(rows, None) of a finished run of the transient method, one SweepRow
+    for each frequency of its band, or (None, why it failed). The response
+    at f under a harmonic load of amplitude Q is Q times the transfer
+    functions of Vz and Sz41 to the load (zapata.transient), each sample at
+    the step it belongs to as the harmonic fits take them. Without dead load
+    the percentages are 0/0 once the pulse is over: exit status 3 with a
+    finite history is the run's end."""
+    if code not in (0, NOT_FINITE_STATUS):
+        return None, error_line(run.run_dir, code)
+    path = os.path.join(run.run_dir, zr.HISTORY_FILE)
+    try:
+        history = zr.read_history(path)
+    except zr.ResultFileError as e:
+        return None, zr.stderr_line(run.run_dir) or str(e)
+    stale = stale_history(run, history)
+    if stale:
+        return None, f"{path}: not the run of this sweep: {stale}"
+    bad = za.non_finite(history)
+    if bad:
+        return None, f"{path}: {bad}"
+    width = za.loaded_width(history.params)
+    if not width:
+        return None, f"{path}: no column is loaded (B / dx below 2)"
+    t = history.nt * zr.STEP_SECONDS
+    f = [float(text) for text in run.band]
+    try:
+        vz = zt.transfer_function((t, history.Sz1), (t, history.Vz1), f)
+        sz41 = zt.transfer_function((t, history.Sz1), (t, history.Sz41), f)
+    except zt.TransientError as e:
+        return None, f"{path}: {e}"
+    rows = []
+    span = (history.nt[-1] - history.nt[0]) * zr.STEP_SECONDS
+    for k, text in enumerate(run.band):
+        q = float(run.amplitudes[k])
+        params = dict(history.params, fr=f[k], Qe=q)
+        response = za.SteadyResponse(
+            fr=f[k], first_step=int(history.nt[0]), last_step=int(history.nt[-1]),
+            periods=span * f[k], force=complex(q), Vz=complex(vz.H[k] * q),
+            Sz41=complex(sz41.H[k] * q), Vz_halves=0.0, Sz41_halves=0.0)
+        rows.append(SweepRow(text, params, response, width, {}))
+    return rows, None
+
+
 def value_key(values):
     """The values of the answers varied besides fr, in numbers to sort by."""
     return tuple(decimal.Decimal(v) for v in values.values())
@@ -382,11 +441,15 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     rows, failed = [], []
     for run in runs:
         code = status.get(run.run_dir) if status is not None else 0
-        row, why = read_run(run, code)
-        if row is None:
+        if isinstance(run, PulseRun):
+            got, why = read_pulse_run(run, code)
+        else:
+            row, why = read_run(run, code)
+            got = None if row is None else [row]
+        if got is None:
             failed.append((run, explain(run.run_dir, why) if explain else why))
         else:
-            rows.append(row)
+            rows += got
     rows.sort(key=lambda r: (value_key(r.values), r.fr))
     for run, why in failed:
         print(f"{prog}: {run.label}: {why}", file=err)
@@ -402,7 +465,11 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     status_code = 1 if failed else 0
     plt = None
     for line in zr.warning_lines(runs):
-        print(line, file=out)
+        # Without dead load a pulse pulls on the soil and leaves the
+        # percentages 0/0: what the program says of it is the method's own.
+        if not (isinstance(runs[0], PulseRun) and any(
+                f"zapata: warning: {topic}: " in line for topic in ("load", "results"))):
+            print(line, file=out)
     for case in cases(runs, rows, failed):
         if not case.rows:
             continue

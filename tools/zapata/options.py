@@ -75,8 +75,42 @@ def damping_ratios(options):
     return (parts[0], parts[-1])
 
 
+def _frequency(value, least):
+    """None when `value` is a frequency of a built-in load as the program
+    reads it: a finite single from `least` up to 50000 Hz."""
+    if _REAL.fullmatch(value) and len(value) <= 64:
+        try:
+            (f,) = struct.unpack("f", struct.pack("f", float(value)))
+        except OverflowError:
+            return False
+        return math.isfinite(f) and least <= f <= 50000.0
+    return False
+
+
+def _load(value):
+    kind, _, rest = value.partition(":")
+    parts = rest.split(":")
+    if value == "harmonic":
+        return None
+    if kind == "pulse" and len(parts) == 1 and _frequency(parts[0], 0.001):
+        return None
+    if (kind == "chirp" and len(parts) == 2 and all(_frequency(p, 0.0) for p in parts)
+            and any(float(p) > 0.0 for p in parts)):
+        return None
+    return "takes harmonic, pulse:FC or chirp:F1:F2"
+
+
+def _history_name(value):
+    return None if value and "\n" not in value else "takes the name of a file"
+
+
+def _digest(value):
+    return None if re.fullmatch(r"[0-9a-f]{32}", value) else "takes 32 hex digits"
+
+
 # The options a run records, in the order the program writes them, each
-# with the check of its value.
+# with the check of its value; --load-history-sha256 is the program's record
+# of the history's digest, the first half of its SHA-256.
 RECORDED = (
     ("steps", _count(STEPS_LEAST, STEPS_MOST)),
     ("boundary", _one_of("pml", "damping")),
@@ -85,6 +119,9 @@ RECORDED = (
     ("footing", _one_of("flexible", "rigid")),
     ("mass", _mass),
     ("damping", _damping),
+    ("load", _load),
+    ("load-history", _history_name),
+    ("load-history-sha256", _digest),
 )
 CHECK = dict(RECORDED)
 
@@ -119,4 +156,8 @@ def invalid(options):
         given[name] = value
     if "mass" in given and given.get("footing") != "rigid":
         return "--mass is recorded without --footing=rigid"
+    if "load" in given and "load-history" in given:
+        return "--load and --load-history are recorded together"
+    if ("load-history" in given) != ("load-history-sha256" in given):
+        return "--load-history is recorded without its digest, or the digest without it"
     return None

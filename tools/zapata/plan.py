@@ -181,6 +181,46 @@ def plan_runs(original, varied, out_dir, rotating=False):
     return runs
 
 
+def pulse_plan(original, frequencies, out_dir, rotating=False):
+    """The runs of a sweep by the transient method: one for each pulse that
+    zapata.transient.ricker_bands splits the frequencies into, the input's
+    Q0 set to 0, in DIR/pulso_FC/; the load amplitude at each frequency is
+    the input's Qe, or Qe (f / fr)^2 with `rotating`."""
+    from . import transient as zt
+
+    fr_input = answer_value(original, FR_ANSWER)
+    qe = answer_value(original, QE_ANSWER)
+    if qe is None or fr_input is None or fr_input <= 0:
+        raise SweepError("--method=transient: the input's Qe (answer 11) and fr (answer 12) "
+                         "must be plain numbers, fr positive")
+    given = replace_answers(original, {ANSWER_NUMBER["Q0"]: "0"})
+    expected = {short: answer_value(given, number) for short, number in ANSWER_NUMBER.items()}
+    expected = {k: v for k, v in expected.items() if v is not None}
+    by_value = {float(text): text for text in frequencies}
+    runs = []
+    for fc, band in zt.ricker_bands(by_value):
+        texts = tuple(by_value[f] for f in band)
+        amplitudes = tuple(rotating_load(qe, fr_input, text) if rotating
+                           else format(qe.normalize(), "f") for text in texts)
+        pulse = f"{fc:.4g}"
+        runs.append(zc.PulseRun(format(fr_input.normalize(), "f"),
+                                os.path.abspath(os.path.join(out_dir, f"pulso_{pulse}")),
+                                given, {}, expected, pulse=pulse, band=texts,
+                                amplitudes=amplitudes))
+    return runs
+
+
+def grid_points(original):
+    """About the grid points of the input's model, (10 B / dx + 1) (7 B / dz
+    + 1), for the threads of its runs; 0 when the answers are not plain
+    numbers."""
+    B, dx, dz = (answer_value(original, ANSWER_NUMBER[name])
+                 for name in ("B", "dx", "dz"))
+    if None in (B, dx, dz) or not (B > 0 and dx > 0 and dz > 0):
+        return 0
+    return int((10 * B / dx + 1) * (7 * B / dz + 1))
+
+
 def find_zapata(given):
     """--zapata, else `zapata` on PATH, else the build tree's release build."""
     if given:

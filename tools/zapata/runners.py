@@ -71,6 +71,8 @@ REMOTE_JOB = RUN_FUNCTION + 'run "$@"'
 # The time step, exactly: the single-precision value nearest to 1e-5 s.
 DT = fractions.Fraction(struct.unpack("f", struct.pack("f", zr.STEP_SECONDS))[0])
 MOST_STEPS = 1000000000  # what the program accepts
+# Grid points for each thread of an analysis, as zapata chooses its count.
+THREAD_POINTS = 4096
 # A host list beyond this is not one (a file named by mistake).
 MOST_HOSTS_BYTES = 1 << 20
 # More analyses at once than any machine or host list runs: a slip.
@@ -86,6 +88,9 @@ class RunnerError(Exception):
 class Run:
     run_dir: str  # absolute
     label: str  # how a line names it: "fr = 4"
+    # The exit statuses of a run that went to its end: 3 as well for a run
+    # without dead load, whose percentages are 0/0 once its load is over.
+    finished: tuple = (0,)
 
 
 @dataclasses.dataclass
@@ -137,11 +142,12 @@ def write_args(run_dir, args):
     files.write_text(os.path.join(run_dir, zr.RUN_ARGS), "".join(a + "\n" for a in args))
 
 
-def _threads():
+def _threads(each=1):
     # The analyses fill the cores side by side; on the small grids of a sweep
     # one thread each runs faster than a share of threads (0.5 s against
-    # 2.7 s for 26 x 41 with 7 threads). Set OMP_NUM_THREADS to choose.
-    return os.environ.get("OMP_NUM_THREADS") or "1"
+    # 2.7 s for 26 x 41 with 7 threads). A tool with fewer analyses than
+    # cores gives each its share (`each`). Set OMP_NUM_THREADS to choose.
+    return os.environ.get("OMP_NUM_THREADS") or str(each)
 
 
 def _stdout_target(keep_stdout):
@@ -159,11 +165,11 @@ def local_command(jobs):
     return ["xargs", "-0", "-P", str(jobs), "-n", "1"]
 
 
-def run_local(runs, zapata, jobs, keep_stdout):
-    """Runs every analysis on this machine, `jobs` at a time; prints k/N as
-    they finish."""
+def run_local(runs, zapata, jobs, keep_stdout, threads=1):
+    """Runs every analysis on this machine, `jobs` at a time, on `threads`
+    threads each; prints k/N as they finish."""
     job = ["sh", "-c", LOCAL_JOB, "sh", zapata, _stdout_target(keep_stdout),
-           _threads()]
+           _threads(threads)]
     by_dir = {run.run_dir: run for run in runs}
     outcomes = {}
     proc = subprocess.Popen(local_command(jobs) + job, stdin=subprocess.PIPE,
@@ -232,7 +238,7 @@ def _where(host):
 
 def _progress(done, total, run, outcome):
     where = f" on {_where(outcome.host)}" if outcome.host else ""
-    note = "" if outcome.code == 0 else ", failed"
+    note = "" if outcome.code in run.finished else ", failed"
     print(f"{done}/{total} done ({run.label}{where}{note})", flush=True)
 
 
@@ -555,12 +561,17 @@ def program(args, find_here):
     return find_here(args.zapata)
 
 
-def run(runs, args, zapata):
-    """Runs every analysis, on the hosts or here."""
+def run(runs, args, zapata, points=0):
+    """Runs every analysis, on the hosts or here. Here, with fewer analyses
+    than the jobs, each takes its share of them as threads, one per
+    THREAD_POINTS of its `points` grid points at most, as zapata itself
+    counts them."""
     if args.hosts:
         return run_hosts(runs, args.out, args.hosts, zapata,
                          not args.no_shared_fs, args.keep_stdout, args.jobs)
-    return run_local(runs, zapata, args.jobs or default_jobs(), args.keep_stdout)
+    jobs = args.jobs or default_jobs()
+    threads = max(1, min(jobs // max(len(runs), 1), points // THREAD_POINTS))
+    return run_local(runs, zapata, jobs, args.keep_stdout, threads)
 
 
 def run_args(args, fr_text):

@@ -1,9 +1,11 @@
 """The design check of a machine foundation: a rigid block on the soil.
 
     zapata-design INPUT_FILE --mass M --operating F [--rotating] [--fr LIST]
+                  [--method harmonic|transient]
                   [--out DIR] [--separation P] [--max-displacement MM]
                   [--max-velocity MM_S] [--lang es|en]
                   [--jobs N | --hosts FILE [--no-shared-fs] | --slurm [--wait]]
+    zapata-design INPUT_FILE --mass M (--load-history FILE | --load SHAPE) ...
 
 For each frequency two analyses of the rigid footing with the absorbing
 layer: a massless one (zapata --footing=rigid --mass=0), whose block gives
@@ -13,10 +15,18 @@ block's response against frequency, the same from F / (K - M w^2), the
 resonance (the root of Re K = M w^2), the operating frequency's separation
 from it, the amplitudes there and their zone on the severity chart, and the
 verdict: DIR/informe-diseno.pdf, DIR/diseno.csv and DIR/diseno.png.
+
+--method=transient makes two runs in all instead of two per frequency, a
+massless and a coupled one without dead load under a Ricker pulse whose band
+holds the frequencies, and takes the curves from the transforms of the
+block's force and displacement (zapata.transient). --load-history FILE or
+--load SHAPE gives instead the block's peak response to that load from one
+coupled run: DIR/informe-respuesta.pdf, DIR/respuesta.csv, DIR/respuesta.png.
 """
 
 import dataclasses
 import decimal
+import hashlib
 import io
 import math
 import os
@@ -28,13 +38,14 @@ import numpy as np
 from .. import analysis as za
 from .. import arguments
 from .. import collect as zc
-from .. import figures as zf
 from .. import files
+from .. import figures as zf
 from .. import footing as zd
 from .. import plan as sweep
 from .. import reports as zp
 from .. import results as zr
 from .. import runners as zrun
+from .. import transient as zt
 from .. import version as zv
 from ..references import rigid_strip as rigid
 from . import script
@@ -44,7 +55,7 @@ CSV_NAME = "diseno.csv"
 PNG_NAME = "diseno.png"
 PDF_NAME = "informe-diseno.pdf"
 # What a design writes in its directory besides the run directories.
-OUTPUTS = re.compile(r"diseno\.(csv|png)|informe-diseno\.pdf")
+OUTPUTS = re.compile(r"(diseno|respuesta)\.(csv|png)|informe-(diseno|respuesta)\.pdf")
 # Frequencies of the default list.
 DEFAULT_COUNT = 16
 BAD_ARGUMENTS = arguments.BAD_ARGUMENTS
@@ -124,16 +135,378 @@ def run_options(args, run):
         "--footing=rigid", f"--mass={run.values['M']}")
 
 
-def prepare(runs, args):
+def prepare(runs, args, known_outputs=(CSV_NAME, PNG_NAME, PDF_NAME)):
     """The design's directory checked (zapata.plan.open_out) and its run
     directories written; returns the manifest of the directory."""
     out_files = sweep.open_out(args, runs, PROG, "design", OUTPUTS,
-                               known_outputs=[CSV_NAME, PNG_NAME, PDF_NAME])
+                               known_outputs=list(known_outputs))
     if not args.collect_only:
         sweep.prepare_runs(runs, args.out)
         for run in runs:
             zrun.write_args(run.run_dir, run.options)
     return out_files
+
+
+# --- the transient method ------------------------------------------------------
+#
+# The model is linear: one run under a load that holds every frequency of the
+# study gives the block's compliance u / F at all of them, from the transforms
+# of its force and its displacement (zapata.transient). Two runs then stand for
+# the two of every frequency: the massless block (the soil's impedance) and the
+# coupled one (the check), both under a Ricker pulse whose band holds the study
+# and without dead load, so that the static ramp does not enter the spectrum.
+
+TRANSIENT_RUN = "pulso"
+
+
+def transient_plan(original, mass_text, out_dir):
+    """The massless and the coupled run under the pulse, the input's Q0 set
+    to 0: DIR/masa_0_pulso/ and DIR/masa_M_pulso/."""
+    fr = sweep.answer_value(original, sweep.FR_ANSWER)
+    given = sweep.replace_answers(original, {sweep.ANSWER_NUMBER["Q0"]: "0"})
+    expected = {short: sweep.answer_value(given, number)
+                for short, number in sweep.ANSWER_NUMBER.items()}
+    expected = {k: v for k, v in expected.items() if v is not None}
+    here = os.path.abspath(out_dir)
+    return [zc.SweepRun(format(fr.normalize(), "f"),
+                        os.path.join(here, f"masa_{mass}_{TRANSIENT_RUN}"), given,
+                        {"M": mass}, expected) for mass in ("0", mass_text)]
+
+
+def pulse_for(frequencies):
+    """The centre frequency of the pulse for the study, as the text given to
+    zapata --load=pulse:FC; ArgumentError when no pulse spans the study."""
+    low, high = min(float(f) for f in frequencies), max(float(f) for f in frequencies)
+    fc = zt.ricker_centre(low, high)
+    if fc is None:
+        raise ArgumentError(
+            f"--method=transient: {low:g} to {high:g} Hz is wider than one pulse holds "
+            f"(a ratio of {zt.RICKER_HIGH / zt.RICKER_LOW / zt.RICKER_MARGIN ** 2:.1f} at "
+            "most): narrow --fr, or use --method=harmonic")
+    return f"{fc:.4g}"
+
+
+def transient_steps(fc_text, frequencies, steps=None):
+    """The runs' steps: --steps, else as zapata.transient.pulse_steps has them."""
+    if steps is not None:
+        return steps
+    return zt.pulse_steps(float(fc_text), min(float(f) for f in frequencies))
+
+
+def transient_options(args, run, fc_text, steps):
+    return tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells, steps)) + (
+        "--footing=rigid", f"--mass={run.values['M']}", f"--load=pulse:{fc_text}")
+
+
+def read_transient_run(run, code, mass):
+    """(Footing, None) of a finished run under the pulse, or (None, why it
+    failed). Without dead load the percentages of puntosModelar.txt divide by
+    the last step's surface stress, 0 once the pulse is over: exit status 3
+    with a history and a block's motion that are finite is the run's end."""
+    if code not in (0, zc.NOT_FINITE_STATUS):
+        return None, zc.error_line(run.run_dir, code)
+    try:
+        history = zr.read_history(os.path.join(run.run_dir, zr.HISTORY_FILE))
+        footing = zr.read_footing(os.path.join(run.run_dir, zr.FOOTING_FILE))
+    except zr.ResultFileError as e:
+        return None, zr.stderr_line(run.run_dir) if code else str(e)
+    bad = za.non_finite(history)
+    if bad:
+        return None, f"{os.path.join(run.run_dir, zr.HISTORY_FILE)}: {bad}"
+    if not np.all(np.isfinite(np.column_stack((footing.displacement, footing.force)))):
+        return None, f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: not finite"
+    stale = zc.stale_history(run, history)
+    if stale:
+        return None, (f"{os.path.join(run.run_dir, zr.HISTORY_FILE)}: not the run of this "
+                      f"design: {stale}")
+    if footing.mass != float(np.float32(mass)):
+        return None, (f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: a block of "
+                      f"{footing.mass:g} kg/m, the design's is {mass}")
+    return footing, None
+
+
+def block_transfer(footing, frequencies):
+    """The block's compliance u / F at the frequencies from the transforms of
+    the force of each step (n dt) and the displacement after it ((n + 1) dt)."""
+    step = zr.STEP_SECONDS
+    return zt.transfer_function(
+        (footing.nt * step, footing.force),
+        ((footing.nt + zd.DISPLACEMENT_OFFSET_STEPS) * step, footing.displacement),
+        frequencies)
+
+
+def method_lines(fc_text, transfers):
+    """How the transient curves were had, in both languages."""
+    massless, coupled = transfers
+    band, tail = massless.band, max(massless.tail, coupled.tail)
+    return {
+        "en": (f"method: transient, one massless and one coupled run under a Ricker pulse of "
+               f"{fc_text} Hz without dead load; the load's band ({100 * band.fraction:g} % of "
+               f"its peak) {band.low:.3g} to {band.high:.3g} Hz, resolution "
+               f"{massless.resolution:.3g} Hz, energy left at the record's end {tail:.1e} "
+               f"(at most {zt.TAIL_TOLERANCE:g})"),
+        "es": (f"m\u00e9todo: transitorio, una corrida sin masa y una acoplada bajo un pulso "
+               f"de Ricker de {fc_text} Hz sin carga muerta; banda de la carga "
+               f"({100 * band.fraction:g} % de su pico) {band.low:.3g} a {band.high:.3g} Hz, "
+               f"resoluci\u00f3n {massless.resolution:.3g} Hz, energ\u00eda que queda al final "
+               f"del registro {tail:.1e} (a lo sumo {zt.TAIL_TOLERANCE:g})"),
+    }
+
+
+def collect_transient(runs, args, original, status, outcomes, edges, frequencies, fc_text,
+                      claim):
+    """The design from the two runs under the pulse."""
+    footings, failed = [], []
+    for run in runs:
+        code = status.get(run.run_dir) if status is not None else 0
+        footing, why = read_transient_run(run, code, run.values["M"])
+        if footing is None:
+            failed.append((run, zrun.explain(outcomes.get(run.run_dir), why)))
+        footings.append(footing)
+    for run, why in failed:
+        print(f"{PROG}: {run.label}: {why}", file=sys.stderr)
+    if failed:
+        return 1
+    fr = np.array(sorted(float(f) for f in frequencies))
+    try:
+        transfers = [block_transfer(footing, fr) for footing in footings]
+    except zt.TransientError as e:
+        print(f"{PROG}: {e}", file=sys.stderr)
+        return 1
+    massless, coupled = transfers
+    params = zr.read_history(os.path.join(runs[0].run_dir, zr.HISTORY_FILE)).params
+    design = design_of(fr, 1.0 / massless.H, coupled.H, np.ones(fr.size, dtype=bool), [],
+                       params, footings[0].width, args, args.mass_value, original)
+    design.method = method_lines(fc_text, transfers)
+    # Without dead load the pulse pulls on the soil for half its course and
+    # the percentages are 0/0: what the program warns of is the method's own.
+    return report(design, runs, args, [], edges, claim, expected=("load", "results"))
+
+
+# --- the response to a load history ---------------------------------------------
+#
+# One coupled run under the load, without dead load (the model is linear: the
+# response to the load alone, which the dead load's settlement would only
+# shift), and the peaks of the block's motion read off zapataRigida.txt.
+
+RESPONSE_RUN = "respuesta"
+RESPONSE_CSV = "respuesta.csv"
+RESPONSE_PNG = "respuesta.png"
+RESPONSE_PDF = "informe-respuesta.pdf"
+# What the run goes on for after the load's last time, for the peak of the
+# free vibration that follows it.
+RESPONSE_AFTER_STEPS = 30000
+# The history file as the run directory holds it.
+HISTORY_COPY = "carga.txt"
+
+
+def response_steps(args, history_bytes):
+    """The run's steps: --steps; else the load's last time and
+    RESPONSE_AFTER_STEPS after it, or for a pulse its end and as much again;
+    never fewer than the program's own."""
+    if args.steps is not None:
+        return args.steps
+    if args.load is not None:
+        kind, _, rest = args.load.partition(":")
+        if kind == "pulse":
+            fc = float(rest)
+            if not (math.isfinite(fc) and fc > 0):
+                raise ArgumentError(f"--load {args.load}: FC must be a positive frequency")
+            return zt.pulse_steps(fc, fc)
+        return zr.DEFAULT_STEPS
+    last = None
+    for line in history_bytes.split(b"\n"):
+        words = line.split(b"#")[0].split()
+        if len(words) == 2:
+            try:
+                last = float(words[0])
+            except ValueError:
+                last = None
+    if last is None or not math.isfinite(last):
+        return zr.DEFAULT_STEPS  # zapata names what is wrong with the file
+    return max(zr.DEFAULT_STEPS,
+               min(zrun.MOST_STEPS, math.ceil(last / zr.STEP_SECONDS) + RESPONSE_AFTER_STEPS))
+
+
+@dataclasses.dataclass
+class Response:
+    mass: float
+    width: float
+    t_u: np.ndarray  # s, the times of the displacements ((n + 1) dt)
+    u: np.ndarray  # m, downward
+    t_v: np.ndarray  # s, of the velocities ((n + 1/2) dt)
+    v: np.ndarray  # m/s, downward
+    t_F: np.ndarray  # s, of the force (n dt)
+    F: np.ndarray  # N/m, downward
+    peak_u: zt.Peak
+    peak_v: zt.Peak
+    zone: str
+    load: str  # the option the run was given
+    params: dict
+
+
+def response_of(footing, load):
+    step = zr.STEP_SECONDS
+    t_u = (footing.nt + zd.DISPLACEMENT_OFFSET_STEPS) * step
+    t_v = (footing.nt + 0.5) * step
+    peak_u = zt.peak_response(t_u, footing.displacement)
+    peak_v = zt.peak_response(t_v, footing.velocity)
+    return Response(footing.mass, footing.width, t_u, footing.displacement, t_v,
+                    footing.velocity, footing.nt * step, footing.force, peak_u, peak_v,
+                    za.severity_zone(abs(peak_v.value)), load, footing.params)
+
+
+def response_lines(r, args, lang):
+    es = lang == "es"
+    fails = []
+    if args.max_displacement is not None and abs(r.peak_u.value) > args.max_displacement * 1e-3:
+        fails.append(f"desplazamiento m\u00e1ximo {abs(r.peak_u.value) * 1e3:.4g} mm, mayor que "
+                     f"el l\u00edmite {args.max_displacement:g} mm" if es else
+                     f"peak displacement {abs(r.peak_u.value) * 1e3:.4g} mm exceeds the limit "
+                     f"{args.max_displacement:g} mm")
+    if args.max_velocity is not None and abs(r.peak_v.value) > args.max_velocity * 1e-3:
+        fails.append(f"velocidad m\u00e1xima {abs(r.peak_v.value) * 1e3:.4g} mm/s, mayor que el "
+                     f"l\u00edmite {args.max_velocity:g} mm/s" if es else
+                     f"peak velocity {abs(r.peak_v.value) * 1e3:.4g} mm/s exceeds the limit "
+                     f"{args.max_velocity:g} mm/s")
+    lines = [TEXT["verdict_fail" if fails else "verdict_pass"][lang]]
+    lines += [f"  - {line}" for line in fails]
+    if args.max_displacement is None and args.max_velocity is None:
+        lines.append("  sin l\u00edmites (--max-displacement, --max-velocity): la zona se "
+                     "informa, no se juzga" if es else
+                     "  no limits given (--max-displacement, --max-velocity): the zone is "
+                     "reported, not judged")
+    lines += [
+        "",
+        (f"bloque de M = {r.mass:g} kg/m, ancho {r.width:g} m, bajo {r.load} sin carga "
+         "muerta (la respuesta a la carga sola)" if es else
+         f"block of M = {r.mass:g} kg/m, width {r.width:g} m, under {r.load} without dead "
+         "load (the response to the load alone)"),
+        (f"desplazamiento m\u00e1ximo del bloque: {r.peak_u.value * 1e3:.4g} mm (hacia abajo "
+         f"positivo) a t = {r.peak_u.time:.4f} s" if es else
+         f"peak displacement of the block: {r.peak_u.value * 1e3:.4g} mm (downward positive) "
+         f"at t = {r.peak_u.time:.4f} s"),
+        (f"velocidad m\u00e1xima del bloque: {r.peak_v.value * 1e3:.4g} mm/s a "
+         f"t = {r.peak_v.time:.4f} s; zona de la carta de severidad: "
+         f"{za.zone_name(r.zone, lang)}" if es else
+         f"peak velocity of the block: {r.peak_v.value * 1e3:.4g} mm/s at "
+         f"t = {r.peak_v.time:.4f} s; zone on the severity chart: {r.zone}"),
+        ("el bloque se traslada en vertical sin girar (el modelo no tiene balanceo): el eje "
+         "de la m\u00e1quina se mueve con \u00e9l" if es else
+         "the block moves vertically without rotating (the model has no rocking): the "
+         "machine's axis moves with it"),
+        (f"fuerza m\u00e1xima aplicada: {np.abs(r.F).max():.4g} N/m" if es else
+         f"largest applied force: {np.abs(r.F).max():.4g} N/m"),
+    ]
+    return lines
+
+
+def response_figure(plt, r, lang):
+    es = lang == "es"
+    fig, (ax_F, ax_u, ax_v) = plt.subplots(3, 1, figsize=(11, 9), sharex=True)
+    ax_F.plot(r.t_F, r.F * 1e-3, color="tab:gray")
+    ax_F.set_ylabel("F (kN/m)")
+    ax_F.set_title("Carga aplicada al bloque" if es else "The load on the block", fontsize=10)
+    for ax, t, y, peak, unit in ((ax_u, r.t_u, r.u, r.peak_u, "u (mm)"),
+                                 (ax_v, r.t_v, r.v, r.peak_v, "v (mm/s)")):
+        ax.plot(t, y * 1e3, color="tab:blue")
+        ax.plot([peak.time], [peak.value * 1e3], "o", color="tab:red")
+        ax.set_ylabel(unit)
+        ax.grid(True, alpha=0.3)
+    ax_u.set_title("Desplazamiento del bloque (hacia abajo positivo)" if es else
+                   "The block's displacement (downward positive)", fontsize=10)
+    ax_v.set_title("Velocidad del bloque" if es else "The block's velocity", fontsize=10)
+    ax_v.set_xlabel("t (s)")
+    fig.tight_layout()
+    return fig
+
+
+def respond(args, original, parser):
+    """The block's response to the load of --load-history or --load."""
+    history_bytes = b""
+    if args.load_history is not None:
+        try:
+            # Read without waiting on a FIFO, as the program reads it.
+            history_bytes = files.read_bytes(args.load_history)
+        except OSError as e:
+            raise ArgumentError(f"--load-history {files.one_line(args.load_history)}: "
+                                f"{e.strerror}") from None
+    steps = response_steps(args, history_bytes)
+    given = sweep.replace_answers(original, {sweep.ANSWER_NUMBER["Q0"]: "0"})
+    expected = {short: sweep.answer_value(given, number)
+                for short, number in sweep.ANSWER_NUMBER.items()}
+    fr = sweep.answer_value(original, sweep.FR_ANSWER)
+    run = zc.SweepRun(format(fr.normalize(), "f") if fr is not None else "0",
+                      os.path.abspath(os.path.join(args.out, RESPONSE_RUN)), given,
+                      {"M": args.mass_text},
+                      {k: v for k, v in expected.items() if v is not None})
+    load = (f"--load-history={HISTORY_COPY}" if args.load_history is not None
+            else f"--load={args.load}")
+    run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells, steps)) + (
+        "--footing=rigid", f"--mass={args.mass_text}", load)
+    if args.load_history is not None:
+        # The digest the run records of its history, which its files must hold.
+        run.options += ("--load-history-sha256=" + hashlib.sha256(history_bytes).hexdigest()[:32],)
+    out_files = prepare([run], args, (RESPONSE_CSV, RESPONSE_PNG, RESPONSE_PDF))
+    claim = lambda path: sweep.claim(out_files, path)  # noqa: E731
+    if not args.collect_only:
+        if args.load_history is not None:
+            copy = os.path.join(run.run_dir, HISTORY_COPY)
+            claim(copy)
+            files.write_bytes(copy, history_bytes)
+            zrun.write_args(run.run_dir, [o for o in run.options
+                                          if not o.startswith("--load-history-sha256=")])
+        if args.prepare_only:
+            print(os.path.join(args.out, zrun.RUN_LIST))
+            return 0
+        zapata = zrun.program(args, sweep.find_zapata)
+        labelled = [zrun.Run(run.run_dir, run.label, (0, zc.NOT_FINITE_STATUS))]
+        outcomes = zrun.run(labelled, args, zapata, sweep.grid_points(original))
+        code = outcomes[run.run_dir].code if run.run_dir in outcomes else 0
+    else:
+        outcomes, code = {}, 0
+    footing, why = read_transient_run(run, code, args.mass_text)
+    if footing is None:
+        print(f"{PROG}: {run.label}: {zrun.explain(outcomes.get(run.run_dir), why)}",
+              file=sys.stderr)
+        return 1
+    r = response_of(footing, load)
+    lines = response_lines(r, args, "en")
+    for line in lines:
+        print(line)
+    csv_path = os.path.join(args.out, RESPONSE_CSV)
+    claim(csv_path)
+    with files.replaced(csv_path, "w", newline="") as f:
+        for line in lines:
+            f.write(("# " + line.strip() + "\n") if line.strip() else "")
+        f.write("t[s],F[N/m],u[mm],v[mm/s]\n")
+        # The force of step n at n dt, the displacement after it at (n + 1) dt
+        # and the velocity at (n + 1/2) dt: one record per sampled step.
+        for k in range(len(r.t_F)):
+            f.write(f"{r.t_F[k]:.5f},{r.F[k]:.6g},{r.u[k] * 1e3:.6g},{r.v[k] * 1e3:.6g}\n")
+    print(csv_path)
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError as e:
+        print(f"{PROG}: {e.name} is not available, {RESPONSE_PNG} and {RESPONSE_PDF} not "
+              "drawn", file=sys.stderr)
+        return 1
+    fig = response_figure(plt, r, args.lang)
+    png_path = os.path.join(args.out, RESPONSE_PNG)
+    claim(png_path)
+    with files.replaced(png_path) as f:
+        fig.savefig(f, format="png", dpi=110)
+    print(png_path)
+    title = ("Respuesta del bloque a una historia de carga" if args.lang == "es" else
+             "The block's response to a load history")
+    pdf_path = os.path.join(args.out, RESPONSE_PDF)
+    claim(pdf_path)
+    zp.write_pdf(plt, pdf_path, [verdict_page(plt, title, response_lines(r, args, args.lang),
+                                              png_path)], title)
+    print(pdf_path)
+    return 0
 
 
 # --- the collect step ----------------------------------------------------------
@@ -194,6 +567,9 @@ class Design:
     min_separation: float
     max_u: float  # m, or None
     max_velocity: float  # m/s, or None
+    # With the transient method: how the curves were had, a line in each
+    # language ({"en": ..., "es": ...}); None with the harmonic one.
+    method: dict = None
 
 
 def analyse(massless, coupled, args, mass, original):
@@ -202,15 +578,29 @@ def analyse(massless, coupled, args, mass, original):
                     if a is not None and c is not None), key=lambda p: p[0])
     fr = np.array([p[0] for p in pairs])
     K = np.array([1.0 / a.motion.compliance for _, a, _ in pairs])
+    compliance = np.array([c.motion.compliance for _, _, c in pairs])
+    steady = np.array([a.motion.steady and c.motion.steady for _, a, c in pairs])
     params = pairs[0][1].history.params
     width = pairs[0][1].footing.width
+    # The dead load's force over the mean settlement of each window.
+    static = []
+    F0 = params["Q0"] * width
+    for f, a, _ in pairs:
+        u0 = a.motion.displacement.mean
+        if F0 > 0.0 and u0 > 0.0:
+            static.append((f, F0 / u0))
+    return design_of(fr, K, compliance, steady, static, params, width, args, mass, original)
+
+
+def design_of(fr, K, compliance, steady, static, params, width, args, mass, original):
+    """The design's numbers from the soil's impedance K and the coupled
+    block's compliance u / F at the frequencies fr, however they were had."""
     f_ref = float(sweep.answer_value(original, sweep.FR_ANSWER))
     qe = float(sweep.answer_value(original, sweep.QE_ANSWER))
     force_ref = qe * width
     force = zd.load_amplitude(force_ref, fr, f_ref, args.rotating)
-    u_coupled = np.array([c.motion.compliance for _, _, c in pairs]) * force
+    u_coupled = compliance * force
     u_model = zd.block_response(K, fr, mass, force)
-    steady = np.array([a.motion.steady and c.motion.steady for _, a, c in pairs])
     max_u = None if args.max_displacement is None else args.max_displacement * 1e-3
     max_v = None if args.max_velocity is None else args.max_velocity * 1e-3
     check = zd.design_check(fr, K, mass, force_ref, f_ref, args.operating, args.rotating,
@@ -224,13 +614,6 @@ def analyse(massless, coupled, args, mass, original):
         coupled_operating = complex(
             np.interp(args.operating, fr, h.real) + 1j * np.interp(args.operating, fr, h.imag)
         ) * complex(zd.load_amplitude(force_ref, args.operating, f_ref, args.rotating))
-    # The dead load's force over the mean settlement of each window.
-    static = []
-    F0 = params["Q0"] * width
-    for f, a, _ in pairs:
-        u0 = a.motion.displacement.mean
-        if F0 > 0.0 and u0 > 0.0:
-            static.append((f, F0 / u0))
     curve = zd.block_curve(fr, K, mass, force_ref, f_ref, args.rotating)
     return Design(fr, K, force, u_coupled, u_model, steady, mass, width, f_ref, force_ref,
                   args.rotating, check, coupled_resonance, coupled_operating,
@@ -337,6 +720,8 @@ def verdict_lines(design, args, failed, edges, lang):
          f"width 2 nB dx = {design.width:g} m; {force}"),
         ("nota: " if es else "note: ") + edges.note(lang),
     ]
+    if design.method:
+        lines.append(design.method[lang])
     if failed:
         lines.append(f"{len(failed)} corridas fallaron: sus frecuencias quedan fuera (ver el "
                      "detalle)" if es else
@@ -456,7 +841,7 @@ def write_csv(path, design, verdict, input_name, edges):
         f"runs' fits over at least {zd.MIN_CYCLES} whole periods with halves within "
         f"{100 * zd.HALVES_TOLERANCE:g} %",
         edges.note(),
-    ] + static_lines(design, "en")
+    ] + ([design.method["en"]] if design.method else []) + static_lines(design, "en")
     with files.replaced(path, "w", newline="") as f:
         for line in comments:
             f.write("# " + line.strip() + "\n")
@@ -564,8 +949,9 @@ def make_parser():
     parser.add_argument("--mass", required=True, metavar="M",
                         help="mass of the block and its machine, kg per metre of "
                              "footing length (positive)")
-    parser.add_argument("--operating", required=True, metavar="F",
-                        help="operating frequency of the machine, Hz")
+    parser.add_argument("--operating", metavar="F",
+                        help="operating frequency of the machine, Hz (the frequency "
+                             "design; not with --load-history or --load)")
     parser.add_argument("--rotating", action="store_true",
                         help="a rotating unbalanced mass: the force grows as (f / fr)^2 "
                              "from Qe at the input's fr (each run carries its own)")
@@ -574,6 +960,19 @@ def make_parser():
                              f"{DEFAULT_COUNT} from half the lower to 1.5 times the higher "
                              "of the operating frequency and the resonance estimated on a "
                              "half-space of stratum 1)")
+    parser.add_argument("--method", choices=("harmonic", "transient"), default="harmonic",
+                        help="harmonic: a massless and a coupled run at each frequency (the "
+                             "default); transient: one massless and one coupled run under a "
+                             "Ricker pulse whose band holds the frequencies, the curves from "
+                             "the transforms of the block's force and displacement")
+    shape = parser.add_mutually_exclusive_group()
+    shape.add_argument("--load-history", metavar="FILE",
+                       help="the block's response to the load of FILE (zapata "
+                            "--load-history): its peak displacement and velocity, when, "
+                            "the zone and the verdict, from one coupled run")
+    shape.add_argument("--load", metavar="SHAPE",
+                       help="the same for a built-in load, zapata --load=pulse:FC or "
+                            "chirp:F1:F2")
     parser.add_argument("--out", default="diseno",
                         help="directory of the design (default: ./diseno)")
     parser.add_argument("--separation", default="20", metavar="PERCENT",
@@ -607,7 +1006,18 @@ def check_args(args):
     """The command line's values, refused (ArgumentError) when wrong."""
     args.mass_text = arguments.single_value(args.mass, "--mass")
     args.mass_value = float(args.mass_text)
-    args.operating = arguments.real(args.operating, "--operating", positive=True)
+    args.response = args.load_history is not None or args.load is not None
+    if args.response:
+        if args.operating is not None or args.fr or args.rotating or args.method != "harmonic":
+            raise ArgumentError("--load-history and --load give the block's response to one "
+                                "load: not with --operating, --fr, --rotating or --method")
+        if args.load is not None and not re.fullmatch(r"(pulse:[^:]+|chirp:[^:]+:[^:]+)",
+                                                      args.load):
+            raise ArgumentError("--load takes pulse:FC or chirp:F1:F2 (zapata --load)")
+    elif args.operating is None:
+        raise ArgumentError("the following arguments are required: --operating")
+    else:
+        args.operating = arguments.real(args.operating, "--operating", positive=True)
     args.separation = arguments.real(args.separation, "--separation", positive=True)
     for name in ("max_displacement", "max_velocity"):
         text = getattr(args, name)
@@ -631,6 +1041,8 @@ def main(argv):
         original = sweep.read_input(args.input)
     except sweep.SweepError as e:
         raise ArgumentError(str(e)) from None
+    if args.response:
+        return respond(args, original, parser)
     try:
         if args.fr is not None:
             frequencies = sweep.parse_frequencies(args.fr)
@@ -647,9 +1059,20 @@ def main(argv):
                 raise ArgumentError(f"{files.one_line(args.input)}: its {name} (answer "
                                     f"{number}) must be a "
                                     "plain number" + (", positive" if name == "fr" else ""))
-        runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
-        for run in runs:
-            run.options = run_options(args, run)
+        if args.method == "transient":
+            fc_text = pulse_for(frequencies)
+            steps = transient_steps(fc_text, frequencies, args.steps)
+            if steps > zrun.MOST_STEPS:
+                raise ArgumentError(f"--method=transient: {zt.DECAY_PERIODS} periods of "
+                                    f"{min(float(f) for f in frequencies):g} Hz need more than "
+                                    f"{zrun.MOST_STEPS} steps")
+            runs = transient_plan(original, args.mass_text, args.out)
+            for run in runs:
+                run.options = transient_options(args, run, fc_text, steps)
+        else:
+            runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
+            for run in runs:
+                run.options = run_options(args, run)
         zapata = zrun.program(args, sweep.find_zapata)
     except (sweep.SweepError, zrun.RunnerError) as e:
         raise ArgumentError(str(e)) from None
@@ -661,14 +1084,19 @@ def main(argv):
         if args.prepare_only:
             print(os.path.join(args.out, zrun.RUN_LIST))
             return 0
-        labelled = [zrun.Run(run.run_dir, run.label) for run in runs]
+        finished = (0, zc.NOT_FINITE_STATUS) if args.method == "transient" else (0,)
+        labelled = [zrun.Run(run.run_dir, run.label, finished) for run in runs]
         if args.slurm:
             return zrun.submit_slurm(labelled, args, zapata,
                                      zrun.collect_argv(parser, args, script(PROG)))
-        outcomes = zrun.run(labelled, args, zapata)
+        outcomes = zrun.run(labelled, args, zapata,
+                            sweep.grid_points(original) if args.method == "transient" else 0)
         status = {run_dir: o.code for run_dir, o in outcomes.items()}
-    return collect(runs, args, original, status, outcomes, edges,
-                   lambda path: sweep.claim(out_files, path))
+    claim = lambda path: sweep.claim(out_files, path)  # noqa: E731
+    if args.method == "transient":
+        return collect_transient(runs, args, original, status, outcomes, edges, frequencies,
+                                 fc_text, claim)
+    return collect(runs, args, original, status, outcomes, edges, claim)
 
 
 def collect(runs, args, original, status, outcomes, edges, claim):
@@ -696,7 +1124,14 @@ def collect(runs, args, original, status, outcomes, edges, claim):
               "two at least", file=sys.stderr)
         return 1
     design = analyse(massless, coupled, args, args.mass_value, original)
-    warnings = zr.warning_lines(runs)
+    return report(design, runs, args, failed, edges, claim)
+
+
+def report(design, runs, args, failed, edges, claim, expected=()):
+    """The verdict and the details on standard output, diseno.csv, the figure
+    and the report; the runs' warnings but those of the topics `expected`."""
+    warnings = [line for line in zr.warning_lines(runs)
+                if not any(f"zapata: warning: {topic}: " in line for topic in expected)]
     lines = verdict_lines(design, args, failed, edges, "en")
     for line in lines + [""] + detail_lines(design, failed, warnings, "en"):
         print(line)

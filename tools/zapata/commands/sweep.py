@@ -13,6 +13,11 @@ writes DIR/sweep.csv, DIR/sweep.png and a summary.
 --vary NAME=LIST varies another answer as well (or instead): one run for
 each combination of the lists, in a directory named by its values.
 
+--method=transient makes one run without dead load under a Ricker pulse for
+each band of the frequencies that one pulse holds, in DIR/pulso_FC/, and
+takes the response at every frequency from the transforms of the load and
+the response (zapata.transient).
+
 --hosts FILE runs them over ssh on the hosts listed (GNU parallel's
 --sshloginfile), --slurm submits them as a Slurm job array with the collect
 step as a job after it (zapata.runners). To run them some other
@@ -31,8 +36,9 @@ from .. import plan
 from .. import reports as zp
 from .. import runners as zrun
 from .. import version as zv
-from ..plan import (FR_ANSWER, SweepError, answer_value, find_zapata, parse_vary,
-                    plan_runs, prepare_runs, read_input)
+from .. import transient as zt
+from ..plan import (FR_ANSWER, SweepError, answer_value, find_zapata, grid_points, parse_vary,
+                    plan_runs, prepare_runs, pulse_plan, read_input)
 from . import script
 
 PROG = "zapata-sweep"
@@ -44,6 +50,12 @@ def main(argv):
     parser.add_argument("--fr",
                         help="frequencies, Hz: first:last:step (last included), "
                              "or a comma list")
+    parser.add_argument("--method", choices=("harmonic", "transient"), default="harmonic",
+                        help="harmonic: one analysis per frequency (the default); "
+                             "transient: one analysis without dead load under a Ricker "
+                             "pulse for each band of the frequencies that one pulse holds "
+                             "(a ratio of 13 or so), the response at every frequency from "
+                             "the transforms of load and response")
     parser.add_argument("--vary", action="append", default=[], metavar="NAME=LIST",
                         help="another answer to vary, by its short name (B, H_1, "
                              "dx, dz, ro_1, E_1, v_1, ro_2, E_2, v_2, Qe, fr, "
@@ -91,12 +103,23 @@ def main(argv):
 
     varied = parse_vary(args.vary, args.fr, args.rotating)
     original = read_input(args.input)
-    runs = plan_runs(original, varied, args.out, args.rotating)
-    try:
+    if args.method == "transient":
+        if len(varied) != 1 or varied[0][0] != "fr":
+            raise SweepError("--method=transient takes the frequencies of --fr alone "
+                             "(no --vary)")
+        runs = pulse_plan(original, varied[0][1], args.out, args.rotating)
         for run in runs:
-            run.options = tuple(zrun.run_args(args, run.fr))
-    except zrun.RunnerError as e:
-        raise arguments.ArgumentError(str(e)) from None
+            steps = args.steps or zt.pulse_steps(float(run.pulse),
+                                                 min(float(f) for f in run.band))
+            run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells,
+                                                 steps)) + (f"--load=pulse:{run.pulse}",)
+    else:
+        runs = plan_runs(original, varied, args.out, args.rotating)
+        try:
+            for run in runs:
+                run.options = tuple(zrun.run_args(args, run.fr))
+        except zrun.RunnerError as e:
+            raise arguments.ArgumentError(str(e)) from None
     operating = args.operating
     if operating is None:
         fr_input = answer_value(original, FR_ANSWER)
@@ -115,12 +138,14 @@ def main(argv):
         if args.prepare_only:
             print(os.path.join(args.out, zrun.RUN_LIST))
             return 0
-        labelled = [zrun.Run(run.run_dir, run.label) for run in runs]
+        finished = (0, zc.NOT_FINITE_STATUS) if args.method == "transient" else (0,)
+        labelled = [zrun.Run(run.run_dir, run.label, finished) for run in runs]
         if args.slurm:
             return zrun.submit_slurm(
                 labelled, args, zapata,
                 zrun.collect_argv(parser, args, script(PROG)))
-        outcomes = zrun.run(labelled, args, zapata)
+        outcomes = zrun.run(labelled, args, zapata,
+                            grid_points(original) if args.method == "transient" else 0)
         status = {run_dir: o.code for run_dir, o in outcomes.items()}
     return zc.collect(runs, args.out, status, operating_fr=operating,
                       input_name=os.path.basename(args.input),

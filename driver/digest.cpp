@@ -1,0 +1,105 @@
+#include "driver/digest.h"
+
+namespace zapata {
+
+namespace {
+
+constexpr std::uint32_t roundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+} // namespace
+
+Sha256::Sha256()
+    : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::compress(const unsigned char *block) {
+  std::uint32_t w[64];
+  for (int k = 0; k < 16; ++k) {
+    w[k] = static_cast<std::uint32_t>(block[4 * k]) << 24 |
+           static_cast<std::uint32_t>(block[4 * k + 1]) << 16 |
+           static_cast<std::uint32_t>(block[4 * k + 2]) << 8 | block[4 * k + 3];
+  }
+  for (int k = 16; k < 64; ++k) {
+    const std::uint32_t s0 = rotr(w[k - 15], 7) ^ rotr(w[k - 15], 18) ^ (w[k - 15] >> 3);
+    const std::uint32_t s1 = rotr(w[k - 2], 17) ^ rotr(w[k - 2], 19) ^ (w[k - 2] >> 10);
+    w[k] = w[k - 16] + s0 + w[k - 7] + s1;
+  }
+  std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6],
+                h = h_[7];
+  for (int k = 0; k < 64; ++k) {
+    const std::uint32_t S1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
+    const std::uint32_t ch = (e & f) ^ (~e & g);
+    const std::uint32_t t1 = h + S1 + ch + roundConstants[k] + w[k];
+    const std::uint32_t S0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
+    const std::uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
+    const std::uint32_t t2 = S0 + maj;
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+  }
+  h_[0] += a;
+  h_[1] += b;
+  h_[2] += c;
+  h_[3] += d;
+  h_[4] += e;
+  h_[5] += f;
+  h_[6] += g;
+  h_[7] += h;
+}
+
+void Sha256::add(std::string_view bytes) {
+  length_ += bytes.size();
+  for (char ch : bytes) {
+    block_[used_++] = static_cast<unsigned char>(ch);
+    if (used_ == block_.size()) {
+      compress(block_.data());
+      used_ = 0;
+    }
+  }
+}
+
+std::string Sha256::hex() {
+  // The padding: a one bit, zeros up to 56 bytes of a block, then the
+  // message's length in bits, big-endian.
+  const std::uint64_t bits = length_ * 8;
+  block_[used_++] = 0x80;
+  if (used_ > 56) {
+    while (used_ < 64) {
+      block_[used_++] = 0;
+    }
+    compress(block_.data());
+    used_ = 0;
+  }
+  while (used_ < 56) {
+    block_[used_++] = 0;
+  }
+  for (int k = 7; k >= 0; --k) {
+    block_[used_++] = static_cast<unsigned char>(bits >> (8 * k));
+  }
+  compress(block_.data());
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::uint32_t word : h_) {
+    for (int k = 28; k >= 0; k -= 4) {
+      text.push_back(digits[(word >> k) & 0xf]);
+    }
+  }
+  return text;
+}
+
+} // namespace zapata
