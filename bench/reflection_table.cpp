@@ -1,7 +1,8 @@
 // The share of a pulse's energy that the edge treatment sends back, at normal
 // and at 45 degree incidence on the bottom and the right edge, for the damping bands and
 // for absorbing layers of several widths (tests/pulse_reflection.h says how
-// it is measured). One line per treatment.
+// it is measured). One line per treatment. Then the side layers against the
+// waves a soft stratum guides (measureGuidedReflection), for several widths.
 
 #include "model/fpenv.h"
 #include "tests/pulse_reflection.h"
@@ -34,6 +35,12 @@ int main() {
                   edge == Edge::Bottom ? "bottom" : "right", normal, oblique, std::sqrt(normal),
                   std::sqrt(oblique));
     }
+  }
+  std::printf("\n| side layer, soft stratum on a stiff one | energy returned | amplitude |\n");
+  std::printf("|---|---|---|\n");
+  for (const int cells : {10, 20, 30}) {
+    const double guided = testing_support::measureGuidedReflection(cells).ratio();
+    std::printf("| pml, %d cells | %.2e | %.3f |\n", cells, guided, std::sqrt(guided));
   }
   return 0;
 }

@@ -77,6 +77,15 @@ void reportFatal(const FatalError &error) {
   }
 }
 
+// What --boundary=pml chose, in one line at the terminal beside the progress
+// line (the files record it with the options), so that a run says what its
+// edges were without reading them.
+void writeLayerChoice(const Run &run) {
+  writeAll(2, "zapata: absorbing layer of " + std::to_string(run.pmlCells) +
+                  " cells, as thick as the loaded strip is wide (at least " +
+                  std::to_string(pmlCellsDefault) + "); --pml-cells=N sets another\n");
+}
+
 // The working directory must take the three result files after the steps:
 // said before the first of them, while the run can still be stopped.
 void warnIfDirectoryUnwritable() {
@@ -209,6 +218,9 @@ int runAnalysis(std::FILE *in, const Options &options) {
     writeBanner();
     runDialogue(*run, in);
     setUpModel(*run);
+    if (run->choosePmlCells && progressWanted()) {
+      writeLayerChoice(*run);
+    }
     reportFindings(checkSetUp(*run, *run, *run));
     warnIfDirectoryUnwritable();
     ResultSet resultSet = prepareResultFiles(*run);

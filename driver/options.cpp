@@ -217,7 +217,11 @@ constexpr OptionRow optionRows[] = {
      "wave or less; the ground surface stays free",
      setBoundary},
     {"--pml-cells", "", "N",
-     "width of the absorbing layer of --boundary=pml,\nin cells (default 10)", setPmlCells},
+     "width of the absorbing layer of --boundary=pml,\n"
+     "in cells (default: as thick as the loaded strip\n"
+     "is wide, 2 nB cells, and at least 10; recorded\n"
+     "with the options)",
+     setPmlCells},
     {"--settlement", "", "RULE",
      "how the column settlements and the total are\n"
      "worked out from the final stresses: elastic (the\n"
@@ -266,13 +270,15 @@ constexpr OptionRow optionRows[] = {
 };
 
 // Whether an option given leaves its line after the parameter echo of each
-// result file: every option that changes a number of the files, the earlier
-// settlement formula too. Its files are those of earlier versions byte for
-// byte up to that last line; without it a set of the two rules mixed would
-// pass for one run. A damping of 0 is the elastic soil of a run without the
-// option, whose files it gives byte for byte.
+// result file. The earlier settlement formula is asked for to reproduce the
+// files of earlier versions byte for byte, and those had no such line; a set
+// whose files mix the two rules is told apart by its numbers instead (the
+// settlement of the centre column is the total the other two files print),
+// and a run replaces its set whole. A damping of 0 is the elastic soil of a
+// run without the option, whose files it gives byte for byte.
 bool isRecorded(const OptionRow &row, const Options &options) {
   return row.apply != askForHelp && row.apply != askForVersion &&
+         !(row.apply == setSettlement && options.settlement == Settlement::Specified) &&
          !(row.apply == setDamping && options.xi_1 == 0.0f && options.xi_2 == 0.0f);
 }
 
@@ -328,9 +334,8 @@ Options:
 constexpr std::string_view helpAfter = R"(
 A value follows its option after '=' or as the next argument: --steps=200000
 or --steps 200000. The result files of a run with options end with one line
-for each option given, after the parameter echo: the files of
---settlement=specified are those of earlier versions byte for byte but for
-that last line.
+for each option given, after the parameter echo; --settlement=specified,
+which gives the files of earlier versions byte for byte, adds none.
 
 zapata asks thirteen questions (in Spanish) on standard output and reads one
 answer per line from standard input:
@@ -556,6 +561,7 @@ Settings settingsOf(const Options &options) {
   settings.ntTotal = options.steps;
   settings.boundary = options.boundary;
   settings.pmlCells = options.pmlCells;
+  settings.choosePmlCells = options.boundary == Boundary::Pml && !options.pmlCellsGiven;
   settings.threads = options.threads;
   settings.settlement = options.settlement;
   settings.footing = options.footing;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace zapata {
 
@@ -78,6 +79,19 @@ void refuseSmallGrid(const Run &run) {
   }
 }
 
+// The chosen width goes with the options, where --pml-cells would stand (after
+// --boundary), so that the files say what the layer was and the option
+// reproduces it.
+void recordChosenPmlCells(Run &run) {
+  std::vector<std::string> &recorded = run.optionsGiven;
+  auto at = recorded.begin();
+  while (at != recorded.end() && at->rfind("--boundary=", 0) != 0) {
+    ++at;
+  }
+  recorded.insert(at == recorded.end() ? at : at + 1,
+                  "--pml-cells=" + std::to_string(run.pmlCells));
+}
+
 } // namespace
 
 void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, float E) {
@@ -93,6 +107,10 @@ void fillStratum(Run &run, int j, float ro, float lambda, float mu, float v, flo
 void setUpModel(Run &run) {
   computeGridCounts(run);
   refuseUncountableGrid(run);
+  if (usesPml(run) && run.choosePmlCells) {
+    run.pmlCells = chosenPmlCells(run.nB, run.nx, run.nz);
+    recordChosenPmlCells(run);
+  }
   refuseSmallGrid(run);
   allocateFromOneArena();
   checkMemory(run, run, readMemoryRoom(), threadsAtMost(run, run));

@@ -112,6 +112,10 @@ struct Settings {
   Boundary boundary = Boundary::Damping;
   int threads = 0; // threads of the solver; 0: as many as the machine and the grid suit
   int pmlCells = pmlCellsDefault; // width of the absorbing layer, cells
+  // Whether the set-up chooses pmlCells for the run's grid (--boundary=pml
+  // without --pml-cells; solver/pml.h chosenPmlCells) and records the choice
+  // with the options.
+  bool choosePmlCells = false;
   Settlement settlement = Settlement::Elastic;
   Footing footing = Footing::Flexible;
   float mass = 0.0f; // mass of the rigid block, kg per metre of footing length
@@ -121,8 +125,9 @@ struct Settings {
   // The shape of the oscillating load: the harmonic term of Qe and fr unless
   // told otherwise (model/loadshape.h).
   LoadShape load;
-  // The command-line options the run was given, as --name=VALUE: recorded
-  // after the parameter echo of each result file (none without options).
+  // The command-line options the run was given, as --name=VALUE, and the
+  // width of the layer the set-up chose: recorded after the parameter echo of
+  // each result file (none without options).
   std::vector<std::string> optionsGiven;
 };
 

@@ -108,9 +108,20 @@ void restoreUnderLock(DirectoryLock &lock) {
 
 } // namespace
 
-std::string temporaryName(std::string_view name) { return "." + std::string(name) + ".zapata-new"; }
+namespace {
 
-std::string keptName(std::string_view name) { return "." + std::string(name) + ".zapata-old"; }
+// Built by appending: GCC 12 warns (-Wrestrict, falsely) of "." + string.
+std::string hiddenName(std::string_view name, std::string_view suffix) {
+  std::string hidden(".");
+  hidden.append(name).append(suffix);
+  return hidden;
+}
+
+} // namespace
+
+std::string temporaryName(std::string_view name) { return hiddenName(name, ".zapata-new"); }
+
+std::string keptName(std::string_view name) { return hiddenName(name, ".zapata-old"); }
 
 std::vector<std::string> resultNames(bool rigidFooting) {
   std::vector<std::string> names(std::begin(allResultNames), std::end(allResultNames) - 1);

@@ -13,15 +13,18 @@
 // (coefficient * D). The damping profile d grows with the square of the depth
 // into the layer, d = d0 * s^2 (s from 0 at the inner side to 1 at the outer
 // edge), d0 = 3 * Vp * ln(1 / R) / (2 * L) for a layer of thickness L and a
-// theoretical reflection R at normal incidence, Vp the fastest of the grid
-// (the same profile in both strata: see preparePml). alpha, the complex
-// frequency shift (which takes out the near field and the late slow growth a
-// plain PML can show), is the same in every cell, Vs / (2 B) of the fastest
-// shear wave of the grid: at zero frequency a cell stretches by 1 + d / alpha, so a
-// shift that fell to 0 at the outer edge stretched the outermost cells
-// without bound and a dead load settled without end, and one that followed
-// fr made the dead-load state depend on an input a dead load does not use.
-// No stretch factor (kappa = 1).
+// theoretical reflection R at normal incidence, Vp the slowest of the grid in
+// the side layers and the fastest in the bottom one (the same profile in both
+// strata: see preparePml). alpha, the complex frequency shift (which takes out
+// the near field and the late slow growth a plain PML can show), is the same
+// in every cell, Vs / (2 B) of the fastest shear wave of the grid but at most
+// Vs / B of the slowest (frequencyShift): at zero frequency a cell stretches
+// by 1 + d / alpha, so a shift that fell to 0 at the outer edge stretched the
+// outermost cells without bound and a dead load settled without end, and one
+// that followed fr made the dead-load state depend on an input a dead load
+// does not use. No stretch factor (kappa = 1): the frequency shift and the
+// side profile brought the guided waves' reflection within what the layered
+// checks ask (doc/validation.md) without one.
 //
 // Above the bottom layer the side layers also damp their velocities, as the
 // damping bands do, by the factor g = exp(-p * d * dt) once the stretch term
@@ -98,6 +101,17 @@ inline constexpr float pmlReflection = 1.0e-3f;
 // Whether the layer of `cells` cells fits the grid: both side layers
 // leave at least two interior columns and the bottom layer two rows above it.
 bool pmlFits(int nx, int nz, int cells);
+
+// The width of the layer --boundary=pml chooses for a grid whose loaded strip
+// is 2 nB columns wide: as thick as the strip is wide, and no thinner than
+// pmlCellsDefault, less where that leaves too little interior (but not below
+// pmlCellsDefault, which set-up then refuses as before). The strip sends most
+// of its energy into wavenumbers k (B / 2) of 2 and less, wavelengths of 1.6 B
+// and more, and the guided waves of a soft stratum are as long; a layer B
+// thick sent back a third as much of them as one of 10 cells on B = 2, dx =
+// 0.1 (doc/validation.md). It follows the grid alone: not fr, which a dead
+// load does not use.
+int chosenPmlCells(int nB, int nx, int nz);
 
 // The coefficients of the layer of the run (settings.pmlCells wide).
 PmlPlan preparePml(const Answers &answers, const Grid &grid, const Settings &settings,

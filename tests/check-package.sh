@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Windows package unpacked in a directory of its own, and its program run
 # there on an example: the program, the README, the examples and the manual
-# page are in it, and the run leaves its three result files.
+# page are in it, every document the README and the pages of doc/ link, and
+# every tool the manual page names; the run leaves its three result files.
 # Usage: check-package.sh ZIP VERSION WINE-COMMAND...
 set -eu
 zip=$1 version=$2
@@ -16,6 +17,15 @@ for file in zapata.exe README.md zapata.txt examples/faja-2m-dos-estratos.txt \
   [ -f "$top/$file" ] || { echo "missing from the package: $file"; exit 1; }
 done
 grep -q "^NAME" "$top/zapata.txt" || { echo "zapata.txt is no manual page"; exit 1; }
+for doc in "$top"/README.md "$top"/doc/*.md; do
+  for link in $(grep -o '](\([^)#:]*\))' "$doc" | sed 's/^](//; s/)$//'); do
+    [ -e "$(dirname "$doc")/$link" ] || {
+      echo "${doc#"$top"/} links $link, which the package does not hold"; exit 1; }
+  done
+done
+for tool in $(grep -o 'zapata-[a-z]*' "$top/zapata.txt" | sort -u); do
+  [ -f "$top/tools/$tool" ] || { echo "zapata.txt names $tool, which the package does not hold"; exit 1; }
+done
 cd "$top"
 [ "$("$@" zapata.exe --version)" = "zapata $version" ] || {
   echo "zapata.exe --version is not zapata $version"; exit 1; }

@@ -122,3 +122,81 @@ inline ReflectionFigure measureReflection(Boundary boundary, int cells, bool obl
 }
 
 } // namespace zapata::testing_support
+
+namespace zapata::testing_support {
+
+// The reflection of the side layers for the waves a soft stratum guides:
+// 1.5 m of soft soil (ro 1800, E 2e8, v 1/3; Vs = 204 m/s) on a stiff one of
+// ten times its impedance (ro 2000, E 2.25e10, v 0.25), B = 3 on dx = dz =
+// 0.1 (301 x 211 points), the layer of `cells` cells. A Gaussian pressure of
+// sigma 5 cells half a metre down, 55 columns before the right wall, sends
+// most of its energy sideways in the stratum; the grid of reference is the
+// same soil twice as wide (601 x 211, the same bottom), so that within the
+// window only the right side of the small grid differs. Receiver on the
+// source, its mirror across the layer's inner side; the window lasts until
+// the slowest guided wave (the stratum's Rayleigh speed) has been to the wall
+// and back.
+inline std::unique_ptr<Run> makeGuidedRun(float Lx, int cells) {
+  auto run = std::make_unique<Run>();
+  run->B = 3.0f;
+  run->H_1 = 1.5f;
+  run->dx = run->dz = 0.1f;
+  run->ro_1 = 1800.0f;
+  run->E_1 = 2.0e8f;
+  run->v_1 = 0.3333333f;
+  run->ro_2 = 2000.0f;
+  run->E_2 = 2.25e10f;
+  run->v_2 = 0.25f;
+  run->fr = 50.0f;
+  run->boundary = Boundary::Pml;
+  run->pmlCells = cells;
+  computeDerivedConstants(*run);
+  run->Lx = Lx;
+  setUpModel(*run);
+  return run;
+}
+
+inline void releasePulse(Run &run, int i0, int j0, double sigma) {
+  for (int j = 2; j <= run.nz; ++j) {
+    for (int i = 1; i <= run.nx; ++i) {
+      const double r2 = double(i - i0) * (i - i0) + double(j - j0) * (j - j0);
+      if (r2 < 20.0 * sigma * sigma) {
+        const auto p = static_cast<float>(-std::exp(-r2 / (2.0 * sigma * sigma)));
+        run.Sx(i, j) = p;
+        run.Sz(i, j) = p;
+      }
+    }
+  }
+}
+
+inline ReflectionFigure measureGuidedReflection(int cells) {
+  auto small = makeGuidedRun(30.0f, cells);
+  auto large = makeGuidedRun(60.0f, cells);
+  const int source = small->nx - 1 - 55; // 0-based column
+  const int row = 6;                     // 0.5 m down
+  const double inner = (small->nx - 1.0) - small->pmlCells;
+  const int mirror = static_cast<int>(std::lround(2.0 * inner)) - source;
+  const double wall = small->nx - 1.0;
+  const double Vs = std::sqrt(small->mu_1 / small->ro_1);
+  const int steps = static_cast<int>(((2.0 * (wall - source) + 60.0) * 0.1 / (0.9 * Vs)) / dt);
+  releasePulse(*small, source + 1, row, 5.0);
+  releasePulse(*large, source + 1, row, 5.0);
+  const SolverPlan smallPlan = prepareSolver(*small, 1);
+  const SolverPlan largePlan = prepareSolver(*large, 1);
+  createPmlMemory(*small, *small, smallPlan.pml);
+  createPmlMemory(*large, *large, largePlan.pml);
+  ReflectionFigure figure;
+  for (int nt = 1; nt <= steps; ++nt) {
+    advanceSteps(*small, smallPlan, nt, nt, 1);
+    advanceSteps(*large, largePlan, nt, nt, 1);
+    const double dVx = small->Vx(source + 1, row) - large->Vx(source + 1, row);
+    const double dVz = small->Vz(source + 1, row) - large->Vz(source + 1, row);
+    const double sVx = large->Vx(mirror + 1, row);
+    const double sVz = large->Vz(mirror + 1, row);
+    figure.returned += dVx * dVx + dVz * dVz;
+    figure.sent += sVx * sVx + sVz * sVz;
+  }
+  return figure;
+}
+
+} // namespace zapata::testing_support

@@ -134,10 +134,11 @@ TEST(CommandLine, OptionsGivenAreRecordedOnceEachInTheOrderOfHelp) {
        {"--steps=200000", "--boundary=pml", "--pml-cells=12"}},
       {"the last value", {"--steps=300000", "--steps", "200000"}, {"--steps=200000"}},
       {"a default given is still given", {"--boundary=damping"}, {"--boundary=damping"}},
-      // A set of the two rules mixed must not pass for one run.
-      {"the earlier formula is recorded too",
+      // The earlier formula gives the files of earlier versions byte for
+      // byte, and those had no line of it.
+      {"the earlier formula leaves no line",
        {"--settlement", "specified", "--boundary=pml"},
-       {"--boundary=pml", "--settlement=specified"}},
+       {"--boundary=pml"}},
       {"the elastic rule is recorded", {"--settlement", "elastic"}, {"--settlement=elastic"}},
   };
   for (const RecordCase &c : cases) {
@@ -345,11 +346,14 @@ TEST(CommandLineProcess, StepsLengthenTheHistory) {
 
 TEST(CommandLineProcess, OptionsGivenEndEachResultFileAfterTheEcho) {
   // The run without options ends its files with the echo (the golden bytes);
-  // a run with options adds one line an option, whichever form gave them.
+  // a run with options adds one line an option, whichever form gave them,
+  // and the width of the layer --boundary=pml chose where --pml-cells would
+  // stand (10 cells on the smallest grid).
   TempDir plainDir;
   ASSERT_EQ(runWith(plainDir, {}).status, 0);
   const std::string added = " Opci\xF3n de la orden: --steps=100041\r\n"
-                            " Opci\xF3n de la orden: --boundary=pml\r\n";
+                            " Opci\xF3n de la orden: --boundary=pml\r\n"
+                            " Opci\xF3n de la orden: --pml-cells=10\r\n";
   std::string files[2][3];
   const std::vector<std::string> forms[2] = {{"--boundary=pml", "--steps=100041"},
                                              {"--steps", "100041", "--boundary", "pml"}};
@@ -370,6 +374,52 @@ TEST(CommandLineProcess, OptionsGivenEndEachResultFileAfterTheEcho) {
   }
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(files[0][k], files[1][k]) << names[k];
+  }
+}
+
+TEST(CommandLineProcess, LayerWidthChosenForTheGridUnlessGiven) {
+  // --boundary=pml alone takes a layer as thick as the loaded strip is wide,
+  // at least 10 cells, and records it; --pml-cells overrides the choice; with
+  // Qe = 0 the choice is the same at any fr. Said on the terminal only: a run
+  // whose stderr goes to a file leaves it empty.
+  // The typical strip (B = 2 on dx = 0.1, 20 columns) on rows of 0.3 m, a
+  // third of the typical grid's.
+  const std::string strip = "2\n3\n0.1\n0.3\n1800\n5e7\n0.3\n2000\n1e8\n0.25\n";
+  const std::string smallest = readFile(sourceDir() / "examples" / "malla-minima.txt");
+  const struct {
+    const char *name;
+    std::string input;
+    std::vector<std::string> arguments;
+    std::string recorded;
+  } cases[] = {
+      {"strip of 20 columns",
+       strip + "5000\n10\n50000\n",
+       {"--boundary=pml"},
+       "--boundary=pml|--pml-cells=20|"},
+      {"dead load at another fr",
+       strip + "0\n97\n50000\n",
+       {"--boundary=pml"},
+       "--boundary=pml|--pml-cells=20|"},
+      {"given", smallest, {"--pml-cells=11", "--boundary=pml"}, "--boundary=pml|--pml-cells=11|"},
+      {"smallest grid", smallest, {"--boundary=pml"}, "--boundary=pml|--pml-cells=10|"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunOptions options;
+    options.arguments = c.arguments;
+    const Outcome outcome = runZapata(dir.path, c.input, options);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err.find("zapata: absorbing layer of"), std::string::npos) << outcome.err;
+    const std::string history = readFile(dir.path / "acelero2.txt");
+    std::string recorded;
+    const std::string label = " Opci\xF3n de la orden: ";
+    for (std::size_t at = history.find(label); at != std::string::npos;
+         at = history.find(label, at + 1)) {
+      const std::size_t from = at + label.size();
+      recorded += history.substr(from, history.find('\r', from) - from) + "|";
+    }
+    EXPECT_EQ(recorded, c.recorded);
   }
 }
 

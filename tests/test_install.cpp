@@ -79,9 +79,8 @@ TEST(Install, InstalledProgramAndToolsRunFromThePath) {
 }
 
 // The lines of each EXAMPLES block (.EX to .EE) of a manual page, as a
-// shell reads them: the page's escapes taken out, the data directory the
-// build configured replaced by the one of the prefix the test installed to.
-std::vector<std::string> examplesOf(const std::string &page, const std::string &dataDir) {
+// shell reads them: the page's escapes taken out.
+std::vector<std::string> examplesOf(const std::string &page) {
   std::vector<std::string> blocks;
   std::istringstream lines(page);
   bool inside = false;
@@ -95,9 +94,6 @@ std::vector<std::string> examplesOf(const std::string &page, const std::string &
       // "\-" is a hyphen: the backslash goes.
       for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) {
         line.erase(at, 1);
-      }
-      for (std::size_t at; (at = line.find(ZAPATA_INSTALL_DATADIR)) != std::string::npos;) {
-        line.replace(at, std::string_view(ZAPATA_INSTALL_DATADIR).size(), dataDir);
       }
       blocks.back() += line + "\n";
     }
@@ -135,8 +131,13 @@ TEST(Install, EveryToolHasItsVersionAndAManualPageWhoseExamplesRun) {
       EXPECT_TRUE(fs::exists(prefix.path / "share/man/man1" / (other + ".1"))) << other;
     }
     EXPECT_GT(references, 0);
-    // Each example runs as written, in an empty directory of its own.
-    const std::vector<std::string> examples = examplesOf(page, (prefix.path / "share").string());
+    // Each example runs as written, in an empty directory of its own: the
+    // page names the examples of the prefix it was installed to.
+    const std::string installed = (prefix.path / "share/zapata/examples").string();
+    if (page.find("/zapata/examples") != std::string::npos) {
+      EXPECT_NE(page.find(installed), std::string::npos) << installed;
+    }
+    const std::vector<std::string> examples = examplesOf(page);
     EXPECT_FALSE(examples.empty());
     for (const std::string &example : examples) {
       SCOPED_TRACE(example);

@@ -362,7 +362,8 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
 
 // The threads' bits against the reference with the layer cell by cell, with
 // the given footing on the strip.
-void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, float xi = 0.0f) {
+void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells = 10,
+                                        float xi = 0.0f) {
   // A loaded run from waves everywhere (row 1 of Sz clear, as between two
   // steps), through the start of the oscillating load, against the reference
   // with the layer cell by cell: every field, the history and every memory
@@ -370,10 +371,10 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, float xi = 
   // many steps a band advances between two looks at its neighbours. The rows
   // recomputed around a band cross the layer's inner side and its rows, and
   // each must advance a copy of their memory variables, not the owner's.
-  auto start = makeTwoStrata(10, 2.0e5f, footing, mass, xi);
+  auto start = makeTwoStrata(cells, 2.0e5f, footing, mass, xi);
   fillWaves(*start);
   std::memset(start->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(start->nx));
-  auto reference = makeTwoStrata(10, 2.0e5f, footing, mass, xi);
+  auto reference = makeTwoStrata(cells, 2.0e5f, footing, mass, xi);
   // What a step does not write keeps its value, as in the product's fields.
   for (auto [from, to] : {std::pair{&Run::Vx, &Run::VxN},
                           {&Run::Vz, &Run::VzN},
@@ -407,7 +408,9 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, float xi = 
     // uneven bands with edges at row 1, row 41, the layer's first row and
     // inside the layer; split anew by speed every few steps; and a team
     // giving up threads and taking them back.
-    const std::vector<int> uneven = {1, 3, 20, 40, 41, nz - N, nz - N + 1, nz - 2, nz};
+    std::vector<int> uneven = {1, 3, 20, 40, 41, nz - N, nz - N + 1, nz - 2, nz};
+    std::sort(uneven.begin(), uneven.end());
+    uneven.erase(std::unique(uneven.begin(), uneven.end()), uneven.end());
     std::vector<int> rows(static_cast<std::size_t>(nz));
     for (int j = 1; j <= nz; ++j) {
       rows[static_cast<std::size_t>(j - 1)] = j;
@@ -430,7 +433,7 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, float xi = 
         plan.blockSteps = block;
         plan.rebalanceSteps = split.rebalance;
         plan.teamSizes = split.teamSizes;
-        auto run = makeTwoStrata(10, 2.0e5f, footing, mass, xi);
+        auto run = makeTwoStrata(cells, 2.0e5f, footing, mass, xi);
         for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
           std::memcpy(((*run).*f).data(), ((*start).*f).data(),
                       static_cast<std::size_t>(((*start).*f).size()) * sizeof(float));
@@ -439,8 +442,9 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, float xi = 
         advanceSteps(*run, plan, 1, 150, threads);
         advanceSteps(*run, plan, 30001, 30150, threads);
         const std::string where = std::string(footing == Footing::Rigid ? "rigid, " : "") +
-                                  std::to_string(threads) + " threads, bands " + split.name +
-                                  ", blocks of " + std::to_string(block);
+                                  std::to_string(cells) + " cells, " + std::to_string(threads) +
+                                  " threads, bands " + split.name + ", blocks of " +
+                                  std::to_string(block);
         for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
           EXPECT_TRUE(sameFieldBits((*run).*f, (*reference).*f)) << where;
         }
@@ -471,13 +475,21 @@ TEST_F(Pml, RigidFootingSameBitsOnAnyNumberOfThreads) {
   expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f);
 }
 
+// The layer --boundary=pml chooses for a strip of 20 columns is 20 cells
+// wide, a width compiled with the width read at run time, and its profiles
+// and frequency shift on two strata follow the soft one (solver/pml.cpp).
+TEST_F(Pml, ChosenWidthSameBitsOnAnyNumberOfThreads) {
+  expectSameBitsOnAnyNumberOfThreads(Footing::Flexible, 0.0f, 20);
+  expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f, 20);
+}
+
 // The damped soil's stresses and memory variables in and beside the layer.
 TEST_F(Pml, DampedSoilSameBitsOnAnyNumberOfThreads) {
-  expectSameBitsOnAnyNumberOfThreads(Footing::Flexible, 0.0f, 0.05f);
+  expectSameBitsOnAnyNumberOfThreads(Footing::Flexible, 0.0f, 10, 0.05f);
 }
 
 TEST_F(Pml, DampedSoilUnderRigidFootingSameBitsOnAnyNumberOfThreads) {
-  expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f, 0.2f);
+  expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f, 10, 0.2f);
 }
 
 TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {
@@ -524,6 +536,31 @@ TEST_F(Pml, PulseComesBackBelowFivePercentInAmplitude) {
     }
   }
   EXPECT_GT(measureReflection(Boundary::Damping, 0, false).ratio(), 0.1);
+}
+
+TEST_F(Pml, GuidedWaveComesBackBelowSevenPercentInAmplitude) {
+  // The waves a soft stratum guides along its top, measured at the right side
+  // (tests/pulse_reflection.h): the layer chosen for that grid, as thick as
+  // the strip is wide (30 cells), sends back 0.37 % of their energy, 6 % in
+  // amplitude; one of 10 cells 1.4 %, one of 10 cells with the profile and
+  // frequency shift of the stiff stratum (the layer before) 3.4 %.
+  const int chosen = chosenPmlCells(15, 301, 211);
+  EXPECT_EQ(chosen, 30);
+  const ReflectionFigure layer = measureGuidedReflection(chosen);
+  EXPECT_GT(layer.sent, 0.0);
+  EXPECT_LT(layer.ratio(), 5.0e-3);
+  EXPECT_GT(measureGuidedReflection(10).ratio(), 1.0e-2);
+}
+
+TEST_F(Pml, ChosenWidthFollowsTheStripAndFitsTheGrid) {
+  EXPECT_EQ(chosenPmlCells(10, 201, 141), 20);        // B = 2 on dx = 0.1
+  EXPECT_EQ(chosenPmlCells(1, 26, 41), 10);           // the smallest grid
+  EXPECT_EQ(chosenPmlCells(5, 101, 57), 10);          // never below 10
+  EXPECT_EQ(chosenPmlCells(40, 201, 30), 28);         // nz - 2 rows at most
+  EXPECT_EQ(chosenPmlCells(40, 60, 400), 29);         // (nx - 2) / 2 columns at most
+  EXPECT_EQ(chosenPmlCells(40, 20, 30), 10);          // too small: set-up refuses 10
+  EXPECT_EQ(chosenPmlCells(INT32_MIN, 201, 141), 10); // B / dx of NaN
+  EXPECT_EQ(chosenPmlCells(INT32_MAX, 201, 141), 99);
 }
 
 TEST_F(Pml, SoftStratumOnStiffStaysBounded) {

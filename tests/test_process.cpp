@@ -285,8 +285,8 @@ TEST(Process, GoldenCompleteRunIsByteIdentical) {
   const fs::path golden = goldenDir("complete-run");
   TempDir dir;
   // The expected runs have the settlements of the earlier formula, which
-  // --settlement=specified gives, byte for byte up to the line that records
-  // it after the echoes.
+  // --settlement=specified gives, byte for byte: it leaves no record of
+  // itself after the echoes.
   RunOptions options;
   options.arguments = {"--settlement=specified"};
   const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
@@ -319,19 +319,11 @@ TEST(Process, GoldenCompleteRunIsByteIdentical) {
   std::istringstream sums(readFile(golden / "sha256sums"));
   std::string digest, name;
   int checked = 0;
-  const std::string record = " Opci\xF3n de la orden: --settlement=specified\r\n";
-  TempDir earlierDir;
   while (sums >> digest >> name) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(fs::exists(dir.path / name));
-    std::string bytes = readFile(dir.path / name);
-    if (name != "stdout.txt") {
-      ASSERT_TRUE(bytes.ends_with(record)) << "no record of the rule";
-      bytes.resize(bytes.size() - record.size());
-    }
-    writeFile(earlierDir.path / name, bytes);
-    EXPECT_EQ(sha256(earlierDir.path / name), digest);
-    if (fs::exists(shared / name) && bytes != readFile(shared / name)) {
+    EXPECT_EQ(sha256(dir.path / name), digest);
+    if (fs::exists(shared / name) && readFile(dir.path / name) != readFile(shared / name)) {
       ADD_FAILURE() << name << " differs from " << (shared / name);
     }
     ++checked;

@@ -134,6 +134,28 @@ TEST(Terminal, ProgressLineWhileTheConsoleGoesToAFile) {
   EXPECT_GT(previous, 0);
 }
 
+TEST(Terminal, LayerChosenIsSaidBeforeTheProgressLine) {
+  // --boundary=pml without --pml-cells says the width it chose in one line,
+  // where the progress line is shown; given --pml-cells, nothing.
+  for (const bool given : {false, true}) {
+    SCOPED_TRACE(given ? "--pml-cells given" : "chosen");
+    TempDir dir;
+    RunOptions options;
+    options.errAtTerminal = true;
+    options.arguments = {"--boundary=pml"};
+    if (given) {
+      options.arguments.push_back("--pml-cells=10");
+    }
+    const Outcome outcome =
+        runZapata(dir.path, readFile(sourceDir() / "examples" / "malla-minima.txt"), options);
+    EXPECT_EQ(outcome.status, 0);
+    const std::string line = "zapata: absorbing layer of 10 cells, as thick as the loaded strip "
+                             "is wide (at least 10); --pml-cells=N sets another\n";
+    EXPECT_EQ(outcome.terminal.find(line), given ? std::string::npos : std::size_t{0})
+        << printable(outcome.terminal);
+  }
+}
+
 TEST(Terminal, NoProgressLineWhenTheConsoleIsOnTheTerminal) {
   TempDir dir;
   RunOptions options = typedAnswers();

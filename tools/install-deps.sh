@@ -6,7 +6,7 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for pkg in cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-           python3-matplotlib python3-numpy python3-scipy parallel poppler-utils time util-linux \
+           python3-matplotlib python3-numpy python3-scipy python3-reportlab parallel poppler-utils time util-linux \
            openssh-server openssh-client rsync munge slurmctld slurmd slurm-client \
            g++-mingw-w64-x86-64-posix wine64 wine groff-base; do
   have_pkg "$pkg" || need+=("$pkg")

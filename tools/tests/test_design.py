@@ -14,6 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
 from zapata import analysis as za  # noqa: E402
+from zapata import criterion as zcrit  # noqa: E402
 from zapata import footing as zd  # noqa: E402
 
 # Every twentieth step of a standard run, as the result files hold them.
@@ -238,6 +239,48 @@ class DesignCheckTest(unittest.TestCase):
         amplitude, phase = zd.curve_difference(u, u_ref)
         self.assertAlmostEqual(amplitude, 0.05)
         self.assertAlmostEqual(phase, math.degrees(0.1))
+
+
+class CriterionTest(unittest.TestCase):
+    def test_what_each_criterion_refuses(self):
+        mm_s = 1e-3
+        good_line = 0.08 * 0.0254  # the chart's line between "good" and "fair"
+        cases = [
+            # name, criterion, u (m), v (m/s), the failures' kinds
+            ("general by default, inside good", zcrit.criterion(), 1e-5, 1.9 * mm_s, []),
+            ("general by default, on the line", zcrit.criterion(), 1e-5, good_line, ["zone"]),
+            ("general by default, rough", zcrit.criterion(), 1e-4, 11.2 * mm_s, ["zone"]),
+            ("heavy accepts fair", zcrit.criterion("heavy"), 1e-5, 3.0 * mm_s, []),
+            ("precision refuses good", zcrit.criterion("precision"), 1e-5, 1.5 * mm_s,
+             ["zone"]),
+            ("a limit given: the class is not applied",
+             zcrit.criterion(None, None, 20 * mm_s), 1e-4, 11.2 * mm_s, []),
+            ("a limit and a class given: both", zcrit.criterion("general", 5e-5, None),
+             1e-4, 11.2 * mm_s, ["displacement", "zone"]),
+            ("outside the swept range: judged elsewhere", zcrit.criterion(), math.nan,
+             math.nan, []),
+        ]
+        for name, criterion, u, v, kinds in cases:
+            with self.subTest(name):
+                failures = criterion.failures(u, v)
+                self.assertEqual([f.what for f in failures], kinds)
+                for f in failures:
+                    self.assertGreaterEqual(f.value, f.limit)
+        self.assertAlmostEqual(zcrit.criterion().class_velocity, 2.032e-3)
+        rough = zcrit.criterion().failures(1e-4, 11.2 * mm_s)[0]
+        self.assertEqual(rough.zone, "rough")
+
+    def test_the_blocks_weight_against_the_dead_load(self):
+        # The documented example: 20000 kg/m weighs 196 kN/m, Q0 W = 100 kN/m.
+        w = zcrit.weight_mismatch(20000.0, 50000.0, 2.0)
+        self.assertAlmostEqual(w.weight, 196133.0)
+        self.assertEqual(w.dead_load, 1.0e5)
+        self.assertAlmostEqual(w.difference, 0.96133)
+        g = zcrit.STANDARD_GRAVITY
+        self.assertIsNone(zcrit.weight_mismatch(1.0e5 / g * 1.05, 50000.0, 2.0))
+        self.assertIsNotNone(zcrit.weight_mismatch(1.0e5 / g * 1.051, 50000.0, 2.0))
+        self.assertIsNotNone(zcrit.weight_mismatch(1.0e5 / g * 0.949, 50000.0, 2.0))
+        self.assertEqual(zcrit.weight_mismatch(100.0, 0.0, 2.0).difference, math.inf)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ resonance must meet the root of Re K = M w^2."""
 import cmath
 import csv
 import importlib.util
+import json
 import math
 import os
 import re
@@ -70,16 +71,22 @@ def finite_lines(lines):
             .replace(handmade.INF, handmade.fixed("30.00000")) for ln in lines]
 
 
-def write_standin(directory):
+def write_standin(directory, moves=None):
     """A stand-in zapata that leaves, for the frequency of its input and the
     --mass of its options, the four result files of a rigid footing's run
-    with the options it was given recorded after each echo."""
+    with the options it was given recorded after each echo. Given a layer
+    (--pml-cells), the massless block's impedance is K times moves[fr]
+    (1 where not given)."""
+    moves = moves or {}
     for fr in FREQUENCIES:
         handmade.write(os.path.join(directory, f"history-{fr}.txt"),
                        handmade.synthetic_history(lambda t: 0.0, fr=float(fr)))
         for mass in (0.0, MASS):
             handmade.write(os.path.join(directory, f"footing-{mass:g}-{fr}.txt"),
                            handmade.synthetic_footing(block(fr, mass), mass, fr=float(fr)))
+        handmade.write(os.path.join(directory, f"footing-0-{fr}-wide.txt"),
+                       handmade.synthetic_footing(1.0 / (impedance(fr) * moves.get(fr, 1.0)),
+                                                  0.0, fr=float(fr)))
         echo = handmade.echo(fr=float(fr), Qe=5000.0, Q0=50000.0)
         for name, lines in (("settlement", handmade.SETTLEMENT_LINES),
                             ("points", handmade.POINTS_LINES)):
@@ -90,10 +97,12 @@ def write_standin(directory):
         f.write("#!/bin/sh\n"
                 "fr=$(sed -n 12p)\n"
                 "mass=0\n"
-                'for a; do case "$a" in --mass=*) mass=${a#--mass=};; esac; done\n'
+                "wide=\n"
+                'for a; do case "$a" in --mass=*) mass=${a#--mass=};; '
+                '--pml-cells=*) wide=-wide;; esac; done\n'
                 f"d='{directory}'\n"
                 'cp "$d/history-$fr.txt" acelero2.txt\n'
-                'cp "$d/footing-$mass-$fr.txt" zapataRigida.txt\n'
+                'cp "$d/footing-$mass-$fr$wide.txt" zapataRigida.txt\n'
                 'cp "$d/settlement-$fr.txt" asentamientosDominio.txt\n'
                 'cp "$d/points-$fr.txt" puntosModelar.txt\n'
                 "for file in asentamientosDominio.txt acelero2.txt puntosModelar.txt "
@@ -137,8 +146,17 @@ class StandInDesignTest(unittest.TestCase):
             ("too close to the resonance", ["--operating", "16"], "VERDICT: FAILS",
              "is 6.7 % from the resonance (15 Hz), less than the 20 % asked: short by "
              "13.3 points"),
-            ("a smaller separation asked", ["--operating", "16", "--separation", "5"],
+            ("a smaller separation asked, under a limit met",
+             ["--operating", "16", "--separation", "5", "--max-velocity", "1000"],
              "VERDICT: PASSES", "6.7 % above the resonance (5 % asked)"),
+            # Without a limit the default criterion judges: general machinery,
+            # "good" or better; never a pass in a rough zone.
+            ("far enough, but rough for general machinery", ["--operating", "19"],
+             "VERDICT: FAILS", '" of the severity chart: the criterion of general '
+             'machinery asks "good" or better, below 2.03 mm/s'),
+            ("the class asked", ["--operating", "19", "--machine-class", "heavy"],
+             "VERDICT: FAILS", 'heavy, rugged machinery asks "fair" or better, below '
+             '4.06 mm/s'),
             ("far enough, under a velocity limit exceeded",
              ["--operating", "19", "--max-velocity", "2"], "VERDICT: FAILS",
              "exceeds the limit 2 mm/s by"),
@@ -155,7 +173,7 @@ class StandInDesignTest(unittest.TestCase):
                 self.assertIn(fragment, done.stdout)
                 comments, rows = read_table(os.path.join(self.dir, "verdicts", "diseno.csv"))
                 self.assertIn(f"# {verdict}", comments)
-                said[extra[1]] = done.stdout
+                said[extra[1]] = said.get(extra[1], "") + done.stdout
         operating = 19.0
         u = FORCE * block(operating, MASS)
         v = 2.0 * math.pi * operating * abs(u)
@@ -189,14 +207,30 @@ class StandInDesignTest(unittest.TestCase):
                 self.assertEqual(row["steady[0/1]"], "1")
         if shutil.which("pdftotext") and HAVE_MATPLOTLIB:
             pdf = os.path.join(self.dir, "shared", "informe-diseno.pdf")
-            first = subprocess.run(["pdftotext", "-l", "1", "-layout", pdf, "-"],
-                                   capture_output=True, text=True).stdout
-            self.assertIn("VEREDICTO: CUMPLE", first)
+            first = " ".join(subprocess.run(["pdftotext", "-l", "1", "-layout", pdf, "-"],
+                                            capture_output=True, text=True).stdout.split())
+            self.assertIn("VEREDICTO: NO CUMPLE", first)
+            self.assertIn("maquinaria general (--machine-class general)", first)
             self.assertIn("20.0 % por debajo de la resonancia", first)
             self.assertIn("la rigidez est\u00e1tica es una propiedad de la caja", first)
-            pages = subprocess.run(["pdftotext", pdf, "-"], capture_output=True,
-                                   text=True).stdout.count("\f")
-            self.assertEqual(pages, 2)  # the verdict with the figure, the numbers
+            # M g = 98 kN/m against Q0 W = 100 kN/m: within 5 %, no warning.
+            self.assertNotIn("AVISO", first)
+        # The JSON beside the table: its rows, the verdict and its criterion.
+        with open(os.path.join(self.dir, "shared", "diseno.json"), encoding="utf-8") as f:
+            answer = json.load(f)
+        self.assertEqual(len(answer["rows"]), len(rows))
+        for csv_row, json_row in zip(rows, answer["rows"]):
+            for header, key in (("fr[Hz]", "fr_Hz"), ("K_re[N/m per m]", "K_re_N_per_m_per_m"),
+                                ("u_coupled_amp[mm]", "u_coupled_amp_mm"),
+                                ("v_coupled_amp[mm/s]", "v_coupled_amp_mm_per_s")):
+                self.assertEqual(json_row[key], float(csv_row[header]), key)
+            self.assertEqual(json_row["steady"], True)
+        self.assertFalse(answer["verdict"]["passes"])
+        self.assertEqual(answer["verdict"]["criterion"]["machine_class"], "general")
+        self.assertAlmostEqual(answer["verdict"]["criterion"]["velocity_limit_mm_per_s"],
+                               2.032)
+        self.assertAlmostEqual(answer["results"]["resonance_Hz"], 15.0, places=6)
+        self.assertEqual(answer["options"]["tool"]["mass_kg_per_m"], MASS)
 
     def test_a_run_of_another_mass_is_refused(self):
         # A massless run's file replaced by the coupled one's: the collect
@@ -211,6 +245,38 @@ class StandInDesignTest(unittest.TestCase):
         self.assertIn("zapataRigida.txt: not from the run of acelero2.txt", done.stderr)
         _, rows = read_table(os.path.join(out, "diseno.csv"))
         self.assertNotIn("12", [r["fr[Hz]"] for r in rows])
+
+
+class EdgeErrorDesignTest(unittest.TestCase):
+    def test_edge_error_beside_k_and_the_verdict_says_what_it_spoils(self):
+        # The check runs (a layer of 15 cells, the program's 10 on this grid)
+        # at 10, 14, 18 and 20 Hz; at 14 Hz they find K 8 % larger, so 12 to
+        # 16 Hz are not trustworthy, and the resonance (15 Hz) and the
+        # operating frequency (12 Hz) stand on them.
+        with tempfile.TemporaryDirectory() as d:
+            fake = write_standin(d, {14: 1.08})
+            answers = os.path.join(d, "input.txt")
+            with open(answers, "wb") as f:
+                f.write(b"".join(a + b"\n" for a in ANSWERS))
+            done = run_design(answers, "--mass", f"{MASS:g}", "--operating", "12", "--fr",
+                              ",".join(str(f) for f in FREQUENCIES), "--steps", "100001",
+                              "--out", os.path.join(d, "out"), "--zapata", fake,
+                              "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(sorted(n for n in os.listdir(os.path.join(d, "out"))
+                                    if n.startswith("bordes_")),
+                             [f"bordes_masa_0_fr_{f}" for f in (10, 14, 18, 20)])
+            _, rows = read_table(os.path.join(d, "out", "diseno.csv"))
+            got = {r["fr[Hz]"]: (r["edge_amp[%]"], r["edge_measured[0/1]"], r["steady[0/1]"])
+                   for r in rows}
+            self.assertEqual(got, {"10": ("0", "1", "1"), "12": ("8", "0", "0"),
+                                   "14": ("8", "1", "0"), "16": ("8", "0", "0"),
+                                   "18": ("0", "1", "1"), "20": ("0", "1", "1")})
+            self.assertIn("NOT TRUSTWORTHY: the edges move K by more than 5 % or 5 degrees "
+                          "at fr = 12, 14, 16 Hz", done.stdout)
+            self.assertIn("the resonance lies among them", done.stdout)
+            self.assertIn("the amplitudes at the operating frequency lie among them",
+                          done.stdout)
 
 
 class FootingFileTest(unittest.TestCase):
@@ -273,6 +339,10 @@ class BadArgumentsTest(unittest.TestCase):
                  "--bogus"),
                 ("a negative limit", ["--mass", "1000", "--operating", "10",
                                       "--max-velocity=-3"], "--max-velocity"),
+                ("a negative edge check", ["--mass", "1000", "--operating", "10",
+                                           "--edge-check=-2"], "--edge-check"),
+                ("an edge check in words", ["--mass", "1000", "--operating", "10",
+                                            "--edge-check", "half"], "--edge-check"),
                 ("a study wider than one pulse", ["--mass", "1000", "--operating", "10",
                                                   "--fr", "1,30", "--method=transient"],
                  "wider than one pulse holds"),

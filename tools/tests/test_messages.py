@@ -27,10 +27,10 @@ class CatalogueTest(unittest.TestCase):
                 self.assertEqual(fields(spanish), fields(english))
 
     def test_a_text_in_the_language_asked(self):
-        self.assertEqual(msg.text("report.results_in", "es", path="r"), "Resultados en r")
-        self.assertEqual(msg.text("report.results_in", "en", path="r"), "Results in r")
-        self.assertEqual(msg.text("report.maximum_none", "en", what="w"),
-                         "  w: none (no positive value)")
+        self.assertEqual(msg.text("report.window", "es", fr=10), "Ventana del ajuste a fr = 10 Hz")
+        self.assertEqual(msg.text("report.window", "en", fr=10), "Window of the fit at fr = 10 Hz")
+        self.assertEqual(msg.text("report.at", "en", i=2, j=3, x=0.5, z=1),
+                         "column 2, row 3: x = 0.5 m, z = 1 m")
 
 
 if __name__ == "__main__":

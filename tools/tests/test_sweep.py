@@ -5,6 +5,7 @@ frequencies on the smallest grid the program accepts."""
 import csv
 import decimal
 import importlib.util
+import json
 import math
 import os
 import shutil
@@ -36,7 +37,8 @@ ANSWERS = [b"2", b"1.5", b"0.5", b"0.5", b"1800", b"5e7", b"0.3", b"2000",
 
 def run_sweep(*args, env=None):
     return subprocess.run([sys.executable, TOOL, *args], capture_output=True,
-                          text=True, encoding="latin-1", env=env, timeout=600)
+                          text=True, encoding="utf-8", errors="replace", env=env,
+                          timeout=600)
 
 
 def run_damped_sweep(*args, env=None):
@@ -143,12 +145,13 @@ class FindZapataTest(unittest.TestCase):
 W_OF = {fr: 2.0 * math.pi * fr for fr in (2.0, 4.0, 5.0, 10.0)}
 
 
-def standin_history(fr, U=1.0e-5):
+def standin_history(fr, U=1.0e-5, lag_deg=45.0):
     """The history of a run at `fr` whose displacement under the centre is
-    U cos(w t - 45 deg) and whose row-41 stress is 800 cos(w t)."""
+    U cos(w t - lag) and whose row-41 stress is 800 cos(w t)."""
     w = 2.0 * math.pi * fr
+    lag = math.radians(lag_deg)
     return handmade.synthetic_history(
-        lambda t: -w * U * math.sin(w * t - math.pi / 4),
+        lambda t: -w * U * math.sin(w * t - lag),
         lambda t: 800.0 * math.cos(w * t), fr=fr)
 
 
@@ -159,6 +162,68 @@ def read_table(path):
     comments = [ln for ln in text if ln.startswith("#")]
     rows = list(csv.DictReader(ln for ln in text if not ln.startswith("#")))
     return comments, rows
+
+
+class EdgeErrorTest(unittest.TestCase):
+    """A stand-in whose answer moves with its absorbing layer: the check runs
+    (a layer of 15 cells on the hand-made grid, against the 10 zapata
+    chooses there) at 10, 14 and 18 Hz, and the rows between taking the
+    larger neighbour's error; a row beyond 5 % or 5 degrees is not steady."""
+
+    # fr: (amplitude of the check run against the run, its extra lag in degrees)
+    MOVES = {10: (1.004, 0.0), 14: (1.08, 0.0), 18: (1.0, 6.0)}
+
+    def test_edge_error_beside_each_row_and_flagged(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for fr in (10, 12, 14, 16, 18):
+                handmade.write(os.path.join(tmp, f"history-{fr}.txt"),
+                               standin_history(float(fr)))
+                amp, lag = self.MOVES.get(fr, (1.5, 30.0))  # never asked for
+                handmade.write(os.path.join(tmp, f"history-{fr}-wide.txt"),
+                               standin_history(float(fr), 1.0e-5 * amp, 45.0 + lag))
+            fake = os.path.join(tmp, "fake-zapata")
+            with open(fake, "w") as f:
+                f.write("#!/bin/sh\n"
+                        "fr=$(sed -n 12p)\n"
+                        'case "$*" in *--pml-cells=15*) wide=-wide;; *) wide=;; esac\n'
+                        f"cp '{tmp}'/history-$fr$wide.txt acelero2.txt\n"
+                        "for a; do printf ' Opci\\363n de la orden: %s\\r\\n' \"$a\" "
+                        ">> acelero2.txt; done\n")
+            os.chmod(fake, 0o755)
+            source = os.path.join(tmp, "input.txt")
+            with open(source, "wb") as f:
+                f.write(b"".join(a + b"\n" for a in ANSWERS))
+            out = os.path.join(tmp, "out")
+            done = run_sweep(source, "--fr", "10:18:2", "--out", out, "--zapata", fake,
+                             "--steps", "100001", "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(sorted(n for n in os.listdir(out) if n.startswith("bordes_")),
+                             ["bordes_fr_10", "bordes_fr_14", "bordes_fr_18"])
+            _, rows = read_table(os.path.join(out, "sweep.csv"))
+            got = {r["fr[Hz]"]: (float(r["edge_amp[%]"]), float(r["edge_phase[deg]"]),
+                                 r["edge_measured[0/1]"], r["steady[0/1]"]) for r in rows}
+            self.assertEqual(list(got), ["10", "12", "14", "16", "18"])
+            want = {"10": (0.4, 0.0, "1", "1"), "12": (8.0, 0.0, "0", "0"),
+                    "14": (8.0, 0.0, "1", "0"), "16": (8.0, 6.0, "0", "0"),
+                    "18": (0.0, 6.0, "1", "0")}
+            for fr, (amp, phase, measured, steady) in want.items():
+                self.assertAlmostEqual(got[fr][0], amp, delta=0.05, msg=fr)
+                self.assertAlmostEqual(got[fr][1], phase, delta=0.05, msg=fr)
+                self.assertEqual(got[fr][2:], (measured, steady), fr)
+            self.assertIn("fr = 14 Hz not trustworthy: the edges move uz by 8.0 % and "
+                          "0.0 degrees", done.stdout)
+            self.assertIn("4 of 5 frequencies are not trustworthy for the edges",
+                          done.stdout)
+
+    def test_bad_spacing_refused_with_one_line_and_status_two(self):
+        for value in ("-1", "two", "", "1.5"):
+            with self.subTest(value):
+                done = run_sweep(os.devnull, "--fr", "10", f"--edge-check={value}")
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+                self.assertTrue(done.stderr.startswith("zapata-sweep: error: --edge-check: "),
+                                done.stderr)
 
 
 class StandInSweepTest(unittest.TestCase):
@@ -207,8 +272,9 @@ class StandInSweepTest(unittest.TestCase):
         done = run_damped_sweep(self.input, "--fr", "2,3,4", "--jobs", "3",
                          "--out", self.out, "--zapata", self.fake, env=env)
         self.assertEqual(done.returncode, 1, done.stderr)
+        # "k/N hecha (...)": the progress in the language asked, Spanish by default.
         progress = [ln.split(" ")[0] for ln in done.stdout.splitlines()
-                    if " done " in ln]
+                    if " hecha (" in ln]
         self.assertEqual(progress, ["1/3", "2/3", "3/3"])
         self.assertIn("zapata-sweep: fr = 3: zapata: severe (24): end-of-file "
                       "during read, unit -4, file CONIN$", done.stderr)
@@ -232,7 +298,7 @@ class StandInSweepTest(unittest.TestCase):
 
     def test_table_its_units_comments_and_summary(self):
         done = run_damped_sweep(self.input, "--fr", "5,10", "--out", self.out,
-                         "--zapata", self.fake, "--operating", "7.5")
+                         "--zapata", self.fake, "--operating", "7.5", "--lang", "en")
         self.assertEqual(done.returncode, 0, done.stderr)
         comments, rows = read_table(os.path.join(self.out, "sweep.csv"))
         self.assertIn("# B = 2 m", comments)
@@ -267,6 +333,24 @@ class StandInSweepTest(unittest.TestCase):
         self.assertNotIn("fr = 10 Hz not steady", summary)
         self.assertIn("operating frequency 7.5 Hz (interpolated between 5 and "
                       "10 Hz): uz = 0.01 mm", summary)
+        # The JSON beside the table holds its rows, keyed by name and unit.
+        with open(os.path.join(self.out, "sweep.json"), encoding="utf-8") as f:
+            answer = json.load(f)
+        self.assertEqual(len(answer["rows"]), 2)
+        for csv_row, json_row in zip(rows, answer["rows"]):
+            self.assertEqual(json_row["steady"], csv_row["steady[0/1]"] == "1")
+            for header, key in (("fr[Hz]", "fr_Hz"), ("uz_amp[mm]", "uz_amp_mm"),
+                                ("vz_amp[mm/s]", "vz_amp_mm_per_s"),
+                                ("K_re[N/m per m]", "K_re_N_per_m_per_m"),
+                                ("c[N s/m per m]", "c_N_s_per_m_per_m"),
+                                ("Vz_halves[%]", "Vz_halves_percent")):
+                self.assertEqual(json_row[key], float(csv_row[header]), key)
+            self.assertEqual(json_row["zone"], csv_row["zone"])
+        self.assertEqual(answer["parameters"]["E_1_N_per_m2"], 5.0e7)
+        self.assertEqual(answer["options"]["tool"]["operating_Hz"], 7.5)
+        self.assertEqual(answer["options"]["program"], ["--boundary=damping"])
+        self.assertIn("fr = 5 Hz not steady: the window holds 2.0 periods, fewer than 4",
+                      answer["summary"])
 
     def test_non_finite_run_is_a_failure(self):
         lines = standin_history(10.0)
@@ -363,7 +447,12 @@ class RealSweepTest(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stderr)
             _, rows = read_table(os.path.join(out, "sweep.csv"))
             self.assertEqual([r["fr[Hz]"] for r in rows], ["5", "10", "20", "40"])
-            self.assertIn("operating frequency 10 Hz: uz = ", done.stdout)
+            # The summary in the language asked, Spanish by default, the
+            # program's warnings too.
+            self.assertIn("frecuencia de operaci\u00f3n 10 Hz: uz = ", done.stdout)
+            self.assertIn("zapata: aviso: ancho cargado: la faja carga 2 nB = 2 columnas",
+                          done.stdout)
+            self.assertNotIn("zapata: warning:", done.stdout)
             for row in rows:
                 fr = float(row["fr[Hz]"])
                 history = zr.read_history(
@@ -448,10 +537,49 @@ class RealSweepTest(unittest.TestCase):
             done = run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"), "--fr", "5",
                              "--vary", "E_1=5e7,1e8", "--method=transient", "--out", tmp,
                              "--zapata", built_zapata(), "--replace")
-            # As the sweep's other refusals of its lists.
-            self.assertEqual(done.returncode, 1, done.stderr)
+            # As the sweep's other refusals of its command line.
+            self.assertEqual(done.returncode, 2, done.stderr)
             self.assertIn("--method=transient takes the frequencies of --fr alone",
                           done.stderr)
 
 if __name__ == "__main__":
     unittest.main()
+
+
+@unittest.skipUnless(built_zapata(),
+                     "zapata is not built: set ZAPATA_EXE or build "
+                     "build/release/zapata to compare the layer's width")
+class ChosenWidthTest(unittest.TestCase):
+    """The check runs' layer stands on the width zapata chooses: the tools'
+    reckoning of it is the one the program records, on the smallest grid
+    (10 cells), the typical one (20) and one whose strip is wider than the
+    grid lets a layer be (nz - 2 rows)."""
+
+    def test_the_tools_reckon_the_width_the_program_records(self):
+        from zapata import edgecheck
+        cases = [(os.path.join(REPO, "examples", "malla-minima.txt"), None, 10),
+                 (os.path.join(REPO, "examples", "faja-2m-dos-estratos.txt"), None, 20),
+                 (None, [b"3", b"1", b"0.05", b"0.5", b"1800", b"5e7", b"0.3", b"2000",
+                         b"1e8", b"0.25", b"5000", b"10", b"50000"], 41)]
+        for path, answers, cells in cases:
+            with self.subTest(path or "B = 3 on dx = 0.05, dz = 0.5"):
+                if path:
+                    with open(path, "rb") as f:
+                        data = f.read()
+                else:
+                    data = b"".join(a + b"\n" for a in answers)
+                with tempfile.TemporaryDirectory() as d:
+                    done = subprocess.run([built_zapata(), "--boundary=pml"], input=data,
+                                          cwd=d, capture_output=True,
+                                          env=dict(os.environ, OMP_NUM_THREADS="2"),
+                                          timeout=600)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    history = zr.read_history(os.path.join(d, zr.HISTORY_FILE))
+                recorded = zr.option_values(history.options)["pml-cells"]
+                self.assertEqual(recorded, str(cells))
+                self.assertEqual(edgecheck.chosen_pml_cells(history.params), cells)
+                wider = edgecheck.check_pml_cells(history.params)
+                if cells == 41:
+                    self.assertIsNone(wider)  # 43 rows hold no wider layer
+                else:
+                    self.assertGreater(wider, cells)

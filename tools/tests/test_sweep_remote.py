@@ -189,7 +189,8 @@ class PassThroughTest(unittest.TestCase):
                                 "exit 3\n")
             out = os.path.join(tmp, "out")
             done = run_sweep(SMALLEST, "--fr", "2,40", "--out", out, "--zapata",
-                             fake, "--boundary", "pml", "--pml-cells", "8")
+                             fake, "--boundary", "pml", "--pml-cells", "8",
+                             "--edge-check", "0")
             self.assertEqual(done.returncode, 1, done.stderr)
             seen = []
             for name in os.listdir(out):
@@ -231,7 +232,7 @@ class ThisMachineInAHostListTest(unittest.TestCase):
                 f.write("# this machine\n2/:\n")
             out = os.path.join(tmp, "out")
             done = run_sweep(SMALLEST, "--fr", "5,10", "--out", out, "--hosts",
-                             hosts, "--no-shared-fs", "--remote-zapata", fake,
+                             hosts, "--no-shared-fs", "--remote-zapata", fake, "--lang", "en",
                              env=dict(os.environ, HOME=tmp))
             # The stand-in writes no history: both runs fail at collection.
             self.assertEqual(done.returncode, 1)
@@ -270,7 +271,7 @@ class SshHostsTest(ServerTestCase):
         out = os.path.join(self.dir, "remote")
         done = run_sweep(SMALLEST, "--fr", fr, "--out", out, "--hosts",
                          self.host_list("1/h1", "1/h2"), "--no-shared-fs",
-                         "--remote-zapata", remote, env=self.env)
+                         "--remote-zapata", remote, "--edge-check", "0", env=self.env)
         self.assertEqual(done.returncode, 0, done.stderr)
         with open(log) as f:
             where = f.read().split()
@@ -286,7 +287,7 @@ class SshHostsTest(ServerTestCase):
             self.assertEqual(os.listdir(home), [], "left on the host")
         local = os.path.join(self.dir, "here")
         here = run_sweep(SMALLEST, "--fr", fr, "--out", local, "--zapata",
-                         built_zapata(), env=self.env)
+                         built_zapata(), "--edge-check", "0", env=self.env)
         self.assertEqual(here.returncode, 0, here.stderr)
         rows = read_csv(os.path.join(out, "sweep.csv"))
         self.assertEqual([r[0] for r in rows[1:]], ["5", "10", "15"])

@@ -196,7 +196,8 @@ class OddFilesTest(Scratch):
     def test_a_fifo_as_the_input_of_a_sweep_or_a_design(self):
         fifo = os.path.join(self.dir, "input.txt")
         os.mkfifo(fifo)
-        for argv, status in ((["zapata-sweep", fifo, "--fr", "10"], 1),
+        # An input the tool cannot use is refused as its command line is: status 2.
+        for argv, status in ((["zapata-sweep", fifo, "--fr", "10"], 2),
                              (["zapata-design", fifo, "--mass", "1", "--operating", "5"], 2)):
             with self.subTest(prog=argv[0]):
                 done = tool(argv + ["--out", self.out])
@@ -259,20 +260,26 @@ class RecordedOptionsTest(Scratch):
                     self.assertIn(option.partition("=")[0], done.stderr)
 
     def test_a_set_of_the_two_settlement_rules_is_refused(self):
-        # A run of --settlement=specified that stopped after writing its
-        # settlement file, over the files of a run of the elastic rule: the
-        # figure's settlement and the history's total would be of two rules.
-        for mixed in (("asentamientosDominio.txt",),
-                      ("acelero2.txt", "puntosModelar.txt")):
-            for prog in ("zapata-plot", "zapata-report"):
-                with self.subTest(specified=mixed, prog=prog):
-                    handmade.write_finite_run(self.run_dir)
-                    handmade.add_options(self.run_dir, ["--settlement=specified"], files=mixed)
-                    done = tool([prog, self.run_dir])
-                    self.assert_refused(done, prog, "the options differ", status=1)
-                    self.assertIn("--settlement=specified", done.stderr)
-        handmade.write_finite_run(self.run_dir)
-        handmade.add_options(self.run_dir, ["--settlement=specified"])
+        # The settlement file of a run of --settlement=specified beside the
+        # history and points of a run of the elastic rule (or the other way
+        # round): neither rule leaves a line, but the centre column's
+        # settlement is the total only in the files of one run.
+        path = os.path.join(self.run_dir, "asentamientosDominio.txt")
+
+        def set_centre(value):
+            handmade.write_finite_run(self.run_dir)
+            lines = handmade.SETTLEMENT_LINES[:4] + [
+                handmade.fixed("20.00000") + handmade.expo(value)] + handmade.ECHO
+            lines = [ln.replace(handmade.NAN, handmade.fixed("-1.250000")) for ln in lines]
+            handmade.write(path, lines)
+
+        for prog in ("zapata-plot", "zapata-report"):
+            with self.subTest(prog=prog):
+                set_centre("-4.8910391E-03")
+                done = tool([prog, self.run_dir])
+                self.assert_refused(done, prog, "the settlement of column 20", status=1)
+                self.assertIn("two settlement rules", done.stderr)
+        set_centre("-6.5766950E-03")
         if HAVE_MATPLOTLIB:
             done = tool(["zapata-plot", self.run_dir])
             self.assertEqual(done.returncode, 0, done.stderr)

@@ -124,6 +124,28 @@ class CompliancePointTest(unittest.TestCase):
         self.assertLess(abs(phase), 10.0)
         self.assertTrue(row.rstrip().endswith("| yes |"), row)
 
+    def test_the_rigid_footing_on_a_layered_site_meets_the_layered_strip(self):
+        # Below the cut-offs and above them on 4 m of soft soil over a stiff
+        # one of impedance ratio 10, with the layer --boundary=pml chooses
+        # (20 periods past the ramps): within 3 % and 7 degrees of the rigid
+        # strip on those strata; with the stiff stratum's frequency shift and
+        # profile of before, 10 % and 14 degrees off at 1.5 Vp / (4 H_1).
+        args = validate.argparse.Namespace(zapata=built_zapata(), jobs=2, threads=1,
+                                           site="ratio10", ratios="0.5,1.5", periods=20.0,
+                                           pml_cells=0, zeta=0.0025, table=None, figure=None)
+        with tempfile.TemporaryDirectory() as tmp:
+            args.work = tmp
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                status = validate.command_layered(args)
+        self.assertEqual(status, 0, out.getvalue())
+        rows = [ln for ln in out.getvalue().splitlines() if ln.startswith(("| 0.5 |", "| 1.5 |"))]
+        self.assertEqual(len(rows), 2, out.getvalue())
+        for row in rows:
+            ratio, phase = (float(x) for x in row.split("|")[5:7])
+            self.assertLess(abs(ratio - 1.0), 0.03, row)
+            self.assertLess(abs(phase), 7.0, row)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -26,6 +26,7 @@ import os
 
 import numpy as np
 
+from . import messages as msg
 from . import results as zr
 
 # The phase of the load at step n is 2 pi fr n dt.
@@ -56,35 +57,13 @@ class Edges:
     def note(self, lang="en"):
         if self.kind == "damping":
             return BOX_CAVEAT[lang]
-        if lang == "es":
-            return (f"corrida con la capa absorbente (--boundary=pml, "
-                    f"{self.cells} celdas) en lugar de las bandas de "
-                    "amortiguamiento")
-        return (f"run with the absorbing layer (--boundary=pml, {self.cells} "
-                "cells) in place of the damping bands")
-
+        return msg.text("analysis.layer_note", lang, cells=self.cells)
 
 DAMPING = Edges()
 
 # What the damping bands do to every dynamic number, measured against the
 # half-space (doc/validation.md).
-BOX_CAVEAT = {
-    "en": ("THE DYNAMIC NUMBERS ANSWER FOR A BOX OF SOIL, not the half-space: "
-           "the damping bands (--boundary=damping) reflect almost half of a "
-           "wave, so that the steady velocity under the strip comes out 0.15 "
-           "to 1.4 times the half-space value, its phase up to 59 degrees off, "
-           "with the box's resonances in a sweep; the absorbing layer (zapata "
-           "--boundary=pml, the sweep's default) brings it within 7 % and 7 "
-           "degrees"),
-    "es": ("LOS N\u00daMEROS DIN\u00c1MICOS RESPONDEN POR UNA CAJA DE SUELO, no "
-           "por el semiespacio: las bandas de amortiguamiento "
-           "(--boundary=damping) reflejan casi la mitad de una onda, de modo "
-           "que la velocidad estacionaria bajo la faja sale entre 0.15 y 1.4 "
-           "veces la del semiespacio, su fase hasta 59 grados desviada, con "
-           "las resonancias de la caja en un barrido; la capa absorbente (zapata "
-           "--boundary=pml, la del barrido por omisi\u00f3n) la deja a menos de 7 % "
-           "y 7 grados"),
-}
+BOX_CAVEAT = {lang: msg.text("analysis.box_caveat", lang) for lang in msg.LANGUAGES}
 
 
 def edges_of_run(options):
@@ -193,20 +172,12 @@ class SteadyResponse:
 
     def unsteadiness(self, lang="en"):
         """Why the window is not steady, or None when it is."""
-        if lang == "es" and not self.steady:
-            if self.periods < MIN_PERIODS:
-                return (f"la ventana abarca {self.periods:.1f} periodos, "
-                        f"menos de {MIN_PERIODS:g}")
-            return (f"los ajustes de Vz en las dos mitades de la ventana "
-                    f"difieren en {100 * self.Vz_halves:.1f} % de amplitud")
         if self.periods < MIN_PERIODS:
-            return (f"the window holds {self.periods:.1f} periods, "
-                    f"fewer than {MIN_PERIODS:g}")
+            return msg.text("analysis.few_periods", lang, periods=self.periods,
+                            least=MIN_PERIODS)
         if self.Vz_halves > HALVES_TOLERANCE:
-            return (f"the fits of Vz over the two halves of the window differ "
-                    f"by {100 * self.Vz_halves:.1f} % in amplitude")
+            return msg.text("analysis.halves", lang, percent=100 * self.Vz_halves)
         return None
-
 
 def steady_response(history, fr=None, after_step=zr.STEADY_AFTER_STEP):
     """The response at the load frequency over the samples after the
@@ -435,7 +406,11 @@ def _echo_key(result):
 def check_one_run(paths, results):
     """Refuses (ResultFileError) three result files that do not come from
     one run: their parameter echoes or recorded options differ, the two
-    totals differ, or the history does not hold the steps the run made."""
+    totals differ, the settlement of the centre column is not that total
+    (the program prints the one number in both places, whichever the
+    settlement rule, so that a set mixed of the two rules is told apart
+    although --settlement=specified leaves no line), or the history does not
+    hold the steps the run made."""
     names = [os.path.basename(p) for p in paths]
     first = results[0]
     for path, name, result in zip(paths[1:], names[1:], results[1:]):
@@ -457,6 +432,14 @@ def check_one_run(paths, results):
         raise zr.ResultFileError(
             f"{paths[2]}: not from the run of {names[1]}: the total settlements "
             f"differ ({history.total_settlement:g} and {points.total_settlement:g} m)")
+    settlement, centre = results[0], zr.grid_of(history.params).nD
+    at_centre = settlement.settlement[settlement.column == centre]
+    if len(at_centre) and repr(float(at_centre[0])) != repr(float(history.total_settlement)):
+        raise zr.ResultFileError(
+            f"{paths[0]}: not from the run of {names[1]}: the settlement of column "
+            f"{centre}, {float(at_centre[0]):g} m, is not the total "
+            f"{history.total_settlement:g} m of {names[1]} (the files of two settlement "
+            "rules, or of two runs)")
     steps = zr.run_steps(history.options)
     expected = zr.last_sample_step(steps)
     if not len(history.nt):

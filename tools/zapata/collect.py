@@ -18,13 +18,18 @@ import os
 import sys
 
 from . import analysis as za
+from . import answers as zans
+from . import edgecheck as ze
 from . import figures as zf
 from . import files
+from . import messages as msg
+from . import program_warnings as zw
 from . import reports as zp
 from . import results as zr
 from . import transient as zt
 
 CSV_NAME = "sweep.csv"
+JSON_NAME = "sweep.json"
 PNG_NAME = "sweep.png"
 # zapata's exit status for a run that went to its end with results that are
 # not finite (its files written).
@@ -44,12 +49,16 @@ class SweepRun:
     expected: dict = dataclasses.field(default_factory=dict)
     # The program's options for the run, which its files must record.
     options: tuple = ()
+    # A run with a second layer, whose answer against that of the run of the
+    # same values and fr is the edge error (zapata.edgecheck).
+    edge_check: bool = False
 
     @property
     def label(self):
         """How a line names the run: "E_1 = 1e8, fr = 4"."""
         return ", ".join(f"{n} = {v}" for n, v in self.values.items()) + (
-            ", " if self.values else "") + f"fr = {self.fr}"
+            ", " if self.values else "") + f"fr = {self.fr}" + (
+            ", edge check" if self.edge_check else "")
 
 
 @dataclasses.dataclass
@@ -73,6 +82,15 @@ class SweepRow:
     response: za.SteadyResponse
     width: float  # loaded width 2 nB dx, m
     values: dict = dataclasses.field(default_factory=dict)  # as its SweepRun's
+    edge_check: bool = False  # as its SweepRun's
+    edges: za.Edges = za.DAMPING  # what its files record of the edges
+    edge: ze.EdgeError = None  # how far the answer moves with the edges; None: not known
+
+    @property
+    def trustworthy(self):
+        """Steady, and the edges move the answer by no more than the
+        tolerances (when it was measured)."""
+        return self.response.steady and (self.edge is None or self.edge.within)
 
     @property
     def fr(self):
@@ -108,7 +126,7 @@ COLUMNS = (
     ("Qe[N/m2]", lambda r: za.single_text(r.params["Qe"])),
     ("F[N/m]", lambda r: f"{abs(r.force):.6g}"),
     ("periods", lambda r: f"{r.response.periods:.4g}"),
-    ("steady[0/1]", lambda r: "1" if r.response.steady else "0"),
+    ("steady[0/1]", lambda r: "1" if r.trustworthy else "0"),
     ("uz_amp[mm]", lambda r: f"{r.uz_mm:.6g}"),
     ("uz_phase[deg]", lambda r: f"{za.phase_deg(r.response.uz, r.response.force):.2f}"),
     ("vz_amp[mm/s]", lambda r: f"{r.vz_mm_s:.6g}"),
@@ -121,6 +139,9 @@ COLUMNS = (
     ("c[N s/m per m]", lambda r: f"{r.stiffness.damping:.6g}"),
     ("loss_angle[deg]", lambda r: f"{r.stiffness.loss_angle_deg:.2f}"),
     ("zone", lambda r: r.zone or ""),
+    ("edge_amp[%]", lambda r: f"{r.edge.amplitude_percent:.3g}" if r.edge else ""),
+    ("edge_phase[deg]", lambda r: f"{r.edge.phase_deg:.2f}" if r.edge else ""),
+    ("edge_measured[0/1]", lambda r: ("1" if r.edge.measured else "0") if r.edge else ""),
 )
 CSV_HEADER = ",".join(name for name, _ in COLUMNS)
 
@@ -131,8 +152,12 @@ def csv_comments(params, input_name, varying, edges=za.DAMPING):
         "when it lags; uz and vz under the centre of the footing",
         f"steady: 1 when the window after step {zr.STEADY_AFTER_STEP} holds at "
         f"least {za.MIN_PERIODS:g} periods and the fits of its two halves "
-        f"differ by at most {100 * za.HALVES_TOLERANCE:g} % (Vz); the *_halves "
-        "columns give that difference",
+        f"differ by at most {100 * za.HALVES_TOLERANCE:g} % (Vz), and the edge "
+        f"error is at most {ze.EDGE_TOLERANCE_PERCENT:g} % and "
+        f"{ze.EDGE_TOLERANCE_DEG:g} degrees; the *_halves columns give that difference",
+        "edge error: how much uz (amplitude, phase) moves in a run with a layer "
+        "half as thick again, at the frequencies marked edge_measured = 1; "
+        "between them the larger of the two neighbours'",
         "K = F / u per metre of footing, F = load stress x loaded width; "
         "c = Im K / omega; zone of the peak velocity on the general-machinery "
         "vibration-severity chart",
@@ -145,8 +170,7 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
               edges=za.DAMPING, varied=()):
     """The table, with a first column for each answer in `varied` (the
     answers varied besides fr) holding the value each run was given."""
-    header = [f"{n}[{za.PARAM_UNITS[n]}]" if za.PARAM_UNITS[n] else n
-              for n in varied]
+    headers, cells = csv_table(rows, varied)
     # The input's name as the user gave it may hold a line end or a comma:
     # escaped in its comment line, quoted where it is a field.
     name = files.one_line(input_name) if input_name else input_name
@@ -154,10 +178,32 @@ def write_csv(path, rows, params=None, input_name=None, varying=("fr",),
         for line in csv_comments(params, name, varying, edges):
             f.write(line + "\n")
         table = csv.writer(f, lineterminator="\n")
-        table.writerow(header + [n for n, _ in COLUMNS])
-        for row in rows:
-            table.writerow([row.values[n] for n in varied]
-                           + [value(row) for _, value in COLUMNS])
+        table.writerow(headers)
+        table.writerows(cells)
+
+
+def csv_table(rows, varied=()):
+    """The table's headers and the texts of its cells, row by row: what
+    sweep.csv holds and its JSON repeats."""
+    headers = [f"{n}[{za.PARAM_UNITS[n]}]" if za.PARAM_UNITS[n] else n
+               for n in varied] + [name for name, _ in COLUMNS]
+    cells = [[row.values[n] for n in varied] + [value(row) for _, value in COLUMNS]
+             for row in rows]
+    return headers, cells
+
+
+def write_json(path, runs, rows, failed, params, input_name, edges, varied,
+               summary, project=None, case=None, tool_options=None):
+    """sweep.json: the table's rows keyed by name and unit, the failed runs,
+    the summary, the case and the options."""
+    answer = zans.envelope("zapata-sweep", input_name, project, case,
+                           runs[0].options if runs else (), tool_options, params,
+                           edges, zr.warning_lines(runs))
+    headers, cells = csv_table(rows, varied)
+    answer["rows"] = zans.csv_rows(headers, cells)
+    answer["failed"] = [{"run": run.label, "why": why} for run, why in failed]
+    answer["summary"] = summary
+    return zans.write_json(path, answer)
 
 
 def error_line(run_dir, code):
@@ -204,7 +250,7 @@ def stale_history(run, history):
         if not abs(echoed - float(single)) <= float(np.spacing(abs(single))):
             return (f"its echo holds {short} = {echoed:g}, the input "
                     f"{format(value.normalize(), 'f')}")
-    if zr.option_values(history.options) != zr.option_values(run.options):
+    if not zr.options_of_command(history.options, run.options):
         return (f"it ran with {' '.join(history.options) or 'no options'}, the "
                 f"sweep gives {' '.join(run.options) or 'none'}")
     steps = zr.run_steps(history.options)
@@ -246,7 +292,28 @@ def read_run(run, code):
     width = za.loaded_width(history.params)
     if not width:
         return None, f"{path}: no column is loaded (B / dx below 2)"
-    return SweepRow(run.fr, history.params, response, width, run.values), None
+    return SweepRow(run.fr, history.params, response, width, run.values,
+                    run.edge_check, za.edges_of_run(history.options)), None
+
+
+def attach_edge_errors(rows, checks):
+    """Each row's edge error, from the check rows of its case (same values,
+    same fr): measured where there is one, the larger neighbour's between."""
+    by_case = {}
+    for row in rows:
+        by_case.setdefault(value_key(row.values), []).append(row)
+    checked = {}
+    for check in checks:
+        checked.setdefault(value_key(check.values), {})[check.fr_text] = check.response.uz
+    for key, case_rows in by_case.items():
+        case_rows.sort(key=lambda r: r.fr)
+        found = checked.get(key, {})
+        if not found:
+            continue
+        errors = ze.edge_errors([r.fr_text for r in case_rows],
+                                [r.response.uz for r in case_rows], found)
+        for row, error in zip(case_rows, errors):
+            row.edge = error
 
 
 def read_pulse_run(run, code):
@@ -366,63 +433,87 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
     caveat first, then the frequencies that are not steady, the peaks of the
     displacement curve, the operating point."""
     es = lang == "es"
-    lines = ["note: " + edges.note(lang) if not es else "nota: " + edges.note(lang)]
-    if edges.kind != "damping":
-        lines = []
+    lines = [msg.text("sweep.note", lang) + edges.note(lang)] if edges.kind == "damping" else []
     for r in rows:
         why = r.response.unsteadiness(lang)
         if why:
-            lines.append(f"fr = {r.fr_text} Hz no estacionaria: {why}" if es else
-                         f"fr = {r.fr_text} Hz not steady: {why}")
+            lines.append(msg.text("sweep.not_steady", lang, fr=r.fr_text, why=why))
+        if r.edge is not None and not r.edge.within:
+            lines.append(
+                f"fr = {r.fr_text} Hz no fiable: los bordes mueven uz en "
+                f"{r.edge.text(lang)}, m\u00e1s de {ze.EDGE_TOLERANCE_PERCENT:g} % "
+                f"o {ze.EDGE_TOLERANCE_DEG:g} grados" if es else
+                f"fr = {r.fr_text} Hz not trustworthy: the edges move uz by "
+                f"{r.edge.text(lang)}, more than {ze.EDGE_TOLERANCE_PERCENT:g} % "
+                f"or {ze.EDGE_TOLERANCE_DEG:g} degrees")
+    lines += edge_summary(rows, lang)
     peaks = za.local_maxima([r.uz_mm for r in rows])
-    head = "picos del desplazamiento: " if es else "peaks of the displacement: "
     if peaks:
-        lines.append(head + ", ".join(
-            f"{rows[k].fr_text} Hz ({rows[k].uz_mm:.4g} mm)" for k in peaks))
+        lines.append(msg.text("sweep.peaks", lang, peaks=", ".join(
+            f"{rows[k].fr_text} Hz ({rows[k].uz_mm:.4g} mm)" for k in peaks)))
     else:
-        lines.append(head + ("ninguno dentro del intervalo barrido" if es else
-                             "none inside the swept range"))
+        lines.append(msg.text("sweep.no_peak", lang))
     # On a grid of 41 rows, row 41 is the bottom one: rounding noise there.
     noise = zf.row41_is_bottom(rows[0].params) if rows else False
     if operating_fr is not None:
         point = operating_point(rows, operating_fr)
         if point is None:
-            lines.append(f"frecuencia de operaci\u00f3n {operating_fr:g} Hz: fuera "
-                         "del intervalo barrido" if es else
-                         f"operating frequency {operating_fr:g} Hz: outside "
-                         "the swept range")
+            lines.append(msg.text("sweep.operating_outside", lang, f=operating_fr))
         else:
             lo, hi = point.between
-            if es:
-                where = "" if lo == hi else f" (interpolada entre {lo:g} y {hi:g} Hz)"
-                lines.append(
-                    f"frecuencia de operaci\u00f3n {operating_fr:g} Hz{where}: "
-                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
-                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
-                    + f"; zona: {za.zone_name(point.zone, lang)}")
-            else:
-                where = "" if lo == hi else f" (interpolated between {lo:g} and {hi:g} Hz)"
-                lines.append(
-                    f"operating frequency {operating_fr:g} Hz{where}: "
-                    f"uz = {point.uz_mm:.4g} mm, vz = {point.vz_mm_s:.4g} mm/s"
-                    + ("" if noise else f", Sz41 = {point.Sz41:.4g} N/m2")
-                    + f"; zone: {point.zone}")
+            lines.append(msg.text(
+                "sweep.operating", lang, f=operating_fr,
+                where="" if lo == hi else msg.text("sweep.between", lang, lo=lo, hi=hi),
+                uz=point.uz_mm, vz=point.vz_mm_s,
+                stress="" if noise else f", Sz41 = {point.Sz41:.4g} N/m2",
+                zone=za.zone_name(point.zone, lang)))
     if edges.kind != "damping":
-        lines.append(("nota: " if es else "note: ") + edges.note(lang))
+        lines.append(msg.text("sweep.note", lang) + edges.note(lang))
     return lines
+
+
+def edge_summary(rows, lang="en"):
+    """One line on the edge error of the rows: the largest, how many rows it
+    leaves untrustworthy, or that it was not measured."""
+    es = lang == "es"
+    known = [r.edge for r in rows if r.edge is not None]
+    if not known:
+        if rows and rows[0].edges.kind == "pml":
+            return ["error de los bordes: no medido (--edge-check 0, o ninguna capa m\u00e1s "
+                    "gruesa cabe en la malla)" if es else
+                    "edge error: not measured (--edge-check 0, or no thicker layer fits the "
+                    "grid)"]
+        return []
+    bad = sum(1 for e in known if not e.within)
+    amp = max(e.amplitude_percent for e in known)
+    phase = max(e.phase_deg for e in known)
+    measured = sum(1 for e in known if e.measured)
+    if es:
+        verdict = (f"{bad} de {len(rows)} frecuencias no son fiables por los bordes"
+                   if bad else "dentro de la tolerancia en todas las frecuencias")
+        return [f"error de los bordes: hasta {amp:.1f} % y {phase:.1f} grados "
+                f"(medido en {measured} de {len(rows)} frecuencias con una capa la "
+                f"mitad m\u00e1s gruesa); {verdict}"]
+    verdict = (f"{bad} of {len(rows)} frequencies are not trustworthy for the edges"
+               if bad else "within the tolerance at every frequency")
+    return [f"edge error: up to {amp:.1f} % and {phase:.1f} degrees (measured at "
+            f"{measured} of {len(rows)} frequencies with a layer half as thick "
+            f"again); {verdict}"]
 
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             rotating=False, edges=za.DAMPING, report=False, prog="zapata-sweep",
-            out=sys.stdout, err=sys.stderr, explain=None, lang="es", claim=None):
+            out=sys.stdout, err=sys.stderr, explain=None, lang="es", claim=None,
+            project=None, case=None, tool_options=None):
     """Reads the finished runs into out_dir/sweep.csv and sweep.png and
     prints the summary. `status` maps run directories to the exit status
     the runner saw (None: collected from elsewhere, judged by what the
     directories hold); `explain(run_dir, why)`, when given, is the line of a
     failed run as its runner tells it (the host it ran on); `edges` is the
     boundary the runs were given (zapata --boundary); `report` adds
-    out_dir/informe.pdf in the language `lang` (es or en; the summary on
-    standard output is in English, as the tools' messages). Returns the exit
+    out_dir/informe.pdf in the language `lang` (es or en, the summary on
+    standard output too), with `project` and `case` in its title block;
+    sweep.json beside sweep.csv holds the same answer. Returns the exit
     status of the sweep."""
     foreign = foreign_runs(runs)
     if foreign:
@@ -450,7 +541,13 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             failed.append((run, explain(run.run_dir, why) if explain else why))
         else:
             rows += got
+    checks = [r for r in rows if r.edge_check]
+    rows = [r for r in rows if not r.edge_check]
+    attach_edge_errors(rows, checks)
     rows.sort(key=lambda r: (value_key(r.values), r.fr))
+    if edges.kind == "pml" and rows and rows[0].edges.kind == "pml":
+        # The width the program chose for the grid, as the files record it.
+        edges = rows[0].edges
     for run, why in failed:
         print(f"{prog}: {run.label}: {why}", file=err)
 
@@ -462,20 +559,30 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     write_csv(csv_path, rows, params, input_name, varying + tuple(varied), edges,
               varied)
     print(csv_path, file=out)
+    summaries = [(f"{c.title}: {line}" if c.title else line)
+                 for c in cases(runs, rows, failed) if c.rows
+                 for line in summary_lines(c.rows, operating_fr, edges)]
+    json_path = os.path.join(out_dir, JSON_NAME)
+    claim(json_path)
+    print(write_json(json_path, runs, rows, failed, params, input_name, edges, varied,
+                     summaries, project, case, tool_options), file=out)
     status_code = 1 if failed else 0
     plt = None
-    for line in zr.warning_lines(runs):
+    main_runs = [run for run in runs if not run.edge_check]
+    for line in zr.warning_lines(main_runs):
         # Without dead load a pulse pulls on the soil and leaves the
         # percentages 0/0: what the program says of it is the method's own.
         if not (isinstance(runs[0], PulseRun) and any(
                 f"zapata: warning: {topic}: " in line for topic in ("load", "results"))):
-            print(line, file=out)
-    for case in cases(runs, rows, failed):
+            print(zw.in_spanish(line) if lang == "es" else line, file=out)
+    title_case = case
+    for case in cases(main_runs, rows, [(run, why) for run, why in failed
+                                        if not run.edge_check]):
         if not case.rows:
             continue
-        for line in summary_lines(case.rows, operating_fr, edges):
-            print(f"{case.title}: {line}" if case.title else line, file=out)
         summary = summary_lines(case.rows, operating_fr, edges, lang)
+        for line in summary:
+            print(f"{case.title}: {line}" if case.title else line, file=out)
         if len(case.rows) < 2 and varied:
             continue  # one frequency: no curve to draw
         if plt is None:
@@ -499,7 +606,8 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
             pdf_path = os.path.join(out_dir, case.name(zp.REPORT_NAME))
             claim(pdf_path)
             zp.sweep_report(plt, pdf_path, case.runs, case.rows, case_failed,
-                            summary, fig, input_name, rotating, edges, lang)
+                            summary, fig, input_name, rotating, edges, lang, project,
+                            " ".join(x for x in (title_case, case.title) if x) or None)
             print(pdf_path, file=out)
         plt.close(fig)
     if failed:

@@ -307,9 +307,10 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
                  edges=za.DAMPING):
     """The response curves of a sweep: amplitudes, phase, stiffness and
     damping against the frequency, and the displacement on the log-log
-    vibration-severity panel. Hollow markers: not steady."""
+    vibration-severity panel. Hollow markers: not steady, or an edge error
+    beyond the tolerance (SweepRow.trustworthy)."""
     fr = np.array([r.fr for r in rows])
-    steady = np.array([r.response.steady for r in rows], dtype=bool)
+    steady = np.array([r.trustworthy for r in rows], dtype=bool)
     fig, axes = plt.subplots(3, 2, figsize=(13, 12))
     (ax_u, ax_v), (ax_s, ax_ph), (ax_k, ax_lim) = axes
 
@@ -377,7 +378,7 @@ def sweep_figure(plt, rows, operating_fr=None, failed=(), rotating=False,
              else "Qe constante")
     title = ("Respuesta estacionaria contra frecuencia (ajuste a fr despu\u00e9s "
              f"del paso {zr.STEADY_AFTER_STEP}); {force}; "
-             "marcador hueco: no estacionaria")
+             "marcador hueco: no estacionaria o no fiable por los bordes")
     fig.suptitle(title, fontsize=11)
     caption = [case_caption(rows[0].params, ("Qe", "fr") if rotating else ("fr",)),
                edge_note(edges)]
@@ -422,19 +423,25 @@ def severity_panel(ax, rows, fr, steady):
     lo = min(fr.min(), 1.0)
     hi = max(fr.max(), 100.0)
     f_line = np.geomspace(lo, hi, 50)
-    for line, zone in zip(za.SEVERITY_LINES_IN_S, za.SEVERITY_ZONES[1:]):
-        v = line * za.IN_PER_S * 1.0e3  # mm/s
-        ax.plot(f_line, v / (2.0 * math.pi * f_line), color="0.55",
-                linewidth=0.7)
-        ax.annotate(f"{line:g} in/s ({v:.3g} mm/s): {za.zone_name(zone, 'es')}",
-                    (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
-                    xytext=(-2, 1), textcoords="offset points", ha="right",
-                    fontsize=8, color="0.25")
-    v = za.SEVERITY_LINES_IN_S[0] * za.IN_PER_S * 1.0e3
-    ax.annotate(za.zone_name(za.SEVERITY_ZONES[0], "es"),
-                (f_line[-1], v / (2.0 * math.pi * f_line[-1])),
-                xytext=(-2, -10), textcoords="offset points", ha="right",
-                fontsize=8, color="0.25")
+    lines_mm_s = [line * za.IN_PER_S * 1.0e3 for line in za.SEVERITY_LINES_IN_S]
+
+    def along(f, v, text, **style):
+        # Written along the lines, whose slope is -1 on the log-log axes,
+        # at the point (f, v / (2 pi f)).
+        u = v / (2.0 * math.pi * f)
+        ax.text(f, u, text, rotation=math.degrees(math.atan2(-u, f)),
+                transform_rotates_text=True, rotation_mode="anchor", **style)
+
+    for line, v in zip(za.SEVERITY_LINES_IN_S, lines_mm_s):
+        ax.plot(f_line, v / (2.0 * math.pi * f_line), color="0.55", linewidth=0.7)
+        along(lo * (hi / lo) ** 0.04, v, f"{line:g} in/s = {v:.3g} mm/s", fontsize=6.5,
+              color="0.45", ha="left", va="bottom")
+    # Each zone's name in its band, between the lines that bound it (the
+    # first and the last zone beyond the outer lines).
+    bounds = [lines_mm_s[0] / 2.0] + lines_mm_s + [lines_mm_s[-1] * 2.0]
+    for zone, v_lo, v_hi in zip(za.SEVERITY_ZONES, bounds[:-1], bounds[1:]):
+        along(lo * (hi / lo) ** 0.78, math.sqrt(v_lo * v_hi), za.zone_name(zone, "es"),
+              fontsize=7.5, color="0.2", ha="center", va="center")
     positive = uz > 0.0
     ax.plot(fr[positive], uz[positive], "-", color="tab:blue", linewidth=1.0)
     ax.plot(fr[steady & positive], uz[steady & positive], "o",
@@ -482,6 +489,7 @@ ENGLISH = {
         "resonances of the model's box (--boundary=pml absorbs them).",
     "Bordes: capa absorbente": "Edges: absorbing layer",
     "en lugar de las bandas de amortiguamiento.": "in place of the damping bands.",
+    "celdas": "cells",
     "bandas de amortiguamiento": "damping bands",
     "capa absorbente": "absorbing layer",
     "valores sin sentido f\u00edsico": "values without physical meaning",
@@ -547,6 +555,7 @@ ENGLISH = {
     "Respuesta estacionaria contra frecuencia (ajuste a fr despu\u00e9s del paso":
         "Steady response against frequency (fit at fr after step",
     "marcador hueco": "hollow marker",
+    "no estacionaria o no fiable por los bordes": "not steady, or not trustworthy for the edges",
     "Fallaron (no dibujadas)": "Failed (not drawn)",
     "hay puntos fuera de escala (u casi nula)": "points off the scale (u nearly zero)",
     "frecuencia (Hz)": "frequency (Hz)",

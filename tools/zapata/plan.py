@@ -6,6 +6,7 @@ anything else or another sweep refused unless replaced, and then only the
 tool's own files removed. zapata-sweep and zapata-design plan their runs
 here."""
 
+import dataclasses
 import decimal
 import itertools
 import math
@@ -181,6 +182,51 @@ def plan_runs(original, varied, out_dir, rotating=False):
     return runs
 
 
+def edge_check_runs(runs, every, options_of):
+    """The check runs of a sweep with the absorbing layer (zapata.edgecheck):
+    for each case (the same values besides fr), its frequencies 0, every,
+    2 every, ... and the last, each again in bordes_<name>/ with a layer half
+    as thick again as its own; `options_of(run, cells)` gives the options of
+    the check run of `run` with a layer of `cells`. None of a grid where no
+    wider layer fits."""
+    from . import edgecheck as ze
+
+    by_case = {}
+    for run in runs:
+        by_case.setdefault(zc.value_key(run.values), []).append(run)
+    checks = []
+    for key in sorted(by_case):
+        case = sorted(by_case[key], key=lambda r: decimal.Decimal(r.fr))
+        for k in ze.checked_indices(len(case), every):
+            run = case[k]
+            given = zr.option_values(run.options).get("pml-cells")
+            cells = ze.check_pml_cells(echo_of(run), int(given) if given else None)
+            if cells is None:
+                continue
+            head, name = os.path.split(run.run_dir)
+            checks.append(dataclasses.replace(
+                run, run_dir=os.path.join(head, EDGE_CHECK_PREFIX + name),
+                options=tuple(options_of(run, cells)), edge_check=True))
+    return checks
+
+
+# The directory of a run's check run: bordes_<its name>.
+EDGE_CHECK_PREFIX = "bordes_"
+
+
+def echo_of(run):
+    """What the grid counts need of a run's parameter echo, from its
+    answers in single precision as the program holds them (Lx = 10 B,
+    Lz = 7 B)."""
+    import numpy as np
+
+    f = np.float32
+    B = f(float(run.expected.get("B", "nan")))
+    return {"B": float(B), "dx": float(f(float(run.expected.get("dx", "nan")))),
+            "dz": float(f(float(run.expected.get("dz", "nan")))),
+            "Lx": float(f(10.0) * B), "Lz": float(f(7.0) * B)}
+
+
 def pulse_plan(original, frequencies, out_dir, rotating=False):
     """The runs of a sweep by the transient method: one for each pulse that
     zapata.transient.ricker_bands splits the frequencies into, the input's
@@ -260,7 +306,7 @@ def read_input(input_path):
 
 
 # What a collect writes in the sweep's directory: tables, figures, reports.
-SWEEP_OUTPUTS = re.compile(r"sweep.*\.(csv|png)|informe.*\.pdf")
+SWEEP_OUTPUTS = re.compile(r"sweep.*\.(csv|png|json)|informe.*\.(pdf|json)")
 
 
 def runner_files(args):

@@ -438,6 +438,18 @@ def option_values(options):
     return zo.values(options)
 
 
+def options_of_command(recorded, given):
+    """Whether the options a run's files record are those of the command
+    line `given`: the same values, with the width of the absorbing layer
+    that zapata chose and recorded (--pml-cells) when the command gave
+    --boundary=pml without it."""
+    have, want = option_values(recorded), option_values(given)
+    if (want.get("boundary") == "pml" and "pml-cells" not in want
+            and have.get("pml-cells", "").isdigit()):
+        have = {k: v for k, v in have.items() if k != "pml-cells"}
+    return have == want
+
+
 def run_steps(options):
     """The number of time steps of the run that recorded `options`."""
     text = option_values(options).get("steps")

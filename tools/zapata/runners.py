@@ -29,6 +29,7 @@ import tempfile
 
 from . import arguments
 from . import files
+from . import messages as msg
 from . import options as zo
 from . import results as zr
 
@@ -165,7 +166,7 @@ def local_command(jobs):
     return ["xargs", "-0", "-P", str(jobs), "-n", "1"]
 
 
-def run_local(runs, zapata, jobs, keep_stdout, threads=1):
+def run_local(runs, zapata, jobs, keep_stdout, threads=1, lang="en"):
     """Runs every analysis on this machine, `jobs` at a time, on `threads`
     threads each; prints k/N as they finish."""
     job = ["sh", "-c", LOCAL_JOB, "sh", zapata, _stdout_target(keep_stdout),
@@ -183,7 +184,7 @@ def run_local(runs, zapata, jobs, keep_stdout, threads=1):
             if run_dir not in by_dir or not code.isdigit():
                 continue
             outcomes[run_dir] = Outcome(int(code))
-            _progress(len(outcomes), len(runs), by_dir[run_dir], outcomes[run_dir])
+            _progress(len(outcomes), len(runs), by_dir[run_dir], outcomes[run_dir], lang)
     except KeyboardInterrupt:
         # Ctrl-C at a terminal reaches the runs as well; an interrupt sent to
         # the sweep alone is handed on, so that no run goes on without it.
@@ -232,14 +233,16 @@ def default_jobs(loadavg=None, usable=None, online=None):
     return max(1, min(usable, online - others))
 
 
-def _where(host):
-    return "this machine" if host == ":" else f"host {host}"
+def _where(host, lang="en"):
+    return (msg.text("runs.this_machine", lang) if host == ":"
+            else msg.text("runs.host", lang, host=host))
 
 
-def _progress(done, total, run, outcome):
-    where = f" on {_where(outcome.host)}" if outcome.host else ""
-    note = "" if outcome.code in run.finished else ", failed"
-    print(f"{done}/{total} done ({run.label}{where}{note})", flush=True)
+def _progress(done, total, run, outcome, lang="en"):
+    where = msg.text("runs.on", lang, host=_where(outcome.host, lang)) if outcome.host else ""
+    note = "" if outcome.code in run.finished else msg.text("runs.failed", lang)
+    print(msg.text("runs.done", lang, done=done, total=total, label=run.label, where=where,
+                   note=note), flush=True)
 
 
 # --- other hosts -------------------------------------------------------------
@@ -305,7 +308,7 @@ def check_hosts_file(path):
 
 
 def run_hosts(runs, out_dir, hosts_file, zapata, shared_fs=True,
-              keep_stdout=False, jobs=None):
+              keep_stdout=False, jobs=None, lang="en"):
     """Runs every analysis on the hosts of `hosts_file` (GNU parallel's
     --sshloginfile: `user@host`, `N/host`, `:` for this machine) with the
     program `zapata` of each host. Prints k/N as they finish."""
@@ -346,7 +349,7 @@ def run_hosts(runs, out_dir, hosts_file, zapata, shared_fs=True,
             if signal:
                 outcome.why = f"killed by signal {signal}"
             outcomes[run.run_dir] = outcome
-            _progress(len(outcomes), len(runs), run, outcome)
+            _progress(len(outcomes), len(runs), run, outcome, lang)
         proc.wait()
         err.seek(0)
         messages = err.read().decode("latin-1").splitlines()
@@ -568,10 +571,10 @@ def run(runs, args, zapata, points=0):
     counts them."""
     if args.hosts:
         return run_hosts(runs, args.out, args.hosts, zapata,
-                         not args.no_shared_fs, args.keep_stdout, args.jobs)
+                         not args.no_shared_fs, args.keep_stdout, args.jobs, args.lang)
     jobs = args.jobs or default_jobs()
     threads = max(1, min(jobs // max(len(runs), 1), points // THREAD_POINTS))
-    return run_local(runs, zapata, jobs, args.keep_stdout, threads)
+    return run_local(runs, zapata, jobs, args.keep_stdout, threads, args.lang)
 
 
 def run_args(args, fr_text):

@@ -27,7 +27,6 @@ coupled run: DIR/informe-respuesta.pdf, DIR/respuesta.csv, DIR/respuesta.png.
 import dataclasses
 import decimal
 import hashlib
-import io
 import math
 import os
 import re
@@ -36,15 +35,20 @@ import sys
 import numpy as np
 
 from .. import analysis as za
+from .. import answers as zans
 from .. import arguments
 from .. import collect as zc
-from .. import files
+from .. import criterion as zcrit
+from .. import edgecheck as ze
 from .. import figures as zf
+from .. import files
 from .. import footing as zd
+from .. import messages as msg
 from .. import plan as sweep
 from .. import reports as zp
 from .. import results as zr
 from .. import runners as zrun
+from .. import program_warnings as zw
 from .. import transient as zt
 from .. import version as zv
 from ..references import rigid_strip as rigid
@@ -52,10 +56,11 @@ from . import script
 
 PROG = "zapata-design"
 CSV_NAME = "diseno.csv"
+JSON_NAME = "diseno.json"
 PNG_NAME = "diseno.png"
 PDF_NAME = "informe-diseno.pdf"
 # What a design writes in its directory besides the run directories.
-OUTPUTS = re.compile(r"(diseno|respuesta)\.(csv|png)|informe-(diseno|respuesta)\.pdf")
+OUTPUTS = re.compile(r"(diseno|respuesta)\.(csv|png|json)|informe-(diseno|respuesta)\.pdf")
 # Frequencies of the default list.
 DEFAULT_COUNT = 16
 BAD_ARGUMENTS = arguments.BAD_ARGUMENTS
@@ -135,7 +140,16 @@ def run_options(args, run):
         "--footing=rigid", f"--mass={run.values['M']}")
 
 
-def prepare(runs, args, known_outputs=(CSV_NAME, PNG_NAME, PDF_NAME)):
+def check_runs(runs, args):
+    """The massless runs' check runs with a layer half as thick again
+    (zapata.edgecheck), at every args.edge_check-th frequency."""
+    massless = [run for run in runs if run.values["M"] == "0" and not run.edge_check]
+    return sweep.edge_check_runs(massless, args.edge_check, lambda run, cells: tuple(
+        zrun.zapata_args(run.fr, args.boundary, cells, args.steps)) + (
+        "--footing=rigid", "--mass=0"))
+
+
+def prepare(runs, args, known_outputs=(CSV_NAME, JSON_NAME, PNG_NAME, PDF_NAME)):
     """The design's directory checked (zapata.plan.open_out) and its run
     directories written; returns the manifest of the directory."""
     out_files = sweep.open_out(args, runs, PROG, "design", OUTPUTS,
@@ -291,6 +305,7 @@ def collect_transient(runs, args, original, status, outcomes, edges, frequencies
 
 RESPONSE_RUN = "respuesta"
 RESPONSE_CSV = "respuesta.csv"
+RESPONSE_JSON = "respuesta.json"
 RESPONSE_PNG = "respuesta.png"
 RESPONSE_PDF = "informe-respuesta.pdf"
 # What the run goes on for after the load's last time, for the peak of the
@@ -356,66 +371,81 @@ def response_of(footing, load):
                     za.severity_zone(abs(peak_v.value)), load, footing.params)
 
 
+def limits_of(args):
+    """The criterion of the command line: the limits given in m and m/s."""
+    return zcrit.criterion(
+        args.machine_class,
+        None if args.max_displacement is None else args.max_displacement * 1e-3,
+        None if args.max_velocity is None else args.max_velocity * 1e-3)
+
+
+def response_failures(r, args, lang):
+    """Each limit the block's peaks do not meet: a peak, not an amplitude."""
+    crit = limits_of(args)
+    lines = []
+    for f in crit.failures(abs(r.peak_u.value), abs(r.peak_v.value)):
+        if f.what == "zone":
+            lines.append(criterion_failure(f, crit, lang))
+        else:
+            lines.append(t("response.over_" + f.what, lang, value=1e3 * f.value,
+                           limit=1e3 * f.limit, over=f.over_percent))
+    return lines
+
+
 def response_lines(r, args, lang):
-    es = lang == "es"
-    fails = []
-    if args.max_displacement is not None and abs(r.peak_u.value) > args.max_displacement * 1e-3:
-        fails.append(f"desplazamiento m\u00e1ximo {abs(r.peak_u.value) * 1e3:.4g} mm, mayor que "
-                     f"el l\u00edmite {args.max_displacement:g} mm" if es else
-                     f"peak displacement {abs(r.peak_u.value) * 1e3:.4g} mm exceeds the limit "
-                     f"{args.max_displacement:g} mm")
-    if args.max_velocity is not None and abs(r.peak_v.value) > args.max_velocity * 1e-3:
-        fails.append(f"velocidad m\u00e1xima {abs(r.peak_v.value) * 1e3:.4g} mm/s, mayor que el "
-                     f"l\u00edmite {args.max_velocity:g} mm/s" if es else
-                     f"peak velocity {abs(r.peak_v.value) * 1e3:.4g} mm/s exceeds the limit "
-                     f"{args.max_velocity:g} mm/s")
-    lines = [TEXT["verdict_fail" if fails else "verdict_pass"][lang]]
+    """The verdict on the block's peak response and the numbers behind it."""
+    fails = response_failures(r, args, lang)
+    lines = [verdict(fails, lang)]
     lines += [f"  - {line}" for line in fails]
-    if args.max_displacement is None and args.max_velocity is None:
-        lines.append("  sin l\u00edmites (--max-displacement, --max-velocity): la zona se "
-                     "informa, no se juzga" if es else
-                     "  no limits given (--max-displacement, --max-velocity): the zone is "
-                     "reported, not judged")
+    lines.append(t("criterion", lang))
+    lines += [f"  {line}" for line in amplitude_criterion_lines(limits_of(args), lang)]
     lines += [
         "",
-        (f"bloque de M = {r.mass:g} kg/m, ancho {r.width:g} m, bajo {r.load} sin carga "
-         "muerta (la respuesta a la carga sola)" if es else
-         f"block of M = {r.mass:g} kg/m, width {r.width:g} m, under {r.load} without dead "
-         "load (the response to the load alone)"),
-        (f"desplazamiento m\u00e1ximo del bloque: {r.peak_u.value * 1e3:.4g} mm (hacia abajo "
-         f"positivo) a t = {r.peak_u.time:.4f} s" if es else
-         f"peak displacement of the block: {r.peak_u.value * 1e3:.4g} mm (downward positive) "
-         f"at t = {r.peak_u.time:.4f} s"),
-        (f"velocidad m\u00e1xima del bloque: {r.peak_v.value * 1e3:.4g} mm/s a "
-         f"t = {r.peak_v.time:.4f} s; zona de la carta de severidad: "
-         f"{za.zone_name(r.zone, lang)}" if es else
-         f"peak velocity of the block: {r.peak_v.value * 1e3:.4g} mm/s at "
-         f"t = {r.peak_v.time:.4f} s; zone on the severity chart: {r.zone}"),
-        ("el bloque se traslada en vertical sin girar (el modelo no tiene balanceo): el eje "
-         "de la m\u00e1quina se mueve con \u00e9l" if es else
-         "the block moves vertically without rotating (the model has no rocking): the "
-         "machine's axis moves with it"),
-        (f"fuerza m\u00e1xima aplicada: {np.abs(r.F).max():.4g} N/m" if es else
-         f"largest applied force: {np.abs(r.F).max():.4g} N/m"),
+        t("response.block", lang, mass=r.mass, width=r.width, load=r.load),
+        t("response.peak_u", lang, u=r.peak_u.value * 1e3, t=r.peak_u.time),
+        t("response.peak_v", lang, v=r.peak_v.value * 1e3, t=r.peak_v.time,
+          zone=za.zone_name(r.zone, lang)),
+        t("response.no_rocking", lang),
+        t("response.largest_force", lang, F=np.abs(r.F).max()),
     ]
     return lines
 
 
+def response_answer(r, args, run):
+    """respuesta.json: the block's peaks and the verdict with its criterion."""
+    crit = limits_of(args)
+    answer = zans.envelope(
+        PROG, files.one_line(os.path.basename(args.input)), args.project, args.case,
+        run.options, {"mass_kg_per_m": float(args.mass_value), "load": r.load,
+                      "machine_class": args.machine_class,
+                      "max_displacement_mm": args.max_displacement,
+                      "max_velocity_mm_per_s": args.max_velocity, "lang": args.lang})
+    fails = response_failures(r, args, "en")
+    answer["verdict"] = {"passes": not fails, "failures": fails,
+                         "criterion": criterion_answer(crit)}
+    answer["results"] = {
+        "block_mass_kg_per_m": zans.finite(r.mass), "block_width_m": zans.finite(r.width),
+        "peak_displacement_mm": zans.finite(r.peak_u.value * 1e3),
+        "peak_displacement_time_s": zans.finite(r.peak_u.time),
+        "peak_velocity_mm_per_s": zans.finite(r.peak_v.value * 1e3),
+        "peak_velocity_time_s": zans.finite(r.peak_v.time),
+        "zone": r.zone, "largest_force_N_per_m": zans.finite(np.abs(r.F).max())}
+    return answer
+
+
 def response_figure(plt, r, lang):
-    es = lang == "es"
     fig, (ax_F, ax_u, ax_v) = plt.subplots(3, 1, figsize=(11, 9), sharex=True)
     ax_F.plot(r.t_F, r.F * 1e-3, color="tab:gray")
     ax_F.set_ylabel("F (kN/m)")
-    ax_F.set_title("Carga aplicada al bloque" if es else "The load on the block", fontsize=10)
-    for ax, t, y, peak, unit in ((ax_u, r.t_u, r.u, r.peak_u, "u (mm)"),
-                                 (ax_v, r.t_v, r.v, r.peak_v, "v (mm/s)")):
-        ax.plot(t, y * 1e3, color="tab:blue")
+    ax_F.set_title(t("response.fig_load", lang), fontsize=10)
+    for ax, times, y, peak, unit in ((ax_u, r.t_u, r.u, r.peak_u, "u (mm)"),
+                                     (ax_v, r.t_v, r.v, r.peak_v, "v (mm/s)")):
+        ax.plot(times, y * 1e3, color="tab:blue")
         ax.plot([peak.time], [peak.value * 1e3], "o", color="tab:red")
         ax.set_ylabel(unit)
         ax.grid(True, alpha=0.3)
-    ax_u.set_title("Desplazamiento del bloque (hacia abajo positivo)" if es else
-                   "The block's displacement (downward positive)", fontsize=10)
-    ax_v.set_title("Velocidad del bloque" if es else "The block's velocity", fontsize=10)
+    ax_u.set_title(t("response.fig_u", lang), fontsize=10)
+    ax_v.set_title(t("response.fig_v", lang), fontsize=10)
     ax_v.set_xlabel("t (s)")
     fig.tight_layout()
     return fig
@@ -447,7 +477,7 @@ def respond(args, original, parser):
     if args.load_history is not None:
         # The digest the run records of its history, which its files must hold.
         run.options += ("--load-history-sha256=" + hashlib.sha256(history_bytes).hexdigest()[:32],)
-    out_files = prepare([run], args, (RESPONSE_CSV, RESPONSE_PNG, RESPONSE_PDF))
+    out_files = prepare([run], args, (RESPONSE_CSV, RESPONSE_JSON, RESPONSE_PNG, RESPONSE_PDF))
     claim = lambda path: sweep.claim(out_files, path)  # noqa: E731
     if not args.collect_only:
         if args.load_history is not None:
@@ -471,9 +501,10 @@ def respond(args, original, parser):
               file=sys.stderr)
         return 1
     r = response_of(footing, load)
-    lines = response_lines(r, args, "en")
+    lines = response_lines(r, args, args.lang)
     for line in lines:
         print(line)
+    lines = response_lines(r, args, "en")
     csv_path = os.path.join(args.out, RESPONSE_CSV)
     claim(csv_path)
     with files.replaced(csv_path, "w", newline="") as f:
@@ -499,12 +530,20 @@ def respond(args, original, parser):
     with files.replaced(png_path) as f:
         fig.savefig(f, format="png", dpi=110)
     print(png_path)
-    title = ("Respuesta del bloque a una historia de carga" if args.lang == "es" else
-             "The block's response to a load history")
+    json_path = os.path.join(args.out, RESPONSE_JSON)
+    claim(json_path)
+    print(zans.write_json(json_path, response_answer(r, args, run)))
+    lang = args.lang
+    lines = response_lines(r, args, lang)
     pdf_path = os.path.join(args.out, RESPONSE_PDF)
     claim(pdf_path)
-    zp.write_pdf(plt, pdf_path, [verdict_page(plt, title, response_lines(r, args, args.lang),
-                                              png_path)], title)
+    zp.lines_report(pdf_path, t("response.title", lang), zp.title_rows(
+        lang, args.project, args.case or t("response.case", lang, mass=r.mass, load=r.load),
+        files.one_line(os.path.basename(args.input)), args.out), lines[0],
+        response_failures(r, args, lang), t("criterion_head", lang),
+        amplitude_criterion_lines(limits_of(args), lang), lines[len(lines) - 6:], fig,
+        t("response.caption", lang), lang, PROG)
+    plt.close(fig)
     print(pdf_path)
     return 0
 
@@ -551,7 +590,7 @@ class Design:
     force: np.ndarray  # the machine's force amplitude there, N/m
     u_coupled: np.ndarray  # the coupled runs' displacement for that force, m
     u_model: np.ndarray  # F / (K - M w^2), m
-    steady: np.ndarray  # both runs steady
+    steady: np.ndarray  # both runs steady, and K within the edge tolerance where known
     mass: float
     width: float
     f_ref: float
@@ -565,21 +604,36 @@ class Design:
     curve: tuple  # (f, F, u) of K - M w^2 on a fine list
     params: dict
     min_separation: float
-    max_u: float  # m, or None
-    max_velocity: float  # m/s, or None
+    criterion: zcrit.Criterion  # what the amplitudes are judged against
+    weight: zcrit.WeightMismatch  # M g against Q0 W, None when they agree
+
+    @property
+    def max_u(self):
+        return self.criterion.max_u
+
+    @property
+    def max_velocity(self):
+        return self.criterion.max_velocity
     # With the transient method: how the curves were had, a line in each
     # language ({"en": ..., "es": ...}); None with the harmonic one.
     method: dict = None
+    # The edge error of K at each frequency (zapata.edgecheck.EdgeError, None
+    # where not known); None without check runs.
+    edge: list = None
 
 
-def analyse(massless, coupled, args, mass, original):
-    """The design's numbers from the pairs of runs that both finished."""
+def analyse(massless, coupled, args, mass, original, checks=()):
+    """The design's numbers from the pairs of runs that both finished, and
+    the edge error of K from the check runs that did."""
     pairs = sorted(((float(a.run.fr), a, c) for a, c in zip(massless, coupled)
                     if a is not None and c is not None), key=lambda p: p[0])
     fr = np.array([p[0] for p in pairs])
     K = np.array([1.0 / a.motion.compliance for _, a, _ in pairs])
     compliance = np.array([c.motion.compliance for _, _, c in pairs])
-    steady = np.array([a.motion.steady and c.motion.steady for _, a, c in pairs])
+    checked = {float(r.run.fr): 1.0 / r.motion.compliance for r in checks if r is not None}
+    edge = ze.edge_errors(list(fr), list(K), checked) if checked else [None] * len(fr)
+    steady = np.array([a.motion.steady and c.motion.steady and (e is None or e.within)
+                       for (_, a, c), e in zip(pairs, edge)])
     params = pairs[0][1].history.params
     width = pairs[0][1].footing.width
     # The dead load's force over the mean settlement of each window.
@@ -589,7 +643,9 @@ def analyse(massless, coupled, args, mass, original):
         u0 = a.motion.displacement.mean
         if F0 > 0.0 and u0 > 0.0:
             static.append((f, F0 / u0))
-    return design_of(fr, K, compliance, steady, static, params, width, args, mass, original)
+    design = design_of(fr, K, compliance, steady, static, params, width, args, mass, original)
+    design.edge = edge
+    return design
 
 
 def design_of(fr, K, compliance, steady, static, params, width, args, mass, original):
@@ -618,162 +674,207 @@ def design_of(fr, K, compliance, steady, static, params, width, args, mass, orig
     return Design(fr, K, force, u_coupled, u_model, steady, mass, width, f_ref, force_ref,
                   args.rotating, check, coupled_resonance, coupled_operating,
                   zd.curve_difference(u_coupled, u_model), static, curve, params,
-                  args.separation, max_u, max_v)
+                  args.separation, zcrit.criterion(args.machine_class, max_u, max_v),
+                  zcrit.weight_mismatch(mass, params["Q0"], width))
 
 
 # --- what it says --------------------------------------------------------------
 
-TEXT = {
-    "verdict_pass": {"en": "VERDICT: PASSES", "es": "VEREDICTO: CUMPLE"},
-    "verdict_fail": {"en": "VERDICT: FAILS", "es": "VEREDICTO: NO CUMPLE"},
-}
+def t(key, lang, **fields):
+    """A text of the design check in the language asked (zapata.messages)."""
+    return msg.text("design." + key, lang, **fields)
+
+
+def verdict(fails, lang):
+    return t("verdict_fail" if fails else "verdict_pass", lang)
 
 
 def failure_lines(design, lang):
     """Each requirement the design does not meet, with by how much."""
-    c, es = design.check, lang == "es"
+    c = design.check
     fr = design.fr
     lines = []
     if c.resonance is None:
-        lines.append(f"ninguna resonancia entre {fr[0]:g} y {fr[-1]:g} Hz: la separaci\u00f3n "
-                     "no se muestra (ampl\u00ede --fr)" if es else
-                     f"no resonance between {fr[0]:g} and {fr[-1]:g} Hz: the separation "
-                     "is not shown (widen --fr)")
+        lines.append(t("no_resonance", lang, lo=fr[0], hi=fr[-1]))
     elif abs(c.separation) < design.min_separation:
-        short = design.min_separation - abs(c.separation)
-        lines.append(
-            f"la frecuencia de operaci\u00f3n est\u00e1 a {abs(c.separation):.1f} % de la "
-            f"resonancia ({c.resonance:.3g} Hz), menos del {design.min_separation:g} % "
-            f"pedido: faltan {short:.1f} puntos" if es else
-            f"the operating frequency is {abs(c.separation):.1f} % from the resonance "
-            f"({c.resonance:.3g} Hz), less than the {design.min_separation:g} % asked: "
-            f"short by {short:.1f} points")
+        lines.append(t("too_close", lang, sep=abs(c.separation), res=c.resonance,
+                       asked=design.min_separation,
+                       short=design.min_separation - abs(c.separation)))
     if not math.isfinite(c.velocity):
-        lines.append(f"la frecuencia de operaci\u00f3n {c.operating:g} Hz cae fuera de las "
-                     f"barridas ({fr[0]:g} a {fr[-1]:g} Hz)" if es else
-                     f"the operating frequency {c.operating:g} Hz lies outside the swept "
-                     f"range {fr[0]:g} to {fr[-1]:g} Hz")
-    if design.max_u is not None and abs(c.u) > design.max_u:
-        over = 100.0 * (abs(c.u) / design.max_u - 1.0)
-        lines.append(f"amplitud de desplazamiento {1e3 * abs(c.u):.4g} mm, mayor que el "
-                     f"l\u00edmite {1e3 * design.max_u:g} mm en {over:.0f} %" if es else
-                     f"displacement amplitude {1e3 * abs(c.u):.4g} mm exceeds the limit "
-                     f"{1e3 * design.max_u:g} mm by {over:.0f} %")
-    if design.max_velocity is not None and c.velocity > design.max_velocity:
-        over = 100.0 * (c.velocity / design.max_velocity - 1.0)
-        lines.append(f"amplitud de velocidad {1e3 * c.velocity:.4g} mm/s, mayor que el "
-                     f"l\u00edmite {1e3 * design.max_velocity:g} mm/s en {over:.0f} %" if es else
-                     f"velocity amplitude {1e3 * c.velocity:.4g} mm/s exceeds the limit "
-                     f"{1e3 * design.max_velocity:g} mm/s by {over:.0f} %")
+        lines.append(t("outside", lang, f=c.operating, lo=fr[0], hi=fr[-1]))
+    for failure in design.criterion.failures(abs(c.u), c.velocity):
+        lines.append(criterion_failure(failure, design.criterion, lang))
     return lines
+
+
+def class_name(machine_class, lang):
+    return t("class." + machine_class, lang)
+
+
+def criterion_failure(failure, criterion, lang):
+    """One limit not met, with by how much."""
+    numbers = dict(value=1e3 * failure.value, limit=1e3 * failure.limit,
+                   over=failure.over_percent)
+    if failure.what == "displacement":
+        return t("over_displacement", lang, **numbers)
+    if failure.what == "velocity":
+        return t("over_velocity", lang, **numbers)
+    return t("over_zone", lang, zone=za.zone_name(failure.zone, lang),
+             machine=class_name(criterion.machine_class, lang),
+             accepted=za.zone_name(criterion.accepted_zone, lang), **numbers)
+
+
+def amplitude_criterion_lines(crit, lang):
+    """The amplitudes' criterion: the machine class's line, the limits given."""
+    lines = []
+    if crit.machine_class:
+        line = crit.class_velocity
+        lines.append(t("criterion_class", lang, machine=class_name(crit.machine_class, lang),
+                       name=crit.machine_class, accepted=za.zone_name(crit.accepted_zone, lang),
+                       limit=1e3 * line, inches=line / za.IN_PER_S))
+    if crit.max_u is not None:
+        lines.append(t("criterion_displacement", lang, limit=1e3 * crit.max_u))
+    if crit.max_velocity is not None:
+        lines.append(t("criterion_velocity", lang, limit=1e3 * crit.max_velocity))
+    return lines
+
+
+def criterion_lines(design, lang):
+    """What the verdict judges against, as the report's first page says it."""
+    return ([t("criterion_separation", lang, asked=design.min_separation)]
+            + amplitude_criterion_lines(design.criterion, lang))
+
+
+def criterion_answer(crit, min_separation=None):
+    """The criterion as the JSON answer holds it."""
+    finite = zans.finite
+    return {
+        "machine_class": crit.machine_class,
+        "accepted_zone": crit.accepted_zone,
+        "velocity_limit_mm_per_s": None if crit.class_velocity is None
+        else finite(1e3 * crit.class_velocity),
+        "max_displacement_mm": None if crit.max_u is None else finite(1e3 * crit.max_u),
+        "max_velocity_mm_per_s": None if crit.max_velocity is None
+        else finite(1e3 * crit.max_velocity),
+        "min_separation_percent": None if min_separation is None else finite(min_separation),
+    }
+
+
+def weight_line(design, lang):
+    """The warning when the block's weight is not the input's dead load."""
+    w = design.weight
+    if w is None:
+        return None
+    return t("weight", lang, weight=w.weight / 1e3, dead=w.dead_load / 1e3,
+             difference=100 * w.difference, tolerance=100 * zcrit.WEIGHT_TOLERANCE)
 
 
 def static_lines(design, lang):
-    es = lang == "es"
-    caveat = ("en deformaci\u00f3n plana la rigidez est\u00e1tica es una propiedad de la caja "
-              "finita del modelo: sobre un semiespacio k -> 0 (el asentamiento crece con el "
-              "logaritmo de la longitud de onda), y la de la caja depende de su tama\u00f1o "
-              "y de sus bordes" if es else
-              "in plane strain the static stiffness is a property of the model's finite "
-              "box: on a half-space k -> 0 (the settlement grows with the logarithm of the "
-              "wavelength), and the box's depends on its size and its edges")
+    caveat = t("static_caveat", lang)
     if not design.static:
-        head = ("rigidez est\u00e1tica: no medida (sin carga muerta Q0)" if es else
-                "static stiffness: not measured (no dead load Q0)")
-        return [head, "  " + caveat]
+        return [t("static_none", lang), "  " + caveat]
     values = [k for _, k in design.static]
     f0, k0 = design.static[0]
-    spread = (f" ({min(values):.4g} a {max(values):.4g} entre las corridas: sigue "
-              "asent\u00e1ndose)" if es else
-              f" ({min(values):.4g} to {max(values):.4g} over the runs: still settling)"
-              ) if len(values) > 1 and max(values) > 1.01 * min(values) else ""
-    head = (f"rigidez est\u00e1tica de la caja del modelo, Q0 W / asentamiento medio de la "
-            f"ventana: k = {k0:.4g} N/m por m (corrida sin masa de {f0:g} Hz){spread}" if es
-            else f"static stiffness of the model's box, Q0 W / mean settlement of the "
-            f"window: k = {k0:.4g} N/m per m (massless run at {f0:g} Hz){spread}")
-    return [head, "  " + caveat]
+    spread = (t("static_spread", lang, lo=min(values), hi=max(values))
+              if len(values) > 1 and max(values) > 1.01 * min(values) else "")
+    return [t("static", lang, k=k0, f=f0, spread=spread), "  " + caveat]
 
 
 def verdict_lines(design, args, failed, edges, lang):
-    """The verdict page, as text lines."""
-    es = lang == "es"
+    """The verdict and the numbers behind it, as the summary's text lines."""
     c = design.check
     fails = failure_lines(design, lang)
-    lines = [TEXT["verdict_fail" if fails else "verdict_pass"][lang]]
+    lines = [verdict(fails, lang)]
     lines += [f"  - {line}" for line in fails]
-    if design.max_u is None and design.max_velocity is None:
-        lines.append("  sin l\u00edmites de amplitud (--max-displacement, --max-velocity): "
-                     "la zona se informa, no se juzga" if es else
-                     "  no amplitude limits given (--max-displacement, --max-velocity): "
-                     "the zone is reported, not judged")
+    lines.append(t("criterion", lang))
+    lines += [f"  {line}" for line in criterion_lines(design, lang)]
+    weight = weight_line(design, lang)
+    if weight:
+        lines.append(t("warning", lang) + weight)
     lines.append("")
-    force = (f"fuerza de una masa rotatoria, {design.force_ref:.4g} N/m a {design.f_ref:g} Hz, "
-             "crece con (f / fr)^2" if design.rotating and es else
-             f"force of a rotating mass, {design.force_ref:.4g} N/m at {design.f_ref:g} Hz, "
-             "growing as (f / fr)^2" if design.rotating else
-             f"fuerza constante {design.force_ref:.4g} N/m (Qe por el ancho)" if es else
-             f"constant force {design.force_ref:.4g} N/m (Qe times the width)")
-    lines += [
-        (f"entrada: {os.path.basename(args.input)}; bloque de M = {design.mass:g} kg/m, "
-         f"ancho 2 nB dx = {design.width:g} m; {force}" if es else
-         f"input: {os.path.basename(args.input)}; block of M = {design.mass:g} kg/m, "
-         f"width 2 nB dx = {design.width:g} m; {force}"),
-        ("nota: " if es else "note: ") + edges.note(lang),
-    ]
+    force = (t("force_rotating", lang, force=design.force_ref, f=design.f_ref)
+             if design.rotating else t("force_constant", lang, force=design.force_ref))
+    lines += [t("input", lang, name=files.one_line(os.path.basename(args.input)),
+                mass=design.mass, width=design.width, force=force),
+              t("note", lang) + edges.note(lang)]
     if design.method:
         lines.append(design.method[lang])
+    lines += edge_lines(design, lang)
     if failed:
-        lines.append(f"{len(failed)} corridas fallaron: sus frecuencias quedan fuera (ver el "
-                     "detalle)" if es else
-                     f"{len(failed)} runs failed: their frequencies are left out (see the "
-                     "details)")
+        lines.append(t("failed_count", lang, count=len(failed)))
     lines.append("")
     if c.resonance is not None:
-        lines.append(
-            f"resonancia del bloque sobre el suelo (ra\u00edz de Re K = M w^2): "
-            f"{c.resonance:.4g} Hz" if es else
-            f"resonance of the block on the soil (root of Re K = M w^2): {c.resonance:.4g} Hz")
-        side = ("por encima" if c.separation > 0 else "por debajo") if es else (
-            "above" if c.separation > 0 else "below")
-        lines.append(
-            f"frecuencia de operaci\u00f3n {c.operating:g} Hz: {abs(c.separation):.1f} % "
-            f"{side} de la resonancia (se pide {design.min_separation:g} %)" if es else
-            f"operating frequency {c.operating:g} Hz: {abs(c.separation):.1f} % {side} the "
-            f"resonance ({design.min_separation:g} % asked)")
+        lines.append(t("resonance", lang, f=c.resonance))
+        lines.append(t("separation", lang, f=c.operating, sep=abs(c.separation),
+                       side=t("above" if c.separation > 0 else "below", lang),
+                       asked=design.min_separation))
     if design.coupled_resonance is not None:
-        lines.append(
-            f"las corridas acopladas pasan por -90 grados a {design.coupled_resonance:.4g} Hz"
-            if es else
-            f"the coupled runs pass through -90 degrees at {design.coupled_resonance:.4g} Hz")
+        lines.append(t("coupled_crossing", lang, f=design.coupled_resonance))
     peak = zd.peak(design.curve[0], np.abs(design.curve[2]))
     if peak is not None:
-        lines.append(f"pico de |u| de K - M w^2: {peak[1] * 1e3:.4g} mm a {peak[0]:.4g} Hz"
-                     if es else
-                     f"peak of |u| from K - M w^2: {peak[1] * 1e3:.4g} mm at {peak[0]:.4g} Hz")
+        lines.append(t("peak", lang, u=peak[1] * 1e3, f=peak[0]))
     if math.isfinite(c.velocity):
-        zone = za.zone_name(c.zone, lang)
-        lines.append(
-            f"en la operaci\u00f3n, de K - M w^2: u = {abs(c.u) * 1e3:.4g} mm, "
-            f"v = {c.velocity * 1e3:.4g} mm/s; zona de la carta de severidad: {zone}" if es
-            else f"at the operating frequency, from K - M w^2: u = {abs(c.u) * 1e3:.4g} mm, "
-            f"v = {c.velocity * 1e3:.4g} mm/s; zone on the severity chart: {zone}")
+        lines.append(t("operating_model", lang, u=abs(c.u) * 1e3, v=c.velocity * 1e3,
+                       zone=za.zone_name(c.zone, lang)))
         u_c = design.coupled_operating
         v_c = zd.velocity_amplitude(u_c, c.operating)
-        lines.append(
-            f"de las corridas acopladas (interpoladas): u = {abs(u_c) * 1e3:.4g} mm, "
-            f"v = {v_c * 1e3:.4g} mm/s; zona: {za.zone_name(za.severity_zone(v_c), lang)}"
-            if es else
-            f"from the coupled runs (interpolated): u = {abs(u_c) * 1e3:.4g} mm, "
-            f"v = {v_c * 1e3:.4g} mm/s; zone: {za.severity_zone(v_c)}")
+        lines.append(t("operating_coupled", lang, u=abs(u_c) * 1e3, v=v_c * 1e3,
+                       zone=za.zone_name(za.severity_zone(v_c), lang)))
     amp, phase = design.difference
-    lines.append(
-        f"corridas acopladas contra F / (K - M w^2) en las frecuencias barridas: hasta "
-        f"{100 * amp:.2f} % en amplitud y {phase:.2f} grados en fase" if es else
-        f"coupled runs against F / (K - M w^2) at the swept frequencies: up to "
-        f"{100 * amp:.2f} % in amplitude and {phase:.2f} degrees in phase")
+    lines.append(t("difference", lang, amp=100 * amp, phase=phase))
     lines.append("")
     lines += static_lines(design, lang)
     return lines
+
+
+def edge_lines(design, lang):
+    """The edge error of K in words: the largest, the frequencies it leaves
+    untrustworthy, and whether the resonance or the operating point stands
+    on them."""
+    es = lang == "es"
+    known = [(f, e) for f, e in zip(design.fr, design.edge or ()) if e is not None]
+    if not known:
+        return []
+    amp = max(e.amplitude_percent for _, e in known)
+    phase = max(e.phase_deg for _, e in known)
+    measured = sum(1 for _, e in known if e.measured)
+    lines = [f"error de los bordes en K (una capa la mitad m\u00e1s gruesa, medido en "
+             f"{measured} de {len(design.fr)} frecuencias): hasta {amp:.1f} % y "
+             f"{phase:.1f} grados" if es else
+             f"edge error of K (a layer half as thick again, measured at {measured} of "
+             f"{len(design.fr)} frequencies): up to {amp:.1f} % and {phase:.1f} degrees"]
+    bad = [f for f, e in known if not e.within]
+    if not bad:
+        return lines
+    listed = ", ".join(f"{f:g}" for f in bad)
+    lines.append(
+        f"NO FIABLE: los bordes mueven K en m\u00e1s de {ze.EDGE_TOLERANCE_PERCENT:g} % o "
+        f"{ze.EDGE_TOLERANCE_DEG:g} grados a fr = {listed} Hz" if es else
+        f"NOT TRUSTWORTHY: the edges move K by more than {ze.EDGE_TOLERANCE_PERCENT:g} % or "
+        f"{ze.EDGE_TOLERANCE_DEG:g} degrees at fr = {listed} Hz")
+    c = design.check
+
+    def stands_on_bad(f):
+        if f is None or not math.isfinite(f):
+            return False
+        below = [x for x in design.fr if x <= f]
+        above = [x for x in design.fr if x >= f]
+        near = ([below[-1]] if below else []) + ([above[0]] if above else [])
+        return any(x in bad for x in near)
+
+    if stands_on_bad(c.resonance):
+        lines.append("  la resonancia est\u00e1 entre ellas: no es fiable" if es else
+                     "  the resonance lies among them: it is not trustworthy")
+    if stands_on_bad(c.operating):
+        lines.append("  las amplitudes en la operaci\u00f3n est\u00e1n entre ellas: no son "
+                     "fiables" if es else
+                     "  the amplitudes at the operating frequency lie among them: they are "
+                     "not trustworthy")
+    return lines
+
+
+def edge_of(design, k):
+    return design.edge[k] if design.edge else None
 
 
 def detail_lines(design, failed, warnings, lang):
@@ -783,24 +884,33 @@ def detail_lines(design, failed, warnings, lang):
     lines = []
     lines.append("impedancia del suelo por metro, K = k + i w c (corridas sin masa):" if es
                  else "the soil's impedance per metre, K = k + i w c (massless runs):")
+    edged = bool(design.edge) and any(e is not None for e in design.edge)
     lines.append("   fr (Hz)   k (N/m por m)  c (N s/m por m)  |u| acoplada (mm)  |u| K-Mw2 (mm)"
-                 if es else
-                 "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)")
+                 + ("  bordes %/grados" if edged else "") if es else
+                 "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)"
+                 + ("  edges %/degrees" if edged else ""))
     for k, f in enumerate(design.fr):
         w = 2.0 * math.pi * f
-        mark = "" if design.steady[k] else ("  no estacionaria" if es else "  not steady")
+        e = edge_of(design, k)
+        edge = "" if e is None else (f"{e.amplitude_percent:.1f}/{e.phase_deg:.1f}"
+                                     + ("" if e.measured else "*"))
+        mark = "" if design.steady[k] else (
+            ("  no fiable (bordes)" if es else "  not trustworthy (edges)")
+            if e is not None and not e.within else
+            ("  no estacionaria" if es else "  not steady"))
         lines.append(f"  {f:8.4g}  {design.K[k].real:14.5g}  {design.K[k].imag / w:14.5g}  "
                      f"{abs(design.u_coupled[k]) * 1e3:16.5g}  "
-                     f"{abs(design.u_model[k]) * 1e3:14.5g}{mark}")
+                     f"{abs(design.u_model[k]) * 1e3:14.5g}"
+                     + (f"  {edge:>15}" if edged else "") + mark)
+    if edged and any(e is not None and not e.measured for e in design.edge):
+        lines.append("  * de las frecuencias vecinas medidas, la mayor" if es else
+                     "  * the larger of the neighbouring measured frequencies'")
     if failed:
-        lines.append("")
-        lines.append("corridas fallidas (fuera del c\u00e1lculo):" if es else
-                     "failed runs (left out):")
+        lines += ["", t("failed_head", lang)]
         lines += [f"  {run.label}: {why}" for run, why in failed]
     if warnings:
-        lines.append("")
-        lines.append("avisos de las corridas:" if es else "warnings of the runs:")
-        lines += [f"  {line}" for line in warnings]
+        lines += ["", t("warnings_head", lang)]
+        lines += [f"  {zw.in_spanish(line) if lang == 'es' else line}" for line in warnings]
     return lines
 
 
@@ -821,6 +931,12 @@ CSV_COLUMNS = (
      lambda d, k: f"{zd.velocity_amplitude(d.u_coupled[k], d.fr[k]) * 1e3:.6g}"),
     ("zone", lambda d, k: za.severity_zone(zd.velocity_amplitude(d.u_coupled[k], d.fr[k]))),
     ("steady[0/1]", lambda d, k: "1" if d.steady[k] else "0"),
+    ("edge_amp[%]", lambda d, k: "" if edge_of(d, k) is None
+     else f"{edge_of(d, k).amplitude_percent:.3g}"),
+    ("edge_phase[deg]", lambda d, k: "" if edge_of(d, k) is None
+     else f"{edge_of(d, k).phase_deg:.2f}"),
+    ("edge_measured[0/1]", lambda d, k: "" if edge_of(d, k) is None
+     else ("1" if edge_of(d, k).measured else "0")),
 )
 
 
@@ -839,7 +955,11 @@ def write_csv(path, design, verdict, input_name, edges):
         "phases relative to the force, negative when lagging; zone of the peak "
         "velocity on the general-machinery vibration-severity chart; steady: both "
         f"runs' fits over at least {zd.MIN_CYCLES} whole periods with halves within "
-        f"{100 * zd.HALVES_TOLERANCE:g} %",
+        f"{100 * zd.HALVES_TOLERANCE:g} %, and K's edge error within "
+        f"{ze.EDGE_TOLERANCE_PERCENT:g} % and {ze.EDGE_TOLERANCE_DEG:g} degrees",
+        "edge error: how much K moves in a massless run with a layer half as thick again, "
+        "at the frequencies marked edge_measured = 1; between them the larger of the two "
+        "neighbours'",
         edges.note(),
     ] + ([design.method["en"]] if design.method else []) + static_lines(design, "en")
     with files.replaced(path, "w", newline="") as f:
@@ -850,38 +970,179 @@ def write_csv(path, design, verdict, input_name, edges):
             f.write(",".join(value(design, k) for _, value in CSV_COLUMNS) + "\n")
 
 
-def verdict_page(plt, title, lines, png_path):
-    """One A4 page: the title, the verdict's lines and, below them, the
-    figure drawn to png_path."""
+def json_answer(design, args, failed, warnings, edges, program_options):
+    """The design's answer: the CSV's rows, the verdict with its criterion,
+    the resonance and the operating point, keyed by name and unit."""
+    c = design.check
+    crit = design.criterion
+    u_c = design.coupled_operating
+    answer = zans.envelope(
+        PROG, os.path.basename(args.input), args.project, args.case, program_options,
+        {"mass_kg_per_m": design.mass, "operating_Hz": c.operating,
+         "rotating": design.rotating, "separation_percent": design.min_separation,
+         "machine_class": args.machine_class,
+         "max_displacement_mm": args.max_displacement,
+         "max_velocity_mm_per_s": args.max_velocity, "lang": args.lang},
+        design.params, edges, warnings + ([weight_line(design, "en")] if design.weight
+                                          else []))
+    headers = [name for name, _ in CSV_COLUMNS]
+    cells = [[value(design, k) for _, value in CSV_COLUMNS] for k in range(len(design.fr))]
+    answer["rows"] = zans.csv_rows(headers, cells)
+    finite = zans.finite
+    answer["verdict"] = {
+        "passes": not failure_lines(design, "en"),
+        "failures": failure_lines(design, "en"),
+        "criterion": criterion_answer(crit, design.min_separation),
+    }
+    answer["results"] = {
+        "resonance_Hz": None if c.resonance is None else finite(c.resonance),
+        "separation_percent": None if c.separation is None else finite(c.separation),
+        "operating_Hz": finite(c.operating),
+        "force_amplitude_N_per_m": finite(abs(c.force)),
+        "uz_amplitude_mm": finite(1e3 * abs(c.u)),
+        "vz_amplitude_mm_per_s": finite(1e3 * c.velocity),
+        "zone": c.zone,
+        "coupled_uz_amplitude_mm": finite(1e3 * abs(u_c)),
+        "coupled_vz_amplitude_mm_per_s": finite(1e3 * zd.velocity_amplitude(u_c, c.operating)),
+        "coupled_resonance_Hz": None if design.coupled_resonance is None
+        else finite(design.coupled_resonance),
+        "block_mass_kg_per_m": finite(design.mass),
+        "block_width_m": finite(design.width),
+        "weight_kN_per_m": finite(design.mass * zcrit.STANDARD_GRAVITY / 1e3),
+        "dead_load_kN_per_m": finite(design.params["Q0"] * design.width / 1e3),
+        "max_amplitude_difference_percent": finite(100 * design.difference[0]),
+        "max_phase_difference_deg": finite(design.difference[1]),
+    }
+    answer["failed"] = [{"run": run.label, "why": why} for run, why in failed]
+    return answer
 
-    wrapped = zp.wrap_lines(lines)
-    page = plt.figure(figsize=zp.A4)
-    page.text(0.06, 0.965, title, fontsize=12, weight="bold", va="top")
-    page.text(0.06, 0.935, "\n".join(wrapped[:32]), family="monospace", fontsize=7.6,
-              va="top", linespacing=1.25)
-    axes = page.add_axes([0.03, 0.03, 0.94, 0.48])
-    axes.imshow(plt.imread(io.BytesIO(files.read_bytes(png_path)), format="png"))
-    axes.set_axis_off()
-    return page
+
+def write_json(path, design, args, failed, warnings, edges, program_options):
+    return zans.write_json(path, json_answer(design, args, failed, warnings, edges,
+                                             program_options))
+
+
+def result_rows(design, lang):
+    """The answer's table: quantity, value, unit, note."""
+    c = design.check
+    rows = []
+    if c.resonance is not None:
+        rows.append((t("row.resonance", lang), f"{c.resonance:.4g}", "Hz", ""))
+        rows.append((t("row.operating", lang), f"{c.operating:g}", "Hz",
+                     t("row.separation", lang, sep=abs(c.separation),
+                       side=t("above" if c.separation > 0 else "below", lang),
+                       asked=design.min_separation)))
+    else:
+        rows.append((t("row.operating", lang), f"{c.operating:g}", "Hz",
+                     t("row.no_resonance", lang)))
+    if math.isfinite(c.velocity):
+        u_c = design.coupled_operating
+        v_c = zd.velocity_amplitude(u_c, c.operating)
+        rows += [
+            (t("row.u", lang), f"{1e3 * abs(c.u):.4g}", "mm", ""),
+            (t("row.v", lang), f"{1e3 * c.velocity:.4g}", "mm/s", za.zone_name(c.zone, lang)),
+            (t("row.u_coupled", lang), f"{1e3 * abs(u_c):.4g}", "mm", ""),
+            (t("row.v_coupled", lang), f"{1e3 * v_c:.4g}", "mm/s",
+             za.zone_name(za.severity_zone(v_c), lang) or ""),
+        ]
+    if design.coupled_resonance is not None:
+        rows.append((t("row.crossing", lang), f"{design.coupled_resonance:.4g}", "Hz", ""))
+    peak = zd.peak(design.curve[0], np.abs(design.curve[2]))
+    if peak is not None:
+        rows.append((t("row.peak", lang), f"{peak[1] * 1e3:.4g}", "mm",
+                     t("row.peak_at", lang, f=peak[0])))
+    amp, phase = design.difference
+    rows.append((t("row.difference", lang), f"{100 * amp:.2f}", "%",
+                 t("row.difference_phase", lang, phase=phase)))
+    rows += [
+        (t("row.mass", lang), f"{design.mass:g}", "kg/m", ""),
+        (t("row.width", lang), f"{design.width:g}", "m", ""),
+        (t("row.force", lang, f=design.f_ref), f"{design.force_ref:.4g}", "N/m",
+         t("row.rotating" if design.rotating else "row.constant", lang)),
+        (t("row.weight", lang), f"{design.mass * zcrit.STANDARD_GRAVITY / 1e3:.4g}", "kN/m", ""),
+        (t("row.dead_load", lang), f"{design.params['Q0'] * design.width / 1e3:.4g}", "kN/m",
+         t("row.differ", lang) if design.weight else ""),
+    ]
+    return rows
+
+
+def impedance_table(design, lang):
+    """The curves' numbers, a row for each frequency."""
+    header = ["fr (Hz)", t("table.k", lang), t("table.c", lang), t("table.u_coupled", lang),
+              "|u| K - M w\u00b2 (mm)", t("table.steady", lang)]
+    rows = []
+    for k, f in enumerate(design.fr):
+        w = 2.0 * math.pi * f
+        rows.append([f"{f:.4g}", f"{design.K[k].real:.5g}", f"{design.K[k].imag / w:.5g}",
+                     f"{abs(design.u_coupled[k]) * 1e3:.5g}",
+                     f"{abs(design.u_model[k]) * 1e3:.5g}",
+                     msg.text("report.yes" if design.steady[k] else "report.no", lang)])
+    return header, rows
+
+
+def design_content(design, args, failed, warnings, edges, fig, lang, program_options):
+    """Everything the design's report shows, in the language asked."""
+    fails = failure_lines(design, lang)
+    return zp.DesignContent(
+        title=t("title", lang),
+        title_rows=zp.title_rows(lang, args.project, args.case or t(
+            "case", lang, mass=design.mass, f=design.check.operating),
+            files.one_line(os.path.basename(args.input)), args.out),
+        verdict=verdict(fails, lang),
+        failures=fails,
+        criterion_head=t("criterion_head", lang),
+        criterion=criterion_lines(design, lang),
+        results=result_rows(design, lang),
+        warning=weight_line(design, lang),
+        figure=fig,
+        caption=t("caption", lang),
+        impedance_head=t("impedance_table_head", lang),
+        impedance=impedance_table(design, lang),
+        notes=[edges.note(lang)] + static_lines(design, lang),
+        params=design.params,
+        varying=("fr", "Qe") if design.rotating else ("fr",),
+        edges=edges,
+        options=program_options,
+        tool_options=[(t("tool_options", lang), " ".join(tool_argv(args)))],
+        failed=[(run.label, why) for run, why in failed],
+        failed_head=t("failed_table_head", lang),
+        warnings=warnings,
+        lang=lang,
+    )
+
+
+def tool_argv(args):
+    """The design's own options as given."""
+    words = [f"--mass={args.mass_text}", f"--operating={args.operating:g}",
+             f"--separation={args.separation:g}"]
+    if args.rotating:
+        words.append("--rotating")
+    if args.machine_class:
+        words.append(f"--machine-class={args.machine_class}")
+    if args.max_displacement is not None:
+        words.append(f"--max-displacement={args.max_displacement:g}")
+    if args.max_velocity is not None:
+        words.append(f"--max-velocity={args.max_velocity:g}")
+    if args.fr:
+        words.append(f"--fr={args.fr}")
+    return words
 
 
 def figure(plt, design, edges, lang):
     """K(w), the block's amplitude and phase against frequency, and the
     amplitude on the severity chart."""
 
-    es = lang == "es"
     c = design.check
     fr = design.fr
     f, F, u = design.curve
     fig, ((ax_k, ax_u), (ax_ph, ax_lim)) = plt.subplots(2, 2, figsize=(13, 9.5))
     ax_k.plot(fr, design.K.real, "o-", color="tab:blue", markersize=4, label="k = Re K")
-    ax_k.set_ylabel("k = Re K (N/m por m)" if es else "k = Re K (N/m per m)")
+    ax_k.set_ylabel(t("fig.k", lang))
     ax_c = ax_k.twinx()
     ax_c.plot(fr, design.K.imag / (2 * math.pi * fr), "s--", color="tab:red", markersize=4,
               label="c = Im K / w")
-    ax_c.set_ylabel("c (N s/m por m)" if es else "c (N s/m per m)", color="tab:red")
-    ax_k.set_title("Impedancia del suelo por metro (corridas sin masa)" if es else
-                   "The soil's impedance per metre (massless runs)", fontsize=10)
+    ax_c.set_ylabel(t("table.c", lang), color="tab:red")
+    ax_k.set_title(t("fig.impedance", lang), fontsize=10)
     ax_k.plot(f, design.mass * (2 * math.pi * f) ** 2, ":", color="0.4",
               label="M w^2")
     ax_k.set_ylim(min(0.0, 1.1 * design.K.real.min()), 1.3 * max(design.K.real.max(), 1.0))
@@ -894,18 +1155,16 @@ def figure(plt, design, edges, lang):
                                zd.phases_deg(u, F))):
         ax.plot(f, model, "-", color="tab:gray", label="F / (K - M w^2)")
         ax.plot(fr[steady], values[steady], "o", color="tab:blue",
-                label="corridas acopladas" if es else "coupled runs")
+                label=t("fig.coupled", lang))
         ax.plot(fr[~steady], values[~steady], "o", markerfacecolor="white",
                 markeredgecolor="tab:blue")
         ax.grid(True, alpha=0.3)
-        ax.set_xlabel("frecuencia (Hz)" if es else "frequency (Hz)")
+        ax.set_xlabel(t("fig.frequency", lang))
     ax_u.set_ylabel("|u| (mm)")
-    ax_u.set_title("Amplitud del bloque" if es else "The block's amplitude", fontsize=10)
-    ax_ph.set_ylabel("fase respecto a la fuerza (grados)" if es else
-                     "phase against the force (degrees)")
+    ax_u.set_title(t("fig.amplitude", lang), fontsize=10)
+    ax_ph.set_ylabel(t("fig.phase", lang))
     ax_ph.axhline(-90.0, color="0.5", linewidth=0.8, linestyle=":")
-    ax_ph.set_title("Fase del bloque (negativa: atrasada)" if es else
-                    "The block's phase (negative: lagging)", fontsize=10)
+    ax_ph.set_title(t("fig.phase_title", lang), fontsize=10)
     for ax in (ax_k, ax_u, ax_ph):
         if c.resonance is not None:
             ax.axvline(c.resonance, color="tab:purple", linewidth=1.0)
@@ -915,11 +1174,11 @@ def figure(plt, design, edges, lang):
         ax.axvline(c.operating, color="tab:orange", linewidth=1.2, linestyle="--")
     ax_u.legend(fontsize=8)
     if c.resonance is not None:
-        ax_u.annotate(("resonancia " if es else "resonance ") + f"{c.resonance:.3g} Hz",
+        ax_u.annotate(t("fig.resonance", lang, f=c.resonance),
                       (c.resonance, 0.97), xycoords=("data", "axes fraction"),
                       xytext=(3, -8), textcoords="offset points", fontsize=8,
                       color="tab:purple")
-    ax_u.annotate(("operaci\u00f3n " if es else "operating ") + f"{c.operating:g} Hz",
+    ax_u.annotate(t("fig.operating", lang, f=c.operating),
                   (c.operating, 0.90), xycoords=("data", "axes fraction"), xytext=(3, -8),
                   textcoords="offset points", fontsize=8, color="tab:orange")
 
@@ -930,10 +1189,8 @@ def figure(plt, design, edges, lang):
     zf.severity_panel(ax_lim, [Point(abs(x) * 1e3) for x in design.u_coupled], fr, steady)
     if math.isfinite(c.velocity):
         ax_lim.plot([c.operating], [abs(c.u) * 1e3], "*", color="tab:orange", markersize=12)
-    verdict = TEXT["verdict_fail" if failure_lines(design, lang) else "verdict_pass"][lang]
-    fig.suptitle(f"{verdict}: M = {design.mass:g} kg/m, "
-                 + ("operaci\u00f3n " if es else "operating ") + f"{c.operating:g} Hz",
-                 fontsize=12)
+    said = verdict(failure_lines(design, lang), lang)
+    fig.suptitle(f"{said}: " + t("case", lang, mass=design.mass, f=c.operating), fontsize=12)
     zf.add_caption(fig, [zf.case_caption(design.params, ("fr", "Qe") if design.rotating
                                           else ("fr",)), zf.edge_note(edges)], bottom=0.06)
     return zf.translate(fig, lang)  # the chart's labels and the caption, drawn in Spanish
@@ -982,14 +1239,33 @@ def make_parser():
                         help="the machine's limit on the displacement amplitude, mm")
     parser.add_argument("--max-velocity", metavar="MM_S",
                         help="the machine's limit on the velocity amplitude, mm/s")
+    parser.add_argument("--machine-class", choices=tuple(zcrit.MACHINE_CLASSES),
+                        help="the criterion of the verdict, a zone of the severity chart "
+                             "at the operating frequency: precision ('very good' or better, "
+                             "below 1.02 mm/s), general ('good' or better, below 2.03 mm/s) "
+                             "or heavy ('fair' or better, below 4.06 mm/s); default general "
+                             "when no limit is given")
     parser.add_argument("--lang", choices=("es", "en"), default="es",
-                        help="language of the report and the figure (default: es)")
+                        help="language of the summary, the report and the figure "
+                             "(default: es)")
+    parser.add_argument("--project", metavar="NAME",
+                        help="the project's name, for the report's title block")
+    parser.add_argument("--case", metavar="NAME",
+                        help="the case's name, for the report's title block")
     parser.add_argument("--jobs", type=arguments.option_type(
                             arguments.count, "--jobs", least=1, most=zrun.MOST_JOBS),
                         help="analyses at once (default: the idle CPUs)")
     parser.add_argument("--zapata", help="the zapata program to run")
     parser.add_argument("--keep-stdout", action="store_true",
                         help="keep each run's console output in stdout.txt")
+    parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
+                        type=arguments.option_type(arguments.count, "--edge-check", least=0,
+                                                   most=sweep.MOST_RUNS),
+                        help="with --method harmonic, run the massless runs of the first, "
+                             "the last and every EVERY-th frequency again with a layer half "
+                             "as thick again (in bordes_<name>/) and give K's edge error "
+                             "beside each row; 1: every frequency, 0: none (default: "
+                             f"{ze.DEFAULT_EVERY})")
     parser.add_argument("--replace", action="store_true",
                         help="replace another design that --out holds: remove what "
                              "the tool wrote there, nothing else")
@@ -1073,6 +1349,8 @@ def main(argv):
             runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
             for run in runs:
                 run.options = run_options(args, run)
+            if args.edge_check:
+                runs += check_runs(runs, args)
         zapata = zrun.program(args, sweep.find_zapata)
     except (sweep.SweepError, zrun.RunnerError) as e:
         raise ArgumentError(str(e)) from None
@@ -1116,29 +1394,42 @@ def collect(runs, args, original, status, outcomes, edges, claim):
         results.append(result)
     for run, why in failed:
         print(f"{PROG}: {run.label}: {why}", file=sys.stderr)
-    half = len(runs) // 2
+    checks = [r for run, r in zip(runs, results) if run.edge_check]
+    results = [r for run, r in zip(runs, results) if not run.edge_check]
+    half = len(results) // 2
     massless, coupled = results[:half], results[half:]
     usable = sum(a is not None and c is not None for a, c in zip(massless, coupled))
     if usable < 2:
         print(f"{PROG}: {usable} frequencies with both runs finished; the design needs "
               "two at least", file=sys.stderr)
         return 1
-    design = analyse(massless, coupled, args, args.mass_value, original)
+    design = analyse(massless, coupled, args, args.mass_value, original, checks)
+    # The layer as the runs' files record it (the width the program chose).
+    edges = za.edges_of_run(next(r for r in massless if r is not None).history.options)
     return report(design, runs, args, failed, edges, claim)
 
 
 def report(design, runs, args, failed, edges, claim, expected=()):
-    """The verdict and the details on standard output, diseno.csv, the figure
-    and the report; the runs' warnings but those of the topics `expected`."""
-    warnings = [line for line in zr.warning_lines(runs)
+    """The verdict and the details on standard output, diseno.csv, its JSON,
+    the figure and the report; the runs' warnings but those of the topics `expected`."""
+    warnings = [line for line in zr.warning_lines([r for r in runs if not r.edge_check])
                 if not any(f"zapata: warning: {topic}: " in line for topic in expected)]
-    lines = verdict_lines(design, args, failed, edges, "en")
-    for line in lines + [""] + detail_lines(design, failed, warnings, "en"):
+    weight = weight_line(design, "en")
+    if weight:
+        print(f"{PROG}: warning: {weight}", file=sys.stderr)
+    lines = verdict_lines(design, args, failed, edges, args.lang)
+    for line in lines + [""] + detail_lines(design, failed, warnings, args.lang):
         print(line)
     csv_path = os.path.join(args.out, CSV_NAME)
+    verdict_en = verdict(failure_lines(design, "en"), "en")
     claim(csv_path)
-    write_csv(csv_path, design, lines[0], files.one_line(os.path.basename(args.input)), edges)
+    write_csv(csv_path, design, verdict_en, files.one_line(os.path.basename(args.input)),
+              edges)
     print(csv_path)
+    program_options = runs[0].options  # the first massless run's
+    json_path = os.path.join(args.out, JSON_NAME)
+    claim(json_path)
+    print(write_json(json_path, design, args, failed, warnings, edges, program_options))
     try:
         import matplotlib
         matplotlib.use("Agg")
@@ -1154,16 +1445,11 @@ def report(design, runs, args, failed, edges, claim, expected=()):
     with files.replaced(png_path) as f:
         fig.savefig(f, format="png", dpi=110)
     print(png_path)
-    title = ("Comprobaci\u00f3n de dise\u00f1o de la cimentaci\u00f3n" if args.lang == "es"
-             else "Design check of the foundation")
-    # The verdict and the figure on the first page, which is what gets signed;
-    # the numbers behind them follow.
-    verdict = verdict_lines(design, args, failed, edges, args.lang)
-    pages = [verdict_page(plt, title, verdict, png_path)]
-    pages += zp.text_pages(plt, title, detail_lines(design, failed, warnings, args.lang))
     pdf_path = os.path.join(args.out, PDF_NAME)
     claim(pdf_path)
-    zp.write_pdf(plt, pdf_path, pages, title)
+    zp.design_report(plt, pdf_path, design_content(design, args, failed, warnings, edges,
+                                                   fig, args.lang, program_options))
+    plt.close(fig)
     print(pdf_path)
     if failed:
         print(f"{PROG}: {len(failed)} of {len(runs)} runs failed", file=sys.stderr)

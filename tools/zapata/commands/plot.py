@@ -68,6 +68,8 @@ def start(argv):
     """The tool run on the command line `argv`: its exit status, a line for a fault."""
     try:
         sys.exit(main(argv))
+    except arguments.ArgumentError as e:
+        arguments.refuse(PROG, e)
     except zr.ResultFileError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)

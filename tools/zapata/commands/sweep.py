@@ -34,11 +34,13 @@ from .. import collect as zc
 from .. import files
 from .. import plan
 from .. import reports as zp
+from .. import results as zr
 from .. import runners as zrun
 from .. import version as zv
+from .. import edgecheck as ze
 from .. import transient as zt
-from ..plan import (FR_ANSWER, SweepError, answer_value, find_zapata, grid_points, parse_vary,
-                    plan_runs, prepare_runs, pulse_plan, read_input)
+from ..plan import (FR_ANSWER, SweepError, answer_value, edge_check_runs, find_zapata,
+                    grid_points, parse_vary, plan_runs, prepare_runs, pulse_plan, read_input)
 from . import script
 
 PROG = "zapata-sweep"
@@ -84,6 +86,20 @@ def main(argv):
     parser.add_argument("--lang", choices=("es", "en"), default="es",
                         help="language of the summary and the report "
                              "(default: es, Spanish, as the program)")
+    parser.add_argument("--project", metavar="NAME",
+                        help="the project's name, for the report's title block")
+    parser.add_argument("--case", metavar="NAME",
+                        help="the case's name, for the report's title block")
+    parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
+                        type=arguments.option_type(arguments.count, "--edge-check", least=0,
+                                                   most=plan.MOST_RUNS),
+                        help="with the absorbing layer (and --method harmonic), run the "
+                             "first, the last "
+                             "and every EVERY-th frequency again with a layer "
+                             "half as thick again, in bordes_<name>/, and print "
+                             "how much uz moves (the edge error) beside each "
+                             "row; 1: every frequency, 0: none (default: "
+                             f"{ze.DEFAULT_EVERY})")
     parser.add_argument("--replace", action="store_true",
                         help="replace another sweep that --out holds: remove "
                              "what the tool wrote there (its run directories, "
@@ -102,24 +118,30 @@ def main(argv):
         raise arguments.ArgumentError(str(e)) from None
 
     varied = parse_vary(args.vary, args.fr, args.rotating)
-    original = read_input(args.input)
-    if args.method == "transient":
-        if len(varied) != 1 or varied[0][0] != "fr":
-            raise SweepError("--method=transient takes the frequencies of --fr alone "
-                             "(no --vary)")
-        runs = pulse_plan(original, varied[0][1], args.out, args.rotating)
-        for run in runs:
-            steps = args.steps or zt.pulse_steps(float(run.pulse),
-                                                 min(float(f) for f in run.band))
-            run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells,
-                                                 steps)) + (f"--load=pulse:{run.pulse}",)
-    else:
-        runs = plan_runs(original, varied, args.out, args.rotating)
-        try:
+    # Nothing has run yet: an input it cannot read or use is refused as the
+    # command line is, in one line with status 2, as zapata-design does.
+    try:
+        original = read_input(args.input)
+        if args.method == "transient":
+            if len(varied) != 1 or varied[0][0] != "fr":
+                raise SweepError("--method=transient takes the frequencies of --fr alone "
+                                 "(no --vary)")
+            runs = pulse_plan(original, varied[0][1], args.out, args.rotating)
+            for run in runs:
+                steps = args.steps or zt.pulse_steps(float(run.pulse),
+                                                     min(float(f) for f in run.band))
+                run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells,
+                                                     steps)) + (f"--load=pulse:{run.pulse}",)
+        else:
+            runs = plan_runs(original, varied, args.out, args.rotating)
             for run in runs:
                 run.options = tuple(zrun.run_args(args, run.fr))
-        except zrun.RunnerError as e:
-            raise arguments.ArgumentError(str(e)) from None
+            if args.boundary != "damping" and args.edge_check:
+                runs += edge_check_runs(runs, args.edge_check, lambda run, cells:
+                                        zrun.zapata_args(run.fr, args.boundary, cells,
+                                                         args.steps))
+    except (SweepError, zrun.RunnerError) as e:
+        raise arguments.ArgumentError(str(e)) from None
     operating = args.operating
     if operating is None:
         fr_input = answer_value(original, FR_ANSWER)
@@ -128,9 +150,12 @@ def main(argv):
     if args.collect_only:
         status = None
     else:
-        zapata = zrun.program(args, find_zapata)
+        try:
+            zapata = zrun.program(args, find_zapata)
+        except (SweepError, zrun.RunnerError) as e:
+            raise arguments.ArgumentError(str(e)) from None
     out_files = plan.open_out(args, runs, PROG, "sweep", known_outputs=[
-        zc.CSV_NAME, zc.PNG_NAME] + ([zp.REPORT_NAME] if args.report else []))
+        zc.CSV_NAME, zc.JSON_NAME, zc.PNG_NAME] + ([zp.REPORT_NAME] if args.report else []))
     if not args.collect_only:
         prepare_runs(runs, args.out)
         for run in runs:
@@ -151,9 +176,17 @@ def main(argv):
                       input_name=os.path.basename(args.input),
                       rotating=args.rotating, edges=zrun.edges(args),
                       report=args.report, prog=PROG,
-                      lang=args.lang,
+                      lang=args.lang, project=args.project, case=args.case,
+                      tool_options=tool_options(args),
                       explain=lambda d, why: zrun.explain(outcomes.get(d), why),
                       claim=lambda path: plan.claim(out_files, path))
+
+
+def tool_options(args):
+    """The sweep's own options, for its JSON answer."""
+    return {"fr": args.fr, "vary": list(args.vary), "operating_Hz": args.operating,
+            "rotating": args.rotating, "boundary": args.boundary, "lang": args.lang,
+            "report": args.report}
 
 
 def start(argv):
@@ -162,7 +195,7 @@ def start(argv):
         sys.exit(main(argv))
     except arguments.ArgumentError as e:
         arguments.refuse(PROG, e)
-    except (SweepError, zrun.RunnerError) as e:
+    except (SweepError, zrun.RunnerError, zr.ResultFileError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         sys.exit(1)
     except OSError as e:

@@ -21,6 +21,12 @@
       the massless rigid footing (--footing=rigid --mass=0) on a homogeneous
       soil (B = 2, dx = dz = 0.1, ro 1800, E 5e7, v 1/3) against the rigid
       strip on the half-space (references.rigid_strip): the compliance mu D / P
+  zapata-validate layered [--site rock|ratio10] [--ratios LIST] [--pml-cells N]
+                          [--periods P] [--table FILE] [--figure FILE]
+      the massless rigid footing on 4 m of soft soil (ro 1800, E 2e8, v 1/3)
+      over rock (impedance ratio 24) or over a stiff soil (ratio 10), B = 2,
+      dx = dz = 0.1, from 0.3 to 3 times Vp / (4 H_1), against the rigid
+      strip on those strata (references.layered) as the grid holds them
   zapata-validate rigid-static
       the rigid footing's settlement under the dead load alone between the
       flexible strip's centre and edge settlements, against the half-space's
@@ -53,6 +59,7 @@ from .. import results as zr
 from .. import runners as zrun
 from .. import version as zv
 from ..references import lamb
+from ..references import layered
 from ..references import rigid_strip as rigid
 from ..references import strata
 
@@ -509,6 +516,111 @@ def command_rigid(args):
     return 1 if failed else 0
 
 
+# The layered sites: the soft stratum's answers, then the stiff stratum's of
+# each site, as decimals (references.layered holds the same soils).
+LAYERED_SOFT = ("1800", "2e8", "0.3333333")
+LAYERED_STIFF = {"rock": ("2600", "1e11", "0.25"), "ratio10": ("2000", "2.25e10", "0.25")}
+LAYERED_H1, LAYERED_B, LAYERED_DX = 4.0, 2.0, 0.1
+LAYERED_RATIOS = "0.3,0.4,0.5,0.6,0.7,0.8,0.9,1,1.1,1.25,1.5,1.75,2,2.25,2.5,2.75,3"
+
+
+def layered_reference(fr, soft, stiff, zeta):
+    """K of the rigid strip (b = 1 m) on the strata as the grid holds them
+    (grid_strata), at the damping zeta and linearly extrapolated to none from
+    zeta and 2 zeta: (K at zeta, K at 0)."""
+    site = grid_strata(LAYERED_H1, LAYERED_DX, soft, stiff)
+    K = [layered.rigid_impedance(fr, 1.0, site, zeta=z, elements=32) for z in (2 * zeta, zeta)]
+    return K[1], 2.0 * K[1] - K[0]
+
+
+def command_layered(args):
+    soft_text, stiff_text = LAYERED_SOFT, LAYERED_STIFF[args.site]
+    soft = tuple(f32(float(x)) for x in soft_text)
+    stiff = tuple(f32(float(x)) for x in stiff_text)
+    f_p = layered.pressure_speed(soft) / (4.0 * LAYERED_H1)
+    cases, keys = [], []
+    for ratio in [float(r) for r in args.ratios.split(",")]:
+        fr = f32(ratio * f_p)
+        steps = RAMP_END + int(math.ceil(args.periods / (fr * DT))) + 1
+        answers = [LAYERED_B, LAYERED_H1, LAYERED_DX, LAYERED_DX, *soft_text, *stiff_text,
+                   1000.0, fr, 0.0]
+        arguments = ["--boundary=pml", f"--steps={steps}", "--footing=rigid", "--mass=0"]
+        if args.pml_cells:
+            arguments.append(f"--pml-cells={args.pml_cells}")
+        d = os.path.join(args.work, f"layered-{args.site}-{ratio:g}")
+        cases.append((d, answers, arguments))
+        keys.append((ratio, fr, steps))
+    results = run_all(args, cases, run_rigid)
+    mu = layered.shear_modulus(soft)
+    lines = [f"| fr / (Vp / 4 H_1) | fr, Hz | abs K / mu_1 | phase K (deg) | "
+             f"abs K_run / abs K | phase error (deg) | against zeta -> 0 | halves differ "
+             f"| within |", "|---|---|---|---|---|---|---|---|---|"]
+    worst_ratio, worst_phase, failed = 0.0, 0.0, 0
+    points = []
+    for (ratio, fr, steps), (_, _, _, footing) in zip(keys, results):
+        motion = rigid_fit(footing, fr, steps)
+        K_run = motion.force.amplitude / motion.displacement.amplitude
+        points.append((ratio, K_run))
+        K, K0 = layered_reference(fr, soft, stiff, args.zeta)
+        q, q0 = K_run / K, K_run / K0
+        phase = math.degrees(np.angle(q))
+        ok = abs(abs(q) - 1.0) <= rigid.AMPLITUDE_TOLERANCE and \
+            abs(phase) <= rigid.PHASE_TOLERANCE_DEG
+        worst_ratio = max(worst_ratio, abs(abs(q) - 1.0))
+        worst_phase = max(worst_phase, abs(phase))
+        failed += not ok
+        lines.append(f"| {ratio:g} | {fr:.2f} | {abs(K) / mu:.3f} | "
+                     f"{math.degrees(np.angle(K)):.1f} | {abs(q):.3f} | {phase:+.1f} | "
+                     f"{abs(q0):.3f}, {math.degrees(np.angle(q0)):+.1f} | "
+                     f"{100.0 * motion.displacement.halves:.1f} % | {'yes' if ok else 'NO'} |")
+    table = "\n".join(lines)
+    print(table)
+    if args.table:
+        with files.replaced(args.table, "w") as out:
+            out.write(table + "\n")
+    if args.figure:
+        layered_figure(args.figure, args.site, soft, stiff, f_p, points, args.zeta)
+    print(f"site {args.site}: Vp / (4 H_1) = {f_p:.2f} Hz; largest amplitude error "
+          f"{100.0 * worst_ratio:.1f} %, largest phase error {worst_phase:.1f} degrees; "
+          f"{failed} of {len(keys)} outside {100 * rigid.AMPLITUDE_TOLERANCE:g} % and "
+          f"{rigid.PHASE_TOLERANCE_DEG:g} degrees (reference at zeta = {args.zeta:g})")
+    return 1 if failed else 0
+
+
+def layered_figure(path, site, soft, stiff, f_p, points, zeta):
+    """|K| / mu_1 and the phase of K against fr / (Vp / 4 H_1): the
+    reference on the grid's strata as a curve, the runs as markers."""
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    mu = layered.shear_modulus(soft)
+    grid = grid_strata(LAYERED_H1, LAYERED_DX, soft, stiff)
+    dense = np.linspace(0.25, 3.05, 113)
+    ref = np.array([layered.rigid_impedance(r * f_p, 1.0, grid, zeta=zeta, elements=24)
+                    for r in dense])
+    ratios = np.array([r for r, _ in points])
+    K = np.array([k for _, k in points])
+    fig, (ax_a, ax_p) = plt.subplots(1, 2, figsize=(11, 4.2))
+    ax_a.plot(dense, np.abs(ref) / mu, "k-", label=f"rigid strip on the strata, damping {zeta:g}")
+    ax_a.plot(ratios, np.abs(K) / mu, "o", fillstyle="none", label="zapata --boundary=pml")
+    ax_p.plot(dense, np.degrees(np.angle(ref)), "k-")
+    ax_p.plot(ratios, np.degrees(np.angle(K)), "o", fillstyle="none")
+    ax_a.set_ylabel("|K| / mu_1")
+    ax_p.set_ylabel("phase of K (degrees)")
+    for ax in (ax_a, ax_p):
+        ax.set_xlabel("fr / (Vp / 4 H_1)")
+        ax.grid(alpha=0.3)
+    ax_a.legend(fontsize=8)
+    fig.suptitle(f"The massless rigid strip on 4 m of soft soil over "
+                 f"{'rock' if site == 'rock' else 'a stiff soil of impedance ratio 10'} "
+                 "(B = 2, dx = dz = 0.1)", fontsize=10)
+    fig.tight_layout()
+    with files.replaced(path) as f:
+        fig.savefig(f, format="png", dpi=100)
+
+
 # The static check: a stiff soil, so that the box of the damping bands has
 # settled within the run (doc/settlement.md).
 STATIC_SOIL = (1800.0, 1.0e10, "0.3333333")
@@ -614,6 +726,9 @@ def command_rigid_mass(args):
     return 0 if abs(error) <= 3.0 else 1
 
 
+DEFAULT_RATIOS = "0.8,0.85,0.9,0.925,0.95,0.975,1,1.025,1.05,1.1,1.15,1.2"
+
+
 def default_zapata():
     """zapata on PATH (an installed system), else this repository's build."""
     import shutil
@@ -653,16 +768,21 @@ def main(argv=None):
                          formatter_class=argparse.RawDescriptionHelpFormatter)
     zv.add_version(parser, "zapata-validate")
     parser.add_argument("command", choices=["flamant", "strip", "stratum", "strata", "rigid",
-                                            "rigid-static", "rigid-mass"])
+                                            "rigid-static", "rigid-mass", "layered"])
     parser.add_argument("--zapata", default=default_zapata(),
                         help="the program (default: zapata on PATH, else the "
                              "build tree's release build)")
-    parser.add_argument("--work", default="validate-runs")
-    parser.add_argument("--jobs", default=4, type=zarg.option_type(
-        zarg.count, "--jobs", least=1, most=zrun.MOST_JOBS))
-    parser.add_argument("--threads", default=1, type=zarg.option_type(
-        zarg.count, "--threads", least=1, most=MOST_THREADS))
-    parser.add_argument("--E", default="5e7,2e9")
+    parser.add_argument("--work", default="validate-runs", metavar="DIR",
+                        help="where the analyses run, each in its own directory (kept; "
+                             "default: validate-runs)")
+    parser.add_argument("--jobs", default=4, metavar="N", type=zarg.option_type(
+        zarg.count, "--jobs", least=1, most=zrun.MOST_JOBS),
+                        help="analyses at once (default 4)")
+    parser.add_argument("--threads", default=1, metavar="N", type=zarg.option_type(
+        zarg.count, "--threads", least=1, most=MOST_THREADS),
+                        help="threads of each analysis, OMP_NUM_THREADS (default 1)")
+    parser.add_argument("--E", default="5e7,2e9", metavar="LIST",
+                        help="strip: the elastic moduli, N/m2 (default 5e7,2e9)")
     parser.add_argument("--a0", default=None,
                         help="strip: 0.5,0.75,1,1.5,2,3,4,5,6,7,8; rigid: 0.25,0.5,1,2,3,4")
     parser.add_argument("--mass", default="18000", help="rigid-mass: the block, kg/m")
@@ -670,7 +790,8 @@ def main(argv=None):
                         help="rigid-mass: the frequencies, Hz")
     parser.add_argument("--static-steps", default=1000001, type=STEPS_TYPE("--static-steps"),
                         help="rigid-static: steps of each run")
-    parser.add_argument("--boundary", default=None)
+    parser.add_argument("--boundary", default=None, metavar="LIST",
+                        help="strip, stratum, strata: the edges, pml and/or damping")
     parser.add_argument("--pml-cells", default=0, type=zarg.option_type(
         zarg.count, "--pml-cells", least=1, most=zo.PML_CELLS_MOST),
                         help="width of the absorbing layer, cells (default: the program's)")
@@ -678,8 +799,9 @@ def main(argv=None):
         zarg.real, "--v1", above=-1, below=0.5), help="Poisson's ratio of the soft stratum")
     parser.add_argument("--dx", default=0.2, type=zarg.option_type(
         zarg.real, "--dx", positive=True), help="grid spacing of strata")
-    parser.add_argument("--ratios", default="0.8,0.85,0.9,0.925,0.95,0.975,1,1.025,1.05,1.1,1.15,1.2",
-                        help="strata: frequencies as fractions of Vp1 / (4 H_1)")
+    parser.add_argument("--ratios", default=DEFAULT_RATIOS,
+                        help="strata: frequencies as fractions of Vp1 / (4 H_1) "
+                             f"(layered: {LAYERED_RATIOS})")
     parser.add_argument("--steps", default=600001, type=STEPS_TYPE("--steps"),
                         help="strata: steps of each run")
     parser.add_argument("--zeta", default=0.0025, type=zarg.option_type(
@@ -688,8 +810,15 @@ def main(argv=None):
                         type=zarg.option_type(zrun.damping_text, "--damping"),
                         help="strip, strata: zapata --damping=XI for every run, and the "
                              "reference's hysteretic damping XI (one value)")
-    parser.add_argument("--table")
-    parser.add_argument("--figure")
+    parser.add_argument("--site", choices=sorted(LAYERED_STIFF), default="rock",
+                        help="layered: the stratum under the soft one")
+    parser.add_argument("--periods", default=40.0, type=zarg.option_type(
+        zarg.real, "--periods", positive=True, most=1000.0),
+                        help="layered: periods of each run after the amplitude ramp")
+    parser.add_argument("--table", metavar="FILE",
+                        help="strata, rigid: also write the table (Markdown) to FILE")
+    parser.add_argument("--figure", metavar="FILE",
+                        help="strip, strata: the figure's file")
     args = parser.parse_args(argv)
     if args.damping is not None and "," in args.damping:
         raise zarg.ArgumentError("--damping: one damping ratio for the soil of the reference")
@@ -711,6 +840,9 @@ def main(argv=None):
         return command_rigid_static(args)
     elif args.command == "rigid-mass":
         return command_rigid_mass(args)
+    elif args.command == "layered":
+        args.ratios = args.ratios if args.ratios != DEFAULT_RATIOS else LAYERED_RATIOS
+        return command_layered(args)
     elif args.command == "stratum":
         args.boundary = args.boundary or "pml"
         command_stratum(args)

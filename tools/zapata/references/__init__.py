@@ -7,4 +7,6 @@
     box          the static settlement of the model's elastic box (series)
     edges        one set of answers on grids of one domain, the two edges
     rigid_strip  the rigid strip on the half-space: its compliance
+    layered      the rigid and the flexible strip on strata over a half-space
+                 or a rigid base
 """

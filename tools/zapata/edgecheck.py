@@ -1,0 +1,125 @@
+"""The edge error of a dynamic answer: how much it moves when the absorbing
+layer changes. A sweep or a design check runs a second time, with a layer
+half as thick again as the one zapata chooses, at a subset of its
+frequencies (the first, the last and every `every`-th between); the answer
+of the check run against that of the run itself is the edge error there,
+and between two checked frequencies a row takes the larger of theirs (the
+error of the edges swings with the guided waves' phase, which the samples
+do not follow: the larger neighbour is the honest bound, not a line).
+
+On the layered sites of doc/validation.md the difference between the layer
+chosen and one half as thick again is 0.1 to 3 % and up to 4 degrees where
+both are within 7 % and 7 degrees of the exact impedance, and 8 % where the
+stratum's resonance leaves the run unsteady; a row whose edge error exceeds
+EDGE_TOLERANCE_PERCENT in amplitude or EDGE_TOLERANCE_DEG in phase is not
+called steady or trustworthy.
+
+    chosen_pml_cells(params)       the layer zapata --boundary=pml chooses
+    check_pml_cells(params)        the layer of the check runs
+    checked_indices(count, every)  which of `count` frequencies are checked
+    edge_errors(frs, values, checked)  an EdgeError for each frequency
+"""
+
+import cmath
+import dataclasses
+import math
+
+from . import results as zr
+
+EDGE_TOLERANCE_PERCENT = 5.0
+EDGE_TOLERANCE_DEG = 5.0
+# The check runs' layer against the chosen one.
+CHECK_WIDTH_NUMERATOR, CHECK_WIDTH_DENOMINATOR = 3, 2
+# Every second frequency by default.
+DEFAULT_EVERY = 2
+PML_CELLS_DEFAULT = 10  # the program's pmlCellsDefault
+
+
+def chosen_pml_cells(params):
+    """The width zapata gives the layer of --boundary=pml without
+    --pml-cells (solver/pml.h chosenPmlCells): 2 nB cells, at least 10, at
+    most what leaves two interior columns and rows. None without a grid."""
+    grid = zr.grid_of(params)
+    if grid is None:
+        return None
+    strip = 2 * min(grid.nB, grid.nx // 2) if grid.nB > PML_CELLS_DEFAULT // 2 \
+        else PML_CELLS_DEFAULT
+    return max(PML_CELLS_DEFAULT, min(strip, (grid.nx - 2) // 2, grid.nz - 2))
+
+
+def check_pml_cells(params, cells=None):
+    """The layer of the check runs: half as thick again as `cells` (the
+    layer of the runs themselves, by default the one zapata chooses), less
+    where the grid leaves too little interior or the layer would reach the
+    loaded strip; None when no wider layer fits."""
+    grid = zr.grid_of(params)
+    cells = cells or chosen_pml_cells(params)
+    if grid is None or cells is None:
+        return None
+    wider = cells * CHECK_WIDTH_NUMERATOR // CHECK_WIDTH_DENOMINATOR
+    # Two interior columns and rows, and the loaded strip's columns outside.
+    fits = min(wider, (grid.nx - 2) // 2, grid.nz - 2, grid.nD - grid.nB - 1)
+    return fits if fits > cells else None
+
+
+def checked_indices(count, every=DEFAULT_EVERY):
+    """The indices of `count` increasing frequencies that get a check run:
+    0, every, 2 every, ... and the last one. Every one with every = 1."""
+    if count <= 0 or every <= 0:
+        return []
+    picked = set(range(0, count, every))
+    picked.add(count - 1)
+    return sorted(picked)
+
+
+@dataclasses.dataclass(frozen=True)
+class EdgeError:
+    amplitude_percent: float  # |value of the check run / value - 1|, %
+    phase_deg: float  # |its phase|, degrees
+    measured: bool  # a check run at this frequency, or the larger neighbour's
+
+    @property
+    def within(self):
+        return (self.amplitude_percent <= EDGE_TOLERANCE_PERCENT
+                and self.phase_deg <= EDGE_TOLERANCE_DEG)
+
+    def text(self, lang="en"):
+        how = "" if self.measured else (" (de las vecinas)" if lang == "es" else
+                                        " (from the neighbours)")
+        if lang == "es":
+            return f"{self.amplitude_percent:.1f} % y {self.phase_deg:.1f} grados{how}"
+        return f"{self.amplitude_percent:.1f} % and {self.phase_deg:.1f} degrees{how}"
+
+
+def difference(value, check):
+    """The EdgeError of a complex answer against that of its check run;
+    None when either is not a finite non-zero number."""
+    if not (cmath.isfinite(value) and cmath.isfinite(check)) or value == 0:
+        return None
+    ratio = check / value
+    return EdgeError(100.0 * abs(abs(ratio) - 1.0), abs(math.degrees(cmath.phase(ratio))), True)
+
+
+def edge_errors(frs, values, checked):
+    """An EdgeError (or None where nothing was measured on either side) for
+    each of the increasing frequencies `frs` with the complex answers
+    `values`; `checked` maps a frequency to the answer of its check run."""
+    measured = {}
+    for k, fr in enumerate(frs):
+        if fr in checked:
+            measured[k] = difference(values[k], checked[fr])
+    out = []
+    for k in range(len(frs)):
+        if k in measured:
+            out.append(measured[k])
+            continue
+        below = [measured[j] for j in measured if j < k]
+        above = [measured[j] for j in measured if j > k]
+        near = [e for e in (below[-1] if below else None, above[0] if above else None)
+                if e is not None]
+        if not near:
+            out.append(None)
+            continue
+        out.append(EdgeError(max(e.amplitude_percent for e in near),
+                             max(e.phase_deg for e in near), False))
+    return out
