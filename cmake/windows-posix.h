@@ -40,9 +40,17 @@ inline int fcntl(int fd, int) {
 }
 #endif
 
-// A result file's temporary is created anew (O_EXCL); Windows follows no
-// links in an open of a plain name, and syncs a file with _commit.
+// Flags of open() that the C runtime has no use for: it follows no links in
+// an open of a plain name (driver/places_windows.cpp looks for links itself),
+// opens no FIFO the way POSIX does, and never makes a console the
+// controlling terminal. A file is synced with _commit.
 #ifndef O_NOFOLLOW
 #define O_NOFOLLOW 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
 #endif
 inline int fsync(int fd) { return _commit(fd); }

@@ -4,8 +4,10 @@
 #include "driver/diagnostics.h"
 #include "driver/dialogue.h"
 #include "driver/loadhistory.h"
+#include "driver/places.h"
 #include "driver/progress.h"
 #include "driver/setup.h"
+#include "driver/summary.h"
 #include "driver/terminal.h"
 #include "model/error.h"
 #include "model/fpenv.h"
@@ -18,6 +20,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -88,16 +91,19 @@ void writeLayerChoice(const Run &run) {
 
 // The working directory must take the three result files after the steps:
 // said before the first of them, while the run can still be stopped.
-void warnIfDirectoryUnwritable() {
+void warnIfDirectoryUnwritable(const Options &options) {
   if (::faccessat(AT_FDCWD, ".", W_OK, AT_EACCESS) == 0) {
     return;
   }
   const int cause = errno;
   const bool refused = cause == EACCES || cause == EPERM || cause == EROFS;
-  writeWarning(std::string("working directory: it cannot be written (") + std::strerror(cause) +
-               "): the result files will fail" +
+  const bool elsewhere = !options.outputDir.empty();
+  writeWarning(std::string(elsewhere ? "output directory" : "working directory") +
+               ": it cannot be written (" + std::strerror(cause) + "): the result files will fail" +
                (refused ? " with error 9 (permission to access file denied)" : "") +
-               " after the last step; run zapata in a directory you can write");
+               " after the last step; " +
+               (elsewhere ? "give --output-dir a directory you can write"
+                          : "run zapata in a directory you can write"));
 }
 
 // A standard stream that is closed is held by /dev/null, opened the other
@@ -116,22 +122,44 @@ void holdClosedStreams() {
   }
 }
 
-// One line when standard output failed: the error, and the bytes of the
-// console written and lost. The analysis and its files went on; a run that
-// would have ended with status 0 ends with status 4.
-int reportConsoleLoss(int status) {
-  const ConsoleLoss loss = consoleLoss();
-  if (loss.error == 0) {
-    return status;
+// One line when standard output failed, and one when the file of --console
+// did: the error, and the bytes of the console written and lost there. The
+// analysis and its files went on; a run that would have ended with status 0
+// ends with status 4.
+int reportConsoleLoss(int status, const Options &options) {
+  bool lost = false;
+  for (const bool file : {false, true}) {
+    const ConsoleLoss loss = file ? consoleFileLoss() : consoleLoss();
+    if (loss.error == 0) {
+      continue;
+    }
+    lost = true;
+    const std::string why =
+        loss.error == EBADF ? "standard output is closed" : std::strerror(loss.error);
+    writeWarning(std::string("console: ") +
+                 (file ? "the file " + quoteText(options.consoleFile) + " of --console"
+                       : std::string("standard output")) +
+                 " failed after " + std::to_string(loss.written) + " bytes (" + why +
+                 "): " + std::to_string(loss.lost) + " of the console's " +
+                 std::to_string(loss.written + loss.lost) + " bytes were lost" +
+                 (status == 0 ? "; the result files are complete" : ""));
   }
-  const std::string why =
-      loss.error == EBADF ? "standard output is closed" : std::strerror(loss.error);
-  writeWarning("console: standard output failed after " + std::to_string(loss.written) +
-               " bytes (" + why + "): " + std::to_string(loss.lost) + " of the console's " +
-               std::to_string(loss.written + loss.lost) + " bytes were lost" +
-               (status == 0 ? "; the result files are complete" : ""));
-  return status == 0 ? consoleLostStatus : status;
+  return lost && status == 0 ? consoleLostStatus : status;
 }
+
+// While one of these exists the console records go where --console sends
+// them: the banner and the prompts before it go to standard output, the
+// summary after it to the terminal.
+struct ConsoleRedirect {
+  explicit ConsoleRedirect(int fd) { setConsoleTarget(fd); }
+  ~ConsoleRedirect() { setConsoleTarget(1); }
+  ConsoleRedirect(const ConsoleRedirect &) = delete;
+  ConsoleRedirect &operator=(const ConsoleRedirect &) = delete;
+};
+
+// The terminal the summary of a finished run goes to: that of the progress
+// line, else standard output when it is one; -1 for none.
+int summaryTerminal(bool progressShown) { return progressShown ? 2 : isTerminal(1) ? 1 : -1; }
 
 void reportFindings(const std::vector<Finding> &findings) {
   for (const Finding &finding : findings) {
@@ -191,17 +219,47 @@ void runSteps(Run &run, TerminalProgress *terminal, ResultSet &resultSet) {
   writeResultFiles(run, run, run, run, threads, resultSet);
 }
 
+namespace {
+
+// The analysis once the places are open, with the load's shape and the
+// options to record: the console records go to consoleFd (setConsoleTarget)
+// while the steps run.
+int runAnalysisIn(std::FILE *in, const Options &options, LoadShape load,
+                  std::vector<std::string> given, int consoleFd);
+
+} // namespace
+
 int runAnalysis(std::FILE *in, const Options &options) {
   setFloatingPointEnvironment();
   holdClosedStreams();
-  restoreInterruptedSet();
   // A history is read whole before anything else, so that a file that cannot
-  // serve ends the run at once, as a malformed option does.
+  // serve ends the run at once, as a malformed option does; and before the
+  // run enters the directory of --output-dir, since its name is given from
+  // where zapata was started.
   LoadShape load = options.load;
   std::vector<std::string> given = options.given;
   if (load.kind == LoadKind::History && !readLoadShape(options.loadHistoryPath, load, given)) {
-    return 2;
+    return usageStatus;
   }
+  // After the streams are held, so that no file named here takes their number.
+  RunPlaces places = openRunPlaces(options);
+  if (!places.refusal.empty()) {
+    writeAll(2, places.refusal + "\n");
+    return usageStatus;
+  }
+  // In the directory of the result files, which --output-dir may have made
+  // another.
+  restoreInterruptedSet();
+  const int status = runAnalysisIn(places.answers != nullptr ? places.answers : in, options,
+                                   std::move(load), std::move(given), places.consoleFd);
+  closeRunPlaces(places);
+  return status;
+}
+
+namespace {
+
+int runAnalysisIn(std::FILE *in, const Options &options, LoadShape load,
+                  std::vector<std::string> given, int consoleFd) {
   warnAboutUnusedOptions(options);
   std::unique_ptr<Run> run;
   std::optional<TerminalProgress> progress;
@@ -222,29 +280,35 @@ int runAnalysis(std::FILE *in, const Options &options) {
       writeLayerChoice(*run);
     }
     reportFindings(checkSetUp(*run, *run, *run));
-    warnIfDirectoryUnwritable();
+    warnIfDirectoryUnwritable(options);
     ResultSet resultSet = prepareResultFiles(*run);
-    if (progressWanted()) {
+    if (progressWanted(consoleFd == 1)) {
       progress.emplace(2, *run);
     }
-    runSteps(*run, progress ? &*progress : nullptr, resultSet);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      const ConsoleRedirect redirect(consoleFd);
+      runSteps(*run, progress ? &*progress : nullptr, resultSet);
+    }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (progress) {
       progress->clear();
     }
     const std::vector<Finding> results = checkResults(*run, *run, *run, *run);
     reportFindings(results);
-    if (progress) {
-      progress->finish(*run);
+    if (const int terminal = summaryTerminal(progress.has_value()); terminal >= 0) {
+      writeSummary(terminal, summaryLines(*run, *run, *run, elapsed, options));
     }
     if (!results.empty()) {
-      return reportConsoleLoss(notFiniteStatus);
+      return reportConsoleLoss(notFiniteStatus, options);
     }
   } catch (const FatalError &error) {
     if (progress) {
       progress->clear();
     }
     reportFatal(error);
-    return reportConsoleLoss(error.number);
+    return reportConsoleLoss(error.number, options);
   } catch (const std::bad_alloc &) {
     // Storage refused anywhere else in the run, on any of its threads: the
     // fatal error of a field that cannot be had, its line written without
@@ -256,7 +320,9 @@ int runAnalysis(std::FILE *in, const Options &options) {
     writeAll(2, "zapata: severe (41): insufficient virtual memory\n");
     return errorNoMemory;
   }
-  return reportConsoleLoss(0);
+  return reportConsoleLoss(0, options);
 }
+
+} // namespace
 
 } // namespace zapata

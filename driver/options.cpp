@@ -200,6 +200,29 @@ std::string setLoadHistory(Parsed &parsed, std::string_view value) {
   return {};
 }
 
+// A file or directory named by an option: any name but an empty one.
+std::string takeName(std::string_view value, std::string_view option, std::string_view what,
+                     std::string &name) {
+  if (value.empty()) {
+    return "option " + std::string(option) + " takes the name of " + std::string(what);
+  }
+  name = value;
+  return {};
+}
+
+std::string setOutputDir(Parsed &parsed, std::string_view value) {
+  return takeName(value, "--output-dir", "a directory", parsed.options.outputDir);
+}
+
+// "none" drops the console records; a file of that name is ./none.
+std::string setConsole(Parsed &parsed, std::string_view value) {
+  parsed.options.consoleDropped = value == "none";
+  parsed.options.consoleFile.clear();
+  return parsed.options.consoleDropped
+             ? std::string()
+             : takeName(value, "--console", "a file, or none", parsed.options.consoleFile);
+}
+
 constexpr OptionRow optionRows[] = {
     {"--help", "-h", "", "show this text and exit", askForHelp},
     {"--version", "", "", "show the version and exit", askForVersion},
@@ -267,6 +290,18 @@ constexpr OptionRow optionRows[] = {
      "each step (step n at n x 1e-5 s) and zero outside\n"
      "its times; the files record its SHA-256",
      setLoadHistory},
+    {"--output-dir", "", "DIR",
+     "write the result files (and take the lock of the\n"
+     "directory) in DIR, an existing directory, instead\n"
+     "of the working directory",
+     setOutputDir},
+    {"--console", "", "FILE",
+     "send the console records (a progress record per\n"
+     "step, the lines of every grid point after the\n"
+     "last) to FILE, a regular file that is replaced,\n"
+     "or drop them with --console=none; the banner and\n"
+     "the prompts stay on standard output",
+     setConsole},
 };
 
 // Whether an option given leaves its line after the parameter echo of each
@@ -274,10 +309,13 @@ constexpr OptionRow optionRows[] = {
 // files of earlier versions byte for byte, and those had no such line; a set
 // whose files mix the two rules is told apart by its numbers instead (the
 // settlement of the centre column is the total the other two files print),
-// and a run replaces its set whole. A damping of 0 is the elastic soil of a
+// and a run replaces its set whole. Nor do the places a run reads and writes,
+// which change no number: the files of a run in another directory are those
+// of a run in the working directory. A damping of 0 is the elastic soil of a
 // run without the option, whose files it gives byte for byte.
 bool isRecorded(const OptionRow &row, const Options &options) {
-  return row.apply != askForHelp && row.apply != askForVersion &&
+  return row.apply != askForHelp && row.apply != askForVersion && row.apply != setOutputDir &&
+         row.apply != setConsole &&
          !(row.apply == setSettlement && options.settlement == Settlement::Specified) &&
          !(row.apply == setDamping && options.xi_1 == 0.0f && options.xi_2 == 0.0f);
 }
@@ -318,7 +356,8 @@ std::string optionsHelp() {
   return text;
 }
 
-constexpr std::string_view helpBefore = R"(Usage: zapata [OPTION]... < ANSWERS
+constexpr std::string_view helpBefore = R"(Usage: zapata [OPTION]... [ANSWERS]
+  or:  zapata [OPTION]... < ANSWERS
 
 Dynamic analysis of a machine foundation: a strip footing of width B on two
 horizontal elastic soil strata, under a dead load Q0 and an oscillating load of
@@ -338,7 +377,9 @@ for each option given, after the parameter echo; --settlement=specified,
 which gives the files of earlier versions byte for byte, adds none.
 
 zapata asks thirteen questions (in Spanish) on standard output and reads one
-answer per line from standard input:
+answer per line from the file ANSWERS, or from standard input without one
+(an ANSWERS that begins with '-' follows "--"; the prompts are written all the
+same, so the console is that of zapata < ANSWERS):
 
 )";
 
@@ -347,10 +388,12 @@ Qe and Q0 are applied as a vertical stress, in N/m2, on the loaded strip of
 2 nB columns (nB = B / dx / 2, whole part), whatever the prompts say: the force
 per metre of footing length is that stress times the loaded width 2 nB dx.
 E is in N/m2 (Pa, not MPa); Poisson's ratio lies between -1 and 0.5 (a nearly
-incompressible soil is 0.49). The dead load is ramped in over the first 0.3 s;
-the oscillating load then ramps up to its full amplitude Qe at 0.6 s. An answer
-is a number such as 30, -2, .5, 2.1E+10 or 7d-3; the decimal point is a period,
-and a comma ends the number (0,35 is read as 0).
+incompressible soil is 0.49). The dead load is ramped in over the first 0.3 s
+(30000 steps); the oscillating load is added at step 30001 with half its
+amplitude, Qe/2, at once, a jump in the load, and its amplitude then grows in
+a straight line to Qe at 0.6 s (step 60000). An answer is a number such as
+30, -2, .5, 2.1E+10 or 7d-3; the decimal point is a period, and a comma ends
+the number (0,35 is read as 0).
 
 Signs: depth grows downwards, and a settlement is negative when the ground
 moves down. A compressive stress is negative in the console's progress lines
@@ -359,7 +402,8 @@ increments; acelero2.txt reverses the sign of its two stress columns
 (compression positive), and the percentages of puntosModelar.txt are positive
 in compression under a downward load.
 
-Result files, written to the working directory (Latin-1 text, CR LF):
+Result files, written to the working directory or to the DIR of --output-dir
+(Latin-1 text, CR LF):
   asentamientosDominio.txt  settlement of each grid column
   acelero2.txt              the response under the centre of the footing
                             every twentieth step, the total settlement and the
@@ -377,17 +421,25 @@ killed leaves the earlier ones as they were. A name in their place that is not
 a regular file (a directory, a FIFO, a symbolic link) is refused before the
 first step.
 
+When standard output or standard error is a terminal, the run ends there with
+a short summary in Spanish: the total settlement, the two maxima with their
+grid points and the files written.
+
 Exit status:
   0    the analysis ran to its end
   1    the grid is too small (at least 26 columns and 41 rows, and room for
        two interior columns and rows beside the absorbing layer), or its
        counts are not numbers below 2147483648 (a spacing of 0, say)
-  2    a command-line argument was not understood
+  2    a command-line argument was not understood, or the file of answers,
+       the directory of --output-dir or the file of --console will not do
+       (missing, not a regular file or not a directory, a link, the file of
+       answers itself); nothing is asked and nothing written
   3    the analysis ran to its end, but the history or a result file holds a
        value that is not finite (NaN or Infinity), or an answer it used is
        not a finite number; the files are written
-  4    standard output could not be written (the analysis and its files went
-       on to the end), or the text of --help or --version
+  4    standard output, or the file of --console, could not be written (the
+       analysis and its files went on to the end), or the text of --help or
+       --version
   24   the input ended before the thirteenth answer
   59   an answer is not a number
   64   an answer is beyond single precision, or a logical value
@@ -412,8 +464,23 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
   // The value each option was last given, for the record of the run.
   std::string_view givenValue[rowCount];
   bool given[rowCount] = {};
+  bool optionsEnded = false;
   for (std::size_t k = 0; k < arguments.size(); ++k) {
     const std::string_view argument = arguments[k];
+    if (argument == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || (!argument.empty() && argument[0] != '-')) {
+      if (!parsed.options.answersFile.empty() || argument.empty()) {
+        result.command = Command::Refuse;
+        result.refusal = refusalOf(argument, argument.empty() ? "an empty name of a file of answers"
+                                                              : "one file of answers at most");
+        return result;
+      }
+      parsed.options.answersFile = argument;
+      continue;
+    }
     const std::size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
     const std::string_view name = argument.substr(0, equals);
     const OptionRow *row = findOption(name);
@@ -549,7 +616,7 @@ int runCommand(const CommandLine &commandLine) {
     return showText(versionText(), "--version");
   case Command::Refuse:
     writeAll(2, commandLine.refusal + "\n");
-    return 2;
+    return usageStatus;
   case Command::Analyse:
     break;
   }

@@ -29,14 +29,24 @@ struct Options {
   LoadShape load;
   bool loadGiven = false;
   std::string loadHistoryPath;
+  std::string answersFile;          // INPUT_FILE: the answers; empty: standard input
+  std::string outputDir;            // --output-dir=DIR; empty: the working directory
+  std::string consoleFile;          // --console=FILE; empty: standard output
+  bool consoleDropped = false;      // --console=none
   int threads = 0;                  // OMP_NUM_THREADS: solver threads; 0: zapata's own count
   std::string threadsRefused;       // an OMP_NUM_THREADS that is no count, as given
   bool threadsRefusedGiven = false; // whether threadsRefused holds one
   // The options given, each once as --name=VALUE (its last value) in the
   // order --help lists them: what the result files record of the command
-  // line. Empty for a run without options.
+  // line. Empty for a run without options. Where the answers come from and
+  // where the console and the files go change no number and are not
+  // recorded.
   std::vector<std::string> given;
 };
+
+// The exit status of a command line refused: an argument not understood, or
+// a file or directory named that will not do (driver/places.h).
+inline constexpr int usageStatus = 2;
 
 // What the command line asks for.
 enum class Command { Analyse, ShowHelp, ShowVersion, Refuse };
@@ -47,9 +57,11 @@ struct CommandLine {
   std::string refusal; // one line (no line end) saying why, for Command::Refuse
 };
 
-// Parses the arguments after the program name. A malformed or unknown
-// argument refuses the whole command line; otherwise --help wins over
-// --version, which wins over an analysis.
+// Parses the arguments after the program name. An argument that does not
+// begin with '-', or the one after "--", names the file of answers (one at
+// most). A malformed or unknown argument refuses the whole command line;
+// otherwise --help wins over --version, which wins over an analysis. Whether
+// the files named can be had is for the run to find out (driver/places.h).
 CommandLine parseCommandLine(const std::vector<std::string_view> &arguments);
 
 // The text of --help: what the program does, its options, the answers with
@@ -74,7 +86,7 @@ std::string versionText();
 
 // Carries out a command other than Command::Analyse: writes the help or the
 // version on standard output (status 0), or the refusal on standard error
-// (status 2). Returns the exit status.
+// (usageStatus). Returns the exit status.
 int runCommand(const CommandLine &commandLine);
 
 } // namespace zapata

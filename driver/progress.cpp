@@ -41,13 +41,6 @@ std::string progressText(int nt, int ntTotal, double elapsedSeconds) {
          clockTime(left) + " left";
 }
 
-std::string summaryText(int ntTotal, double elapsedSeconds, float AsentTotal, bool rigid) {
-  return "zapata: " + std::to_string(ntTotal) + " steps in " + formatFixed(elapsedSeconds, 1) +
-         " s; wrote asentamientosDominio.txt, acelero2.txt, puntosModelar.txt" +
-         (rigid ? ", zapataRigida.txt" : "") + "; total settlement " + formatNumber(AsentTotal, 4) +
-         " m";
-}
-
 TerminalProgress::TerminalProgress(int fd, const Run &run)
     : fd(fd), ntTotal(run.ntTotal), start(Clock::now()), shownAt(start) {}
 
@@ -73,12 +66,6 @@ void TerminalProgress::clear() {
     writeAll(fd, eraseLine);
     shown = false;
   }
-}
-
-void TerminalProgress::finish(const Run &run) {
-  clear();
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  writeAll(fd, summaryText(run.ntTotal, elapsed, run.AsentTotal, usesRigidFooting(run)) + "\n");
 }
 
 void ConsoleProgress::stepDone(const StepSample &s) {

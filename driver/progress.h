@@ -1,7 +1,7 @@
 #pragma once
 // The progress of a run for a person at a terminal whose console goes to a
 // file: one line on standard error that updates itself a few times a second
-// during the time loop and is cleared at its end, then one summary line.
+// during the time loop and is cleared at its end (driver/summary.h follows).
 
 #include "model/run.h"
 #include "model/steps.h"
@@ -14,10 +14,6 @@ namespace zapata {
 // "zapata: 42% step 42000 of 100001, 0:12 elapsed, 0:17 left"
 std::string progressText(int nt, int ntTotal, double elapsedSeconds);
 
-// "zapata: 100001 steps in 28.4 s; wrote asentamientosDominio.txt, ..."
-// (zapataRigida.txt among them when `rigid`).
-std::string summaryText(int ntTotal, double elapsedSeconds, float AsentTotal, bool rigid = false);
-
 class TerminalProgress {
 public:
   // Shows the progress of run on the file descriptor fd.
@@ -26,8 +22,6 @@ public:
   void stepDone(int nt);
   // Erases the line, if one is shown.
   void clear();
-  // Erases the line and writes the summary of the finished run.
-  void finish(const Run &run);
 
 private:
   using Clock = std::chrono::steady_clock;

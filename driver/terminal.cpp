@@ -5,7 +5,9 @@
 
 namespace zapata {
 
-bool progressWanted() { return isTerminal(2) && !isTerminal(1); }
+bool progressWanted(bool consoleOnStdout) {
+  return isTerminal(2) && !(consoleOnStdout && isTerminal(1));
+}
 
 bool localeIsUtf8(const char *lcAll, const char *lcCtype, const char *lang) {
   const char *name = lcAll;

@@ -11,9 +11,11 @@ namespace zapata {
 // a console shows the Latin-1 texts as a UTF-8 terminal does.
 void prepareStandardStreams();
 
-// Standard error is a terminal and standard output is not: the console goes
-// to a file, and a progress line on the terminal shows the run.
-bool progressWanted();
+// Standard error is a terminal and the console records do not go to one:
+// standard output is not a terminal, or the records go elsewhere
+// (consoleOnStdout false, --console); a progress line on the terminal shows
+// the run.
+bool progressWanted(bool consoleOnStdout = true);
 
 // Whether the locale named by the first of LC_ALL, LC_CTYPE and LANG that is
 // set and not empty has the character set UTF-8 ("C.UTF-8", "es_CO.utf8").
@@ -25,5 +27,9 @@ bool localeIsUtf8(const char *lcAll, const char *lcCtype, const char *lang);
 // console set to UTF-8 by prepareStandardStreams): the Latin-1 texts of the
 // console are shown in UTF-8.
 bool consoleIsUtf8Terminal();
+
+// The descriptor is a terminal that shows UTF-8, as consoleIsUtf8Terminal
+// says of standard output.
+bool terminalIsUtf8(int fd);
 
 } // namespace zapata

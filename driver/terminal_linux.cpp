@@ -6,9 +6,11 @@ namespace zapata {
 
 void prepareStandardStreams() {}
 
-bool consoleIsUtf8Terminal() {
-  return isTerminal(1) &&
+bool terminalIsUtf8(int fd) {
+  return isTerminal(fd) &&
          localeIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
+
+bool consoleIsUtf8Terminal() { return terminalIsUtf8(1); }
 
 } // namespace zapata

@@ -37,7 +37,8 @@ void prepareStandardStreams() {
   }
   ::_setmode(1, _O_BINARY);
   ::_setmode(2, _O_BINARY);
-  if (isTerminal(1)) {
+  // Standard error's console too: the summary at the end of a run is Spanish.
+  if (isTerminal(1) || isTerminal(2)) {
     const UINT before = ::GetConsoleOutputCP();
     if (before != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8) != 0) {
       codePageBefore = before;
@@ -47,6 +48,8 @@ void prepareStandardStreams() {
   }
 }
 
-bool consoleIsUtf8Terminal() { return isTerminal(1) && ::GetConsoleOutputCP() == CP_UTF8; }
+bool terminalIsUtf8(int fd) { return isTerminal(fd) && ::GetConsoleOutputCP() == CP_UTF8; }
+
+bool consoleIsUtf8Terminal() { return terminalIsUtf8(1); }
 
 } // namespace zapata

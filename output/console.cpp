@@ -24,6 +24,9 @@ namespace {
 
 std::string *consoleCapture = nullptr;
 bool consoleUtf8 = false;
+// Where console records go: standard output (1), the descriptor of the file
+// of --console, or nowhere (-1).
+int consoleTarget = 1;
 
 // What became of the console's bytes: the first error of a write to standard
 // output, and the bytes it took and lost. After an error nothing more is
@@ -33,19 +36,26 @@ struct ConsoleFault {
   std::atomic<int> error{0};
   std::atomic<std::uint64_t> written{0}, lost{0};
 };
-ConsoleFault consoleFault;
+// Standard output's, and the console file's: a full disk under the file
+// does not keep the prompts and the banner from the terminal.
+ConsoleFault consoleFault, consoleFileFault;
 
-// Hands all of data to standard output, as far as it takes it.
+// Hands all of data to where the console goes, as far as it takes it.
 void writeConsole(std::string_view data) {
-  if (consoleFault.error.load(std::memory_order_relaxed) == 0) {
-    const Written written = writeAll(1, data);
-    consoleFault.written.fetch_add(written.bytes, std::memory_order_relaxed);
+  const int fd = consoleTarget;
+  if (fd < 0) {
+    return;
+  }
+  ConsoleFault &fault = fd == 1 ? consoleFault : consoleFileFault;
+  if (fault.error.load(std::memory_order_relaxed) == 0) {
+    const Written written = writeAll(fd, data);
+    fault.written.fetch_add(written.bytes, std::memory_order_relaxed);
     if (written.error != 0) {
-      consoleFault.error.store(written.error, std::memory_order_relaxed);
+      fault.error.store(written.error, std::memory_order_relaxed);
     }
     data.remove_prefix(written.bytes);
   }
-  consoleFault.lost.fetch_add(data.size(), std::memory_order_relaxed);
+  fault.lost.fetch_add(data.size(), std::memory_order_relaxed);
 }
 
 // Records queued for the writer thread: one producer (the thread that writes
@@ -199,7 +209,7 @@ void writeConsoleLine(std::string_view line) {
     consoleCapture->append(line);
     return;
   }
-  if (consoleUtf8) {
+  if (consoleUtf8 && consoleTarget == 1) {
     static std::string utf8;
     utf8.clear();
     appendUtf8(utf8, line);
@@ -216,7 +226,7 @@ void writeConsoleLine(std::string_view line) {
 // can land inside a record; a regular file takes every write whole.
 std::size_t consoleWriteLimit() {
   struct stat st {};
-  return ::fstat(1, &st) == 0 && S_ISREG(st.st_mode) ? std::size_t{1} << 16 : PIPE_BUF;
+  return ::fstat(consoleTarget, &st) == 0 && S_ISREG(st.st_mode) ? std::size_t{1} << 16 : PIPE_BUF;
 }
 
 // Records laid out one after another in `text`, record k ending at ends[k],
@@ -231,7 +241,7 @@ void writeConsoleRecords(std::string_view text, std::span<const std::size_t> end
   }
   static std::string utf8;
   static std::vector<std::size_t> utf8Ends;
-  if (consoleUtf8) {
+  if (consoleUtf8 && consoleTarget == 1) {
     utf8.clear();
     utf8Ends.clear();
     std::size_t start = 0;
@@ -255,9 +265,15 @@ void writeConsoleRecords(std::string_view text, std::span<const std::size_t> end
   }
 }
 
+// Records that go nowhere are not laid out at all.
+bool consoleDropped() { return consoleTarget < 0 && consoleCapture == nullptr; }
+
 } // namespace
 
 void writeRecord(Destination, std::span<const Item> items) {
+  if (consoleDropped()) {
+    return;
+  }
   // Reused across records: the progress record of every step allocates nothing.
   static std::string line;
   line.clear();
@@ -267,6 +283,9 @@ void writeRecord(Destination, std::span<const Item> items) {
 
 void writeRecords(Destination, std::int64_t count, int threads,
                   const std::function<void(std::int64_t, std::vector<Item> &)> &itemsOf) {
+  if (consoleDropped()) {
+    return;
+  }
   const std::size_t limit = consoleWriteLimit();
   layOutRecords(count, threads, itemsOf,
                 [limit](std::string_view text, std::span<const std::size_t> ends) {
@@ -276,10 +295,20 @@ void writeRecords(Destination, std::int64_t count, int threads,
 
 void captureConsole(std::string *buffer) { consoleCapture = buffer; }
 
-ConsoleLoss consoleLoss() {
-  return {consoleFault.error.load(std::memory_order_relaxed),
-          consoleFault.written.load(std::memory_order_relaxed),
-          consoleFault.lost.load(std::memory_order_relaxed)};
+void setConsoleTarget(int fd) { consoleTarget = fd; }
+
+namespace {
+
+ConsoleLoss lossOf(const ConsoleFault &fault) {
+  return {fault.error.load(std::memory_order_relaxed),
+          fault.written.load(std::memory_order_relaxed),
+          fault.lost.load(std::memory_order_relaxed)};
 }
+
+} // namespace
+
+ConsoleLoss consoleLoss() { return lossOf(consoleFault); }
+
+ConsoleLoss consoleFileLoss() { return lossOf(consoleFileFault); }
 
 } // namespace zapata

@@ -57,7 +57,8 @@ private:
 
 // From now on console records are re-encoded from Latin-1 to UTF-8 (on), or
 // written as stored (off, the default). For a console that is a terminal
-// showing UTF-8; files and pipes keep the Latin-1 bytes.
+// showing UTF-8; files and pipes keep the Latin-1 bytes, and so does the file
+// of --console (setConsoleTarget).
 void setConsoleUtf8(bool on);
 
 // Appends text, read as Latin-1, to out in UTF-8.
@@ -72,6 +73,15 @@ struct ConsoleLoss {
   std::uint64_t written = 0, lost = 0;
 };
 ConsoleLoss consoleLoss();
+
+// From now on console records go to the descriptor fd: 1, standard output
+// (the default); the file of --console, opened by the caller and kept open
+// while records go there; or -1, nowhere (the records are not even laid
+// out). Changed only while no ConsoleWriter exists.
+void setConsoleTarget(int fd);
+
+// What the file of --console lost, as consoleLoss says it of standard output.
+ConsoleLoss consoleFileLoss();
 
 // Test hook: while buffer is non-null, console records are appended to it
 // instead of being written to standard output.

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -72,6 +73,9 @@ struct Outcome {
 struct RunOptions {
   rlim_t addressSpaceLimit = 0; // bytes; 0 leaves the limit alone
   rlim_t openFilesLimit = 0;    // descriptors (RLIMIT_NOFILE); 0 leaves it alone
+  // Bytes a file may grow to, as on a full disk: a write beyond fails (EFBIG)
+  // instead of raising SIGXFSZ; 0 leaves the limit alone.
+  rlim_t fileSizeLimit = 0;
   bool faults = false; // the test build with a fault injected (tests/faults/zapata_faults.cpp)
   uid_t asUser = 0;    // run under this user id and group id when non-zero
   std::vector<std::string> arguments;                           // after the program name
@@ -249,6 +253,11 @@ inline Started startZapata(const fs::path &dir, const std::string &input,
         ::_exit(124);
       }
     }
+    if (options.fileSizeLimit != 0) {
+      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      ::signal(SIGXFSZ, SIG_IGN);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     if (options.addressSpaceLimit != 0) {
       const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
       ::setrlimit(RLIMIT_AS, &limit);
@@ -388,7 +397,7 @@ inline fs::path sourceDir() { return fs::path(ZAPATA_SOURCE_DIR); }
 
 // The six banner lines as the console shows them.
 inline const std::string banner =
-    std::string(72, ' ').insert(0, " ") + "\r\n" + " Tessaryne" + std::string(63, ' ') + "\r\n" +
+    std::string(1 + 72, ' ') + "\r\n" + " Tessaryne" + std::string(63, ' ') + "\r\n" +
     " Trabajo de grado para optar titulo de maestr\xED"
     "a Ingenieria Civil" +
     std::string(9, ' ') + "\r\n" + " Quorvane" + std::string(64, ' ') + "\r\n" + " " +

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zapata::testing_support {
@@ -29,7 +31,21 @@ TEST(CommandLine, ParsesWhatIsGivenAndRefusesTheRest) {
       {"version", {"--version"}, Command::ShowVersion},
       {"help wins over version", {"--version", "--help"}, Command::ShowHelp},
       {"unknown option", {"--frobnicate"}, Command::Refuse},
-      {"an unknown argument after help", {"--help", "input.txt"}, Command::Refuse},
+      {"an unknown argument after help", {"--help", "--input.txt"}, Command::Refuse},
+      {"a file of answers", {"caso.txt"}, Command::Analyse},
+      {"a file of answers among the options",
+       {"--steps=100041", "caso.txt", "--boundary=pml"},
+       Command::Analyse},
+      {"a file of answers after --", {"--", "-caso.txt"}, Command::Analyse},
+      {"help with a file of answers", {"caso.txt", "--help"}, Command::ShowHelp},
+      {"two files of answers", {"caso.txt", "otro.txt"}, Command::Refuse},
+      {"a second file after --", {"caso.txt", "--", "otro.txt"}, Command::Refuse},
+      {"an empty file name after --", {"--", ""}, Command::Refuse},
+      {"output directory", {"--output-dir=salida"}, Command::Analyse},
+      {"an empty output directory", {"--output-dir="}, Command::Refuse},
+      {"console file", {"--console", "consola.txt"}, Command::Analyse},
+      {"console dropped", {"--console=none"}, Command::Analyse},
+      {"an empty console file", {"--console="}, Command::Refuse},
       {"a value for a flag", {"--help=yes"}, Command::Refuse},
       {"a single dash", {"-"}, Command::Refuse},
       {"an empty argument", {""}, Command::Refuse},
@@ -108,8 +124,8 @@ TEST(CommandLine, ValueAsTheNextArgumentIsCheckedAsAfterEquals) {
        "zapata: option --steps needs a value: --steps=N or --steps N (argument '--steps'); "
        "'zapata --help' lists the options"},
       // A flag does not take the next argument.
-      {{"--version", "2"},
-       "zapata: unknown argument (argument '2'); 'zapata --help' lists the "
+      {{"--version", "-2"},
+       "zapata: unknown argument (argument '-2'); 'zapata --help' lists the "
        "options"},
   };
   for (const RefusalCase &c : cases) {
@@ -140,6 +156,11 @@ TEST(CommandLine, OptionsGivenAreRecordedOnceEachInTheOrderOfHelp) {
        {"--settlement", "specified", "--boundary=pml"},
        {"--boundary=pml"}},
       {"the elastic rule is recorded", {"--settlement", "elastic"}, {"--settlement=elastic"}},
+      // Where the answers come from and the output goes changes no number.
+      {"places leave no record",
+       {"caso.txt", "--output-dir=salida", "--console", "consola.txt", "--boundary=pml"},
+       {"--boundary=pml"}},
+      {"nor does a dropped console", {"--console=none"}, {}},
   };
   for (const RecordCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,7 +331,7 @@ TEST(CommandLineProcess, HelpDescribesTheRunAndExitsZero) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(fs::is_empty(dir.path));
-    EXPECT_TRUE(outcome.out.starts_with("Usage: zapata [OPTION]... < ANSWERS\n"));
+    EXPECT_TRUE(outcome.out.starts_with("Usage: zapata [OPTION]... [ANSWERS]\n"));
     for (const char *needle : {"--version", "N/m2", "13  Q0", "acelero2.txt", "Exit status",
                                "OMP_NUM_THREADS", "2 nB dx"}) {
       EXPECT_NE(outcome.out.find(needle), std::string::npos) << needle;
@@ -440,8 +461,8 @@ TEST(CommandLineProcess, RefusedArgumentIsOneLineAndStatusTwo) {
        "zapata: option --steps takes a whole number from 100001 to 1000000000 "
        "(argument '--steps=1000000001'); 'zapata --help' lists the options\n",
        ""},
-      {{"input.txt"},
-       "zapata: unknown argument (argument 'input.txt'); 'zapata --help' lists the options\n",
+      {{"--input.txt"},
+       "zapata: unknown argument (argument '--input.txt'); 'zapata --help' lists the options\n",
        ""},
   };
   for (const Refused &c : cases) {
@@ -599,6 +620,239 @@ TEST(CommandLineProcess, ThreadsVariableThatIsNoCountIsOneWarning) {
     for (const char *file : {"acelero2.txt", "asentamientosDominio.txt", "puntosModelar.txt"}) {
       EXPECT_EQ(readFile(dir.path / file), readFile(plainDir.path / file)) << file;
     }
+  }
+}
+
+TEST(CommandLine, PlacesTakeTheirNames) {
+  struct PlaceCase {
+    const char *name;
+    std::vector<std::string_view> arguments;
+    const char *answersFile, *outputDir, *consoleFile;
+    bool consoleDropped;
+  };
+  const PlaceCase cases[] = {
+      {"none", {}, "", "", "", false},
+      {"all three",
+       {"caso.txt", "--output-dir=salida", "--console", "c.txt"},
+       "caso.txt",
+       "salida",
+       "c.txt",
+       false},
+      {"none drops the console", {"--console=none"}, "", "", "", true},
+      {"a file called none", {"--console=./none"}, "", "", "./none", false},
+      {"the last console wins", {"--console=none", "--console=c.txt"}, "", "", "c.txt", false},
+      {"and the other way round", {"--console=c.txt", "--console=none"}, "", "", "", true},
+      {"a name beginning with '-' after --", {"--", "-caso.txt"}, "-caso.txt", "", "", false},
+      {"-- twice: the second is the file", {"--", "--"}, "--", "", "", false},
+  };
+  for (const PlaceCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.command, Command::Analyse) << line.refusal;
+    EXPECT_EQ(line.options.answersFile, c.answersFile);
+    EXPECT_EQ(line.options.outputDir, c.outputDir);
+    EXPECT_EQ(line.options.consoleFile, c.consoleFile);
+    EXPECT_EQ(line.options.consoleDropped, c.consoleDropped);
+  }
+}
+
+// Every file a directory holds, by its path inside it, with its bytes.
+std::map<std::string, std::string> filesIn(const fs::path &dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    files[name] = entry.is_symlink()     ? "-> " + fs::read_symlink(entry.path()).string()
+                  : entry.is_directory() ? "(directory)"
+                  : entry.is_fifo()      ? "(fifo)"
+                                         : readFile(entry.path());
+  }
+  return files;
+}
+
+TEST(CommandLineProcess, PlacesGiveTheBytesOfTheRunWithoutThem) {
+  const std::string answers = readFile(sourceDir() / "examples" / "malla-minima.txt");
+  TempDir plainDir;
+  const Outcome plain = runWith(plainDir, {});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::map<std::string, std::string> results = filesIn(plainDir.path);
+  ASSERT_EQ(results.size(), 3u);
+  // The banner and the prompts; the console records are the rest.
+  const std::string dialogue = dialogueUpTo(13);
+  ASSERT_TRUE(plain.out.starts_with(dialogue));
+  const std::string records = plain.out.substr(dialogue.size());
+  struct PlaceCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::string input;       // on standard input
+    const char *resultsIn;   // the directory of the result files, inside the run's
+    const char *consoleFile; // where the console records are to be, or null
+    std::string out;         // standard output
+  };
+  const PlaceCase cases[] = {
+      {"the answers from a file", {"caso.txt"}, "", ".", nullptr, plain.out},
+      {"the results in another directory",
+       {"--output-dir=salida"},
+       answers,
+       "salida",
+       nullptr,
+       plain.out},
+      {"the console records to a file",
+       {"--console", "consola.txt"},
+       answers,
+       ".",
+       "consola.txt",
+       dialogue},
+      {"the console records dropped", {"--console=none"}, answers, ".", nullptr, dialogue},
+      {"all at once, the console named from where the run started",
+       {"--output-dir", "salida", "--console=salida/consola.txt", "--", "caso.txt"},
+       "",
+       "salida",
+       "salida/consola.txt",
+       dialogue},
+  };
+  for (const PlaceCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directory(dir.path / "salida");
+    writeFile(dir.path / "caso.txt", answers);
+    // What the console file held before is replaced.
+    writeFile(dir.path / "consola.txt", std::string(records.size() + 100, 'x'));
+    writeFile(dir.path / "salida" / "consola.txt", std::string(10, 'x'));
+    RunOptions options;
+    options.arguments = c.arguments;
+    const Outcome outcome = runZapata(dir.path, c.input, options);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, plain.err);
+    EXPECT_TRUE(outcome.out == c.out)
+        << "standard output of " << outcome.out.size() << " bytes, " << c.out.size() << " expected";
+    for (const auto &[name, bytes] : results) {
+      EXPECT_TRUE(readFile(dir.path / c.resultsIn / name) == bytes) << name;
+    }
+    if (c.consoleFile != nullptr) {
+      EXPECT_TRUE(readFile(dir.path / c.consoleFile) == records)
+          << c.consoleFile << " holds " << readFile(dir.path / c.consoleFile).size() << " bytes, "
+          << records.size() << " expected";
+    }
+    // Nothing else is written: salida, caso.txt, the two console files and
+    // the three results, wherever they are.
+    EXPECT_EQ(filesIn(dir.path).size(), 7u);
+  }
+}
+
+TEST(CommandLineProcess, ConsoleFileThatFillsUpLosesItsRecordsAndNothingElse) {
+  // Files of at most 1 MiB: the result files fit, the console's 9 MB do not.
+  // The analysis goes on; at the end one line says what the file lost.
+  if (otherPlatform()) {
+    GTEST_SKIP() << "a limit on the size of files is of this platform";
+  }
+  TempDir plainDir;
+  const Outcome plain = runWith(plainDir, {});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  TempDir dir;
+  RunOptions options;
+  options.arguments = {"--console=consola.txt"};
+  options.fileSizeLimit = 1 << 20;
+  const Outcome outcome =
+      runZapata(dir.path, readFile(sourceDir() / "examples" / "malla-minima.txt"), options);
+  EXPECT_EQ(outcome.status, 4);
+  EXPECT_EQ(outcome.out, dialogueUpTo(13));
+  const std::size_t records = plain.out.size() - dialogueUpTo(13).size();
+  const std::string console = readFile(dir.path / "consola.txt");
+  EXPECT_EQ(console, plain.out.substr(dialogueUpTo(13).size(), console.size()));
+  EXPECT_EQ(outcome.err, plain.err +
+                             "zapata: warning: console: the file 'consola.txt' of --console "
+                             "failed after " +
+                             std::to_string(console.size()) + " bytes (File too large): " +
+                             std::to_string(records - console.size()) + " of the console's " +
+                             std::to_string(records) +
+                             " bytes were lost; the result files are complete\n");
+  for (const char *name : {"asentamientosDominio.txt", "acelero2.txt", "puntosModelar.txt"}) {
+    EXPECT_TRUE(readFile(dir.path / name) == readFile(plainDir.path / name)) << name;
+  }
+}
+
+TEST(CommandLineProcess, PlacesThatWillNotDoAreRefusedWithOneLineAndChangeNothing) {
+  const std::string answers = readFile(sourceDir() / "examples" / "malla-minima.txt");
+  const std::string help = "; 'zapata --help' lists the options\n";
+  struct RefusalCase {
+    std::vector<std::string> arguments;
+    std::string err;
+    bool posixOnly = false; // FIFOs and links of a kind Windows does not have
+  };
+  const RefusalCase cases[] = {
+      {{"nada.txt"},
+       "zapata: the file of answers, 'nada.txt', cannot be read (No such file or directory)" +
+           help},
+      {{"sub"}, "zapata: the file of answers, 'sub', is a directory, not a file" + help},
+      {{"fifo"},
+       "zapata: the file of answers, 'fifo', is not a regular file (a pipe or a device)" + help,
+       true},
+      {{"caso.txt", "otro.txt"},
+       "zapata: one file of answers at most (argument 'otro.txt')" + help},
+      {{"--output-dir=nada"},
+       "zapata: the directory of --output-dir, 'nada', does not exist" + help},
+      {{"--output-dir", "caso.txt"},
+       "zapata: the directory of --output-dir, 'caso.txt', is not a directory" + help},
+      {{"--output-dir="},
+       "zapata: option --output-dir takes the name of a directory (argument "
+       "'--output-dir=')" +
+           help},
+      {{"--console=sub"},
+       "zapata: the file of --console, 'sub', is a directory, not a file" + help},
+      {{"--console=fifo"},
+       "zapata: the file of --console, 'fifo', is not a regular file (a pipe or a device)" + help,
+       true},
+      {{"--console=enlace"},
+       "zapata: the file of --console, 'enlace', is a symbolic link: zapata writes no file "
+       "through a link" +
+           help,
+       true},
+      {{"--console=nada/consola.txt"},
+       "zapata: the file of --console, 'nada/consola.txt', cannot be written (No such file or "
+       "directory)" +
+           help},
+      {{"--console=caso.txt", "caso.txt"},
+       "zapata: the file of --console, 'caso.txt', is the file of answers" + help},
+      {{"--load-history=carga.txt", "--console=carga.txt"},
+       "zapata: the file of --console, 'carga.txt', is the file of --load-history" + help},
+      {{"--output-dir=sub", "--console=sub/acelero2.txt"},
+       "zapata: the file of --console, 'sub/acelero2.txt', is the result file acelero2.txt of "
+       "the run" +
+           help},
+      // Made to be compared, and removed again.
+      {{"--console=puntosModelar.txt"},
+       "zapata: the file of --console, 'puntosModelar.txt', is the result file puntosModelar.txt "
+       "of the run" +
+           help},
+      {{"--console=zapataRigida.txt"},
+       "zapata: the file of --console, 'zapataRigida.txt', is the result file zapataRigida.txt "
+       "of the run" +
+           help},
+      {{"--console="},
+       "zapata: option --console takes the name of a file, or none (argument '--console=')" + help},
+  };
+  for (const RefusalCase &c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    if (c.posixOnly && otherPlatform()) {
+      continue;
+    }
+    TempDir dir;
+    fs::create_directory(dir.path / "sub");
+    writeFile(dir.path / "caso.txt", answers);
+    writeFile(dir.path / "sub" / "acelero2.txt", "the history of an earlier run\r\n");
+    writeFile(dir.path / "carga.txt", "0 0\n0.5 1000\n");
+    if (!otherPlatform()) {
+      ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0666), 0);
+      fs::create_symlink("consola.txt", dir.path / "enlace");
+    }
+    const std::map<std::string, std::string> before = filesIn(dir.path);
+    RunOptions options;
+    options.arguments = c.arguments;
+    const Outcome outcome = runZapata(dir.path, answers, options);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(filesIn(dir.path), before);
   }
 }
 

@@ -2,14 +2,19 @@
 // a malformed answer typed there; a progress line shows the run when the
 // console goes to a file; a UTF-8 terminal shows the console in UTF-8.
 
+#include "driver/summary.h"
 #include "driver/terminal.h"
 #include "process_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zapata::testing_support {
 namespace {
@@ -91,12 +96,58 @@ std::string soundInput() {
   return input;
 }
 
+// The summary a run ends with at a terminal, as zapata writes it with the
+// numbers of acelero2.txt in dir, for the answers of the golden complete run
+// (dx = 0.3 m, dz = 0.25 m); in Latin-1, each line ending in `end`. The
+// steps' time is left to a pattern: "SECONDS".
+std::string expectedSummary(const fs::path &dir, const std::string &end) {
+  const std::string history = readFile(dir / "acelero2.txt");
+  std::smatch match;
+  const std::regex numbers(" Asentamiento total \\(m\\) = +(\\S+)\r\n"
+                           " M\xE1ximo de Szsig +(\\S+) +Szsig \\( +(\\d+) , +(\\d+) \\)\r\n"
+                           " M\xE1ximo de Vsig +(\\S+) +Vsig \\( +(\\d+) , +(\\d+) \\)\r\n");
+  if (!std::regex_search(history, match, numbers)) {
+    ADD_FAILURE() << "no total settlement and maxima in acelero2.txt";
+    return {};
+  }
+  const auto g = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", x);
+    return std::string(text);
+  };
+  const auto maximum = [&](int k, const char *unit) {
+    const int i = std::stoi(match[k + 1]), j = std::stoi(match[k + 2]);
+    if (i == 0) {
+      return std::string("ning\xFAn valor positivo");
+    }
+    return g(std::stof(match[k])) + " " + unit + " en (" + std::to_string(i) + ", " +
+           std::to_string(j) + "), x = " + g(static_cast<float>(i - 1) * 0.3f) +
+           " m, z = " + g(static_cast<float>(j - 1) * 0.25f) + " m";
+  };
+  return "zapata: 100001 pasos en SECONDS s" + end +
+         "  Asentamiento total: " + g(std::stof(match[1])) + " m" + end +
+         "  M\xE1ximo de Vsig: " + maximum(5, "m/s") + end +
+         "  M\xE1ximo de Szsig: " + maximum(2, "N/m2") + end + "  Archivos escritos:" + end +
+         "    asentamientosDominio.txt, acelero2.txt, puntosModelar.txt" + end;
+}
+
+// The summary at the end of what a terminal shows, its time made "SECONDS".
+std::string summaryShown(const std::string &terminal) {
+  const std::size_t start = terminal.rfind("zapata: 100001 pasos en ");
+  if (start == std::string::npos) {
+    return "no summary in: " +
+           terminal.substr(terminal.size() - std::min<std::size_t>(terminal.size(), 400));
+  }
+  return std::regex_replace(terminal.substr(start), std::regex("en [0-9]+\\.[0-9] s"),
+                            "en SECONDS s");
+}
+
 TEST(Terminal, ProgressLineWhileTheConsoleGoesToAFile) {
   const fs::path golden = goldenDir("complete-run");
   TempDir dir;
   // One thread: at least a second, so that the line is shown a few times.
   RunOptions options;
-  options.environment = {{"OMP_NUM_THREADS", "1"}};
+  options.environment = {{"OMP_NUM_THREADS", "1"}, {"LC_ALL", "C"}};
   options.errAtTerminal = true;
   options.arguments = {"--settlement=specified"};
   const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
@@ -107,19 +158,13 @@ TEST(Terminal, ProgressLineWhileTheConsoleGoesToAFile) {
             std::string::npos);
   // Updates of one line, each going back to its start and erasing what is
   // left of the last; the line erased at the end; then the summary with the
-  // total settlement that acelero2.txt prints.
-  const std::string history = readFile(dir.path / "acelero2.txt");
-  const std::string label = "Asentamiento total (m) = ";
-  const float settlement = std::stof(history.substr(history.find(label) + label.size(), 15));
-  char expected[32];
-  std::snprintf(expected, sizeof expected, "%.4g", settlement);
+  // numbers that acelero2.txt prints.
   const std::regex shape("((\\rzapata: [0-9]+% step [0-9]+ of 100001, [0-9]+:[0-9]{2} elapsed, "
                          "[0-9]+:[0-9]{2} left\x1b\\[K)+)\r\x1b\\[K"
-                         "zapata: 100001 steps in [0-9]+\\.[0-9] s; wrote asentamientosDominio"
-                         "\\.txt, acelero2\\.txt, puntosModelar\\.txt; total settlement (.*) m\n");
+                         "(zapata: 100001 pasos en [^\n]*\n(  [^\n]*\n)+)");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(outcome.terminal, match, shape)) << printable(outcome.terminal);
-  EXPECT_EQ(match[3].str(), expected);
+  EXPECT_EQ(summaryShown(match[3].str()), expectedSummary(dir.path, "\n"));
   // The steps shown grow; the clock is read every 256 steps.
   std::istringstream updates(std::regex_replace(match[1].str(), std::regex("[^0-9 ]+"), " "));
   int previous = 0;
@@ -132,6 +177,58 @@ TEST(Terminal, ProgressLineWhileTheConsoleGoesToAFile) {
     previous = step;
   }
   EXPECT_GT(previous, 0);
+}
+
+TEST(Terminal, SummaryEndsTheConsoleOnTheTerminal) {
+  // No progress line over the console's records; the summary after them, in
+  // the console's CR LF and in UTF-8 on a UTF-8 terminal.
+  const fs::path golden = goldenDir("complete-run");
+  for (const char *locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    TempDir dir;
+    RunOptions options;
+    options.outAtTerminal = options.errAtTerminal = true;
+    options.environment = {{"LC_ALL", locale}};
+    options.arguments = {"--settlement=specified"};
+    const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.terminal.find("% step "), std::string::npos);
+    const std::size_t scan = outcome.terminal.rfind(" Coordenada actual (");
+    const std::size_t summary = outcome.terminal.rfind("zapata: 100001 pasos en ");
+    ASSERT_NE(scan, std::string::npos);
+    ASSERT_NE(summary, std::string::npos);
+    EXPECT_LT(scan, summary);
+    std::string expected = expectedSummary(dir.path, "\r\n");
+    if (std::string(locale) == "C.UTF-8") {
+      expected = std::regex_replace(expected, std::regex("\xE1"), "\xC3\xA1");
+    }
+    EXPECT_EQ(summaryShown(outcome.terminal), expected);
+  }
+}
+
+TEST(Terminal, ConsoleFileLeavesTheTerminalToTheDialogueAndTheProgress) {
+  // Everything at the terminal, the console records to a file: the banner
+  // and the prompts, the progress line, then the summary naming the file.
+  const fs::path golden = goldenDir("complete-run");
+  TempDir dir;
+  RunOptions options;
+  options.outAtTerminal = options.errAtTerminal = true;
+  options.environment = {{"LC_ALL", "C"}, {"OMP_NUM_THREADS", "1"}};
+  options.arguments = {"--settlement=specified", "--console=consola.txt"};
+  const Outcome outcome = runZapata(dir.path, readFile(golden / "input.txt"), options);
+  EXPECT_EQ(outcome.status, 0);
+  ASSERT_TRUE(outcome.terminal.starts_with(dialogueUpTo(13))) << printable(outcome.terminal);
+  const std::string rest = outcome.terminal.substr(dialogueUpTo(13).size());
+  const std::regex shape("(\\rzapata: [0-9]+% step [0-9]+ of 100001, [^\x1b]*\x1b\\[K)*\r\x1b\\[K"
+                         "zapata: 100001 pasos en [^\n]*\n(  [^\n]*\n)+");
+  EXPECT_TRUE(std::regex_match(rest, shape)) << printable(rest);
+  EXPECT_EQ(summaryShown(rest),
+            expectedSummary(dir.path, "\n") + "  Registros de la consola en consola.txt\n");
+  // The records are those of the console of a run without options.
+  const std::string console = readFile(dir.path / "consola.txt");
+  writeFile(dir.path / "stdout.txt", dialogueUpTo(13) + console);
+  EXPECT_NE(readFile(golden / "sha256sums").find(sha256(dir.path / "stdout.txt") + "  stdout.txt"),
+            std::string::npos);
 }
 
 TEST(Terminal, LayerChosenIsSaidBeforeTheProgressLine) {
@@ -165,7 +262,60 @@ TEST(Terminal, NoProgressLineWhenTheConsoleIsOnTheTerminal) {
   const Outcome outcome = runZapata(dir.path, soundInput(), options);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(outcome.terminal.starts_with(banner + dialogueUpTo(13).substr(banner.size())));
-  EXPECT_EQ(outcome.terminal.find("zapata:"), std::string::npos);
+  // Nothing but the summary at the end.
+  EXPECT_EQ(outcome.terminal.find("zapata:"), outcome.terminal.rfind("zapata: 100001 pasos en "));
+}
+
+TEST(Terminal, SummarySaysTheNumbersAndWhereEverythingWent) {
+  zapata::Run run;
+  run.dx = 0.25f;
+  run.dz = 0.5f;
+  run.ntTotal = 200000;
+  run.AsentTotal = -0.00123456f;
+  run.maxVsig = 2.5e-4f;
+  run.iVsig = 5;
+  run.jVsig = 1;
+  const std::string head = "zapata: 200000 pasos en 12.3 s\n"
+                           "  Asentamiento total: -0.001235 m\n"
+                           "  M\xE1ximo de Vsig: 0.00025 m/s en (5, 1), x = 1 m, z = 0 m\n"
+                           "  M\xE1ximo de Szsig: ning\xFAn valor positivo\n";
+  const std::string three = "    asentamientosDominio.txt, acelero2.txt, puntosModelar.txt";
+  struct SummaryCase {
+    const char *name;
+    Footing footing;
+    std::vector<std::string_view> arguments;
+    std::string tail;
+  };
+  const SummaryCase cases[] = {
+      {"without options", Footing::Flexible, {}, "  Archivos escritos:\n" + three + "\n"},
+      {"the rigid footing's file among them",
+       Footing::Rigid,
+       {},
+       "  Archivos escritos:\n" + three + ", zapataRigida.txt\n"},
+      {"another directory and a console file",
+       Footing::Flexible,
+       {"--output-dir=dise\xC3\xB1o", "--console", "dise\xC3\xB1o/consola.txt"},
+       // The names as given, their bytes untouched.
+       "  Archivos escritos en el directorio dise\xC3\xB1o\n" + three +
+           "\n  Registros de la consola en dise\xC3\xB1o/consola.txt\n"},
+      {"the console dropped",
+       Footing::Flexible,
+       {"--console=none"},
+       "  Archivos escritos:\n" + three +
+           "\n  Registros de la consola descartados (--console=none)\n"},
+  };
+  for (const SummaryCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    run.footing = c.footing;
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.command, Command::Analyse) << line.refusal;
+    std::string text;
+    for (const SummaryLine &l : summaryLines(run, run, run, 12.34, line.options)) {
+      text += l.text + l.name + "\n";
+      EXPECT_LE((l.text + l.name).size(), 79u) << l.text;
+    }
+    EXPECT_EQ(text, head + c.tail);
+  }
 }
 
 TEST(Terminal, LocaleNamesAreReadForTheirCharacterSet) {

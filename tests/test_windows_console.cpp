@@ -40,9 +40,11 @@ TEST(WindowsConsole, ProgressLineWhileTheConsoleGoesToAFile) {
       std::regex_search(shown(outcome.terminal),
                         std::regex("^(zapata: [0-9]+% step [0-9]+ of 100001, [0-9]+:[0-9]{2} "
                                    "elapsed, [0-9]+:[0-9]{2} left)+"
-                                   "zapata: 100001 steps in [0-9]+\\.[0-9] s; wrote "
-                                   "asentamientosDominio\\.txt, acelero2\\.txt, "
-                                   "puntosModelar\\.txt; total settlement -?[0-9.e-]+ m$")))
+                                   "zapata: 100001 pasos en [0-9]+\\.[0-9] s"
+                                   "  Asentamiento total: -?[0-9.e-]+ m"
+                                   "  M\xC3\xA1ximo de Vsig: [^A]*"
+                                   "  Archivos escritos:    asentamientosDominio\\.txt, "
+                                   "acelero2\\.txt, puntosModelar\\.txt$")))
       << outcome.terminal;
 }
 

@@ -1,9 +1,11 @@
 // What only the Windows build does, checked on Windows (or under Wine): the
 // processor count from the process's affinity mask, the wait on an address,
 // the floating-point environment of every thread of a team, the console told
-// from a file, and the lock of the working directory. Prints each failure; exit status 1 when there
+// from a file, the lock of the working directory, and a file named told from
+// another without inode numbers. Prints each failure; exit status 1 when there
 // is one.
 
+#include "driver/places.h"
 #include "driver/terminal.h"
 #include "output/dirlock.h"
 #include "threads/cpus.h"
@@ -98,6 +100,20 @@ void consoleToldFromAFile() {
   check(!zapata::isTerminal(1) || ::GetConsoleOutputCP() != 0, "standard output as it is");
 }
 
+void sameFileToldWithoutInodes() {
+  char name[MAX_PATH], other[MAX_PATH];
+  ::GetTempFileNameA(".", "zap", 0, name);
+  ::GetTempFileNameA(".", "zap", 0, other);
+  const int fd = ::_open(name, _O_WRONLY | _O_BINARY);
+  check(fd >= 0 && zapata::isSameFile(fd, name), "a file open is the file of its name");
+  check(!zapata::isSameFile(fd, other), "a file open is not another file");
+  check(!zapata::isSameFile(fd, "no-such-file.txt"), "a file open is not a name of nothing");
+  check(!zapata::isSymbolicLink(name), "a plain file is no link");
+  ::_close(fd);
+  ::DeleteFileA(name);
+  ::DeleteFileA(other);
+}
+
 void directoryLockWaitsForTheOther() {
   // A second lock of the working directory, as another run takes it, waits
   // until the first is gone.
@@ -123,6 +139,7 @@ int main() {
   waitOnAnAddress();
   floatingPointEnvironmentOfEveryThread();
   consoleToldFromAFile();
+  sameFileToldWithoutInodes();
   directoryLockWaitsForTheOther();
   std::printf(failures == 0 ? "all Windows checks passed\n" : "%d Windows checks failed\n",
               failures);
