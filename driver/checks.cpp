@@ -592,7 +592,7 @@ std::vector<Finding> checkResults(const Answers &answers, const Grid &grid,
   // not the reaction of a block whose mass overflows it).
   const Field &block = results.FootingRecords;
   for (int r = 1; r <= block.n1 && filesFinite; ++r) {
-    for (int c = 1; c <= 4; ++c) {
+    for (int c = 1; c <= block.n2; ++c) {
       filesFinite = filesFinite && std::isfinite(block(r, c));
     }
   }

@@ -148,9 +148,11 @@ std::int64_t memoryNeeded(const Grid &grid, const Settings &settings, int thread
   std::int64_t fields = 16 * gridBytes + fieldBytes(interior, 3) + fieldBytes(nx, 2) +
                         historyBytes(settings.ntTotal) + 4096;
   if (usesRigidFooting(settings)) {
-    // The records of zapataRigida.txt, four values every twentieth step.
+    // The records of zapataRigida.txt, four values every twentieth step
+    // (twelve with the block's motions).
     fields +=
-        fieldBytes((static_cast<std::int64_t>(settings.ntTotal) - 1) / footingRecordsApart + 1, 4);
+        fieldBytes((static_cast<std::int64_t>(settings.ntTotal) - 1) / footingRecordsApart + 1,
+                   footingRecordValues(settings));
   }
   if (usesPml(settings)) {
     // Four memory variables along x in the side layers, four along z in the

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #ifndef ZAPATA_VERSION
 #error "ZAPATA_VERSION is set by the build from the project version"
@@ -117,17 +118,56 @@ std::string setFooting(Parsed &parsed, std::string_view value) {
 
 // A finite number from 0 up, in single precision: the whole value read, and
 // nothing beyond the range of a float (1e400 is refused, not made infinite).
-std::string setMass(Parsed &parsed, std::string_view value) {
-  parsed.options.massGiven = true;
+bool parseMagnitude(std::string_view value, float &to) {
   float m = 0.0f;
   const auto [end, error] =
       std::from_chars(value.data(), value.data() + value.size(), m, std::chars_format::general);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
       !std::isfinite(m) || !(m >= 0.0f)) {
+    return false;
+  }
+  to = m;
+  return true;
+}
+
+std::string setMass(Parsed &parsed, std::string_view value) {
+  parsed.options.massGiven = true;
+  if (!parseMagnitude(value, parsed.options.mass)) {
     return "option --mass takes a finite number of kg per metre from 0 up, in single "
            "precision (at most 3.4e38)";
   }
-  parsed.options.mass = m;
+  return {};
+}
+
+std::string setMotion(Parsed &parsed, std::string_view value) {
+  parsed.options.motionGiven = true;
+  if (value == "vertical") {
+    parsed.options.motion = Motion::Vertical;
+  } else if (value == "horizontal") {
+    parsed.options.motion = Motion::Horizontal;
+  } else if (value == "rocking") {
+    parsed.options.motion = Motion::Rocking;
+  } else {
+    return "option --motion takes vertical, horizontal or rocking";
+  }
+  return {};
+}
+
+std::string setInertia(Parsed &parsed, std::string_view value) {
+  parsed.options.inertiaGiven = true;
+  if (!parseMagnitude(value, parsed.options.inertia)) {
+    return "option --inertia takes a finite number of kg m per metre from 0 up, in single "
+           "precision (at most 3.4e38)";
+  }
+  return {};
+}
+
+std::string setHeight(Parsed &parsed, std::string_view value) {
+  parsed.options.heightGiven = true;
+  if (!parseMagnitude(value, parsed.options.height)) {
+    return "option --height takes a finite number of metres from 0 up, in single "
+           "precision (at most 3.4e38)";
+  }
   return {};
 }
 
@@ -274,6 +314,23 @@ constexpr OptionRow optionRows[] = {
      "constant Q over the frequencies the grid resolves,\n"
      "its moduli E those at the frequency fr",
      setDamping},
+    {"--motion", "", "KIND",
+     "where the oscillating load acts on the rigid block:\n"
+     "vertical (the default), a force down; horizontal,\n"
+     "a force Qe W along the base, the contact welded\n"
+     "horizontally; or rocking, a moment Qe W^2/6 about\n"
+     "the centre of the base, the base a rigid line; the\n"
+     "dead load stays vertical, and zapataRigida.txt then\n"
+     "holds the block's three motions",
+     setMotion},
+    {"--inertia", "", "J",
+     "the rigid block's mass moment of inertia about its\n"
+     "centre of gravity, kg m per metre (default 0)",
+     setInertia},
+    {"--height", "", "H",
+     "height of the rigid block's centre of gravity above\n"
+     "its base, m (default 0)",
+     setHeight},
     {"--load", "", "SHAPE",
      "the shape in time of the oscillating load, of\n"
      "amplitude Qe: harmonic, the load of frequency fr\n"
@@ -414,7 +471,10 @@ Result files, written to the working directory or to the DIR of --output-dir
   zapataRigida.txt          with --footing=rigid only: the block's
                             displacement and velocity (downward), the soil's
                             reaction (upward) and the applied force, per
-                            metre, every twentieth step; its mass and width
+                            metre, every twentieth step; its mass and width;
+                            with --motion also its horizontal motion, its
+                            turning, the soil's force and moment on it and
+                            the applied ones
 A run replaces them whole or not at all: written under temporary names and
 renamed into place once all are complete, so that a run that fails or is
 killed leaves the earlier ones as they were. A name in their place that is not
@@ -514,11 +574,22 @@ CommandLine parseCommandLine(const std::vector<std::string_view> &arguments) {
       return result;
     }
   }
-  if (parsed.options.massGiven && parsed.options.footing != Footing::Rigid) {
-    result.command = Command::Refuse;
-    result.refusal = "zapata: option --mass is the mass of the rigid footing and needs "
-                     "--footing=rigid; 'zapata --help' lists the options";
-    return result;
+  if (parsed.options.footing != Footing::Rigid) {
+    // The block's options, in the order --help lists them.
+    const std::pair<bool, std::string_view> blockOptions[] = {
+        {parsed.options.massGiven, "--mass is the mass"},
+        {parsed.options.motionGiven, "--motion is the motion"},
+        {parsed.options.inertiaGiven, "--inertia is the inertia"},
+        {parsed.options.heightGiven, "--height is the height"}};
+    for (const auto &[given, what] : blockOptions) {
+      if (given) {
+        result.command = Command::Refuse;
+        result.refusal = "zapata: option " + std::string(what) +
+                         " of the rigid footing and needs --footing=rigid; 'zapata --help' "
+                         "lists the options";
+        return result;
+      }
+    }
   }
   if (parsed.options.loadGiven && !parsed.options.loadHistoryPath.empty()) {
     result.command = Command::Refuse;
@@ -635,6 +706,10 @@ Settings settingsOf(const Options &options) {
   settings.mass = options.mass;
   settings.xi_1 = options.xi_1;
   settings.xi_2 = options.xi_2;
+  settings.motion = options.motion;
+  settings.motionGiven = options.motionGiven;
+  settings.inertia = options.inertia;
+  settings.height = options.height;
   settings.load = options.load;
   settings.optionsGiven = options.given;
   return settings;

@@ -60,6 +60,15 @@ enum class Settlement { Elastic, Specified };
 // `RigidFooting`).
 enum class Footing { Flexible, Rigid };
 
+// Where the oscillating load acts on the rigid block, and how the contact
+// holds it (doc/rigid-footing.md): vertical, a pressure on the block, the
+// surface under it moving down as one (the shear relaxed); horizontal, a force
+// at its base, the surface under it welded horizontally (one horizontal
+// velocity) and relaxed vertically (it carries the dead load's pressure);
+// rocking, a moment about the centre of its base, the surface under it
+// turning as a rigid line (the shear relaxed). The dead load stays vertical.
+enum class Motion { Vertical, Horizontal, Rocking };
+
 // Steps between two records of zapataRigida.txt: step 1 and every twentieth
 // after it, as acelero2.txt.
 inline constexpr int footingRecordsApart = historyRowsApart;
@@ -122,6 +131,12 @@ struct Settings {
   // The damping ratio of the soil of stratum 1 and of stratum 2, a fraction
   // of critical from 0 to maxDampingRatio (solver/attenuation.h); 0: elastic.
   float xi_1 = 0.0f, xi_2 = 0.0f;
+  Motion motion = Motion::Vertical;
+  // Whether --motion was given: the footing's file then holds the block's
+  // three motions (without it, the five columns of the vertical block alone).
+  bool motionGiven = false;
+  float inertia = 0.0f; // the block's mass moment of inertia about its centre of gravity, kg m
+  float height = 0.0f;  // height of the block's centre of gravity above its base, m
   // The shape of the oscillating load: the harmonic term of Qe and fr unless
   // told otherwise (model/loadshape.h).
   LoadShape load;
@@ -143,6 +158,15 @@ inline bool usesSoilDamping(const Settings &settings) {
 // the footing.
 inline bool usesRigidFooting(const Settings &settings) {
   return settings.footing == Footing::Rigid;
+}
+// Whether the footing's records hold the block's three motions, reactions
+// and loads (--motion given) besides the vertical ones.
+inline bool recordsBlockMotions(const Settings &settings) {
+  return usesRigidFooting(settings) && settings.motionGiven;
+}
+// Values of each record of zapataRigida.txt after its step.
+inline int footingRecordValues(const Settings &settings) {
+  return recordsBlockMotions(settings) ? 12 : 4;
 }
 
 // The fields of the model: the wave fields and their new levels, the load
@@ -167,12 +191,16 @@ struct Results {
   // With the rigid footing: record r (1..) of zapataRigida.txt, step
   // 1 + (r - 1) * footingRecordsApart, holds in columns 1..4 the block's
   // displacement and velocity after the step, the soil's reaction and the
-  // applied force of the step; filled by the time loop's recorder beside the
+  // applied force of the step, and with the block's motions
+  // (recordsBlockMotions) the same horizontally in columns 5..8 and for the
+  // rotation in columns 9..12; filled by the time loop's recorder beside the
   // history rows. Empty with the flexible footing.
   Field FootingRecords;
-  // The block's displacement after the last step sampled: the running sum of
-  // dt times its velocity, step by step.
+  // The block's displacements after the last step sampled: the running sums
+  // of dt times its velocities, step by step (vertical, horizontal, rotation).
   float blockDisplacement = 0.0f;
+  float blockDisplacementX = 0.0f;
+  float blockRotation = 0.0f;
   float qRef = 0.0f;
   int nPts = 1;
   float AsentTotal = 0.0f;

@@ -10,11 +10,17 @@ namespace zapata {
 // settlement increment of grid point (nD, 41). With the rigid footing also
 // the block's velocity after the step (positive downward), the soil's reaction
 // on the block in the step (positive upward) and the applied force of the step
-// (positive downward), per metre of footing; zero with the flexible one.
+// (positive downward), per metre of footing; zero with the flexible one. And
+// the same for the block's horizontal motion (positive along x) and its
+// rotation (positive when the side of greater x goes down): its velocities
+// after the step, the soil's horizontal force and moment on it, the applied
+// horizontal force and moment (doc/rigid-footing.md).
 struct StepSample {
   int nt = 0;
   float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f, Sz41 = 0.0f, dS = 0.0f;
   float blockV = 0.0f, reaction = 0.0f, force = 0.0f;
+  float blockU = 0.0f, reactionX = 0.0f, forceX = 0.0f;
+  float blockTurn = 0.0f, momentSoil = 0.0f, moment = 0.0f;
 };
 
 // The observer of the time loop. It is told of every step in step order,

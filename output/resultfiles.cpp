@@ -127,14 +127,33 @@ void writeFootingFile(const Answers &answers, const Grid &grid, const Settings &
   // The titles end where their columns end, 15 characters apart.
   file.write({Item::txt("        nt     Desplazamiento      Velocidad       Reacci\xF3n         "
                         "Fuerza")});
+  const bool motions = recordsBlockMotions(settings);
+  if (motions) {
+    // A record of thirteen reals takes three lines of five, five and three;
+    // the titles of each line end where its columns end.
+    file.write({Item::txt("DesplazamientoX    VelocidadX      Reacci\xF3nX        FuerzaX     "
+                          "      Giro")});
+    file.write({Item::txt(" VelocidadGiro   MomentoSuelo        Momento")});
+  }
   const int last = results.nt < settings.ntTotal ? results.nt : settings.ntTotal;
   const Field &f = results.FootingRecords;
   for (int n = 1, r = 1; n <= last && r <= f.n1; n += footingRecordsApart, ++r) {
+    if (!motions) {
+      file.write({Item::num(static_cast<float>(n)), Item::num(f(r, 1)), Item::num(f(r, 2)),
+                  Item::num(f(r, 3)), Item::num(f(r, 4))});
+      continue;
+    }
     file.write({Item::num(static_cast<float>(n)), Item::num(f(r, 1)), Item::num(f(r, 2)),
-                Item::num(f(r, 3)), Item::num(f(r, 4))});
+                Item::num(f(r, 3)), Item::num(f(r, 4)), Item::num(f(r, 5)), Item::num(f(r, 6)),
+                Item::num(f(r, 7)), Item::num(f(r, 8)), Item::num(f(r, 9)), Item::num(f(r, 10)),
+                Item::num(f(r, 11)), Item::num(f(r, 12))});
   }
   writeLabelled(file, "Masa del bloque (kg/m) = ", settings.mass);
   writeLabelled(file, "Ancho del bloque (m) = ", loadedWidth(answers, grid));
+  if (motions) {
+    writeLabelled(file, "Inercia del bloque (kg m) = ", settings.inertia);
+    writeLabelled(file, "Altura del centro de gravedad (m) = ", settings.height);
+  }
   writeParameterEcho(file, answers, grid, settings);
   file.close();
 }

@@ -296,7 +296,10 @@ void beginBandStep(StepTeam &team, int b, int nt) {
     team.recorder.awaitSlot(nt);
     float *surface = team.windows[0].own().sz(1);
     placeLoad(surface, run, run, run, nt);
+    // The load of the step, which the progress record and the history show
+    // whatever part of it the block takes.
     run.SzD(run.nD, 1) = surface[run.nD - 1];
+    placeFootingLoad(surface, team.plan.rigid, run, run, run, nt);
   }
   if (b == team.recorderBand) {
     team.recorder.catchUp(nt);
@@ -310,7 +313,16 @@ void endBandStep(StepTeam &team, int b, int nt) {
   const WaveRows &own = team.windows[b].own();
   const int i = run.nD - 1;
   if (b == 0) {
-    const SurfaceSample sample{run.SzD(run.nD, 1), own.vx(1)[i], own.vz(1)[i]};
+    SurfaceSample sample;
+    sample.SzD = run.SzD(run.nD, 1);
+    sample.Vx = own.vx(1)[i];
+    sample.Vz = own.vz(1)[i];
+    const RigidFooting &footing = team.plan.rigid;
+    if (footing.on) {
+      sample.block = blockVelocities(footing, own.vx(1), own.vz(1), own.sx(1));
+      sample.oscillating = own.sz(1)[footing.spare];
+      sample.strip = own.sz(1)[footing.first];
+    }
     // The exchange of time levels: the sweep has updated every row in place,
     // and row 1 of Sz, which it never computes, returns to zero.
     std::fill(own.sz(1), own.sz(1) + run.nx, 0.0f);
@@ -338,6 +350,7 @@ void sweepBlock(StepTeam &team, int b, const WaveRows &w, int from, int to, Swee
         std::fill(w.sz(1), w.sz(1) + w.nx, 0.0f);
       }
       placeLoad(w.sz(1), team.run, team.run, team.run, nt);
+      placeFootingLoad(w.sz(1), team.plan.rigid, team.run, team.run, team.run, nt);
     }
     const int reach = to - nt;
     const int a = std::max(w.top, f - reach), z = std::min(bottom, l + reach);

@@ -53,23 +53,7 @@ SolverPlan prepareSolver(const Answers &answers, const Grid &grid, const Setting
   plan.k1 = (dt * plan.m1) / answers.dx;
   plan.l1 = (dt * plan.lambda1) / answers.dz;
   plan.G = dampingFactors();
-  if (usesRigidFooting(settings) && grid.nB >= 1) {
-    // What is constant in time: the strip, the mass the block moves with (its
-    // own and the soil's of row 1 under it), dt over that mass.
-    RigidFooting &rigid = plan.rigid;
-    rigid.on = true;
-    rigid.first = grid.nD - grid.nB - 1;
-    rigid.last = grid.nD + grid.nB - 2;
-    rigid.centre = grid.nD - 1;
-    rigid.W = loadedWidth(answers, grid);
-    rigid.dx = answers.dx;
-    rigid.dz = answers.dz;
-    float rho = 0.0f;
-    for (int i = rigid.first + 1; i <= rigid.last + 1; ++i) {
-      rho += fields.ro(i, 1);
-    }
-    rigid.stepPerForce = dt / (settings.mass + (answers.dx * answers.dz) * rho);
-  }
+  plan.rigid = prepareRigidFooting(answers, grid, settings, fields);
   if (usesPml(settings)) {
     plan.pml = preparePml(answers, grid, settings, fields);
   }

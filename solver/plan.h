@@ -8,34 +8,13 @@
 
 #include "model/run.h"
 #include "solver/attenuation.h"
+#include "solver/footing.h"
 #include "solver/pml.h"
 
 #include <array>
 #include <vector>
 
 namespace zapata {
-
-// The rigid footing on the loaded strip, columns first..last (0-based c =
-// i - 1) of the surface row: its velocity V is Vz of row 1 at every column
-// of the strip, half a row below the surface. Summing the velocity update of
-// row 1 over the strip and adding the block's own law, M dV/dt = F + dx sum
-// Sz(i,1), removes the contact stresses Sz(i,1), which nobody knows:
-//
-//   (M + dx dz sum rho(i,1)) (VN - V) / dt
-//       = F + dz (Sxz(last+1, 1) - Sxz(first, 1)) + dx sum Sz(i,2)
-//
-// with F = -q W the applied force per metre (q, the load of the step, is
-// what row 1 of Sz holds on the strip) and W = 2 nB dx. The sums run over
-// the strip in ascending column order, so that every sweep of row 1 gives
-// the same bits. The contact is relaxed: Vx and the shear at the surface are
-// left as the free surface has them (doc/rigid-footing.md).
-struct RigidFooting {
-  bool on = false;
-  int first = 0, last = -1, centre = 0;
-  float W = 0.0f; // loaded width 2 nB dx, m
-  float dx = 0.0f, dz = 0.0f;
-  float stepPerForce = 0.0f; // dt / (M + dx dz sum rho(i,1))
-};
 
 // The coefficients of the physics: what the kernels read.
 struct Coefficients {
@@ -45,7 +24,7 @@ struct Coefficients {
   std::vector<float> kx, lx, kz, lz, ks, ls;
   // Surface row of SxN.
   float m1 = 0.0f, k1 = 0.0f, l1 = 0.0f, lambda1 = 0.0f;
-  // The rigid footing, when the run has one.
+  // The rigid footing, when the run has one (solver/footing.h).
   RigidFooting rigid;
   // Damping factors G(0..25).
   std::array<float, dampingWidth> G{};

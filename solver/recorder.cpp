@@ -23,12 +23,16 @@ void recordHistoryRow(Results &results, int nt, const SurfaceSample &now, float 
 void prepareFootingRecords(Results &results, const Settings &settings) {
   const std::int64_t records =
       (static_cast<std::int64_t>(settings.ntTotal) - 1) / footingRecordsApart + 1;
-  createField(results.FootingRecords, records, 4);
+  createField(results.FootingRecords, records, footingRecordValues(settings));
   results.blockDisplacement = 0.0f;
+  results.blockDisplacementX = 0.0f;
+  results.blockRotation = 0.0f;
 }
 
 void keepFootingSample(Results &results, const StepSample &s) {
   results.blockDisplacement = results.blockDisplacement + dt * s.blockV;
+  results.blockDisplacementX = results.blockDisplacementX + dt * s.blockU;
+  results.blockRotation = results.blockRotation + dt * s.blockTurn;
   if ((s.nt - 1) % footingRecordsApart != 0) {
     return;
   }
@@ -41,20 +45,60 @@ void keepFootingSample(Results &results, const StepSample &s) {
   f(r, 2) = s.blockV;
   f(r, 3) = s.reaction;
   f(r, 4) = s.force;
+  if (f.n2 < 12) {
+    return;
+  }
+  f(r, 5) = results.blockDisplacementX;
+  f(r, 6) = s.blockU;
+  f(r, 7) = s.reactionX;
+  f(r, 8) = s.forceX;
+  f(r, 9) = results.blockRotation;
+  f(r, 10) = s.blockTurn;
+  f(r, 11) = s.momentSoil;
+  f(r, 12) = s.moment;
+}
+
+void sampleFooting(StepSample &sample, const SurfaceSample &now, const SurfaceSample &before,
+                   const RigidFooting &footing, float mass, float inertia) {
+  // The block's velocity is Vz(nD, 1), the centre of the strip (rocking, the
+  // rigid line's value at the centre); a reaction is what the block's law
+  // leaves of the applied load. Where the contact does not hold the block,
+  // the soil takes the load as it is applied (the dead load's pressure) or
+  // takes none (the shear, and the moment of a uniform pressure).
+  const float W = footing.W;
+  sample.blockV = now.block.V;
+  sample.force = (0.0f - (footing.motion == Motion::Vertical ? now.SzD : now.strip)) * W;
+  sample.blockU = now.block.U;
+  sample.blockTurn = now.block.w;
+  if (footing.motion == Motion::Horizontal) {
+    sample.reaction = sample.force;
+    sample.forceX = now.oscillating * W;
+    sample.reactionX = sample.forceX - (mass * (now.block.U - before.block.U)) / dt;
+    return;
+  }
+  sample.reaction = sample.force - (mass * (now.block.V - before.block.V)) / dt;
+  if (footing.motion == Motion::Rocking) {
+    sample.moment = now.oscillating * footing.momentArm;
+    sample.momentSoil = sample.moment - (inertia * (now.block.w - before.block.w)) / dt;
+  }
 }
 
 Recorder::Recorder(const Answers &a, const Grid &g, const Settings &settings, const Fields &f,
                    Results &r, int first, int to, int slots, StepObserver *observer)
     : answers(a), grid(g), fields(f), results(r), observer(observer), last(to), ring(slots),
       surface(static_cast<std::size_t>(slots)), Sz41(static_cast<std::size_t>(slots)),
-      rigid(usesRigidFooting(settings) && g.nB >= 1), width(loadedWidth(a, g)),
-      keepFooting(usesRigidFooting(settings)), mass(settings.mass) {
+      rigid(usesRigidFooting(settings) && g.nB >= 1), keepFooting(usesRigidFooting(settings)),
+      footing(prepareRigidFooting(a, g, settings, f)), mass(settings.mass),
+      inertia(settings.inertia) {
   surfaced.value.store(first - 1, std::memory_order_relaxed);
   recorded.value.store(first - 1, std::memory_order_relaxed);
   // The state before step `first`, which its progress record shows.
   SurfaceSample &before = surface[slot(first - 1)];
   before.Vx = fields.Vx(grid.nD, 1);
   before.Vz = fields.Vz(grid.nD, 1);
+  if (footing.on) {
+    before.block = blockVelocities(footing, fields.Vx.row(1), fields.Vz.row(1), fields.Sx.row(1));
+  }
   Sz41[slot(first - 1)] = fields.Sz(grid.nD, historyRow);
 }
 
@@ -90,11 +134,7 @@ void Recorder::recordUpTo(int upTo) {
     if (observer != nullptr || keepFooting) {
       StepSample sample{nt, now.SzD, before.Vx, before.Vz, Sz41Before, dS};
       if (rigid) {
-        // The block's velocity is Vz(nD, 1), the centre of the strip; the
-        // reaction is what Newton's law leaves of the applied force.
-        sample.blockV = now.Vz;
-        sample.force = (0.0f - now.SzD) * width;
-        sample.reaction = sample.force - (mass * (now.Vz - before.Vz)) / dt;
+        sampleFooting(sample, now, before, footing, mass, inertia);
       }
       if (keepFooting) {
         keepFootingSample(results, sample);

@@ -13,6 +13,7 @@
 
 #include "model/run.h"
 #include "model/steps.h"
+#include "solver/footing.h"
 #include "threads/team.h"
 
 #include <cstddef>
@@ -22,9 +23,17 @@
 namespace zapata {
 
 // What the surface row gives the progress record and the history: SzD(nD, 1)
-// as loaded in a step, and Vx(nD, 1), Vz(nD, 1) after it.
+// as loaded in a step, and Vx(nD, 1), Vz(nD, 1) after it; with the rigid
+// footing, the block's velocities after it, and the oscillating load of the
+// step and the strip's pressure where the block slides or rocks
+// (solver/footing.h).
 struct SurfaceSample {
   float SzD = 0.0f, Vx = 0.0f, Vz = 0.0f;
+  BlockVelocities block;
+  float oscillating = 0.0f;
+  // What the strip carries: SzD with the vertical block, the dead load
+  // where the block slides or rocks.
+  float strip = 0.0f;
 };
 
 // Makes the table of the records of zapataRigida.txt for settings.ntTotal steps
@@ -36,6 +45,12 @@ void prepareFootingRecords(Results &results, const Settings &settings);
 // results.FootingRecords (when it has room). Called for every step, in step
 // order.
 void keepFootingSample(Results &results, const StepSample &sample);
+
+// The footing's values of the sample of a step from the surface samples of
+// the step (now) and the step before: the block's velocities, the applied
+// loads and the soil's reactions (what the block's laws leave of the loads).
+void sampleFooting(StepSample &sample, const SurfaceSample &now, const SurfaceSample &before,
+                   const RigidFooting &footing, float mass, float inertia);
 
 struct Recorder {
   // What the history rows are computed from, and where they and the
@@ -56,12 +71,12 @@ struct Recorder {
   Signal surfaced, recorded;
   // What the observer threw first, for the caller of the loop.
   std::exception_ptr failure;
-  // Whether the samples carry the rigid footing's, its loaded width, and
-  // whether the run keeps the footing's records; the block's mass.
+  // Whether the samples carry the rigid footing's and whether the run keeps
+  // the footing's records; the block's constants, mass and inertia.
   bool rigid = false;
-  float width = 0.0f;
   bool keepFooting = false;
-  float mass = 0.0f;
+  RigidFooting footing;
+  float mass = 0.0f, inertia = 0.0f;
 
   // For steps first..last, the state before step `first` taken from the
   // fields; `ring` samples at most in flight; each step handed to `observer`

@@ -6,6 +6,7 @@
 // (solver/dispatch.cpp) and the damping pass (solver/kernels.cpp).
 
 #include "solver/attenuation_rows.h"
+#include "solver/footing_rows.h"
 #include "solver/kernels.h"
 #include "solver/pml_rows.h"
 
@@ -175,18 +176,27 @@ ZAPATA_ROW_KERNEL void updateVelocities(const WaveRows &w, const SolverPlan &pla
                       plan.az[j], nx);
     return;
   }
+  const RigidFooting &rigid = plan.rigid;
+  const bool footing = rigid.on && j == 1;
   if (j == 1) {
+    const float U = footing ? w.vx(1)[rigid.centre] : 0.0f;
     updateVxSurface(w.vx(1), w.sx(1), w.sxz(1), plan.ax[1], plan.az[1], nx);
+    if (footing && rigid.motion == Motion::Horizontal) {
+      slidingFootingRow(rigid, U, w.vx(1), w.sx(1), w.sxz(1), w.sz(1));
+    }
   } else {
     updateVxRow(w.vx(j), w.sx(j), w.sxz(j), SxzUp, plan.ax[j], plan.az[j], nx);
   }
   // The footing's velocity before the step, which the update overwrites.
-  const float V = plan.rigid.on && j == 1 ? w.vz(1)[plan.rigid.centre] : 0.0f;
+  const RockingState before = footing ? rockingState(rigid, w.vz(1), w.sx(1)) : RockingState{};
   if (j <= w.nz - 1) {
     updateVzRow(w.vz(j), w.sxz(j), w.sz(j), SzDown, plan.ax[j], plan.az[j], nx);
   }
-  if (j == 1 && plan.rigid.on) {
-    rigidFootingRow(plan.rigid, V, w.vz(1), w.sxz(1), w.sz(1), SzDown);
+  if (footing && rigid.motion == Motion::Vertical) {
+    rigidFootingRow(rigid, before.V, w.vz(1), w.sxz(1), w.sz(1), SzDown);
+  } else if (footing && rigid.motion == Motion::Rocking) {
+    rockingFootingRow(rigid, before.V, before.w, w.vz(1), w.sxz(1), w.sz(1), SzDown,
+                      w.sx(1) + rigid.spare);
   }
 }
 
@@ -243,8 +253,12 @@ ZAPATA_ROW_KERNEL float *haloAbove(const WaveRows &w, const SolverPlan &plan, in
   const int j = a - 1;
   float *h = haloRow(halo, w.vz(j), w.nx);
   updateVzRow(h, w.sxz(j), w.sz(j), w.sz(a), plan.ax[j], plan.az[j], w.nx);
-  if (j == 1 && plan.rigid.on) {
-    rigidFootingRow(plan.rigid, w.vz(1)[plan.rigid.centre], h, w.sxz(1), w.sz(1), w.sz(2));
+  const RigidFooting &rigid = plan.rigid;
+  if (j == 1 && rigid.on && rigid.motion == Motion::Vertical) {
+    rigidFootingRow(rigid, w.vz(1)[rigid.centre], h, w.sxz(1), w.sz(1), w.sz(2));
+  } else if (j == 1 && rigid.on && rigid.motion == Motion::Rocking) {
+    const RockingState before = rockingState(rigid, w.vz(1), w.sx(1));
+    rockingFootingRow(rigid, before.V, before.w, h, w.sxz(1), w.sz(1), w.sz(2), nullptr);
   }
   return h;
 }

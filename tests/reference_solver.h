@@ -25,6 +25,17 @@ inline float loadValue(int n, float Q0, float Qe, float fr) {
   return -((A * c) + Q0);
 }
 
+// The oscillating part A cos(w t) of the load, 0 during the dead-load ramp.
+inline float oscillatingLoad(int n, float Qe, float fr) {
+  if (n <= 30000) {
+    return 0.0f;
+  }
+  const float fn = static_cast<float>(n);
+  const float fe = std::min(fr, ((0.5f * fn) * fr) / 30000.0f);
+  const float A = (fe / fr) * Qe;
+  return A * std::cos((fn * 6.2831852e-5f) * fr);
+}
+
 // The damping factor of a cell m cells outward from the inner side of its band.
 inline float dampingFactor(int m) {
   static volatile float cv = 0.007397101f;
@@ -63,12 +74,75 @@ inline void updateVelocity(Run &r) {
   }
 }
 
+// The sliding block (--motion=horizontal), after the velocities: the
+// surface's Vx of columns nD-nB..nD+nB (the strip's edges and every point
+// between) moves as one, from the applied force (the oscillating load, in
+// Sz(nx, 1), times the width), the half rows' Sx at the strip's sides and
+// row 1's Sxz under it.
+inline void updateSlidingFooting(Run &r) {
+  const int a = r.nD - r.nB, b = r.nD + r.nB - 1;
+  float rho = 0.0f;
+  float shear = 0.0f;
+  for (int i = a; i <= b + 1; ++i) {
+    rho += r.ro(i, 1);
+    shear += r.Sxz(i, 1);
+  }
+  const float W = static_cast<float>(2 * r.nB) * r.dx;
+  const float halfDz = r.dz * 0.5f;
+  const float mass = r.mass + (r.dx * halfDz) * rho;
+  const float UN =
+      r.Vx(r.nD, 1) +
+      ((r.Sz(r.nx, 1) * W + halfDz * (r.Sx(b + 1, 1) - r.Sx(a - 1, 1))) + r.dx * shear) *
+          (dt / mass);
+  for (int i = a; i <= b + 1; ++i) {
+    r.VxN(i, 1) = UN;
+  }
+}
+
+// The rocking block (--motion=rocking), after the velocities: row 1's Vz on
+// the strip is the rigid line V + w e, e = (i - nD + 1/2) dx from the
+// strip's centre; V is at the centre, w, the rate of turning, kept in
+// Sx(nx, 1). The moment applied is the oscillating load in Sz(nx, 1) times
+// W^2 / 6.
+inline void updateRockingFooting(Run &r) {
+  const int a = r.nD - r.nB, b = r.nD + r.nB - 1;
+  const auto offset = [&r](int i) { return (static_cast<float>(i - r.nD) + 0.5f) * r.dx; };
+  float rho = 0.0f, rhoTurn = 0.0f, below = 0.0f, moment = 0.0f;
+  for (int i = a; i <= b; ++i) {
+    rho += r.ro(i, 1);
+    const float e = offset(i);
+    rhoTurn += r.ro(i, 1) * (e * e);
+    below += r.Sz(i, 2);
+    moment += e * (r.dz * (r.Sxz(i + 1, 1) - r.Sxz(i, 1)) + r.dx * r.Sz(i, 2));
+  }
+  const float W = static_cast<float>(2 * r.nB) * r.dx;
+  const float w = r.Sx(r.nx, 1);
+  const float V = r.Vz(r.nD, 1) - w * offset(r.nD);
+  const float F = (0.0f - r.Sz(a, 1)) * W;
+  const float VN = V + ((F + r.dz * (r.Sxz(b + 1, 1) - r.Sxz(a, 1))) + r.dx * below) *
+                           (dt / (r.mass + (r.dx * r.dz) * rho));
+  const float Ma = r.Sz(r.nx, 1) * ((W * W) / 6.0f);
+  const float wN = w + (Ma + moment) * (dt / (r.inertia + (r.dx * r.dz) * rhoTurn));
+  for (int i = a; i <= b; ++i) {
+    r.VzN(i, 1) = VN + wN * offset(i);
+  }
+  r.SxN(r.nx, 1) = wN;
+}
+
 // The rigid footing on the strip nD-nB..nD+nB-1, after the velocities: the
 // block and the soil of row 1 under it move with one vertical velocity, from
 // the applied force (the load in row 1 of Sz times the width), the shear at
 // the strip's two sides and Sz of row 2 below it.
 inline void updateRigidFooting(Run &r) {
   if (r.footing != Footing::Rigid || r.nB < 1) {
+    return;
+  }
+  if (r.motion == Motion::Horizontal) {
+    updateSlidingFooting(r);
+    return;
+  }
+  if (r.motion == Motion::Rocking) {
+    updateRockingFooting(r);
     return;
   }
   const int a = r.nD - r.nB, b = r.nD + r.nB - 1;
@@ -241,19 +315,33 @@ inline void applyBoundaryDamping(Run &r) {
   }
 }
 
+// The load of step nt on the strip of row 1 of Sz, and in SzD(nD, 1). A
+// block that slides or rocks takes the oscillating load itself: the strip
+// carries the dead load, and Sz(nx, 1) the oscillating load.
+inline void placeLoad(Run &r, int nt) {
+  const bool blockTakesLoad = r.footing == Footing::Rigid && r.motion != Motion::Vertical;
+  // A load of another shape in time: its own values, tested apart, placed
+  // as the harmonic term's are.
+  const bool harmonic = r.load.kind == LoadKind::Harmonic;
+  const float shaped = harmonic ? 0.0f : shapedValue(r.load, r.Qe, nt, r.ntTotal);
+  const float q = blockTakesLoad ? reference::loadValue(nt, r.Q0, 0.0f, r.fr)
+                  : harmonic     ? reference::loadValue(nt, r.Q0, r.Qe, r.fr)
+                                 : loadWithOscillation(nt, r.Q0, shaped);
+  for (int i = r.nD - r.nB; i <= r.nD + r.nB - 1; ++i) {
+    r.Sz(i, 1) = q;
+  }
+  r.SzD(r.nD, 1) =
+      harmonic ? reference::loadValue(nt, r.Q0, r.Qe, r.fr) : loadWithOscillation(nt, r.Q0, shaped);
+  if (blockTakesLoad) {
+    r.Sz(r.nx, 1) = harmonic ? reference::oscillatingLoad(nt, r.Qe, r.fr) : shaped;
+  }
+}
+
 // One step from the load to the history row, without the progress record and
 // without the work of the last step.
 inline void advanceStep(Run &r, int nt) {
   r.nt = nt;
-  // A load of another shape in time: its own values, tested apart, placed
-  // as the harmonic term's are.
-  const float q = r.load.kind == LoadKind::Harmonic
-                      ? reference::loadValue(nt, r.Q0, r.Qe, r.fr)
-                      : loadWithOscillation(nt, r.Q0, shapedValue(r.load, r.Qe, nt, r.ntTotal));
-  for (int i = r.nD - r.nB; i <= r.nD + r.nB - 1; ++i) {
-    r.Sz(i, 1) = q;
-  }
-  r.SzD(r.nD, 1) = r.Sz(r.nD, 1);
+  reference::placeLoad(r, nt);
   const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
   reference::updateVelocity(r);
   reference::updateRigidFooting(r);

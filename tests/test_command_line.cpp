@@ -243,6 +243,96 @@ TEST(CommandLine, FootingAndMassTakeTheirValues) {
   }
 }
 
+TEST(CommandLine, MotionInertiaAndHeightTakeTheirValues) {
+  struct MotionCase {
+    std::vector<std::string_view> arguments;
+    Motion motion;
+    float inertia, height;
+    std::vector<std::string> given;
+  };
+  const MotionCase cases[] = {
+      {{"--footing=rigid"}, Motion::Vertical, 0.0f, 0.0f, {"--footing=rigid"}},
+      {{"--footing=rigid", "--motion=vertical"},
+       Motion::Vertical,
+       0.0f,
+       0.0f,
+       {"--footing=rigid", "--motion=vertical"}},
+      {{"--motion", "horizontal", "--footing=rigid"},
+       Motion::Horizontal,
+       0.0f,
+       0.0f,
+       {"--footing=rigid", "--motion=horizontal"}},
+      {{"--height=1.5", "--inertia=2e4", "--motion=rocking", "--mass=9000", "--footing=rigid"},
+       Motion::Rocking,
+       2.0e4f,
+       1.5f,
+       {"--footing=rigid", "--mass=9000", "--motion=rocking", "--inertia=2e4", "--height=1.5"}},
+      {{"--footing=rigid", "--inertia=0", "--height", "0"},
+       Motion::Vertical,
+       0.0f,
+       0.0f,
+       {"--footing=rigid", "--inertia=0", "--height=0"}},
+  };
+  for (const MotionCase &c : cases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.command, Command::Analyse) << line.refusal;
+    EXPECT_EQ(line.options.motion, c.motion);
+    EXPECT_EQ(line.options.inertia, c.inertia);
+    EXPECT_EQ(line.options.height, c.height);
+    EXPECT_EQ(line.options.given, c.given);
+    const Settings settings = settingsOf(line.options);
+    EXPECT_EQ(settings.motion, c.motion);
+    EXPECT_EQ(settings.motionGiven, line.options.motionGiven);
+    EXPECT_EQ(settings.inertia, c.inertia);
+    EXPECT_EQ(settings.height, c.height);
+  }
+  const std::string inertiaRefusal = "option --inertia takes a finite number of kg m per metre "
+                                     "from 0 up, in single precision (at most 3.4e38)";
+  const std::string heightRefusal = "option --height takes a finite number of metres from 0 up, "
+                                    "in single precision (at most 3.4e38)";
+  const std::string motionRefusal = "option --motion takes vertical, horizontal or rocking";
+  struct Refused {
+    std::vector<std::string_view> arguments;
+    std::string why;
+  };
+  const Refused refused[] = {
+      {{"--footing=rigid", "--inertia=-1"}, inertiaRefusal},
+      {{"--footing=rigid", "--inertia=nan"}, inertiaRefusal},
+      {{"--footing=rigid", "--inertia=1e40"}, inertiaRefusal},
+      {{"--footing=rigid", "--inertia="}, inertiaRefusal},
+      {{"--footing=rigid", "--height=-0.5"}, heightRefusal},
+      {{"--footing=rigid", "--height=inf"}, heightRefusal},
+      {{"--footing=rigid", "--height=2m"}, heightRefusal},
+      {{"--footing=rigid", "--motion=sliding"}, motionRefusal},
+      {{"--footing=rigid", "--motion=Rocking"}, motionRefusal},
+      {{"--footing=rigid", "--motion="}, motionRefusal},
+  };
+  for (const Refused &c : refused) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.command, Command::Refuse) << c.arguments.back();
+    EXPECT_TRUE(line.refusal.starts_with("zapata: " + c.why + " (argument '")) << line.refusal;
+    EXPECT_EQ(line.refusal.find('\n'), std::string::npos);
+  }
+  // The block's options without the rigid footing they belong to.
+  struct Alone {
+    std::vector<std::string_view> arguments;
+    std::string what;
+  };
+  const Alone alone[] = {
+      {{"--motion=rocking"}, "--motion is the motion"},
+      {{"--footing=flexible", "--inertia=100"}, "--inertia is the inertia"},
+      {{"--height=2", "--footing=flexible"}, "--height is the height"},
+      {{"--footing=rigid", "--motion=horizontal", "--footing=flexible"}, "--motion is the motion"},
+  };
+  for (const Alone &c : alone) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.command, Command::Refuse);
+    EXPECT_EQ(line.refusal, "zapata: option " + c.what +
+                                " of the rigid footing and needs --footing=rigid; 'zapata --help' "
+                                "lists the options");
+  }
+}
+
 TEST(CommandLine, DampingTakesOneRatioOrOnePerStratum) {
   struct DampingCase {
     std::vector<std::string_view> arguments;
@@ -531,6 +621,74 @@ TEST(CommandLineProcess, RigidFootingWritesItsMotionToAFourthFile) {
   EXPECT_TRUE(text.ends_with(echo));
   EXPECT_TRUE(echo.ends_with(" Opci\xF3n de la orden: --footing=rigid\r\n"
                              " Opci\xF3n de la orden: --mass=1500\r\n"));
+}
+
+TEST(CommandLineProcess, BlockMotionsTakeThreeLinesARecord) {
+  // With --motion each record of zapataRigida.txt holds the five values of
+  // the vertical block and then the eight of its horizontal motion and its
+  // turning: three lines of five, five and three fields, under three lines
+  // of titles; then the block's mass, width, inertia and height. With
+  // --motion=vertical the first line of every record is the record of the
+  // run without it, byte for byte.
+  TempDir plainDir, verticalDir, rockingDir;
+  ASSERT_EQ(runWith(plainDir, {"--footing=rigid", "--mass=1500"}).status, 0);
+  const Outcome vertical =
+      runWith(verticalDir, {"--footing=rigid", "--mass=1500", "--motion=vertical"});
+  ASSERT_EQ(vertical.status, 0) << vertical.err;
+  const Outcome rocking = runWith(rockingDir, {"--footing=rigid", "--mass=1500", "--motion=rocking",
+                                               "--inertia=800", "--height=1.2"});
+  ASSERT_EQ(rocking.status, 0) << rocking.err;
+  bool crlf = false;
+  const std::vector<std::string> plain =
+      crlfLines(readFile(plainDir.path / "zapataRigida.txt"), crlf);
+  for (const TempDir *dir : {&verticalDir, &rockingDir}) {
+    const std::vector<std::string> lines =
+        crlfLines(readFile(dir->path / "zapataRigida.txt"), crlf);
+    EXPECT_TRUE(crlf);
+    ASSERT_EQ(lines.size(), 3u + 3u * 5001u + 4u + 16u + 3u + (dir == &rockingDir ? 2u : 0u));
+    EXPECT_EQ(lines[0], plain[0]);
+    EXPECT_EQ(lines[1], " DesplazamientoX    VelocidadX      Reacci\xF3nX        FuerzaX  "
+                        "         Giro");
+    EXPECT_EQ(lines[2], "  VelocidadGiro   MomentoSuelo        Momento");
+    for (std::size_t r = 1; r <= 5001; ++r) {
+      const std::size_t at = 3 * r;
+      ASSERT_EQ(lines[at].size(), 75u) << lines[at];
+      ASSERT_EQ(lines[at + 1].size(), 75u) << lines[at + 1];
+      ASSERT_EQ(lines[at + 2].size(), 45u) << lines[at + 2];
+      if (dir == &verticalDir) {
+        ASSERT_EQ(lines[at], plain[r]) << "record " << r;
+        // Neither slide nor turn, nor any horizontal load or moment.
+        for (int field = 0; field < 5; ++field) {
+          ASSERT_EQ(std::stod(lines[at + 1].substr(static_cast<std::size_t>(15 * field), 15)), 0.0);
+        }
+      }
+    }
+    const std::size_t labels = 3 * 5001 + 3;
+    EXPECT_EQ(lines[labels], " Masa del bloque (kg/m) =    1500.000    ");
+    EXPECT_EQ(lines[labels + 1], " Ancho del bloque (m) =    2.000000    ");
+    EXPECT_EQ(lines[labels + 2], dir == &rockingDir
+                                     ? " Inercia del bloque (kg m) =    800.0000    "
+                                     : " Inercia del bloque (kg m) =   0.0000000E+00");
+    EXPECT_EQ(lines[labels + 3], dir == &rockingDir
+                                     ? " Altura del centro de gravedad (m) =    1.200000    "
+                                     : " Altura del centro de gravedad (m) =   0.0000000E+00");
+  }
+  // The rocking block's last record: the moment Qe W^2 / 6 = 5000 x 4 / 6
+  // (cos of a whole number of turns), no horizontal force, the dead load's
+  // force down, and the base sliding by -H times the turn.
+  const std::vector<std::string> lines =
+      crlfLines(readFile(rockingDir.path / "zapataRigida.txt"), crlf);
+  const std::size_t last = 3 * 5001;
+  const auto field = [&](std::size_t line, int k) {
+    return std::stod(lines[line].substr(static_cast<std::size_t>(15 * k), 15));
+  };
+  EXPECT_NEAR(field(last + 2, 2), 5000.0 * 4.0 / 6.0, 0.01);
+  EXPECT_EQ(field(last + 1, 3), 0.0);
+  EXPECT_NEAR(field(last, 4), 2.0 * 50000.0, 0.5);
+  // (Each displacement is its own running sum, rounded step by step.)
+  EXPECT_NEAR(field(last + 1, 0), -1.2 * field(last + 1, 4),
+              1.0e-5 * std::fabs(field(last + 1, 4)));
+  EXPECT_NE(field(last + 1, 4), 0.0);
 }
 
 TEST(CommandLineProcess, LayerTooWideForTheGridIsRefusedAtSetUp) {

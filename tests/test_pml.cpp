@@ -37,13 +37,20 @@ protected:
 // Two strata whose interface crosses the side layers: B = 2 on dx = 0.2,
 // dz = 0.25 gives 101 x 57 points, rows below 2.5 m stiffer.
 std::unique_ptr<Run> makeTwoStrata(int cells, float Qe = 0.0f, Footing footing = Footing::Flexible,
-                                   float mass = 0.0f, float xi = 0.0f) {
+                                   float mass = 0.0f, Motion motion = Motion::Vertical,
+                                   float xi = 0.0f) {
   auto run = std::make_unique<Run>();
   // The soil's damping, stratum 2 half of stratum 1's.
   run->xi_1 = xi;
   run->xi_2 = 0.5f * xi;
   run->footing = footing;
   run->mass = mass;
+  run->motion = motion;
+  run->motionGiven = motion != Motion::Vertical;
+  // An inertia some thirty times the soil's under the block (1800 x 0.2 x
+  // 0.25 x 3.3 m2 = 297 kg m), where there is a mass.
+  run->inertia = mass > 0.0f ? 9000.0f : 0.0f;
+  run->height = 0.8f;
   run->B = 2.0f;
   run->H_1 = 2.5f;
   run->dx = 0.2f;
@@ -331,11 +338,7 @@ TEST_F(Pml, LayerIsTheCellByCellLayerBitForBit) {
 // reference::advanceStep does with the damping bands.
 void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
   r.nt = nt;
-  const float q = reference::loadValue(nt, r.Q0, r.Qe, r.fr);
-  for (int i = r.nD - r.nB; i <= r.nD + r.nB - 1; ++i) {
-    r.Sz(i, 1) = q;
-  }
-  r.SzD(r.nD, 1) = r.Sz(r.nD, 1);
+  reference::placeLoad(r, nt);
   const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
   reference::updateVelocity(r);
   layer.velocities();
@@ -363,7 +366,7 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
 // The threads' bits against the reference with the layer cell by cell, with
 // the given footing on the strip.
 void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells = 10,
-                                        float xi = 0.0f) {
+                                        Motion motion = Motion::Vertical, float xi = 0.0f) {
   // A loaded run from waves everywhere (row 1 of Sz clear, as between two
   // steps), through the start of the oscillating load, against the reference
   // with the layer cell by cell: every field, the history and every memory
@@ -371,10 +374,10 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells =
   // many steps a band advances between two looks at its neighbours. The rows
   // recomputed around a band cross the layer's inner side and its rows, and
   // each must advance a copy of their memory variables, not the owner's.
-  auto start = makeTwoStrata(cells, 2.0e5f, footing, mass, xi);
+  auto start = makeTwoStrata(cells, 2.0e5f, footing, mass, motion, xi);
   fillWaves(*start);
   std::memset(start->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(start->nx));
-  auto reference = makeTwoStrata(cells, 2.0e5f, footing, mass, xi);
+  auto reference = makeTwoStrata(cells, 2.0e5f, footing, mass, motion, xi);
   // What a step does not write keeps its value, as in the product's fields.
   for (auto [from, to] : {std::pair{&Run::Vx, &Run::VxN},
                           {&Run::Vz, &Run::VzN},
@@ -433,7 +436,7 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells =
         plan.blockSteps = block;
         plan.rebalanceSteps = split.rebalance;
         plan.teamSizes = split.teamSizes;
-        auto run = makeTwoStrata(cells, 2.0e5f, footing, mass, xi);
+        auto run = makeTwoStrata(cells, 2.0e5f, footing, mass, motion, xi);
         for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
           std::memcpy(((*run).*f).data(), ((*start).*f).data(),
                       static_cast<std::size_t>(((*start).*f).size()) * sizeof(float));
@@ -442,6 +445,9 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells =
         advanceSteps(*run, plan, 1, 150, threads);
         advanceSteps(*run, plan, 30001, 30150, threads);
         const std::string where = std::string(footing == Footing::Rigid ? "rigid, " : "") +
+                                  (motion == Motion::Horizontal ? "sliding, "
+                                   : motion == Motion::Rocking  ? "rocking, "
+                                                                : "") +
                                   std::to_string(cells) + " cells, " + std::to_string(threads) +
                                   " threads, bands " + split.name + ", blocks of " +
                                   std::to_string(block);
@@ -475,6 +481,16 @@ TEST_F(Pml, RigidFootingSameBitsOnAnyNumberOfThreads) {
   expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f);
 }
 
+// The block that slides keeps its velocity in row 1's Vx on the strip, the
+// one that rocks its rate of turning in Sx(nx, 1) of row 1: both go wherever
+// the row goes. Massless, and a block heavier than the soil under it.
+TEST_F(Pml, SlidingAndRockingFootingSameBitsOnAnyNumberOfThreads) {
+  for (Motion motion : {Motion::Horizontal, Motion::Rocking}) {
+    expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 0.0f, 10, motion);
+    expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f, 10, motion);
+  }
+}
+
 // The layer --boundary=pml chooses for a strip of 20 columns is 20 cells
 // wide, a width compiled with the width read at run time, and its profiles
 // and frequency shift on two strata follow the soft one (solver/pml.cpp).
@@ -485,11 +501,11 @@ TEST_F(Pml, ChosenWidthSameBitsOnAnyNumberOfThreads) {
 
 // The damped soil's stresses and memory variables in and beside the layer.
 TEST_F(Pml, DampedSoilSameBitsOnAnyNumberOfThreads) {
-  expectSameBitsOnAnyNumberOfThreads(Footing::Flexible, 0.0f, 10, 0.05f);
+  expectSameBitsOnAnyNumberOfThreads(Footing::Flexible, 0.0f, 10, Motion::Vertical, 0.05f);
 }
 
 TEST_F(Pml, DampedSoilUnderRigidFootingSameBitsOnAnyNumberOfThreads) {
-  expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f, 10, 0.2f);
+  expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f, 10, Motion::Vertical, 0.2f);
 }
 
 TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {

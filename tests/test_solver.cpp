@@ -351,6 +351,8 @@ struct IdentityCase {
   Footing footing = Footing::Flexible;
   float mass = 0.0f;
   LoadShape (*load)() = nullptr; // the harmonic load when null
+  Motion motion = Motion::Vertical;
+  float inertia = 0.0f;
   // The soil's damping ratios of the strata (0: elastic).
   float xi_1 = 0.0f, xi_2 = 0.0f;
 };
@@ -418,14 +420,65 @@ const IdentityCase identityCases[] = {
      Footing::Rigid,
      750.0f,
      pulseAtStep60000},
+    // The block sliding and rocking, massless and with a mass and an inertia
+    // some thirty times the soil's under it (2000 x 0.05 x 0.04 x 0.04375 m2
+    // = 0.175 kg m), on the first grid and the narrow one; and rocked by a
+    // pulse.
+    {"slidingMassless60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Rigid,
+     0.0f,
+     nullptr,
+     Motion::Horizontal},
+    {"slidingBlockNarrow43x45",
+     {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f},
+     45,
+     Footing::Rigid,
+     300.0f,
+     nullptr,
+     Motion::Horizontal},
+    {"rockingMassless60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     7,
+     Footing::Rigid,
+     0.0f,
+     nullptr,
+     Motion::Rocking},
+    {"rockingBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Rigid,
+     750.0f,
+     nullptr,
+     Motion::Rocking,
+     5.0f},
+    {"rockingBlockNarrow43x45",
+     {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f},
+     45,
+     Footing::Rigid,
+     300.0f,
+     nullptr,
+     Motion::Rocking,
+     2.0f},
+    {"pulseRockingBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     7,
+     Footing::Rigid,
+     750.0f,
+     pulseAtStep60000,
+     Motion::Rocking,
+     5.0f},
     // The damped soil, one ratio for both strata and one for each, with bands
-    // of one row, the rigid footing and a load history.
+    // of one row, the rigid footing under a load history and the block rocked.
     {"soil60x50",
      {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
      3,
      Footing::Flexible,
      0.0f,
      nullptr,
+     Motion::Vertical,
+     0.0f,
      0.05f,
      0.05f},
     {"soilStrata43x45",
@@ -434,6 +487,8 @@ const IdentityCase identityCases[] = {
      Footing::Flexible,
      0.0f,
      nullptr,
+     Motion::Vertical,
+     0.0f,
      0.2f,
      0.01f},
     {"soilRigidBlock60x50",
@@ -442,8 +497,20 @@ const IdentityCase identityCases[] = {
      Footing::Rigid,
      750.0f,
      historyThroughTheSteps,
+     Motion::Vertical,
+     0.0f,
      0.0f,
      0.03f},
+    {"soilRockingBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Rigid,
+     750.0f,
+     nullptr,
+     Motion::Rocking,
+     5.0f,
+     0.05f,
+     0.05f},
 };
 
 void buildCase(Run &run, const IdentityCase &c) {
@@ -451,6 +518,10 @@ void buildCase(Run &run, const IdentityCase &c) {
   run.mass = c.mass;
   run.xi_1 = c.xi_1;
   run.xi_2 = c.xi_2;
+  run.motion = c.motion;
+  run.motionGiven = c.motion != Motion::Vertical;
+  run.inertia = c.inertia;
+  run.height = 0.5f;
   if (c.load != nullptr) {
     run.load = c.load();
   }

@@ -219,3 +219,24 @@ def synthetic_footing(compliance, mass, fr=10.0, steps=100001, qe=5000.0, q0=500
     lines += [text("Masa del bloque (kg/m) = ") + real(mass),
               text("Ancho del bloque (m) = ") + real(width)]
     return lines + echo(fr=fr, Qe=qe, Q0=q0)
+
+
+FOOTING_MOTION_HEADERS = [
+    text("DesplazamientoX    VelocidadX      Reacci\xf3nX        FuerzaX           Giro"),
+    text(" VelocidadGiro   MomentoSuelo        Momento"),
+]
+
+
+def motions_footing(records, mass=0.0, width=2.0, inertia=0.0, height=0.0, options=()):
+    """The lines of a zapataRigida.txt of --motion: `records` rows of the
+    twelve values after each step (1, 21, 41, ...), three lines a record."""
+    lines = [FOOTING_HEADER] + FOOTING_MOTION_HEADERS
+    for r, values in enumerate(records):
+        n = 1 + 20 * r
+        fields = [real(float(n))] + [real(v) for v in values]
+        lines += ["".join(fields[:5]), "".join(fields[5:10]), "".join(fields[10:])]
+    lines += [text("Masa del bloque (kg/m) = ") + real(mass),
+              text("Ancho del bloque (m) = ") + real(width),
+              text("Inercia del bloque (kg m) = ") + real(inertia),
+              text("Altura del centro de gravedad (m) = ") + real(height)]
+    return lines + echo() + [text("Opci\xf3n de la orden: " + o) for o in options]

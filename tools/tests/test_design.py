@@ -285,3 +285,63 @@ class CriterionTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SlidingRockingTest(unittest.TestCase):
+    """The block sliding and rocking on a stand-in soil of known impedance
+    matrix (constant stiffness, a light damping): the coupled modes'
+    frequencies against the closed form of the two-by-two eigenproblem,
+    the response against the equations it solves, and the limits."""
+
+    M, J, H = 20000.0, 9000.0, 1.2
+    KH, KR, KHR = 4.0e8, 6.0e8, -5.0e7
+
+    def closed_form(self, kh, kr, khr, M, J, H):
+        # det(K - w^2 M_b) = M J w^4 - (kh (J + M H^2) + kr M - 2 khr M H) w^2
+        #                    + kh kr - khr^2
+        a = M * J
+        b = -(kh * (J + M * H * H) + kr * M - 2.0 * khr * M * H)
+        c = kh * kr - khr * khr
+        disc = math.sqrt(b * b - 4.0 * a * c)
+        return sorted(math.sqrt((-b + s * disc) / (2.0 * a)) / (2.0 * math.pi) for s in (-1, 1))
+
+    def test_frequencies_of_the_coupled_modes(self):
+        fr = np.linspace(1.0, 300.0, 12)
+        K = lambda k: k * (1.0 + 0.02j) * np.ones_like(fr)
+        for H, khr in ((self.H, self.KHR), (0.0, 0.0), (2.5, 0.0)):
+            with self.subTest(H=H, khr=khr):
+                got = zd.sliding_rocking_frequencies(
+                    fr, K(self.KH), K(self.KR), self.M, self.J, H, K(khr))
+                want = self.closed_form(self.KH, self.KR, khr, self.M, self.J, H)
+                self.assertEqual(len(got), 2)
+                for g, w in zip(got, want):
+                    self.assertAlmostEqual(g / w, 1.0, delta=1e-9)
+        # Uncoupled (H = 0, no coupling): sliding on K_h with M, rocking on K_r with J.
+        got = zd.sliding_rocking_frequencies(fr, K(self.KH), K(self.KR), self.M, self.J, 0.0)
+        want = sorted([math.sqrt(self.KH / self.M), math.sqrt(self.KR / self.J)])
+        for g, w in zip(got, want):
+            self.assertAlmostEqual(2.0 * math.pi * g / w, 1.0, delta=1e-9)
+        # The centre of gravity raised pulls the lower mode down.
+        low = zd.sliding_rocking_frequencies(fr, K(self.KH), K(self.KR), self.M, self.J,
+                                                   2.5)[0]
+        self.assertLess(low, got[0])
+
+    def test_response_and_the_point_at_the_axis(self):
+        f = 17.0
+        Kh, Kr, Khr = (k * (1.0 + 0.1j) for k in (self.KH, self.KR, self.KHR))
+        u, theta = zd.sliding_rocking_response(Kh, Kr, Khr, f, self.M, self.J, self.H,
+                                                    1.0e4, 3.0e3)
+        w2 = (2.0 * math.pi * f) ** 2
+        Mb = zd.block_mass_matrix(self.M, self.J, self.H)
+        # The equations it solves, row by row.
+        self.assertAlmostEqual(abs((Kh - w2 * Mb[0, 0]) * u + (Khr - w2 * Mb[0, 1]) * theta
+                                   - 1.0e4), 0.0, delta=1e-6)
+        self.assertAlmostEqual(abs((Khr - w2 * Mb[1, 0]) * u + (Kr - w2 * Mb[1, 1]) * theta
+                                   - 3.0e3), 0.0, delta=1e-6)
+        # The centre of gravity moves by u + H theta, a point at the axis by u + z theta.
+        self.assertEqual(zd.displacement_at_height(u, theta, 2.0), u + 2.0 * theta)
+        # A horizontal force alone on a block with H = 0 and no coupling
+        # only slides it: F / (K_h - M w^2).
+        u0, t0 = zd.sliding_rocking_response(Kh, Kr, 0.0, f, self.M, self.J, 0.0, 1.0e4, 0.0)
+        self.assertAlmostEqual(abs(u0 - 1.0e4 / (Kh - w2 * self.M)), 0.0, delta=1e-18)
+        self.assertEqual(t0, 0.0)

@@ -190,6 +190,35 @@ class BrokenFileTest(TempDirCase):
             zr.read_history(path)
 
 
+class FootingMotionsReaderTest(TempDirCase):
+    """zapataRigida.txt of --motion: three lines a record, the block's
+    inertia and height after its width."""
+
+    def test_three_lines_a_record_in_column_order(self):
+        records = [[0.1 * r + 0.001 * k for k in range(12)] for r in range(4)]
+        path = self.write("m.txt", handmade.motions_footing(
+            records, mass=1500.0, inertia=800.0, height=1.2,
+            options=("--footing=rigid", "--mass=1500", "--motion=rocking", "--inertia=800",
+                     "--height=1.2")))
+        f = zr.read_footing(path)
+        np.testing.assert_array_equal(f.nt, [1, 21, 41, 61])
+        columns = ("displacement", "velocity", "reaction", "force", "displacement_x",
+                   "velocity_x", "reaction_x", "force_x", "rotation", "turn_rate",
+                   "moment_soil", "moment")
+        for k, name in enumerate(columns):
+            np.testing.assert_allclose(getattr(f, name), [row[k] for row in records],
+                                       rtol=1e-6, err_msg=name)
+        self.assertEqual((f.mass, f.width, f.inertia), (1500.0, 2.0, 800.0))
+        self.assertAlmostEqual(f.height, 1.2, delta=1e-6)
+        self.assertIn("--motion=rocking", f.options)
+
+    def test_a_record_cut_short_is_refused(self):
+        lines = handmade.motions_footing([[0.0] * 12] * 3)
+        del lines[5]  # the second line of the first record
+        with self.assertRaises(zr.ResultFileError):
+            zr.read_footing(self.write("cut.txt", lines))
+
+
 class GridTest(unittest.TestCase):
     """The grid counts follow the program's single-precision arithmetic."""
 

@@ -152,6 +152,52 @@ class RigidStripTest(unittest.TestCase):
 
 
 
+class MotionsTest(unittest.TestCase):
+    """The strip sliding (welded horizontally, relaxed vertically) and
+    rocking (a rigid line, relaxed horizontally): their limits."""
+
+    def test_horizontal_kernel_limits(self):
+        # The static kernel (1 - nu) / (mu k) at large k, as the vertical
+        # one; the plane S wave, -i / (ro w Vs), at k = 0 (b = 1, mu = 1).
+        for nu in NUS:
+            for a0 in (0.5, 2.0):
+                with self.subTest(nu=nu, a0=a0):
+                    G = rigid.kernel(np.array([400.0, 0.0]), a0, nu, "horizontal")
+                    self.assertAlmostEqual((G[0] * 400.0).real / (1.0 - nu), 1.0, delta=1e-4)
+                    self.assertAlmostEqual(G[1], -1j / a0, delta=1e-12)
+
+    def test_static_rocking(self):
+        # mu theta b^2 / M tends to 2 (1 - nu) / pi: the stiffness
+        # pi G b^2 / (2 (1 - nu)) per metre, which plane strain has, unlike
+        # the vertical and the horizontal stiffness; and the static contact
+        # pressure of the rigid line, 2 M x / (pi b^2 sqrt(b^2 - x^2)).
+        for nu in NUS:
+            with self.subTest(nu=nu):
+                s = rigid.rocking_solution(0.005, nu, 64)
+                self.assertAlmostEqual(s.compliance.real / rigid.rocking_static_compliance(nu),
+                                       1.0, delta=2e-4)
+                self.assertLess(abs(s.compliance.imag), 1e-4)
+                x = 0.5 * (s.edges[1:] + s.edges[:-1])
+                inner = np.abs(x) < 0.9
+                exact = 2.0 * x / (math.pi * np.sqrt(1.0 - x * x))
+                np.testing.assert_allclose(s.pressure.real[inner], exact[inner], rtol=5e-3,
+                                           atol=5e-3)
+
+    def test_high_frequency_dashpots(self):
+        # At high frequency the sliding strip sends a plane shear wave down
+        # under its width, c -> ro Vs 2 b, and the rocking one a plane
+        # compression wave of the rigid line's velocities, c_r -> ro Vp
+        # 2 b^3 / 3.
+        for nu in NUS:
+            with self.subTest(nu=nu):
+                a0 = 16.0
+                Kh = 1.0 / rigid.sliding_compliance(a0, nu, 96)
+                self.assertAlmostEqual(Kh.imag / a0 / 2.0, 1.0, delta=0.02)
+                Kr = 1.0 / rigid.rocking_compliance(a0, nu, 96)
+                vp = 1.0 / math.sqrt(rigid.speed_ratio_squared(nu))
+                self.assertAlmostEqual(Kr.imag / a0 / (vp * 2.0 / 3.0), 1.0, delta=0.03)
+
+
 class RunReferenceTest(unittest.TestCase):
     PARAMS = {"B": 2.0, "Lx": 20.0, "Lz": 14.0, "H_1": 3.0, "dx": 0.1, "dz": 0.1,
               "dt": 1e-5, "ro_1": 1800.0, "E_1": 5e7, "v_1": 0.3, "ro_2": 1800.0,

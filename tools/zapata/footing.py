@@ -16,6 +16,10 @@ Numbers in, numbers out; nothing here reads a file or draws.
     separation_percent(f_op, f_res)      -> 100 (f_op - f_res) / f_res
     velocity_amplitude(u, fr)            -> w |u|
     design_check(...)                    -> DesignCheck at the operating f
+    block_mass_matrix(M, J, H)           -> the block's inertia at its base
+    sliding_rocking_response(...)        -> (u, theta) of the base at f
+    displacement_at_height(u, theta, z)  -> u + z theta
+    sliding_rocking_frequencies(...)     -> the two coupled modes' frequencies
 
 Conventions as in analysis: time factor exp(i w t), z downward, a
 force pushing down and a downward displacement both positive, phases of the
@@ -320,3 +324,87 @@ def design_check(fr, K, M, force, f_ref, operating, rotating=False,
                         f"by {100.0 * (v / max_velocity - 1.0):.0f} %")
     return DesignCheck(operating, f_res, separation, F_op, u, v,
                        za.severity_zone(v), failures)
+
+
+# ---------------------------------------------------------------------------
+# Sliding and rocking: the block of mass M, inertia J about its centre of
+# gravity at the height H above its base, on the soil's impedances at the
+# base's centre (per metre): K_h (horizontal force per horizontal
+# displacement), K_r (moment per turn) and K_hr (the coupling). The base's
+# horizontal displacement u (along x) and turn theta (positive when the
+# side of greater x goes down) are the coordinates; the centre of gravity
+# moves by u + H theta, so the block's kinetic energy is
+# M (u' + H theta')^2 / 2 + J theta'^2 / 2.
+
+
+def block_mass_matrix(M, J, H):
+    """The block's inertia in the base's coordinates (u, theta)."""
+    return np.array([[M, M * H], [M * H, J + M * H * H]], dtype=float)
+
+
+def impedance_matrix(Kh, Kr, Khr=0.0):
+    """The soil's impedance matrix at the base's centre, shape (..., 2, 2)."""
+    Kh, Kr, Khr = np.broadcast_arrays(np.asarray(Kh, dtype=complex),
+                                      np.asarray(Kr, dtype=complex),
+                                      np.asarray(Khr, dtype=complex))
+    K = np.empty(Kh.shape + (2, 2), dtype=complex)
+    K[..., 0, 0], K[..., 1, 1] = Kh, Kr
+    K[..., 0, 1] = K[..., 1, 0] = Khr
+    return K
+
+
+def sliding_rocking_response(Kh, Kr, Khr, f, M, J, H, Fx, Ma):
+    """(u, theta) of the base at the frequency f under the horizontal force
+    Fx at the base and the moment Ma about its centre (complex amplitudes):
+    (K - w^2 M_b) (u, theta) = (Fx, Ma)."""
+    w = 2.0 * math.pi * f
+    A = impedance_matrix(Kh, Kr, Khr) - w * w * block_mass_matrix(M, J, H)
+    x = np.linalg.solve(A, np.array([Fx, Ma], dtype=complex))
+    return complex(x[0]), complex(x[1])
+
+
+def displacement_at_height(u, theta, z):
+    """The horizontal displacement of the block's point z above the base's
+    centre (the machine's axis): u + z theta."""
+    return u + z * theta
+
+
+def sliding_rocking_frequencies(fr, Kh, Kr, M, J, H, Khr=None, points=4001):
+    """The frequencies of the coupled sliding and rocking modes within the
+    sampled range fr (increasing): where det(Re K(f) - w^2 M_b) = 0, the
+    real parts of K_h, K_r and K_hr interpolated linearly between the
+    samples, each root bracketed on a fine list and refined by bisection.
+    The lower first; fewer than two when the range holds fewer."""
+    fr = np.asarray(fr, dtype=float)
+    kh = np.asarray(Kh, dtype=complex).real
+    kr = np.asarray(Kr, dtype=complex).real
+    khr = np.zeros_like(kh) if Khr is None else np.asarray(Khr, dtype=complex).real
+    Mb = block_mass_matrix(M, J, H)
+
+    def det(f):
+        w2 = (2.0 * math.pi * f) ** 2
+        a = np.interp(f, fr, kh) - w2 * Mb[0, 0]
+        d = np.interp(f, fr, kr) - w2 * Mb[1, 1]
+        c = np.interp(f, fr, khr) - w2 * Mb[0, 1]
+        return a * d - c * c
+
+    grid = np.linspace(fr[0], fr[-1], points)
+    values = det(grid)
+    roots = []
+    for i in range(points - 1):
+        lo, hi = grid[i], grid[i + 1]
+        g_lo, g_hi = values[i], values[i + 1]
+        if g_lo == 0.0:
+            roots.append(float(lo))
+            continue
+        if g_lo * g_hi >= 0.0:
+            continue
+        for _ in range(60):
+            mid = 0.5 * (lo + hi)
+            g_mid = det(mid)
+            if g_lo * g_mid <= 0.0:
+                hi = mid
+            else:
+                lo, g_lo = mid, g_mid
+        roots.append(float(0.5 * (lo + hi)))
+    return roots[:2]

@@ -38,17 +38,22 @@ def _one_of(*words):
     return check
 
 
-def _mass(value):
-    if _REAL.fullmatch(value) and len(value) <= 64:
-        try:
-            # Rounded to single precision as the program reads it; beyond
-            # its range struct refuses.
-            (mass,) = struct.unpack("f", struct.pack("f", float(value)))
-        except OverflowError:
-            mass = math.inf
-        if math.isfinite(mass) and mass >= 0.0:
-            return None
-    return "takes a finite number of kg per metre from 0 up"
+def _magnitude(unit):
+    def check(value):
+        if _REAL.fullmatch(value) and len(value) <= 64:
+            try:
+                # Rounded to single precision as the program reads it; beyond
+                # its range struct refuses.
+                (x,) = struct.unpack("f", struct.pack("f", float(value)))
+            except OverflowError:
+                x = math.inf
+            if math.isfinite(x) and x >= 0.0:
+                return None
+        return f"takes a finite number of {unit} from 0 up"
+    return check
+
+
+_mass = _magnitude("kg per metre")
 
 
 # The largest damping ratio of the soil --damping takes.
@@ -119,6 +124,9 @@ RECORDED = (
     ("footing", _one_of("flexible", "rigid")),
     ("mass", _mass),
     ("damping", _damping),
+    ("motion", _one_of("vertical", "horizontal", "rocking")),
+    ("inertia", _magnitude("kg m per metre")),
+    ("height", _magnitude("metres")),
     ("load", _load),
     ("load-history", _history_name),
     ("load-history-sha256", _digest),
@@ -154,8 +162,9 @@ def invalid(options):
         if name in given:
             return f"--{name} is recorded twice"
         given[name] = value
-    if "mass" in given and given.get("footing") != "rigid":
-        return "--mass is recorded without --footing=rigid"
+    for block in ("mass", "motion", "inertia", "height"):
+        if block in given and given.get("footing") != "rigid":
+            return f"--{block} is recorded without --footing=rigid"
     if "load" in given and "load-history" in given:
         return "--load and --load-history are recorded together"
     if ("load-history" in given) != ("load-history-sha256" in given):

@@ -71,8 +71,13 @@ MAX_SZ_LABEL, MAX_SZ_AT = "M\xe1ximo de Szsig  ", " Szsig ("
 MAX_V_LABEL, MAX_V_AT = "M\xe1ximo de Vsig  ", " Vsig ("
 OPTION_LABEL = "Opci\xf3n de la orden: "
 FOOTING_HEADER_WORDS = ("nt", "Desplazamiento", "Velocidad", "Reacci\xf3n", "Fuerza")
+# With --motion: two more lines of titles, and each record on three lines.
+FOOTING_MOTION_WORDS = (("DesplazamientoX", "VelocidadX", "Reacci\xf3nX", "FuerzaX", "Giro"),
+                        ("VelocidadGiro", "MomentoSuelo", "Momento"))
 MASS_LABEL = "Masa del bloque (kg/m) = "
 BLOCK_WIDTH_LABEL = "Ancho del bloque (m) = "
+INERTIA_LABEL = "Inercia del bloque (kg m) = "
+HEIGHT_LABEL = "Altura del centro de gravedad (m) = "
 
 # What a run directory of the tools holds beside the result files: the
 # answers, the options, and what the program wrote on its two streams.
@@ -341,33 +346,72 @@ class Footing:
     width: float  # of the block, the loaded width 2 nB dx, m
     params: dict
     options: tuple = ()  # the options recorded after the echo, '--name=VALUE'
+    # With --motion (None without): the block's horizontal displacement and
+    # velocity (along x), the soil's horizontal force on it and the applied
+    # one (N/m), its turn (rad) and rate of turning (rad/s, positive when the
+    # side of greater x goes down), the soil's moment on it and the applied
+    # moment (N m/m); its inertia (kg m) and the height of its centre of
+    # gravity (m).
+    displacement_x: np.ndarray = None
+    velocity_x: np.ndarray = None
+    reaction_x: np.ndarray = None
+    force_x: np.ndarray = None
+    rotation: np.ndarray = None
+    turn_rate: np.ndarray = None
+    moment_soil: np.ndarray = None
+    moment: np.ndarray = None
+    inertia: float = None
+    height: float = None
 
 
 def read_footing(path):
     """Reads zapataRigida.txt, the rigid footing's motion: one record of
     five reals every twentieth step (step, displacement, velocity, the
-    soil's reaction, the applied force), the block's mass and width."""
+    soil's reaction, the applied force), the block's mass and width; with
+    --motion each record on three lines (five, five and three reals, the
+    horizontal motion and the turning after the vertical), and the block's
+    inertia and height after its width."""
     lines = _Lines(path)
     if tuple(lines.line(1).split()) != FOOTING_HEADER_WORDS:
         lines.fail(1, "expected the header of the rigid footing's file")
-    echo = max(_echo_start(lines), 4)
+    motions = len(lines.lines) > 1 and tuple(lines.line(2).split()) == FOOTING_MOTION_WORDS[0]
+    if motions and tuple(lines.line(3).split()) != FOOTING_MOTION_WORDS[1]:
+        lines.fail(3, "expected the third line of titles of the rigid footing's file")
+    labels = ((MASS_LABEL, BLOCK_WIDTH_LABEL, INERTIA_LABEL, HEIGHT_LABEL) if motions
+              else (MASS_LABEL, BLOCK_WIDTH_LABEL))
+    first = 4 if motions else 2
+    echo = max(_echo_start(lines), first + len(labels))
     params = _read_echo(lines, echo)
-    mass_line, width_line = echo - 2, echo - 1
-    for number, label in ((mass_line, MASS_LABEL), (width_line, BLOCK_WIDTH_LABEL)):
+    label_line = echo - len(labels)
+    values = []
+    for number, label in enumerate(labels, start=label_line):
         if not lines.line(number).startswith(" " + label):
             lines.fail(number, f"expected {label.strip()!r}")
-    (mass,) = lines.reals(mass_line, 1, start=1 + len(MASS_LABEL))
-    (width,) = lines.reals(width_line, 1, start=1 + len(BLOCK_WIDTH_LABEL))
-    rows = [lines.reals(n, 5) for n in range(2, mass_line)]
-    table = np.array(rows, dtype=float).reshape(-1, 5)
+        values.append(lines.reals(number, 1, start=1 + len(label))[0])
+    mass, width = values[0], values[1]
+    if motions:
+        if (label_line - first) % 3:
+            lines.fail(label_line, "expected three lines for each record of the block's motions")
+        rows = [lines.reals(n, 5) + lines.reals(n + 1, 5) + lines.reals(n + 2, 3)
+                for n in range(first, label_line, 3)]
+        table = np.array(rows, dtype=float).reshape(-1, 13)
+    else:
+        rows = [lines.reals(n, 5) for n in range(first, label_line)]
+        table = np.array(rows, dtype=float).reshape(-1, 5)
     nt = 1 + SAMPLE_STRIDE * np.arange(len(table))
     wrong = table[:, 0] != nt.astype(np.float32)
     if wrong.any():
         k = int(np.argmax(wrong))
-        lines.fail(2 + k, f"the record of step {int(nt[k])} holds step "
+        lines.fail(first + (3 if motions else 1) * k, f"the record of step {int(nt[k])} holds step "
                           f"{table[k, 0]:g}: the records are not in order")
-    return Footing(nt, table[:, 1], table[:, 2], table[:, 3], table[:, 4], mass,
-                   width, params, lines.options)
+    footing = Footing(nt, table[:, 1], table[:, 2], table[:, 3], table[:, 4], mass,
+                      width, params, lines.options)
+    if motions:
+        (footing.displacement_x, footing.velocity_x, footing.reaction_x, footing.force_x,
+         footing.rotation, footing.turn_rate, footing.moment_soil,
+         footing.moment) = (table[:, k] for k in range(5, 13))
+        footing.inertia, footing.height = values[2], values[3]
+    return footing
 
 
 def _read_total(lines, number):

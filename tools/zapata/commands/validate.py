@@ -27,6 +27,16 @@
       over rock (impedance ratio 24) or over a stiff soil (ratio 10), B = 2,
       dx = dz = 0.1, from 0.3 to 3 times Vp / (4 H_1), against the rigid
       strip on those strata (references.layered) as the grid holds them
+  zapata-validate rigid-motions [--a0 0.25,0.5,1,2,3] [--table FILE]
+      the same massless block sliding (--motion=horizontal) and rocking
+      (--motion=rocking) against the strip on the half-space, welded
+      horizontally and relaxed vertically, and turning as a rigid line
+      relaxed horizontally (references.rigid_strip): mu U / Px and
+      mu theta b^2 / M
+  zapata-validate rigid-motions-mass [--mass M] [--inertia J] [--fr LIST]
+      the sliding block of mass M and the rocking block of inertia J
+      (defaults 18000 kg/m, 25000 kg m): the coupled runs' resonance against
+      the root of Re K_h = M w^2, and of Re K_r = J w^2, of the massless runs
   zapata-validate rigid-static
       the rigid footing's settlement under the dead load alone between the
       flexible strip's centre and edge settlements, against the half-space's
@@ -621,6 +631,101 @@ def layered_figure(path, site, soft, stiff, f_p, points, zeta):
         fig.savefig(f, format="png", dpi=100)
 
 
+def motion_fit(footing, fr, steps, motion, periods=8):
+    """The block's horizontal displacement against the horizontal force, or
+    its turn against the moment, over the last `periods` whole periods."""
+    after = zr.last_sample_step(steps) - periods / (fr * DT) - 1
+    if motion == "horizontal":
+        return zd.block_motion(footing.nt, footing.displacement_x, footing.force_x, fr, after)
+    return zd.block_motion(footing.nt, footing.rotation, footing.moment, fr, after)
+
+
+def command_rigid_motions_mass(args):
+    freqs = [f32(float(f)) for f in args.fr.split(",")]
+    inertia = {"horizontal": args.mass, "rocking": args.inertia}
+    cases, keys = [], []
+    for motion in ("horizontal", "rocking"):
+        option = "--mass" if motion == "horizontal" else "--inertia"
+        for value in ("0", inertia[motion]):
+            for fr in freqs:
+                steps = steps_for(fr, "pml")
+                d = os.path.join(args.work, f"{motion}-{value}-fr{fr:g}")
+                arguments = boundary_arguments("pml", steps, args.pml_cells) + [
+                    "--footing=rigid", f"--motion={motion}", f"{option}={value}"]
+                cases.append((d, rigid_answers(fr), arguments))
+                keys.append((motion, value, fr, steps))
+    results = run_all(args, cases, run_rigid)
+    fits = {key[:3]: motion_fit(r[3], key[2], key[3], key[0]) for key, r in zip(keys, results)}
+    failed = 0
+    print("| motion | M or J | root of Re K = M w^2 (Hz) | coupled runs' phase at -90 deg (Hz) "
+          "| difference | largest abs u / model - 1 |")
+    print("|---|---|---|---|---|---|")
+    for motion in ("horizontal", "rocking"):
+        value = inertia[motion]
+        K = np.array([1.0 / fits[(motion, "0", fr)].compliance for fr in freqs])
+        u = np.array([fits[(motion, value, fr)].compliance for fr in freqs])
+        M = float(value)
+        model = zd.block_response(K, freqs, M, 1.0)
+        root = zd.resonance(freqs, K, M)
+        crossing = zd.phase_crossing(freqs, zd.phases_deg(u, np.ones(len(freqs))))
+        if root is None or crossing is None:
+            print(f"| {motion} | {value} | none in the frequencies swept | | | |")
+            failed += 1
+            continue
+        error = 100.0 * (crossing / root - 1.0)
+        failed += abs(error) > 3.0
+        print(f"| {motion} | {value} | {root:.4f} | {crossing:.4f} | {error:+.2f} % | "
+              f"{np.max(np.abs(np.abs(u) / np.abs(model) - 1.0)):.1e} |")
+    return 1 if failed else 0
+
+
+def command_rigid_motions(args):
+    ro, E, v = RIGID_SOIL
+    nu = f32(float(v))
+    mu = shear_modulus(E, nu)
+    vs = math.sqrt(mu / ro)
+    b = RIGID_B / 2.0
+    cases, keys = [], []
+    for a0 in [float(a) for a in args.a0.split(",")]:
+        fr = f32(a0 * vs / (2.0 * math.pi * b))
+        steps = steps_for(fr, "pml")
+        for motion in ("horizontal", "rocking"):
+            d = os.path.join(args.work, f"rigid-{motion}-a0{a0:g}")
+            arguments = boundary_arguments("pml", steps, args.pml_cells) + [
+                "--footing=rigid", "--mass=0", f"--motion={motion}"]
+            cases.append((d, rigid_answers(fr), arguments))
+            keys.append((a0, fr, steps, motion))
+    results = run_all(args, cases, run_rigid)
+    lines = ["| motion | a0 | fr, Hz | abs C | phase C (deg) | abs C_run / abs C "
+             "| phase error (deg) | halves differ | within |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    failed = 0
+    for (a0, fr, steps, motion), (_, _, _, footing) in zip(keys, results):
+        last = zr.last_sample_step(steps)
+        after = last - 8 / (fr * DT) - 1
+        if motion == "horizontal":
+            m = zd.block_motion(footing.nt, footing.displacement_x, footing.force_x, fr, after)
+            C = rigid.sliding_compliance(a0, float(nu))
+            C_run = mu * m.displacement.amplitude / m.force.amplitude
+        else:
+            m = zd.block_motion(footing.nt, footing.rotation, footing.moment, fr, after)
+            C = rigid.rocking_compliance(a0, float(nu))
+            C_run = mu * b * b * m.displacement.amplitude / m.force.amplitude
+        ratio, phase, ok = rigid.compliance_error(C_run, C)
+        failed += not ok
+        lines.append(f"| {motion} | {a0:g} | {fr:.2f} | {abs(C):.4f} | "
+                     f"{math.degrees(np.angle(C)):.1f} | {ratio:.3f} | {phase:+.1f} | "
+                     f"{100.0 * m.displacement.halves:.2f} % | {'yes' if ok else 'NO'} |")
+    table = "\n".join(lines)
+    print(table)
+    if args.table:
+        with files.replaced(args.table, "w") as out:
+            out.write(table + "\n")
+    print(f"{failed} of {len(keys)} outside {100 * rigid.AMPLITUDE_TOLERANCE:g} % and "
+          f"{rigid.PHASE_TOLERANCE_DEG:g} degrees")
+    return 1 if failed else 0
+
+
 # The static check: a stiff soil, so that the box of the damping bands has
 # settled within the run (doc/settlement.md).
 STATIC_SOIL = (1800.0, 1.0e10, "0.3333333")
@@ -754,6 +859,7 @@ def check_lists(args):
         if text is not None:
             zarg.reals(text, f"--{name}", positive=True)
     args.mass = zarg.single_value(args.mass, "--mass")
+    args.inertia = zarg.single_value(args.inertia, "--inertia")
     if args.boundary is not None:
         zarg.words(args.boundary, "--boundary", BOUNDARIES,
                    single=args.command == "stratum")
@@ -768,6 +874,7 @@ def main(argv=None):
                          formatter_class=argparse.RawDescriptionHelpFormatter)
     zv.add_version(parser, "zapata-validate")
     parser.add_argument("command", choices=["flamant", "strip", "stratum", "strata", "rigid",
+                                            "rigid-motions", "rigid-motions-mass",
                                             "rigid-static", "rigid-mass", "layered"])
     parser.add_argument("--zapata", default=default_zapata(),
                         help="the program (default: zapata on PATH, else the "
@@ -786,6 +893,8 @@ def main(argv=None):
     parser.add_argument("--a0", default=None,
                         help="strip: 0.5,0.75,1,1.5,2,3,4,5,6,7,8; rigid: 0.25,0.5,1,2,3,4")
     parser.add_argument("--mass", default="18000", help="rigid-mass: the block, kg/m")
+    parser.add_argument("--inertia", default="25000",
+                        help="rigid-motions-mass: the rocking block's inertia, kg m")
     parser.add_argument("--fr", default="5,5.5,6,6.5,7,7.5,8",
                         help="rigid-mass: the frequencies, Hz")
     parser.add_argument("--static-steps", default=1000001, type=STEPS_TYPE("--static-steps"),
@@ -836,6 +945,11 @@ def main(argv=None):
     elif args.command == "rigid":
         args.a0 = args.a0 or "0.25,0.5,1,2,3,4"
         return command_rigid(args)
+    elif args.command == "rigid-motions":
+        args.a0 = args.a0 or "0.25,0.5,1,2,3"
+        return command_rigid_motions(args)
+    elif args.command == "rigid-motions-mass":
+        return command_rigid_motions_mass(args)
     elif args.command == "rigid-static":
         return command_rigid_static(args)
     elif args.command == "rigid-mass":

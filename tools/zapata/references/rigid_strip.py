@@ -97,15 +97,20 @@ def _vertical(k, kb):
     return np.where(d >= 0.0, np.sqrt(np.abs(d)) + 0j, 1j * np.sqrt(np.abs(d)))
 
 
-def kernel(k, a0, nu):
-    """G(k) mu of the surface displacement per surface traction, b = 1."""
+def kernel(k, a0, nu, component="vertical"):
+    """G(k) mu of the surface displacement per surface traction, b = 1: the
+    vertical displacement per normal traction, -ks^2 nu_p / F, or with
+    component "horizontal" the horizontal displacement per shear traction,
+    -ks^2 nu_s / F (the same potentials with the surface free of normal
+    stress and Sxz = -tau): the same static kernel (1 - nu) / (mu k) at
+    large k, and -i / (ro w Vs) at k = 0, the plane S wave."""
     ks2 = a0 * a0
     kp = a0 * math.sqrt(speed_ratio_squared(nu))
     k = np.asarray(k, dtype=float)
     nup = _vertical(k, kp)
     nus = _vertical(k, a0)
     F = (2.0 * k * k - ks2) ** 2 - 4.0 * k * k * nup * nus
-    return -ks2 * nup / F
+    return -ks2 * (nus if component == "horizontal" else nup) / F
 
 
 def _panels(a, c, count):
@@ -148,7 +153,7 @@ class Rule:
         return 1.0 - self.nu
 
 
-def wavenumber_rule(a0, nu, panel=0.25, k_max=None):
+def wavenumber_rule(a0, nu, panel=0.25, k_max=None, component="vertical"):
     """The rule for frequency a0 and Poisson's ratio nu; panel is the
     largest panel width (in 1 / b) and k_max the end of the numerical part
     (by default 100 + 20 a0)."""
@@ -193,8 +198,8 @@ def wavenumber_rule(a0, nu, panel=0.25, k_max=None):
     nus = math.sqrt(kR * kR - ks * ks)
     dF = (8.0 * kR * (2.0 * kR * kR - ks * ks) - 8.0 * kR * nup * nus
           - 4.0 * kR ** 3 * (nus / nup + nup / nus))
-    residue = -ks * ks * nup / dF
-    return Rule(a0, nu, k, w * kernel(k, a0, nu), kR, residue, k_max)
+    residue = -ks * ks * (nus if component == "horizontal" else nup) / dF
+    return Rule(a0, nu, k, w * kernel(k, a0, nu, component), kR, residue, k_max)
 
 
 def _sin_tail(K, s):
@@ -285,6 +290,39 @@ def rigid_solution(a0, nu, elements=64, rule=None):
     p = np.linalg.solve(influence, np.ones(elements, dtype=complex))
     P = np.sum(p * np.diff(edges))
     return RigidSolution(a0, nu, complex(1.0 / P), edges, p / P)
+
+
+def sliding_compliance(a0, nu, elements=64, rule=None):
+    """C_h = mu U / Px of the rigid strip welded horizontally and relaxed
+    vertically (no normal stress beyond the dead load's): the mixed
+    problem of the vertical strip with the horizontal kernel."""
+    rule = rule or wavenumber_rule(a0, nu, component="horizontal")
+    return rigid_solution(a0, nu, elements, rule).compliance
+
+
+def rocking_solution(a0, nu, elements=64, rule=None):
+    """The strip turning as a rigid line, u_z = theta x, relaxed
+    horizontally, by collocation: C_r = mu theta b^2 / M (b = 1), M the
+    moment of the contact pressure about the centre, and the pressures per
+    unit moment."""
+    rule = rule or wavenumber_rule(a0, nu)
+    edges, points = cosine_mesh(elements)
+    W = edge_function(rule, points[:, None] - edges[None, :])
+    influence = W[:, :-1] - W[:, 1:]
+    p = np.linalg.solve(influence, points.astype(complex))
+    M = np.sum(p * 0.5 * (edges[1:] ** 2 - edges[:-1] ** 2))
+    return RigidSolution(a0, nu, complex(1.0 / M), edges, p / M)
+
+
+def rocking_compliance(a0, nu, elements=64, rule=None):
+    """C_r = mu theta b^2 / M of the rigid strip rocking, relaxed."""
+    return rocking_solution(a0, nu, elements, rule).compliance
+
+
+def rocking_static_compliance(nu):
+    """mu theta b^2 / M of the static rocking strip: 2 (1 - nu) / pi, the
+    inverse of the stiffness pi G b^2 / (2 (1 - nu)) per metre."""
+    return 2.0 * (1.0 - nu) / math.pi
 
 
 def rigid_compliance(a0, nu, elements=64, rule=None):
