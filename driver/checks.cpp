@@ -4,9 +4,11 @@
 #include "driver/checks.h"
 
 #include "driver/diagnostics.h"
+#include "solver/attenuation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -215,15 +217,38 @@ double shearWaveSpeed(const Stratum &s) {
 
 bool usable(double speed) { return std::isfinite(speed) && speed > 0.0; }
 
+// The speed the time step must keep up with: the P wave's, and in a damped
+// soil the unrelaxed one's, sqrt(M_U / M) times it.
+double stepSpeed(const Stratum &s, const RelaxationFit *fit) {
+  const double Vp = pressureWaveSpeed(s);
+  return fit != nullptr ? Vp * std::sqrt(fit->unrelaxed[s.number - 1]) : Vp;
+}
+
+// The damped soil's mechanisms, fitted to the band of the strata the grid
+// holds; none without --damping.
+std::optional<RelaxationFit> soilOf(const Answers &answers, const Grid &grid,
+                                    const Settings &settings, const Stratum (&strata)[2]) {
+  if (!usesSoilDamping(settings)) {
+    return std::nullopt;
+  }
+  double Vs = INFINITY;
+  for (const Stratum &s : strata) {
+    if (s.present) {
+      Vs = std::fmin(Vs, shearWaveSpeed(s));
+    }
+  }
+  return fitRelaxation(answers, grid, settings, Vs);
+}
+
 void checkStability(const Answers &answers, const Settings &settings, const Stratum (&strata)[2],
-                    std::vector<Finding> &findings) {
+                    const RelaxationFit *fit, std::vector<Finding> &findings) {
   const double dx = std::fabs(static_cast<double>(answers.dx));
   const double dz = std::fabs(static_cast<double>(answers.dz));
   const double factor = static_cast<double>(dt) * std::sqrt(1.0 / (dx * dx) + 1.0 / (dz * dz));
   double fastest = 0.0;
   for (const Stratum &s : strata) {
-    if (s.present && usable(pressureWaveSpeed(s))) {
-      fastest = std::fmax(fastest, pressureWaveSpeed(s));
+    if (s.present && usable(stepSpeed(s, fit))) {
+      fastest = std::fmax(fastest, stepSpeed(s, fit));
     }
   }
   const bool layer = usesPml(settings);
@@ -238,7 +263,7 @@ void checkStability(const Answers &answers, const Settings &settings, const Stra
   std::vector<const Stratum *> above;
   double largest = 0.0;
   for (const Stratum &s : strata) {
-    const double Vp = pressureWaveSpeed(s);
+    const double Vp = stepSpeed(s, fit);
     present += s.present ? 1 : 0;
     if (s.present && usable(Vp) && Vp * factor > limit) {
       above.push_back(&s);
@@ -247,9 +272,10 @@ void checkStability(const Answers &answers, const Settings &settings, const Stra
   }
   std::string which;
   for (const Stratum *s : above) {
-    const double Vp = pressureWaveSpeed(*s);
+    const double Vp = stepSpeed(*s, fit);
     which += std::string(which.empty() ? "" : " and ") + formatFixed(Vp * factor, 3) +
              " in stratum " + std::to_string(s->number) + " (Vp = " + formatNumber(Vp, 5) + " m/s" +
+             (fit != nullptr ? ", the damped soil's unrelaxed" : "") +
              (static_cast<int>(above.size()) < present
                   ? ", rows " + std::to_string(s->firstRow) + " to " + std::to_string(s->lastRow) +
                         " only"
@@ -310,6 +336,44 @@ void checkResolution(const Answers &answers, const LoadShape &load, const Stratu
                          " m, fewer than 10: the grid disperses the waves; use spacings of at "
                          "most " +
                          formatNumber(roundTo3(wavelength / pointsPerWavelength, false)) + " m"});
+}
+
+// The soil's damping is XI over the band the grid resolves, where its
+// mechanisms are fitted; outside it the damping falls off and the modulus
+// strays from the answers'.
+void checkDampingBand(const Answers &answers, const Stratum (&strata)[2], const RelaxationFit *soil,
+                      std::vector<Finding> &findings) {
+  if (soil == nullptr || !(answers.fr > 0.0f) || !std::isfinite(answers.fr)) {
+    return;
+  }
+  const RelaxationFit &fit = *soil;
+  const double fr = static_cast<double>(answers.fr);
+  if (fr >= fit.fLow && fr <= fit.fHigh) {
+    return;
+  }
+  constexpr double twoPi = 6.283185307179586;
+  std::string atFr;
+  for (const Stratum &s : strata) {
+    const double xi = fit.xi[static_cast<std::size_t>(s.number - 1)];
+    if (s.present && xi > 0.0) {
+      atFr += std::string(atFr.empty() ? "" : ", ") + formatNumber(xi, 3) + " in stratum " +
+              std::to_string(s.number) + " is " +
+              formatNumber(dampingRatioAt(fit, s.number - 1, twoPi * fr), 3);
+    }
+  }
+  findings.push_back(
+      {"damping",
+       "fr = " + formatNumber(answers.fr, 4) +
+           " Hz lies outside the band where the soil's damping ratio is the one "
+           "asked for, " +
+           formatNumber(fit.fLow, 4) + " to " + formatNumber(fit.fHigh, 4) +
+           " Hz: the band the grid resolves, from the slowest shear wave's frequency "
+           "whose wavelength is the grid's width to the one whose wavelength spans 10 "
+           "spacings, over which the relaxation frequencies of the " +
+           std::to_string(relaxationMechanisms) + " mechanisms span " +
+           formatNumber(fit.omega.front() / twoPi, 4) + " to " +
+           formatNumber(fit.omega.back() / twoPi, 4) + " Hz; at fr the damping ratio " + atFr +
+           (fr < fit.fLow ? "; a wider grid lowers the band" : "; a finer grid raises the band")});
 }
 
 void checkLoadedWidth(const Answers &answers, const Grid &grid, std::vector<Finding> &findings) {
@@ -492,9 +556,15 @@ std::vector<Finding> checkSetUp(const Answers &answers, const Grid &grid,
       checkMaterial(s, findings);
     }
   }
+  const std::optional<RelaxationFit> soil = soilOf(answers, grid, settings, strata);
+  const RelaxationFit *fit = soil ? &*soil : nullptr;
   checkLoad(answers, settings.load, findings);
-  checkStability(answers, settings, strata, findings);
+  checkStability(answers, settings, strata, fit, findings);
   checkResolution(answers, settings.load, strata, findings);
+  if (settings.load.kind == LoadKind::Harmonic) {
+    // fr is the load's frequency only for the harmonic load.
+    checkDampingBand(answers, strata, fit, findings);
+  }
   checkLoadedWidth(answers, grid, findings);
   checkSteadyState(answers, settings, findings);
   checkHistoryRow(answers, grid, settings, findings);

@@ -4,6 +4,7 @@
 #include "model/error.h"
 #include "model/field.h"
 #include "model/history.h"
+#include "solver/attenuation.h"
 #include "solver/schedule.h"
 #include "solver/timeloop.h"
 #include "threads/cgroup.h"
@@ -157,6 +158,12 @@ std::int64_t memoryNeeded(const Grid &grid, const Settings &settings, int thread
     // Four memory variables along x in the side layers, four along z in the
     // bottom one.
     fields += 4 * 4 * (2 * settings.pmlCells * nz + settings.pmlCells * nx);
+  }
+  // With the soil's damping, memoryPerCell memory variables a cell (three
+  // relaxation mechanisms for each of the three stresses); the teams' rows
+  // take a row's with it (stepsStorageBound).
+  if (usesSoilDamping(settings)) {
+    fields += fieldBytes(nx, memoryPerCell * nz);
   }
   // The steps' teams and the work after them never live together: the
   // teams are gone when the reductions begin. After the steps, ten values of

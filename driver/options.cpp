@@ -171,6 +171,30 @@ std::string setHeight(Parsed &parsed, std::string_view value) {
   return {};
 }
 
+// One damping ratio for both strata, or one for each, separated by a comma:
+// finite numbers from 0 to maxDampingRatio, in single precision.
+std::string setDamping(Parsed &parsed, std::string_view value) {
+  const std::size_t comma = value.find(',');
+  const std::string_view parts[2] = {value.substr(0, comma),
+                                     comma == value.npos ? value : value.substr(comma + 1)};
+  float xi[2] = {0.0f, 0.0f};
+  bool good = parts[1].find(',') == std::string_view::npos;
+  for (int k = 0; k < 2 && good; ++k) {
+    const std::string_view part = parts[k];
+    const auto [end, error] =
+        std::from_chars(part.data(), part.data() + part.size(), xi[k], std::chars_format::general);
+    good = !part.empty() && error == std::errc() && end == part.data() + part.size() &&
+           xi[k] >= 0.0f && xi[k] <= maxDampingRatio;
+  }
+  if (!good) {
+    return "option --damping takes a damping ratio from 0 to 0.2 (a fraction of critical), "
+           "or two separated by a comma, one for each stratum";
+  }
+  parsed.options.xi_1 = xi[0];
+  parsed.options.xi_2 = xi[1];
+  return {};
+}
+
 // The frequencies of the built-in loads: up to the step's Nyquist frequency;
 // a pulse's centre from 0.001 Hz, whose pulse lasts 3000 s (3e8 steps), so
 // that its centre in steps stays a finite single; a sweep's ends from 0.
@@ -283,6 +307,13 @@ constexpr OptionRow optionRows[] = {
      "its machine, in kg per metre of footing length\n"
      "(default 0, a massless rigid strip)",
      setMass},
+    {"--damping", "", "XI",
+     "the soil's own damping ratio, a fraction of\n"
+     "critical from 0 (the default, an elastic soil) to\n"
+     "0.2; XI1,XI2 gives one to each stratum: a soil of\n"
+     "constant Q over the frequencies the grid resolves,\n"
+     "its moduli E those at the frequency fr",
+     setDamping},
     {"--motion", "", "KIND",
      "where the oscillating load acts on the rigid block:\n"
      "vertical (the default), a force down; horizontal,\n"
@@ -337,11 +368,13 @@ constexpr OptionRow optionRows[] = {
 // settlement of the centre column is the total the other two files print),
 // and a run replaces its set whole. Nor do the places a run reads and writes,
 // which change no number: the files of a run in another directory are those
-// of a run in the working directory.
+// of a run in the working directory. A damping of 0 is the elastic soil of a
+// run without the option, whose files it gives byte for byte.
 bool isRecorded(const OptionRow &row, const Options &options) {
   return row.apply != askForHelp && row.apply != askForVersion && row.apply != setOutputDir &&
          row.apply != setConsole &&
-         !(row.apply == setSettlement && options.settlement == Settlement::Specified);
+         !(row.apply == setSettlement && options.settlement == Settlement::Specified) &&
+         !(row.apply == setDamping && options.xi_1 == 0.0f && options.xi_2 == 0.0f);
 }
 
 const OptionRow *findOption(std::string_view name) {
@@ -671,6 +704,8 @@ Settings settingsOf(const Options &options) {
   settings.settlement = options.settlement;
   settings.footing = options.footing;
   settings.mass = options.mass;
+  settings.xi_1 = options.xi_1;
+  settings.xi_2 = options.xi_2;
   settings.motion = options.motion;
   settings.motionGiven = options.motionGiven;
   settings.inertia = options.inertia;

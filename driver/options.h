@@ -23,12 +23,13 @@ struct Options {
   Footing footing = Footing::Flexible;         // --footing=flexible|rigid
   float mass = 0.0f;                           // --mass=M: the rigid block, kg/m
   bool massGiven = false;                      // whether --mass was given
-  Motion motion = Motion::Vertical;            // --motion=vertical|horizontal|rocking
-  bool motionGiven = false;                    // whether --motion was given
-  float inertia = 0.0f;                        // --inertia=J: the block's, kg m per metre
-  bool inertiaGiven = false;                   // whether --inertia was given
-  float height = 0.0f;                         // --height=H: its centre of gravity, m
-  bool heightGiven = false;                    // whether --height was given
+  float xi_1 = 0.0f, xi_2 = 0.0f;   // --damping=XI or XI1,XI2: the strata's damping ratios
+  Motion motion = Motion::Vertical; // --motion=vertical|horizontal|rocking
+  bool motionGiven = false;         // whether --motion was given
+  float inertia = 0.0f;             // --inertia=J: the block's, kg m per metre
+  bool inertiaGiven = false;        // whether --inertia was given
+  float height = 0.0f;              // --height=H: its centre of gravity, m
+  bool heightGiven = false;         // whether --height was given
   // --load=harmonic|pulse:FC|chirp:F1:F2, --load-history=FILE: the shape of
   // the oscillating load; the table of a history is read after the parse.
   LoadShape load;

@@ -46,6 +46,9 @@ inline bool inStratum1(int j, float boundary) {
 enum class Boundary { Damping, Pml };
 inline constexpr int pmlCellsDefault = 10;
 
+// The largest damping ratio of the soil that --damping takes: a Q of 2.5.
+inline constexpr float maxDampingRatio = 0.2f;
+
 // How the column settlements are worked out from the final stresses: the
 // integral of the elastic vertical strain, or the earlier formula, kept for
 // comparing with studies made with it (solver/postrun.cpp).
@@ -125,6 +128,9 @@ struct Settings {
   Settlement settlement = Settlement::Elastic;
   Footing footing = Footing::Flexible;
   float mass = 0.0f; // mass of the rigid block, kg per metre of footing length
+  // The damping ratio of the soil of stratum 1 and of stratum 2, a fraction
+  // of critical from 0 to maxDampingRatio (solver/attenuation.h); 0: elastic.
+  float xi_1 = 0.0f, xi_2 = 0.0f;
   Motion motion = Motion::Vertical;
   // Whether --motion was given: the footing's file then holds the block's
   // three motions (without it, the five columns of the vertical block alone).
@@ -143,6 +149,11 @@ struct Settings {
 // Whether the run has the absorbing layer in place of the damping bands: the
 // one question every part of the run asks of the boundary.
 inline bool usesPml(const Settings &settings) { return settings.boundary == Boundary::Pml; }
+// Whether the soil damps (a stratum has a damping ratio), the one question
+// asked of the soil's damping.
+inline bool usesSoilDamping(const Settings &settings) {
+  return settings.xi_1 > 0.0f || settings.xi_2 > 0.0f;
+}
 // Whether a rigid block stands on the loaded strip, the one question asked of
 // the footing.
 inline bool usesRigidFooting(const Settings &settings) {
@@ -165,6 +176,9 @@ struct Fields {
   Field Vx, VxN, Vz, VzN, Sx, SxN, Sz, SzN, Sxz, SxzN, SzD;
   Field ro, lambda, mu, v, E;
   PmlMemory pml;
+  // With the soil's damping, the memory variables of its relaxation
+  // mechanisms (solver/attenuation.h memoryRow); empty without.
+  Field soilMemory;
 };
 
 // What the run computes: the loop state, the history, the post-run

@@ -79,6 +79,9 @@ void StepTeam::copyLayerRow(const WaveRows &to, const WaveRows &from, int j) {
       std::memcpy(to.psi(j)[k], from.psi(j)[k], static_cast<std::size_t>(n) * sizeof(float));
     }
   }
+  if (from.memoryStride > 0) {
+    std::memcpy(to.mem(j), from.mem(j), from.memoryFloats() * sizeof(float));
+  }
 }
 
 void StepTeam::writeRowsAround(int b, int set) {
@@ -142,8 +145,8 @@ void StepTeam::moveOwnRows(int b, bool in) {
   }
 }
 
-std::int64_t teamStorageBound(int nx, int nz, int stride, int bands, int blockSteps,
-                              int layerCells) {
+std::int64_t teamStorageBound(int nx, int nz, int stride, int bands, int blockSteps, int layerCells,
+                              int soilRows) {
   constexpr auto line = static_cast<std::int64_t>(lineFloats);
   constexpr auto room = static_cast<std::int64_t>(windowRoomFloats);
   const auto lines = [](std::int64_t n) { return (n + line - 1) / line * line; };
@@ -153,7 +156,7 @@ std::int64_t teamStorageBound(int nx, int nz, int stride, int bands, int blockSt
   // times over; of those, the bottom layer's at most 3 N copies beyond its N.
   const std::int64_t copies = 3 * 2 * s * (B - 1);
   const std::int64_t rows = (B > 1 ? nz : 0) + copies;
-  std::int64_t floats = rows * 5 * static_cast<std::int64_t>(stride);
+  std::int64_t floats = rows * (5 + soilRows) * static_cast<std::int64_t>(stride);
   if (layerCells > 0) {
     const std::int64_t N = layerCells;
     floats +=
@@ -193,7 +196,7 @@ void StepTeam::prepareWindow(int b) {
   const auto stride = static_cast<std::size_t>(run.Vx.stride);
   const auto lines = [](std::size_t n) { return (n + line - 1) / line * line; };
   const auto rowFloats = [&](int j) {
-    std::size_t n = 5 * stride;
+    std::size_t n = 5 * stride + fields.memoryFloats();
     for (int k = 0; k < 8; ++k) {
       n += lines(static_cast<std::size_t>(fields.layerLength(j, k)));
     }
@@ -211,38 +214,50 @@ void StepTeam::prepareWindow(int b) {
     rows.nz = run.nz;
     rows.top = top;
     rows.layerCells = fields.layerCells;
+    rows.memoryStride = fields.memoryStride;
   }
   // The five rows of the next row of the storage, and its memory variables.
+  struct StorageRow {
+    std::array<float *, 5> fields;
+    std::array<float *, 8> layer;
+    float *soil;
+  };
   const auto storageRow = [&](int j) {
-    std::pair<std::array<float *, 5>, std::array<float *, 8>> rows{};
-    for (float *&row : rows.first) {
+    StorageRow rows{};
+    for (float *&row : rows.fields) {
       row = next;
       next += stride;
     }
     for (int k = 0; k < 8; ++k) {
       const auto n = static_cast<std::size_t>(fields.layerLength(j, k));
       if (n > 0) {
-        rows.second[k] = next;
+        rows.layer[k] = next;
         next += lines(n);
       }
+    }
+    if (fields.memoryStride > 0) {
+      rows.soil = next;
+      next += fields.memoryFloats();
     }
     return rows;
   };
   for (int j = top; j <= bottom; ++j) {
     if (j >= f && j <= l) {
       // The band's own rows, the same in every set.
-      const auto own = w.ownRowsPrivate
-                           ? storageRow(j)
-                           : std::pair{fields.at(j), fields.layer.empty() ? std::array<float *, 8>{}
-                                                                          : fields.layer[j - 1]};
+      const StorageRow own =
+          w.ownRowsPrivate
+              ? storageRow(j)
+              : StorageRow{fields.at(j),
+                           fields.layer.empty() ? std::array<float *, 8>{} : fields.layer[j - 1],
+                           fields.memory.empty() ? nullptr : fields.memory[j - 1]};
       for (WaveRows &rows : w.sets) {
-        rows.append(own.first, own.second);
+        rows.append(own.fields, own.layer, own.soil);
       }
       continue;
     }
     for (WaveRows &rows : w.sets) {
-      const auto copy = storageRow(j);
-      rows.append(copy.first, copy.second);
+      const StorageRow copy = storageRow(j);
+      rows.append(copy.fields, copy.layer, copy.soil);
     }
   }
   w.sourceLow = bandOfRow(top);

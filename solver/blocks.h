@@ -171,12 +171,13 @@ struct StepTeam {
 
 // The most one team's storage takes, in bytes, for `bands` bands of a grid
 // of nx x nz whose field rows are `stride` floats, with blocks of up to
-// `blockSteps` steps and an absorbing layer of `layerCells` cells (0: none),
+// `blockSteps` steps, an absorbing layer of `layerCells` cells (0: none) and
+// `soilRows` rows of the soil's memory variables a grid row (0: none),
 // whatever the split of the rows among the bands: the bands' own rows and
 // the three sets of copies around them, as prepareWindow makes them, and the
 // team's counts and recorder ring.
-std::int64_t teamStorageBound(int nx, int nz, int stride, int bands, int blockSteps,
-                              int layerCells);
+std::int64_t teamStorageBound(int nx, int nz, int stride, int bands, int blockSteps, int layerCells,
+                              int soilRows = 0);
 
 // Waits until the bands low..high but b have raised `signals` to `target`;
 // true when a wait had to sleep.

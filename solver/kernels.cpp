@@ -17,6 +17,7 @@ WaveRows fieldRows(const Grid &grid, Fields &fields, const SolverPlan &plan) {
   w.nz = grid.nz;
   w.top = 1;
   w.layerCells = plan.pml.cells;
+  w.memoryStride = plan.relaxation.on ? fields.soilMemory.stride : 0;
   const int N = plan.pml.cells;
   PmlMemory &m = fields.pml;
   for (int j = 1; j <= grid.nz; ++j) {
@@ -34,14 +35,15 @@ WaveRows fieldRows(const Grid &grid, Fields &fields, const SolverPlan &plan) {
     }
     w.append(
         {fields.Vx.row(j), fields.Vz.row(j), fields.Sx.row(j), fields.Sz.row(j), fields.Sxz.row(j)},
-        psi);
+        psi, w.memoryStride > 0 ? memoryRow(fields.soilMemory, j) : nullptr);
   }
   return w;
 }
 
 SweepScratch::SweepScratch(int nx, int layerCells)
     : up(static_cast<std::size_t>(nx)), down(static_cast<std::size_t>(nx)),
-      psiUp(static_cast<std::size_t>(layerCells > 0 ? 2 * layerCells + nx : 0)), psiDown(psiUp) {}
+      psiUp(static_cast<std::size_t>(layerCells > 0 ? 2 * layerCells + nx : 0)), psiDown(psiUp),
+      stretch(static_cast<std::size_t>(layerCells > 0 ? 3 * nx : 0)) {}
 
 void applyBoundaryDamping(const Grid &grid, Fields &fields, const SolverPlan &plan) {
   for (int j = 1; j <= grid.nz; ++j) {

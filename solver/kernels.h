@@ -46,6 +46,11 @@ struct WaveRows {
   // The layer's width N, 0 without the layer, and its memory by row.
   int layerCells = 0;
   std::vector<std::array<float *, 8>> layer;
+  // With the soil's damping, each row's memory variables: memoryPerCell rows
+  // (solver/attenuation.h memoryRow) `memoryStride` floats apart, which go
+  // where the row's fields go like the layer's; memoryStride is 0 without.
+  int memoryStride = 0;
+  std::vector<float *> memory;
 
   float *vx(int j) const { return Vx[static_cast<std::size_t>(j - top)]; }
   float *vz(int j) const { return Vz[static_cast<std::size_t>(j - top)]; }
@@ -53,6 +58,11 @@ struct WaveRows {
   float *sz(int j) const { return Sz[static_cast<std::size_t>(j - top)]; }
   float *sxz(int j) const { return Sxz[static_cast<std::size_t>(j - top)]; }
   float *const *psi(int j) const { return layer[static_cast<std::size_t>(j - top)].data(); }
+  float *mem(int j) const { return memory[static_cast<std::size_t>(j - top)]; }
+  // The floats of a row's memory variables of the soil's damping.
+  std::size_t memoryFloats() const {
+    return static_cast<std::size_t>(memoryStride) * static_cast<std::size_t>(memoryPerCell);
+  }
 
   // The five rows of row j: Vx, Vz, Sx, Sz, Sxz.
   std::array<float *, 5> at(int j) const { return {vx(j), vz(j), sx(j), sz(j), sxz(j)}; }
@@ -63,8 +73,12 @@ struct WaveRows {
     return layerCells == 0 ? 0 : k < 4 ? 2 * layerCells : inBottomLayer(j) ? nx : 0;
   }
   // Appends the next row, its five rows in the order of at() and, with the
-  // layer, its memory variables.
-  void append(const std::array<float *, 5> &rows, const std::array<float *, 8> &psi = {}) {
+  // layer and the soil's damping, their memory variables.
+  void append(const std::array<float *, 5> &rows, const std::array<float *, 8> &psi = {},
+              float *soil = nullptr) {
+    if (memoryStride > 0) {
+      memory.push_back(soil);
+    }
     Vx.push_back(rows[0]);
     Vz.push_back(rows[1]);
     Sx.push_back(rows[2]);
@@ -85,6 +99,9 @@ WaveRows fieldRows(const Grid &grid, Fields &fields, const SolverPlan &plan);
 // before the threads start, so that a sweep allocates nothing.
 struct SweepScratch {
   std::vector<float> up, down, psiUp, psiDown;
+  // With the layer, the stretch terms of a row's three stresses, for the
+  // damped soil.
+  std::vector<float> stretch;
   SweepScratch(int nx, int layerCells);
 };
 

@@ -57,6 +57,20 @@ SolverPlan prepareSolver(const Answers &answers, const Grid &grid, const Setting
   if (usesPml(settings)) {
     plan.pml = preparePml(answers, grid, settings, fields);
   }
+  if (usesSoilDamping(settings)) {
+    // The elastic increments of a damped soil are those of its unrelaxed
+    // moduli, every modulus of a row scaled alike.
+    plan.relaxation = prepareRelaxation(answers, grid, settings, fields);
+    for (int j = 1; j <= nz; ++j) {
+      const float u = plan.relaxation.unrelaxed[j];
+      for (std::vector<float> *k : {&plan.kx, &plan.lx, &plan.kz, &plan.lz, &plan.ks, &plan.ls}) {
+        (*k)[j] = (*k)[j] * u;
+      }
+    }
+    const float u = plan.relaxation.unrelaxed[1];
+    plan.k1 = plan.k1 * u;
+    plan.l1 = plan.l1 * u;
+  }
 
   splitRowsByShare(plan, nz,
                    std::vector<double>(static_cast<std::size_t>(std::clamp(bands, 1, nz)), 1.0),

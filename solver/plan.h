@@ -7,6 +7,7 @@
 // threads.
 
 #include "model/run.h"
+#include "solver/attenuation.h"
 #include "solver/footing.h"
 #include "solver/pml.h"
 
@@ -31,6 +32,9 @@ struct Coefficients {
   // is 0 with the damping bands, the solver's one encoding of the boundary
   // (set from usesPml of the run's settings).
   PmlPlan pml;
+  // The soil's damping: relaxation.on with --damping, and then the stress
+  // coefficients above are those of the unrelaxed moduli (solver/attenuation.h).
+  RelaxationPlan relaxation;
 };
 
 // The schedule of the time loop: how the rows are shared among the threads.

@@ -5,6 +5,7 @@
 // here is inlined into its caller: the vector-width versions of sweepRows
 // (solver/dispatch.cpp) and the damping pass (solver/kernels.cpp).
 
+#include "solver/attenuation_rows.h"
 #include "solver/footing_rows.h"
 #include "solver/kernels.h"
 #include "solver/pml_rows.h"
@@ -233,6 +234,17 @@ ZAPATA_ROW_KERNEL void updateStresses(const WaveRows &w, const SolverPlan &plan,
   }
 }
 
+// The stresses of row j, of the elastic soil or (Soil) of the damped one.
+template <bool Soil>
+ZAPATA_ROW_KERNEL void stressesOfRow(const WaveRows &w, const SolverPlan &plan, int j,
+                                     const float *VzNUp, const float *VxNDown) {
+  if constexpr (Soil) {
+    attenuation_rows::updateStresses<false>(w, plan, j, VzNUp, VxNDown);
+  } else {
+    updateStresses(w, plan, j, VzNUp, VxNDown);
+  }
+}
+
 // The new Vz, undamped, of row j = a-1 above the rows a sweep updates, from
 // its old values and the old Sz of row a, in a private row: row j itself is
 // only read.
@@ -271,7 +283,9 @@ ZAPATA_ROW_KERNEL const float *haloBelow(const WaveRows &w, const SolverPlan &pl
 // velocities means that the velocity row just stored is read only at the
 // columns it was stored at, which the stores can hand straight to the loads.
 // Rows a-1 and z+1 are only read: their new velocities, which the stresses
-// of rows a and z need, go to private rows.
+// of rows a and z need, go to private rows. Soil: the stresses of the damped
+// soil, whose memory variables go with their rows.
+template <bool Soil>
 ZAPATA_ROW_KERNEL void sweepDampedRows(const WaveRows &w, const SolverPlan &plan, int a, int z,
                                        SweepScratch &scratch) {
   const int nx = w.nx;
@@ -285,14 +299,14 @@ ZAPATA_ROW_KERNEL void sweepDampedRows(const WaveRows &w, const SolverPlan &plan
     const float *SzDown = j == nz ? nullptr : w.sz(j + 1);
     updateVelocities(w, plan, j, SxzUp, SzDown);
     if (j > a) {
-      updateStresses(w, plan, j - 1, j - 1 == a ? VzNAbove : w.vz(j - 2), w.vx(j));
+      stressesOfRow<Soil>(w, plan, j - 1, j - 1 == a ? VzNAbove : w.vz(j - 2), w.vx(j));
     }
     if (j > a + 1) {
       dampRow(w.vx(j - 2), w.vz(j - 2), G, j - 2, nx, nz);
     }
   }
   const float *VxNBelow = z <= nz - 1 ? haloBelow(w, plan, z, haloDown) : nullptr;
-  updateStresses(w, plan, z, z == a ? VzNAbove : w.vz(z - 1), VxNBelow);
+  stressesOfRow<Soil>(w, plan, z, z == a ? VzNAbove : w.vz(z - 1), VxNBelow);
   if (z > a) {
     dampRow(w.vx(z - 1), w.vz(z - 1), G, z - 1, nx, nz);
   }
@@ -303,8 +317,8 @@ ZAPATA_ROW_KERNEL void sweepDampedRows(const WaveRows &w, const SolverPlan &plan
 // terms, nothing damped. The private velocity rows above and below advance
 // private copies of their memory variables, which are then dropped: rows a-1
 // and z+1 belong to a sweep that advances them itself. Cells is the layer's
-// width, or 0 to read it from the plan.
-template <int Cells>
+// width, or 0 to read it from the plan; Soil as for sweepDampedRows.
+template <int Cells, bool Soil>
 ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan, int a, int z,
                                       SweepScratch &scratch) {
   const int nx = w.nx;
@@ -333,9 +347,19 @@ ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan,
     VzNAbove = h;
   }
   const auto stresses = [&](int j, const float *VzNUp, const float *VxNDown) ZAPATA_LAMBDA {
-    updateStresses(w, plan, j, VzNUp, VxNDown);
-    pml_rows::absorbStresses<Cells>(plan, nx, nz, j, w.sx(j), w.sz(j), w.sxz(j), w.vx(j), w.vz(j),
-                                    VzNUp, VxNDown, w.psi(j));
+    if constexpr (Soil) {
+      // The stretch terms first, into rows of their own, which the damped
+      // soil's kernels add to the elastic increments (attenuation_rows.h).
+      float *dX = scratch.stretch.data(), *dZ = dX + nx, *dS = dZ + nx;
+      std::fill(dX, dX + 3 * nx, 0.0f);
+      pml_rows::absorbStresses<Cells>(plan, nx, nz, j, dX, dZ, dS, w.vx(j), w.vz(j), VzNUp, VxNDown,
+                                      w.psi(j));
+      attenuation_rows::updateStresses<true>(w, plan, j, VzNUp, VxNDown, {dX, dZ, dS});
+    } else {
+      updateStresses(w, plan, j, VzNUp, VxNDown);
+      pml_rows::absorbStresses<Cells>(plan, nx, nz, j, w.sx(j), w.sz(j), w.sxz(j), w.vx(j), w.vz(j),
+                                      VzNUp, VxNDown, w.psi(j));
+    }
   };
   for (int j = a; j <= z; ++j) {
     const float *SxzUp = j == 1 ? nullptr : w.sxz(j - 1);
@@ -369,14 +393,25 @@ ZAPATA_ROW_KERNEL void sweepLayerRows(const WaveRows &w, const SolverPlan &plan,
 // which makes every column and memory index of its side-layer runs but one a
 // constant: a quarter fewer instructions for the layer than with the width
 // read at run time (bench/README.md). The same bits either way.
-[[gnu::always_inline]] inline void sweepRowsOfLayer(const WaveRows &w, const SolverPlan &plan,
+template <bool Soil>
+[[gnu::always_inline]] inline void sweepRowsOfEdges(const WaveRows &w, const SolverPlan &plan,
                                                     int a, int z, SweepScratch &scratch) {
   if (plan.pml.cells == 0) {
-    sweepDampedRows(w, plan, a, z, scratch);
+    sweepDampedRows<Soil>(w, plan, a, z, scratch);
   } else if (plan.pml.cells == pmlCellsDefault) {
-    sweepLayerRows<pmlCellsDefault>(w, plan, a, z, scratch);
+    sweepLayerRows<pmlCellsDefault, Soil>(w, plan, a, z, scratch);
   } else {
-    sweepLayerRows<0>(w, plan, a, z, scratch);
+    sweepLayerRows<0, Soil>(w, plan, a, z, scratch);
+  }
+}
+
+// The elastic soil's sweeps, and apart from them those of the damped soil.
+[[gnu::always_inline]] inline void sweepRowsOfLayer(const WaveRows &w, const SolverPlan &plan,
+                                                    int a, int z, SweepScratch &scratch) {
+  if (plan.relaxation.on) {
+    sweepRowsOfEdges<true>(w, plan, a, z, scratch);
+  } else {
+    sweepRowsOfEdges<false>(w, plan, a, z, scratch);
   }
 }
 

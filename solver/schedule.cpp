@@ -231,11 +231,12 @@ std::int64_t stepsStorageBound(const Grid &grid, const Settings &settings, int t
   const int longestBlock = std::clamp(grid.nz / bands / 4, 1, 4);
   const int stride = (grid.nx + 15) / 16 * 16;
   const int cells = usesPml(settings) ? settings.pmlCells : 0;
-  const std::int64_t team = teamStorageBound(grid.nx, grid.nz, stride, bands, longestBlock, cells);
+  const std::int64_t team = teamStorageBound(grid.nx, grid.nz, stride, bands, longestBlock, cells,
+                                             usesSoilDamping(settings) ? memoryPerCell : 0);
   // One thread runs one segment, one team.
   const std::int64_t teams = bands > 1 ? 2 : 1;
-  const std::int64_t scratch =
-      static_cast<std::int64_t>(bands) * 4 * (2 * grid.nx + (cells > 0 ? 2 * cells + grid.nx : 0));
+  const std::int64_t scratch = static_cast<std::int64_t>(bands) * 4 *
+                               (2 * grid.nx + (cells > 0 ? 2 * cells + grid.nx + 3 * grid.nx : 0));
   return teams * team + scratch;
 }
 

@@ -54,6 +54,9 @@ void runTimeLoop(Run &run, int threads, StepObserver *observer) {
   if (usesPml(run)) {
     createPmlMemory(run, run, plan.pml);
   }
+  if (plan.relaxation.on) {
+    createSoilMemory(run, run);
+  }
   advanceSteps(run, plan, 1, run.ntTotal, threads, observer);
   copyToNewLevel(run);
 }

@@ -5,6 +5,7 @@
 // product solver must reproduce it bit for bit.
 
 #include "model/run.h"
+#include "solver/attenuation.h"
 #include "solver/load.h"
 
 #include <algorithm>
@@ -196,6 +197,99 @@ inline void updateStress(Run &r) {
   }
 }
 
+// The damped soil's increment of a stress from its elastic increment e, with
+// the memory variables R[0..2] of its cell and the coefficients of row j.
+inline float relaxedIncrement(const RelaxationPlan &p, int j, float e, float *R[3]) {
+  float q = p.e0[j] * e;
+  for (int l = 0; l < 3; ++l) {
+    q = q - p.c[l][j] * *R[l];
+  }
+  for (int l = 0; l < 3; ++l) {
+    *R[l] = p.b[l][j] * *R[l] + p.a[l][j] * e;
+  }
+  return q;
+}
+
+// The memory variables of stress q (0 Sx, 1 Sz, 2 Sxz) of cell (i, j).
+struct CellMemory {
+  float *R[3];
+};
+inline CellMemory cellMemory(Run &r, int q, int i, int j) {
+  CellMemory m{};
+  for (int l = 0; l < 3; ++l) {
+    m.R[l] = &r.soilMemory(i, (j - 1) * memoryPerCell + 3 * q + l + 1);
+  }
+  return m;
+}
+
+// The stretch terms of the absorbing layer for each stress of every cell
+// (0 outside the layer), which a damped soil adds to its elastic increments.
+struct StretchFields {
+  Field Sx, Sz, Sxz;
+};
+
+// The stress update of the damped soil: each sweep's elastic increment with
+// the unrelaxed moduli (the elastic coefficients times the plan's factor of
+// the row), plus the layer's stretch term when there is one, relaxed by the
+// memory variables of its cell.
+inline void updateStressDamped(Run &r, const RelaxationPlan &p, const StretchFields *d = nullptr) {
+  const int nx = r.nx, nz = r.nz;
+  const auto stretched = [d](float e, const Field StretchFields::*f, int i, int j) {
+    return d != nullptr ? e + (d->*f)(i, j) : e;
+  };
+  for (int j = 2; j <= nz; ++j) {
+    for (int i = 1; i <= nx - 1; ++i) {
+      const float u = p.unrelaxed[j];
+      const float k = (((r.mu(i, j) * 2.0f + r.lambda(i, j)) * dt) / r.dx) * u;
+      const float l = ((r.lambda(i, j) * dt) / r.dz) * u;
+      const float e =
+          stretched(k * (r.VxN(i + 1, j) - r.VxN(i, j)) + l * (r.VzN(i, j) - r.VzN(i, j - 1)),
+                    &StretchFields::Sx, i, j);
+      r.SxN(i, j) = r.Sx(i, j) + relaxedIncrement(p, j, e, cellMemory(r, 0, i, j).R);
+    }
+  }
+  for (int j = 2; j <= nz; ++j) {
+    for (int i = 1; i <= nx - 1; ++i) {
+      const float u = p.unrelaxed[j];
+      const float k = (((r.mu(i, j) * 2.0f + r.lambda(i, j)) * dt) / r.dz) * u;
+      const float l = ((r.lambda(i, j) * dt) / r.dx) * u;
+      const float e =
+          stretched(k * (r.VzN(i, j) - r.VzN(i, j - 1)) + l * (r.VxN(i + 1, j) - r.VxN(i, j)),
+                    &StretchFields::Sz, i, j);
+      r.SzN(i, j) = r.Sz(i, j) + relaxedIncrement(p, j, e, cellMemory(r, 1, i, j).R);
+    }
+  }
+  for (int j = 1; j <= nz - 1; ++j) {
+    for (int i = 2; i <= nx; ++i) {
+      const float u = p.unrelaxed[j];
+      const float k = ((r.mu(i, j) * dt) / r.dz) * u;
+      const float l = ((r.mu(i, j) * dt) / r.dx) * u;
+      const float e =
+          stretched(k * (r.VxN(i, j + 1) - r.VxN(i, j)) + l * (r.VzN(i, j) - r.VzN(i - 1, j)),
+                    &StretchFields::Sxz, i, j);
+      r.SxzN(i, j) = r.Sxz(i, j) + relaxedIncrement(p, j, e, cellMemory(r, 2, i, j).R);
+    }
+  }
+  for (int i = 1; i <= nx - 1; ++i) {
+    const float u = p.unrelaxed[1];
+    const float d = r.VxN(i + 1, 1) - r.VxN(i, 1);
+    const float m = r.mu(i, 1) * 2.0f + r.lambda(i, 1);
+    const float k = ((dt * m) / r.dx) * u;
+    const float l = ((dt * r.lambda(i, 1)) / r.dz) * u;
+    const float e = stretched(k * d - l * ((r.lambda(i, 1) * d) / m), &StretchFields::Sx, i, 1);
+    r.SxN(i, 1) = r.Sx(i, 1) + relaxedIncrement(p, 1, e, cellMemory(r, 0, i, 1).R);
+  }
+}
+
+// The stress update of the run's soil: elastic, or damped with --damping.
+inline void updateStresses(Run &r) {
+  if (usesSoilDamping(r)) {
+    updateStressDamped(r, prepareRelaxation(r));
+  } else {
+    updateStress(r);
+  }
+}
+
 inline void applyBoundaryDamping(Run &r) {
   const int nx = r.nx, nz = r.nz;
   for (int i = 1; i <= 25; ++i) {
@@ -251,7 +345,7 @@ inline void advanceStep(Run &r, int nt) {
   const float dS = reference::settlementIncrement(r, r.SzN(r.nD, 41));
   reference::updateVelocity(r);
   reference::updateRigidFooting(r);
-  reference::updateStress(r);
+  reference::updateStresses(r);
   reference::applyBoundaryDamping(r);
   if (nt == 1) {
     for (int c = 1; c <= 6; ++c) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <limits>
@@ -74,6 +75,53 @@ TEST(SetUpChecks, OnlyTheStrataTheGridHoldsAreChecked) {
     }
     EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)), topics);
   }
+}
+
+TEST(SetUpChecks, DampedSoilWarnsOfAFrequencyOutsideItsBandAndStepsWithItsUnrelaxedSpeed) {
+  // The band of the sound run's grid: Vs = 103.4 m/s of stratum 1 over its
+  // width of 10 m and over 10 spacings of 0.1 m, 10.3 to 103 Hz.
+  const struct {
+    float xi, fr;
+    bool warned;
+  } cases[] = {
+      {0.05f, 10.0f, true},  {0.05f, 11.0f, false}, {0.05f, 100.0f, false},
+      {0.05f, 110.0f, true}, {0.0f, 5.0f, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fr);
+    auto run = soundRun(1.5f);
+    run->xi_1 = run->xi_2 = c.xi;
+    run->fr = c.fr;
+    computeDerivedConstants(*run);
+    computeGridCounts(*run);
+    const std::vector<Finding> findings = checkSetUp(*run, *run, *run);
+    const std::vector<std::string> topics = topicsOf(findings);
+    EXPECT_EQ(std::count(topics.begin(), topics.end(), "damping"), c.warned ? 1 : 0);
+    if (c.warned) {
+      const std::string &text =
+          findings[static_cast<std::size_t>(std::find(topics.begin(), topics.end(), "damping") -
+                                            topics.begin())]
+              .text;
+      EXPECT_NE(text.find("10.34 to 103.4 Hz"), std::string::npos) << text;
+      EXPECT_NE(text.find("relaxation frequencies of the 3 mechanisms span"), std::string::npos)
+          << text;
+    }
+  }
+  // A stiff soil near the bound: elastic below 0.70, damped above it, since
+  // the step keeps up with the unrelaxed speed (and its band, from 179 Hz,
+  // lies above fr).
+  auto run = soundRun(1.5f);
+  run->E_1 = run->E_2 = 1.6e10f;
+  run->ro_1 = run->ro_2 = 2000.0f;
+  run->v_1 = run->v_2 = 0.25f;
+  computeDerivedConstants(*run);
+  computeGridCounts(*run);
+  EXPECT_EQ(topicsOf(checkSetUp(*run, *run, *run)), std::vector<std::string>{});
+  run->xi_1 = run->xi_2 = 0.05f;
+  const std::vector<Finding> damped = checkSetUp(*run, *run, *run);
+  ASSERT_EQ(topicsOf(damped), (std::vector<std::string>{"stability", "damping"}));
+  EXPECT_NE(damped[0].text.find("the damped soil's unrelaxed"), std::string::npos)
+      << damped[0].text;
 }
 
 TEST(SetUpChecks, HistoryRowInTheBottomBandOfEitherBoundary) {

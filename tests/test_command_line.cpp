@@ -333,6 +333,48 @@ TEST(CommandLine, MotionInertiaAndHeightTakeTheirValues) {
   }
 }
 
+TEST(CommandLine, DampingTakesOneRatioOrOnePerStratum) {
+  struct DampingCase {
+    std::vector<std::string_view> arguments;
+    float xi_1, xi_2;
+    std::vector<std::string> given;
+  };
+  // One value for both strata, one for each, the ends of the range; a
+  // damping of 0 is the elastic soil and leaves no line in the files.
+  const DampingCase cases[] = {
+      {{"--damping=0.03"}, 0.03f, 0.03f, {"--damping=0.03"}},
+      {{"--damping", "0.01,0.05"}, 0.01f, 0.05f, {"--damping=0.01,0.05"}},
+      {{"--damping=0.2"}, 0.2f, 0.2f, {"--damping=0.2"}},
+      {{"--damping=0,2e-2"}, 0.0f, 0.02f, {"--damping=0,2e-2"}},
+      {{"--damping=0"}, 0.0f, 0.0f, {}},
+      {{"--damping=0,0"}, 0.0f, 0.0f, {}},
+  };
+  for (const DampingCase &c : cases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.command, Command::Analyse) << line.refusal;
+    EXPECT_EQ(line.options.xi_1, c.xi_1);
+    EXPECT_EQ(line.options.xi_2, c.xi_2);
+    EXPECT_EQ(line.options.given, c.given);
+    const Settings settings = settingsOf(line.options);
+    EXPECT_EQ(settings.xi_1, c.xi_1);
+    EXPECT_EQ(settings.xi_2, c.xi_2);
+  }
+  // Negative, above 0.2, not a number, three values, an empty one: one line,
+  // and the status of a refused command line.
+  for (std::string_view value : {"-0.01", "0.21", "1", "abc", "nan", "inf", "0.01,0.02,0.03", "",
+                                 "0.01,", ",0.01", "0.05 ", "3%", "0.01;0.02"}) {
+    const std::string argument = "--damping=" + std::string(value);
+    const CommandLine line = parseCommandLine({argument});
+    EXPECT_EQ(line.command, Command::Refuse) << argument;
+    EXPECT_TRUE(line.refusal.starts_with("zapata: option --damping takes a damping ratio from 0 "
+                                         "to 0.2 (a fraction of critical), or two separated by "
+                                         "a comma, one for each stratum (argument '"))
+        << line.refusal;
+    EXPECT_EQ(line.refusal.find('\n'), std::string::npos);
+    EXPECT_EQ(runCommand(line), 2);
+  }
+}
+
 TEST(CommandLine, RefusalNamesTheArgumentOnOneLine) {
   const CommandLine line = parseCommandLine({"--colour\n\x1b[31m"});
   EXPECT_EQ(line.refusal, "zapata: unknown argument (argument '--colour\\x0a\\x1b[31m'); "

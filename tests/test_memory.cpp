@@ -5,6 +5,7 @@
 #include "driver/setup.h"
 #include "model/error.h"
 #include "model/run.h"
+#include "solver/attenuation.h"
 #include "solver/bands.h"
 #include "solver/blocks.h"
 #include "solver/plan.h"
@@ -161,6 +162,14 @@ TEST(MemoryNeeded, CoversTheFieldsTheSetUpMakes) {
   for (Boundary boundary : {Boundary::Damping, Boundary::Pml}) {
     zapata::Run run = typicalRun(boundary);
     setUpModel(run);
+    // The damped soil's memory variables, counted before the first step.
+    zapata::Run damped = typicalRun(boundary);
+    damped.xi_1 = damped.xi_2 = 0.05f;
+    computeGridCounts(damped);
+    createSoilMemory(damped, damped);
+    const std::int64_t soil = damped.soilMemory.size() * 4;
+    EXPECT_GE(memoryNeeded(damped, damped, 1) - memoryNeeded(run, run, 1), soil);
+    EXPECT_LE(memoryNeeded(damped, damped, 1) - memoryNeeded(run, run, 1), soil + 8192);
     std::int64_t made = run.Hist.rows.size() * 4;
     for (const Field *f : {&run.Vx, &run.VxN, &run.Vz, &run.VzN, &run.Sx, &run.SxN, &run.Sz,
                            &run.SzN, &run.Sxz, &run.SxzN, &run.SzD, &run.Pts, &run.AsentCol,
@@ -187,9 +196,18 @@ TEST(MemoryNeeded, CoversTheFieldsTheSetUpMakes) {
 // What two teams of a segment each take, however the rows are split among
 // their bands, lies within the bound the memory check counts.
 TEST(MemoryNeeded, CoversTheTeamsOfTheSteps) {
-  for (Boundary boundary : {Boundary::Damping, Boundary::Pml}) {
+  // Each edge, and each with the damped soil, whose rows take their memory
+  // variables along.
+  for (const auto &[boundary, xi] : {std::pair{Boundary::Damping, 0.0f},
+                                     {Boundary::Pml, 0.0f},
+                                     {Boundary::Damping, 0.05f},
+                                     {Boundary::Pml, 0.05f}}) {
     zapata::Run run = typicalRun(boundary);
+    run.xi_1 = run.xi_2 = xi;
     setUpModel(run);
+    if (usesSoilDamping(run)) {
+      createSoilMemory(run, run);
+    }
     for (int bands : {1, 2, 3, 15}) {
       SCOPED_TRACE(std::to_string(bands) + " bands");
       const SolverPlan plan = prepareSolver(run, bands);

@@ -37,8 +37,12 @@ protected:
 // Two strata whose interface crosses the side layers: B = 2 on dx = 0.2,
 // dz = 0.25 gives 101 x 57 points, rows below 2.5 m stiffer.
 std::unique_ptr<Run> makeTwoStrata(int cells, float Qe = 0.0f, Footing footing = Footing::Flexible,
-                                   float mass = 0.0f, Motion motion = Motion::Vertical) {
+                                   float mass = 0.0f, Motion motion = Motion::Vertical,
+                                   float xi = 0.0f) {
   auto run = std::make_unique<Run>();
+  // The soil's damping, stratum 2 half of stratum 1's.
+  run->xi_1 = xi;
+  run->xi_2 = 0.5f * xi;
   run->footing = footing;
   run->mass = mass;
   run->motion = motion;
@@ -64,6 +68,9 @@ std::unique_ptr<Run> makeTwoStrata(int cells, float Qe = 0.0f, Footing footing =
   run->pmlCells = cells;
   computeDerivedConstants(*run);
   setUpModel(*run);
+  if (usesSoilDamping(*run)) {
+    createSoilMemory(*run, *run);
+  }
   return run;
 }
 
@@ -154,8 +161,8 @@ TEST_F(Pml, InteriorIsTheReferenceStepBitForBit) {
 // layer's difference.
 class LayerReference {
 public:
-  LayerReference(Run &r, const PmlPlan &p, PmlMemory &m)
-      : r(r), p(p), m(m), N(p.cells), nx(r.nx), nz(r.nz) {}
+  LayerReference(Run &r, const PmlPlan &p, PmlMemory &m, const RelaxationPlan *soil = nullptr)
+      : r(r), p(p), m(m), soil(soil), N(p.cells), nx(r.nx), nz(r.nz) {}
 
   // After reference::updateVelocity, before updateStress.
   void velocities() {
@@ -194,23 +201,28 @@ public:
     }
   }
 
-  // After reference::updateStress.
-  void stresses() {
+  // After reference::updateStress. In a damped soil the stretch terms take
+  // the unrelaxed moduli, as its elastic increments do.
+  void stresses() { stresses(r.SxN, r.SzN, r.SxzN); }
+  // The same terms added to the given fields: the damped soil's takes them
+  // apart, into fields of zeros, and adds them to its elastic increments.
+  void stresses(Field &SxN, Field &SzN, Field &SxzN) {
     for (int j = 1; j <= nz; ++j) {
+      const float u = unrelaxed(j);
       const float mu = r.mu(1, j), lambda = r.lambda(1, j);
-      const float kx = ((mu * 2.0f + lambda) * dt) / r.dx, lx = (lambda * dt) / r.dz;
-      const float kz = ((mu * 2.0f + lambda) * dt) / r.dz, lz = (lambda * dt) / r.dx;
+      const float kx = (((mu * 2.0f + lambda) * dt) / r.dx) * u, lx = ((lambda * dt) / r.dz) * u;
+      const float kz = (((mu * 2.0f + lambda) * dt) / r.dz) * u, lz = ((lambda * dt) / r.dx) * u;
       for (int i = 1; i <= nx - 1; ++i) {
-        float &sx = r.SxN(i, j);
-        float &sz = r.SzN(i, j);
+        float &sx = SxN(i, j);
+        float &sz = SzN(i, j);
         if (side(i)) {
           const float across =
               advance(m.SX, sideIndex(i, j), p.xWhole, k(i), r.VxN(i + 1, j) - r.VxN(i, j));
           if (j == 1) {
             // The free surface: Sx by its own formula, Sz stays zero.
             const float m1 = mu * 2.0f + lambda;
-            sx = sx +
-                 (((dt * m1) / r.dx) * across - ((dt * lambda) / r.dz) * ((lambda * across) / m1));
+            sx = sx + ((((dt * m1) / r.dx) * u) * across -
+                       (((dt * lambda) / r.dz) * u) * ((lambda * across) / m1));
             continue;
           }
           sx = sx + kx * across;
@@ -225,9 +237,10 @@ public:
       }
     }
     for (int j = 1; j <= nz - 1; ++j) {
-      const float ks = (r.mu(1, j) * dt) / r.dz, ls = (r.mu(1, j) * dt) / r.dx;
+      const float u = unrelaxed(j);
+      const float ks = ((r.mu(1, j) * dt) / r.dz) * u, ls = ((r.mu(1, j) * dt) / r.dx) * u;
       for (int i = 2; i <= nx; ++i) {
-        float &f = r.SxzN(i, j);
+        float &f = SxzN(i, j);
         if (side(i)) {
           f = f +
               ls * advance(m.SxzX, sideIndex(i, j), p.xHalf, k(i), r.VzN(i, j) - r.VzN(i - 1, j));
@@ -241,6 +254,7 @@ public:
   }
 
 private:
+  float unrelaxed(int j) const { return soil != nullptr ? soil->unrelaxed[j] : 1.0f; }
   // psi := b * psi + a * d, returned.
   static float advance(std::vector<float> &psi, std::size_t at, const PmlCoefficients &c,
                        std::size_t k, float d) {
@@ -264,6 +278,7 @@ private:
   Run &r;
   const PmlPlan &p;
   PmlMemory &m;
+  const RelaxationPlan *soil;
   const int N, nx, nz;
 };
 
@@ -328,8 +343,17 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
   reference::updateVelocity(r);
   layer.velocities();
   reference::updateRigidFooting(r);
-  reference::updateStress(r);
-  layer.stresses();
+  if (usesSoilDamping(r)) {
+    reference::StretchFields d;
+    for (Field *f : {&d.Sx, &d.Sz, &d.Sxz}) {
+      createField(*f, r.nx, r.nz);
+    }
+    layer.stresses(d.Sx, d.Sz, d.Sxz);
+    reference::updateStressDamped(r, prepareRelaxation(r), &d);
+  } else {
+    reference::updateStress(r);
+    layer.stresses();
+  }
   if (nt == 1) {
     r.Hist.clear();
   } else {
@@ -342,7 +366,7 @@ void referenceLayerStep(Run &r, LayerReference &layer, int nt) {
 // The threads' bits against the reference with the layer cell by cell, with
 // the given footing on the strip.
 void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells = 10,
-                                        Motion motion = Motion::Vertical) {
+                                        Motion motion = Motion::Vertical, float xi = 0.0f) {
   // A loaded run from waves everywhere (row 1 of Sz clear, as between two
   // steps), through the start of the oscillating load, against the reference
   // with the layer cell by cell: every field, the history and every memory
@@ -350,10 +374,10 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells =
   // many steps a band advances between two looks at its neighbours. The rows
   // recomputed around a band cross the layer's inner side and its rows, and
   // each must advance a copy of their memory variables, not the owner's.
-  auto start = makeTwoStrata(cells, 2.0e5f, footing, mass, motion);
+  auto start = makeTwoStrata(cells, 2.0e5f, footing, mass, motion, xi);
   fillWaves(*start);
   std::memset(start->Sz.row(1), 0, sizeof(float) * static_cast<std::size_t>(start->nx));
-  auto reference = makeTwoStrata(cells, 2.0e5f, footing, mass, motion);
+  auto reference = makeTwoStrata(cells, 2.0e5f, footing, mass, motion, xi);
   // What a step does not write keeps its value, as in the product's fields.
   for (auto [from, to] : {std::pair{&Run::Vx, &Run::VxN},
                           {&Run::Vz, &Run::VzN},
@@ -367,7 +391,8 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells =
   }
   const SolverPlan plan1 = prepareSolver(*reference, 1);
   createPmlMemory(*reference, *reference, plan1.pml);
-  LayerReference layer(*reference, plan1.pml, reference->pml);
+  LayerReference layer(*reference, plan1.pml, reference->pml,
+                       xi > 0.0f ? &plan1.relaxation : nullptr);
   for (int nt = 1; nt <= 150; ++nt) {
     referenceLayerStep(*reference, layer, nt);
   }
@@ -411,7 +436,7 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells =
         plan.blockSteps = block;
         plan.rebalanceSteps = split.rebalance;
         plan.teamSizes = split.teamSizes;
-        auto run = makeTwoStrata(cells, 2.0e5f, footing, mass, motion);
+        auto run = makeTwoStrata(cells, 2.0e5f, footing, mass, motion, xi);
         for (auto f : {&Run::Vx, &Run::Vz, &Run::Sx, &Run::Sz, &Run::Sxz}) {
           std::memcpy(((*run).*f).data(), ((*start).*f).data(),
                       static_cast<std::size_t>(((*start).*f).size()) * sizeof(float));
@@ -433,10 +458,17 @@ void expectSameBitsOnAnyNumberOfThreads(Footing footing, float mass, int cells =
         for (auto m : memoryVariables()) {
           EXPECT_TRUE(run->pml.*m == reference->pml.*m) << where;
         }
+        if (xi > 0.0f) {
+          EXPECT_TRUE(sameFieldBits(run->soilMemory, reference->soilMemory)) << where;
+        }
       }
     }
   }
   EXPECT_NE(reference->pml.VzZ[static_cast<std::size_t>(reference->nD)], 0.0f);
+  if (xi > 0.0f) {
+    EXPECT_NE(memoryRow(reference->soilMemory, reference->nz - 2)[reference->nD], 0.0f)
+        << "the memory variables in the bottom layer never moved";
+  }
 }
 
 TEST_F(Pml, SameBitsOnAnyNumberOfThreads) {
@@ -465,6 +497,15 @@ TEST_F(Pml, SlidingAndRockingFootingSameBitsOnAnyNumberOfThreads) {
 TEST_F(Pml, ChosenWidthSameBitsOnAnyNumberOfThreads) {
   expectSameBitsOnAnyNumberOfThreads(Footing::Flexible, 0.0f, 20);
   expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f, 20);
+}
+
+// The damped soil's stresses and memory variables in and beside the layer.
+TEST_F(Pml, DampedSoilSameBitsOnAnyNumberOfThreads) {
+  expectSameBitsOnAnyNumberOfThreads(Footing::Flexible, 0.0f, 10, Motion::Vertical, 0.05f);
+}
+
+TEST_F(Pml, DampedSoilUnderRigidFootingSameBitsOnAnyNumberOfThreads) {
+  expectSameBitsOnAnyNumberOfThreads(Footing::Rigid, 3000.0f, 10, Motion::Vertical, 0.2f);
 }
 
 TEST_F(Pml, DeadLoadAloneDoesNotDependOnTheFrequency) {

@@ -331,6 +331,25 @@ TEST(Process, GoldenCompleteRunIsByteIdentical) {
   EXPECT_EQ(checked, 4);
 }
 
+// A damping of 0 is the elastic soil: the run's bytes are those of the run
+// without the option, console and files.
+TEST(Process, DampingOfZeroGivesTheBytesOfTheRunWithout) {
+  const std::string input = readFile(goldenDir("complete-run") / "input.txt");
+  TempDir plainDir, zeroDir;
+  RunOptions zero;
+  zero.arguments = {"--damping=0"};
+  const Outcome plain = runZapata(plainDir.path, input, RunOptions{});
+  const Outcome withZero = runZapata(zeroDir.path, input, zero);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_EQ(withZero.status, 0);
+  EXPECT_EQ(withZero.err, plain.err);
+  EXPECT_TRUE(withZero.out == plain.out);
+  for (const char *name : resultFiles) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(readFile(zeroDir.path / name) == readFile(plainDir.path / name));
+  }
+}
+
 TEST(Process, ThreadCountsGiveTheSameBits) {
   // The threads split the rows of the grid among them; each row is computed
   // the same way whoever sweeps it.

@@ -353,6 +353,8 @@ struct IdentityCase {
   LoadShape (*load)() = nullptr; // the harmonic load when null
   Motion motion = Motion::Vertical;
   float inertia = 0.0f;
+  // The soil's damping ratios of the strata (0: elastic).
+  float xi_1 = 0.0f, xi_2 = 0.0f;
 };
 
 // A history with a point every seven steps through the steps the table runs,
@@ -467,11 +469,55 @@ const IdentityCase identityCases[] = {
      pulseAtStep60000,
      Motion::Rocking,
      5.0f},
+    // The damped soil, one ratio for both strata and one for each, with bands
+    // of one row, the rigid footing under a load history and the block rocked.
+    {"soil60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Flexible,
+     0.0f,
+     nullptr,
+     Motion::Vertical,
+     0.0f,
+     0.05f,
+     0.05f},
+    {"soilStrata43x45",
+     {43, 45, 21, 4, 0.04f, 0.05f, 20, 2.0e7f, 1.0e7f, 40.0f},
+     45,
+     Footing::Flexible,
+     0.0f,
+     nullptr,
+     Motion::Vertical,
+     0.0f,
+     0.2f,
+     0.01f},
+    {"soilRigidBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     7,
+     Footing::Rigid,
+     750.0f,
+     historyThroughTheSteps,
+     Motion::Vertical,
+     0.0f,
+     0.0f,
+     0.03f},
+    {"soilRockingBlock60x50",
+     {60, 50, 30, 3, 0.05f, 0.04f, 12, 1.0e7f, 5.0e6f, 25.0f},
+     3,
+     Footing::Rigid,
+     750.0f,
+     nullptr,
+     Motion::Rocking,
+     5.0f,
+     0.05f,
+     0.05f},
 };
 
 void buildCase(Run &run, const IdentityCase &c) {
   run.footing = c.footing;
   run.mass = c.mass;
+  run.xi_1 = c.xi_1;
+  run.xi_2 = c.xi_2;
   run.motion = c.motion;
   run.motionGiven = c.motion != Motion::Vertical;
   run.inertia = c.inertia;
@@ -480,6 +526,11 @@ void buildCase(Run &run, const IdentityCase &c) {
     run.load = c.load();
   }
   buildRun(run, c.grid);
+  if (usesSoilDamping(run)) {
+    // Rows above interfaceRow in stratum 1, half a row clear of the test.
+    run.H_1 = (static_cast<float>(c.grid.interfaceRow) - 1.5f) * c.grid.dz;
+    createSoilMemory(run, run);
+  }
 }
 
 void PrintTo(const IdentityCase &c, std::ostream *os) { *os << c.name; }
@@ -503,6 +554,8 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
           << f.name << " differs in step " << nt;
     }
     ASSERT_TRUE(sameBits(product.Hist.rows, ref.Hist.rows)) << "Hist differs in step " << nt;
+    ASSERT_TRUE(sameBits(product.soilMemory, ref.soilMemory))
+        << "the soil's memory variables differ in step " << nt;
     reference::exchangeTimeLevels(ref);
   }
   // What the work after the run reads: the new level of every wave field.
@@ -512,6 +565,9 @@ TEST_P(StepIdentity, EveryFieldBitForBitAfterEveryStep) {
   }
   EXPECT_TRUE(sameBits(product.Hist.rows, ref.Hist.rows)) << "Hist differs after the run";
   EXPECT_NE(countNonZero(ref.Vx), 0);
+  if (usesSoilDamping(ref)) {
+    EXPECT_NE(countNonZero(ref.soilMemory), 0) << "the memory variables never moved";
+  }
   EXPECT_NE(ref.Vz(1, 10), 0.0f) << "no wave in the left band";
   EXPECT_NE(ref.Vz(c.grid.nx - 1, 10), 0.0f) << "no wave in the right band";
   EXPECT_NE(ref.Vz(c.grid.nD, c.grid.nz - 1), 0.0f) << "no wave in the bottom band";
@@ -579,6 +635,8 @@ TEST_P(StepIdentity, ThreadedStepsBitForBit) {
         // row 1 samples the surface.
         EXPECT_TRUE(sameBits(product.Hist.rows, ref.Hist.rows))
             << "the history differs with " << where;
+        EXPECT_TRUE(sameBits(product.soilMemory, ref.soilMemory))
+            << "the soil's memory variables differ with " << where;
       }
     }
   }

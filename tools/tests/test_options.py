@@ -19,7 +19,10 @@ class RecordedOptionsTest(unittest.TestCase):
                          ("--settlement=specified",), ("--settlement=elastic",),
                          ("--steps=200000", "--boundary=pml", "--footing=rigid", "--mass=0"),
                          ("--footing=rigid", "--mass=1.8e4"), ("--footing=rigid", "--mass=-0"),
-                         ("--footing=flexible",), ("--load=harmonic",),
+                         ("--footing=flexible",), ("--damping=0.03",),
+                         ("--boundary=pml", "--damping=0.01,0.05"), ("--damping=0.2",),
+                         ("--damping=0,2e-2",),
+                         ("--load=harmonic",),
                          ("--footing=rigid", "--motion=rocking", "--inertia=2e4",
                           "--height=1.5"),
                          ("--footing=rigid", "--motion=horizontal"),
@@ -52,6 +55,11 @@ class RecordedOptionsTest(unittest.TestCase):
             ("--motion=rocking",): "--motion is recorded without --footing=rigid",
             ("--footing=flexible", "--height=2"): "--height is recorded without",
             ("--steps=200000", "--steps=300000"): "recorded twice",
+            ("--damping=0.21",): "damping ratio from 0 to 0.2",
+            ("--damping=-0.01",): "damping ratio from 0 to 0.2",
+            ("--damping=0.01,0.02,0.03",): "damping ratio from 0 to 0.2",
+            ("--damping=nan",): "damping ratio from 0 to 0.2",
+            ("--damping=",): "damping ratio from 0 to 0.2",
             ("--load=pulse:0",): "pulse:FC",
             ("--load=chirp:0:0",): "chirp:F1:F2",
             ("--load=sine",): "harmonic, pulse:FC",
@@ -68,6 +76,11 @@ class RecordedOptionsTest(unittest.TestCase):
                 found = options.invalid(recorded)
                 self.assertIsNotNone(found)
                 self.assertIn(why, found)
+
+    def test_damping_ratios(self):
+        self.assertEqual(options.damping_ratios(()), (0.0, 0.0))
+        self.assertEqual(options.damping_ratios(("--damping=0.03",)), (0.03, 0.03))
+        self.assertEqual(options.damping_ratios(("--damping=0.01,0.05",)), (0.01, 0.05))
 
     def test_values(self):
         self.assertEqual(options.values(("--steps=200000", "--boundary=pml")),

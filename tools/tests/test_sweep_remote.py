@@ -111,6 +111,10 @@ class StepCountTest(unittest.TestCase):
             ({"steps": 150000}, ["--boundary=pml", "--steps=150000"]),
             ({"boundary": "damping", "steps": 150000},
              ["--boundary=damping", "--steps=150000"]),
+            # The soil's damping, passed on as given.
+            ({"damping": "0.03"}, ["--boundary=pml", "--damping=0.03", "--steps=460001"]),
+            ({"boundary": "damping", "damping": "0.01,0.05"},
+             ["--boundary=damping", "--damping=0.01,0.05"]),
         ]
         for given, expected in cases:
             with self.subTest(given):

@@ -8,6 +8,7 @@ that never was, so the readers refuse it.
 
     invalid(options)  -> None, or why the recorded options are not a run's
     values(options)   -> {'steps': '200000', ...}
+    damping_ratios(options) -> (XI1, XI2), the soil's damping of the strata
 """
 
 import math
@@ -55,6 +56,30 @@ def _magnitude(unit):
 _mass = _magnitude("kg per metre")
 
 
+# The largest damping ratio of the soil --damping takes.
+DAMPING_MOST = 0.2
+
+
+def _damping(value):
+    parts = value.split(",")
+    if 1 <= len(parts) <= 2 and all(_REAL.fullmatch(p) and len(p) <= 64 for p in parts):
+        # Each rounded to single precision as the program reads it.
+        xi = [struct.unpack("f", struct.pack("f", float(p)))[0] for p in parts]
+        if all(0.0 <= x <= struct.unpack("f", struct.pack("f", DAMPING_MOST))[0] for x in xi):
+            return None
+    return "takes a damping ratio from 0 to 0.2, or two separated by a comma"
+
+
+def damping_ratios(options):
+    """The soil's damping ratios of the two strata that the recorded options
+    give (--damping=XI or XI1,XI2), (0.0, 0.0) without the option."""
+    value = values(options).get("damping")
+    if value is None:
+        return (0.0, 0.0)
+    parts = [float(p) for p in value.split(",")]
+    return (parts[0], parts[-1])
+
+
 def _frequency(value, least):
     """None when `value` is a frequency of a built-in load as the program
     reads it: a finite single from `least` up to 50000 Hz."""
@@ -98,6 +123,7 @@ RECORDED = (
     ("settlement", _one_of("elastic", "specified")),
     ("footing", _one_of("flexible", "rigid")),
     ("mass", _mass),
+    ("damping", _damping),
     ("motion", _one_of("vertical", "horizontal", "rocking")),
     ("inertia", _magnitude("kg m per metre")),
     ("height", _magnitude("metres")),

@@ -6,7 +6,7 @@ Slurm job array.
     submit_slurm(runs, args, zapata, collect_argv)     -> exit status
 
 and the sweep's options for them (add_arguments, check_arguments) and for
-the program itself (--boundary, --pml-cells, --steps: run_args).
+the program itself (--boundary, --pml-cells, --damping, --steps: run_args).
 
 `runs` are the prepared run directories (objects with `run_dir` and a
 `label` such as "fr = 4"), each holding input.txt, the answers, and
@@ -109,15 +109,29 @@ def pml_steps(fr_text):
     return max(zr.DEFAULT_STEPS, zr.RAMP_END_STEP + math.ceil(periods))
 
 
-def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None):
+def damping_text(text, what):
+    """--damping's value as given, XI or XI1,XI2, refused (ArgumentError)
+    unless the program would take it."""
+    parts = text.split(",")
+    if len(parts) > 2:
+        raise arguments.ArgumentError(f"{what}: {arguments.shown(text)}: one damping ratio, "
+                                      "or two separated by a comma")
+    for part in parts:
+        arguments.real(part, what, least=0, most=zo.DAMPING_MOST)
+    return text
+
+
+def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None, damping=None):
     """The program's options for one run: the absorbing layer unless the
     damping bands are asked for, since only the layer answers for the soil
     rather than for a box of it; the boundary is always given, so that the
-    run's files record it."""
+    run's files record it; the soil's damping when it is asked for."""
     boundary = boundary or "pml"
     args = [f"--boundary={boundary}"]
     if pml_cells is not None:
         args.append(f"--pml-cells={pml_cells}")
+    if damping is not None:
+        args.append(f"--damping={damping}")
     if steps is None and boundary == "pml":
         steps = pml_steps(fr_text)
     if steps is not None:
@@ -495,6 +509,10 @@ def add_arguments(parser):
                       type=arguments.option_type(arguments.count, "--pml-cells",
                                                  least=1, most=zo.PML_CELLS_MOST),
                       help="zapata --pml-cells=N")
+    told.add_argument("--damping", metavar="XI",
+                      type=arguments.option_type(damping_text, "--damping"),
+                      help="zapata --damping=XI: the soil's own damping ratio, "
+                           "0 to 0.2, or XI1,XI2 one for each stratum")
     told.add_argument("--steps", metavar="N",
                       type=arguments.option_type(arguments.count, "--steps",
                                                  least=zr.DEFAULT_STEPS, most=MOST_STEPS),
@@ -561,7 +579,8 @@ def run(runs, args, zapata, points=0):
 
 def run_args(args, fr_text):
     """The program's options for the run at frequency `fr_text`."""
-    options = zapata_args(fr_text, args.boundary, args.pml_cells, args.steps)
+    options = zapata_args(fr_text, args.boundary, args.pml_cells, args.steps,
+                          getattr(args, "damping", None))
     for option in options:
         if option.startswith("--steps=") and int(option[8:]) > MOST_STEPS:
             raise RunnerError(f"fr = {fr_text}: {PML_PERIODS} periods need "

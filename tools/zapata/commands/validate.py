@@ -145,10 +145,12 @@ def run_all(args, cases, runner=run_zapata):
         return [f.result() for f in futures]
 
 
-def boundary_arguments(boundary, steps, cells):
+def boundary_arguments(boundary, steps, cells, damping=None):
     arguments = [f"--boundary={boundary}", f"--steps={steps}"]
     if boundary == "pml" and cells:
         arguments.append(f"--pml-cells={cells}")
+    if damping is not None:
+        arguments.append(f"--damping={damping}")
     return arguments
 
 
@@ -170,6 +172,7 @@ def strip_rows(args):
     ratio, phase error in degrees, dimensionless velocity)}}."""
     nu, ro, B, dx = NU, 1800.0, B_STRIP, DX
     b = B / 2.0
+    damping = getattr(args, "damping", None)
     Qe = 1000.0
     moduli = [float(e) for e in args.E.split(",")]
     a0s = [float(a) for a in args.a0.split(",")]
@@ -183,8 +186,10 @@ def strip_rows(args):
             for boundary in boundaries:
                 steps = steps_for(fr, boundary)
                 answers = [B, 0, dx, dx, ro, E, nu, ro, E, nu, Qe, fr, 0]
-                d = os.path.join(args.work, f"strip-E{E:g}-a0{a0:g}-{boundary}")
-                cases.append((d, answers, boundary_arguments(boundary, steps, args.pml_cells)))
+                damped = "" if damping is None else f"-xi{damping}"
+                d = os.path.join(args.work, f"strip-E{E:g}-a0{a0:g}-{boundary}{damped}")
+                cases.append((d, answers, boundary_arguments(boundary, steps, args.pml_cells,
+                                                             damping)))
                 keys.append((E, a0, boundary, fr, steps, mu, Vs))
     histories = run_all(args, cases)
 
@@ -194,6 +199,12 @@ def strip_rows(args):
         # Vz(nD, 1) lies half a cell right of the strip's centre and half a
         # row below the surface.
         ref = lamb.strip_velocity(a0, nu, x=0.5 * dx / b, z=0.5 * dx / b)
+        if damping is not None:
+            # The damped half-space: the layered solution of one soil with
+            # complex moduli (1 + 2 i XI), as v mu / (p Vs).
+            soil = (ro, E, nu)
+            ref = strata.strip_velocity(fr, b, [(1.0, soil), (math.inf, soil)], 0.5 * dx,
+                                        0.5 * dx, float(damping)) * mu / Vs
         phase = math.degrees(np.angle(fd / ref))
         rows.setdefault((E, a0), {"fr": fr, "ref": ref})[boundary] = (abs(fd) / abs(ref), phase, fd)
     return rows
@@ -367,15 +378,21 @@ def command_strata(args):
     freqs = [f32(f1 * r) for r in ratios]
     boundaries = args.boundary.split(",")
     Qe = 1000.0
+    damping = getattr(args, "damping", None)
     cases, keys = [], []
     for fr in freqs:
         for boundary in boundaries:
             answers = [B, H1, dx, dx, *soft, *STIFF, Qe, fr, 0]
-            d = os.path.join(args.work, f"strata-dx{dx:g}-{fr:.3f}-{boundary}-{args.steps}")
-            cases.append((d, answers, boundary_arguments(boundary, args.steps, args.pml_cells)))
+            damped = "" if damping is None else f"-xi{damping}"
+            d = os.path.join(args.work,
+                             f"strata-dx{dx:g}-{fr:.3f}-{boundary}-{args.steps}{damped}")
+            cases.append((d, answers, boundary_arguments(boundary, args.steps, args.pml_cells,
+                                                         damping)))
             keys.append((fr, boundary))
     histories = run_all(args, cases)
     runs = {key: fit_late(h, key[0], args.steps) for key, h in zip(keys, histories)}
+    # A damped soil is compared with the reference of its own damping.
+    zeta = args.zeta if damping is None else float(damping)
 
     # Vz(nD, 1): half a cell beside the strip's centre, half a row down.
     nominal = [(H1, soft), (math.inf, STIFF)]
@@ -383,24 +400,27 @@ def command_strata(args):
     b = B / 2.0
     x = z = 0.5 * dx
     print(f"Vp1 = {Vp1:.1f} m/s, H_1 = {H1} m, f1 = Vp1 / (4 H_1) = {f1:.2f} Hz, Z2 / Z1 = {Z2 / Z1:.2f}, "
-          f"dx = dz = {dx:g}, {args.steps} steps, reference damping {args.zeta:g}")
+          f"dx = dz = {dx:g}, {args.steps} steps, reference damping {zeta:g}"
+          + ("" if damping is None else f", zapata --damping={damping}"))
     head = "| fr / f1 | fr, Hz | 1-D | strip, H_1 | strip, grid's strata |"
     rule = "|---|---|---|---|---|"
     for bd in boundaries:
-        head += f" {bd} | {bd} / grid's strata | {bd}: halves differ |"
-        rule += "---|---|---|"
+        head += f" {bd} | {bd} / grid's strata | {bd}: phase error, degrees | {bd}: halves differ |"
+        rule += "---|---|---|---|"
     print(head)
     print(rule)
     lines = [head, rule]
     for r, fr in zip(ratios, freqs):
         one_d = abs(strata.one_dimensional_velocity(fr, H1, soft, STIFF, zeta=0.0)) * Z1
-        ref = abs(strata.strip_velocity(fr, b, nominal, x, z, args.zeta)) * Z1
-        ref_grid = abs(strata.strip_velocity(fr, b, grid, x, z, args.zeta)) * Z1
+        ref = abs(strata.strip_velocity(fr, b, nominal, x, z, zeta)) * Z1
+        grid_velocity = strata.strip_velocity(fr, b, grid, x, z, zeta)
+        ref_grid = abs(grid_velocity) * Z1
         line = f"| {r:.3f} | {fr:.2f} | {one_d:.2f} | {ref:.2f} | {ref_grid:.2f} |"
         for bd in boundaries:
             v, halves = runs[(fr, bd)]
             amp = abs(v) * Z1 / Qe
-            line += f" {amp:.2f} | {amp / ref_grid:.3f} | {100.0 * halves:.1f} % |"
+            phase = math.degrees(np.angle((v / Qe) / grid_velocity))
+            line += f" {amp:.2f} | {amp / ref_grid:.3f} | {phase:+.1f} | {100.0 * halves:.1f} % |"
         print(line, flush=True)
         lines.append(line)
     if args.table:
@@ -408,7 +428,7 @@ def command_strata(args):
             out.write("\n".join(lines) + "\n")
     if args.figure:
         amplitudes = {bd: [abs(runs[(fr, bd)][0]) * Z1 / Qe for fr in freqs] for bd in boundaries}
-        strata_figure(args.figure, f1, b, x, z, args.zeta, soft, nominal, grid, dx, ratios, amplitudes)
+        strata_figure(args.figure, f1, b, x, z, zeta, soft, nominal, grid, dx, ratios, amplitudes)
 
 
 def strata_figure(path, f1, b, x, z, zeta, soft, nominal, grid, dx, ratios, amplitudes):
@@ -895,6 +915,10 @@ def main(argv=None):
                         help="strata: steps of each run")
     parser.add_argument("--zeta", default=0.0025, type=zarg.option_type(
         zarg.real, "--zeta", positive=True, below=1), help="strata: damping of the reference")
+    parser.add_argument("--damping", default=None, metavar="XI",
+                        type=zarg.option_type(zrun.damping_text, "--damping"),
+                        help="strip, strata: zapata --damping=XI for every run, and the "
+                             "reference's hysteretic damping XI (one value)")
     parser.add_argument("--site", choices=sorted(LAYERED_STIFF), default="rock",
                         help="layered: the stratum under the soft one")
     parser.add_argument("--periods", default=40.0, type=zarg.option_type(
@@ -905,6 +929,8 @@ def main(argv=None):
     parser.add_argument("--figure", metavar="FILE",
                         help="strip, strata: the figure's file")
     args = parser.parse_args(argv)
+    if args.damping is not None and "," in args.damping:
+        raise zarg.ArgumentError("--damping: one damping ratio for the soil of the reference")
     check_lists(args)
     if args.command != "flamant" and not (os.path.isfile(args.zapata)
                                           and os.access(args.zapata, os.X_OK)):
