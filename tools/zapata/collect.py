@@ -596,8 +596,8 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
                 return 1
         case_failed = [(run.fr, why) for run, why in case.failed]
         png_path = os.path.join(out_dir, case.name(PNG_NAME))
-        fig = zf.translate(zf.sweep_figure(plt, case.rows, operating_fr, case_failed,
-                                           rotating, edges), lang)
+        fig = zf.sweep_figure(plt, case.rows, operating_fr, case_failed, rotating, edges,
+                              lang)
         claim(png_path)
         with files.replaced(png_path) as f:
             fig.savefig(f, format="png", dpi=110)

@@ -1186,14 +1186,16 @@ def figure(plt, design, edges, lang):
     class Point:
         uz_mm: float
 
-    zf.severity_panel(ax_lim, [Point(abs(x) * 1e3) for x in design.u_coupled], fr, steady)
+    zf.severity_panel(ax_lim, [Point(abs(x) * 1e3) for x in design.u_coupled], fr, steady,
+                      lang)
     if math.isfinite(c.velocity):
         ax_lim.plot([c.operating], [abs(c.u) * 1e3], "*", color="tab:orange", markersize=12)
     said = verdict(failure_lines(design, lang), lang)
     fig.suptitle(f"{said}: " + t("case", lang, mass=design.mass, f=c.operating), fontsize=12)
-    zf.add_caption(fig, [zf.case_caption(design.params, ("fr", "Qe") if design.rotating
-                                          else ("fr",)), zf.edge_note(edges)], bottom=0.06)
-    return zf.translate(fig, lang)  # the chart's labels and the caption, drawn in Spanish
+    zf.add_caption(fig, [zf.case_caption(design.params, lang, ("fr", "Qe") if design.rotating
+                                          else ("fr",)), zf.edge_note(edges, lang)],
+                   bottom=0.06)
+    return fig
 
 
 # --- the command line ---------------------------------------------------------
