@@ -285,7 +285,27 @@ MESSAGES = {
     "design.impedance_columns": (
         "   fr (Hz)   k (N/m por m)  c (N s/m por m)  |u| acoplada (mm)  |u| K-Mw2 (mm)",
         "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)"),
+    "design.impedance_edges": ("  bordes %/grados", "  edges %/degrees"),
     "design.not_steady": ("  no estacionaria", "  not steady"),
+    "design.not_trustworthy_edges": ("  no fiable (bordes)", "  not trustworthy (edges)"),
+    "design.from_neighbours": ("  * de las frecuencias vecinas medidas, la mayor",
+                               "  * the larger of the neighbouring measured frequencies'"),
+    "design.edge_error": (
+        "error de los bordes en K (una capa la mitad m\u00e1s gruesa, medido en {measured} de "
+        "{n} frecuencias): hasta {amplitude:.1f} % y {phase:.1f} grados",
+        "edge error of K (a layer half as thick again, measured at {measured} of {n} "
+        "frequencies): up to {amplitude:.1f} % and {phase:.1f} degrees"),
+    "design.edge_untrustworthy": (
+        "NO FIABLE: los bordes mueven K en m\u00e1s de {percent:g} % o {degrees:g} grados a "
+        "fr = {frequencies} Hz",
+        "NOT TRUSTWORTHY: the edges move K by more than {percent:g} % or {degrees:g} degrees "
+        "at fr = {frequencies} Hz"),
+    "design.edge_resonance": ("  la resonancia est\u00e1 entre ellas: no es fiable",
+                              "  the resonance lies among them: it is not trustworthy"),
+    "design.edge_operating": (
+        "  las amplitudes en la operaci\u00f3n est\u00e1n entre ellas: no son fiables",
+        "  the amplitudes at the operating frequency lie among them: they are not "
+        "trustworthy"),
     "design.failed_head": ("corridas fallidas (fuera del c\u00e1lculo):", "failed runs (left out):"),
     "design.warnings_head": ("avisos de las corridas:", "warnings of the runs:"),
     # the report's table of results and its headings
@@ -438,6 +458,28 @@ MESSAGES = {
         "el m\u00e1ximo.",
         "The applied load, the block's displacement and velocity in time; the red dot, the "
         "peak."),
+    "sweep.edge_untrustworthy": (
+        "fr = {fr} Hz no fiable: los bordes mueven uz en {error}, m\u00e1s de {percent:g} % "
+        "o {degrees:g} grados",
+        "fr = {fr} Hz not trustworthy: the edges move uz by {error}, more than {percent:g} % "
+        "or {degrees:g} degrees"),
+    "sweep.edge_not_measured": (
+        "error de los bordes: no medido (--edge-check 0, o ninguna capa m\u00e1s gruesa cabe "
+        "en la malla)",
+        "edge error: not measured (--edge-check 0, or no thicker layer fits the grid)"),
+    "sweep.edge_error": (
+        "error de los bordes: hasta {amplitude:.1f} % y {phase:.1f} grados (medido en "
+        "{measured} de {n} frecuencias con una capa la mitad m\u00e1s gruesa); {verdict}",
+        "edge error: up to {amplitude:.1f} % and {phase:.1f} degrees (measured at {measured} "
+        "of {n} frequencies with a layer half as thick again); {verdict}"),
+    "sweep.edge_bad": ("{bad} de {n} frecuencias no son fiables por los bordes",
+                       "{bad} of {n} frequencies are not trustworthy for the edges"),
+    "sweep.edge_within": ("dentro de la tolerancia en todas las frecuencias",
+                          "within the tolerance at every frequency"),
+    # --- the edge error of one answer (edgecheck) ---
+    "edge.error": ("{amplitude:.1f} % y {phase:.1f} grados{source}",
+                   "{amplitude:.1f} % and {phase:.1f} degrees{source}"),
+    "edge.from_neighbours": (" (de las vecinas)", " (from the neighbours)"),
     # --- the figures (figures): titles, axes, legends and captions ---
     "figure.ramp_dead_load": ("fin de la rampa de la carga muerta", "end of the dead-load ramp"),
     "figure.ramp_amplitude": ("fin de la rampa de amplitud de Qe",
