@@ -401,7 +401,7 @@ def design_report(plt, path, c):
     results_table(doc, c.results, lang)
     for line in c.notes:
         doc.paragraph(line, "note")
-    extra = figure_caption(c.figure, lang)
+    extra = figure_caption(c.figure)
     doc.figure(c.figure, c.caption + (" " + extra if extra else ""))
     doc.heading(c.impedance_head)
     header, rows = c.impedance
