@@ -476,6 +476,16 @@ MESSAGES = {
                        "{bad} of {n} frequencies are not trustworthy for the edges"),
     "sweep.edge_within": ("dentro de la tolerancia en todas las frecuencias",
                           "within the tolerance at every frequency"),
+    # --- the zones of the severity chart (analysis.zone_name), by their English names ---
+    "zone.extremely smooth": ("extremadamente suave", "extremely smooth"),
+    "zone.very smooth": ("muy suave", "very smooth"),
+    "zone.smooth": ("suave", "smooth"),
+    "zone.very good": ("muy buena", "very good"),
+    "zone.good": ("buena", "good"),
+    "zone.fair": ("aceptable", "fair"),
+    "zone.slightly rough": ("algo \u00e1spera", "slightly rough"),
+    "zone.rough": ("\u00e1spera", "rough"),
+    "zone.very rough": ("muy \u00e1spera", "very rough"),
     # --- the edge error of one answer (edgecheck) ---
     "edge.error": ("{amplitude:.1f} % y {phase:.1f} grados{source}",
                    "{amplitude:.1f} % and {phase:.1f} degrees{source}"),
