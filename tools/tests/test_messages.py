@@ -32,6 +32,16 @@ class CatalogueTest(unittest.TestCase):
         self.assertEqual(msg.text("report.at", "en", i=2, j=3, x=0.5, z=1),
                          "column 2, row 3: x = 0.5 m, z = 1 m")
 
+    def test_every_zone_of_the_severity_chart_is_named_in_both_languages(self):
+        from zapata import analysis as za
+
+        for zone in za.SEVERITY_ZONES:
+            with self.subTest(zone=zone):
+                # English is the zone's own name, which the tables write.
+                self.assertEqual(za.zone_name(zone, "en"), zone)
+                self.assertNotEqual(za.zone_name(zone, "es"), zone)
+        self.assertEqual(za.zone_name("slightly rough", "es"), "algo \u00e1spera")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -58,16 +58,6 @@ class PlotTest(unittest.TestCase):
 
     @NEEDS_MATPLOTLIB
     def test_figures_in_english_when_asked(self):
-        from zapata import figures as zf
-
-        self.assertEqual(
-            zf.in_english("ajuste a fr = 10 Hz entre los pasos 60001 y\n100001: 4.0 "
-                          "periodos; NO estacionaria: amplitud 1 mm, fase -90\u00b0 "
-                          "respecto a la fuerza"),
-            "fit at fr = 10 Hz between steps 60001 and 100001: 4.0 periods; NOT "
-            "steady: amplitude 1 mm, phase -90\u00b0 from the force")
-        # English stays as it is.
-        self.assertEqual(zf.in_english("uz, amplitude (mm); steps"), "uz, amplitude (mm); steps")
         done = run_plot(self.dir, "--lang", "en")
         self.assertEqual(done.returncode, 0, done.stderr)
 
@@ -216,8 +206,8 @@ class FigureContentTest(unittest.TestCase):
             cls.history = zr.read_history(os.path.join(tmp, zr.HISTORY_FILE))
             cls.points = zr.read_points(os.path.join(tmp, zr.POINTS_FILE))
 
-    def figure(self, draw, *data):
-        fig = draw(self.plt, *data)
+    def figure(self, draw, *data, **options):
+        fig = draw(self.plt, *data, **options)
         self.addCleanup(self.plt.close, fig)
         return fig
 
@@ -270,6 +260,28 @@ class FigureContentTest(unittest.TestCase):
         # zero after every whole period.
         uz = fig.axes[2].get_lines()[0].get_ydata()
         self.assertAlmostEqual(float(uz[-1] - uz[-1 - 500]), 0.0, places=9)
+
+    def test_in_english_the_same_numbers_in_english_words(self):
+        from zapata import analysis as za
+
+        history = "\n".join(texts(self.figure(self.zf.history_figure, self.history,
+                                              lang="en")))
+        for said in ("end of the amplitude ramp of Qe (0.6 s)",
+                     f"amplitude {1 / (20 * math.pi):.4g} mm, phase -90\u00b0 from the force",
+                     "between steps 60001 and 100001: 4.0 periods; steady",
+                     "stratum 1: ro = ", "The edge damping of the model reflects waves"):
+            self.assertIn(said, history)
+        settlement = texts(self.figure(self.zf.settlement_figure, self.settlement,
+                                       self.history, za.Edges("pml", 12), "en"))
+        self.assertIn("Settlement of each column: snapshot at t = 1 s (step 100001)", settlement)
+        self.assertIn("absorbing layer (values without physical meaning)", settlement)
+        # No Spanish word left in any of the three.
+        for draw, data in ((self.zf.settlement_figure, (self.settlement, self.history)),
+                           (self.zf.history_figure, (self.history,)),
+                           (self.zf.stress_figure, (self.points, self.history))):
+            shown = "\n".join(texts(self.figure(draw, *data, lang="en")))
+            for spanish in ("estrato", "paso", "amplitud ", "fase", " de ", " del ", " la "):
+                self.assertNotIn(spanish, shown, draw.__name__)
 
     def test_isobar_labels_lie_below_the_surface(self):
         fig = self.figure(self.zf.stress_figure, self.points, self.history)

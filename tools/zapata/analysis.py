@@ -99,16 +99,14 @@ IN_PER_S = 0.0254  # m/s
 SEVERITY_LINES_IN_S = (0.005, 0.01, 0.02, 0.04, 0.08, 0.16, 0.315, 0.63)
 SEVERITY_ZONES = ("extremely smooth", "very smooth", "smooth", "very good",
                   "good", "fair", "slightly rough", "rough", "very rough")
-SEVERITY_ZONES_ES = dict(zip(SEVERITY_ZONES, (
-    "extremadamente suave", "muy suave", "suave", "muy buena", "buena",
-    "aceptable", "algo \u00e1spera", "\u00e1spera", "muy \u00e1spera")))
 
 
 def zone_name(zone, lang="en"):
-    """The name of a zone of the severity chart in the language asked."""
-    if zone is None or lang == "en":
+    """The name of a zone of the severity chart in the language asked (the
+    English name is the zone's own, as the tables and the JSON write it)."""
+    if zone is None:
         return zone
-    return SEVERITY_ZONES_ES[zone]
+    return msg.text("zone." + zone, lang)
 
 
 def harmonic_fit(nt, values, fr):

@@ -432,20 +432,16 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
     """What the sweep found, as text lines: for the damping bands the box
     caveat first, then the frequencies that are not steady, the peaks of the
     displacement curve, the operating point."""
-    es = lang == "es"
     lines = [msg.text("sweep.note", lang) + edges.note(lang)] if edges.kind == "damping" else []
     for r in rows:
         why = r.response.unsteadiness(lang)
         if why:
             lines.append(msg.text("sweep.not_steady", lang, fr=r.fr_text, why=why))
         if r.edge is not None and not r.edge.within:
-            lines.append(
-                f"fr = {r.fr_text} Hz no fiable: los bordes mueven uz en "
-                f"{r.edge.text(lang)}, m\u00e1s de {ze.EDGE_TOLERANCE_PERCENT:g} % "
-                f"o {ze.EDGE_TOLERANCE_DEG:g} grados" if es else
-                f"fr = {r.fr_text} Hz not trustworthy: the edges move uz by "
-                f"{r.edge.text(lang)}, more than {ze.EDGE_TOLERANCE_PERCENT:g} % "
-                f"or {ze.EDGE_TOLERANCE_DEG:g} degrees")
+            lines.append(msg.text("sweep.edge_untrustworthy", lang, fr=r.fr_text,
+                                  error=r.edge.text(lang),
+                                  percent=ze.EDGE_TOLERANCE_PERCENT,
+                                  degrees=ze.EDGE_TOLERANCE_DEG))
     lines += edge_summary(rows, lang)
     peaks = za.local_maxima([r.uz_mm for r in rows])
     if peaks:
@@ -475,30 +471,19 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
 def edge_summary(rows, lang="en"):
     """One line on the edge error of the rows: the largest, how many rows it
     leaves untrustworthy, or that it was not measured."""
-    es = lang == "es"
     known = [r.edge for r in rows if r.edge is not None]
     if not known:
         if rows and rows[0].edges.kind == "pml":
-            return ["error de los bordes: no medido (--edge-check 0, o ninguna capa m\u00e1s "
-                    "gruesa cabe en la malla)" if es else
-                    "edge error: not measured (--edge-check 0, or no thicker layer fits the "
-                    "grid)"]
+            return [msg.text("sweep.edge_not_measured", lang)]
         return []
     bad = sum(1 for e in known if not e.within)
     amp = max(e.amplitude_percent for e in known)
     phase = max(e.phase_deg for e in known)
     measured = sum(1 for e in known if e.measured)
-    if es:
-        verdict = (f"{bad} de {len(rows)} frecuencias no son fiables por los bordes"
-                   if bad else "dentro de la tolerancia en todas las frecuencias")
-        return [f"error de los bordes: hasta {amp:.1f} % y {phase:.1f} grados "
-                f"(medido en {measured} de {len(rows)} frecuencias con una capa la "
-                f"mitad m\u00e1s gruesa); {verdict}"]
-    verdict = (f"{bad} of {len(rows)} frequencies are not trustworthy for the edges"
-               if bad else "within the tolerance at every frequency")
-    return [f"edge error: up to {amp:.1f} % and {phase:.1f} degrees (measured at "
-            f"{measured} of {len(rows)} frequencies with a layer half as thick "
-            f"again); {verdict}"]
+    verdict = (msg.text("sweep.edge_bad", lang, bad=bad, n=len(rows)) if bad
+               else msg.text("sweep.edge_within", lang))
+    return [msg.text("sweep.edge_error", lang, amplitude=amp, phase=phase, measured=measured,
+                     n=len(rows), verdict=verdict)]
 
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
@@ -596,8 +581,8 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
                 return 1
         case_failed = [(run.fr, why) for run, why in case.failed]
         png_path = os.path.join(out_dir, case.name(PNG_NAME))
-        fig = zf.translate(zf.sweep_figure(plt, case.rows, operating_fr, case_failed,
-                                           rotating, edges), lang)
+        fig = zf.sweep_figure(plt, case.rows, operating_fr, case_failed, rotating, edges,
+                              lang)
         claim(png_path)
         with files.replaced(png_path) as f:
             fig.savefig(f, format="png", dpi=110)

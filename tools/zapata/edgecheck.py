@@ -24,6 +24,7 @@ import cmath
 import dataclasses
 import math
 
+from . import messages as msg
 from . import results as zr
 
 EDGE_TOLERANCE_PERCENT = 5.0
@@ -84,11 +85,9 @@ class EdgeError:
                 and self.phase_deg <= EDGE_TOLERANCE_DEG)
 
     def text(self, lang="en"):
-        how = "" if self.measured else (" (de las vecinas)" if lang == "es" else
-                                        " (from the neighbours)")
-        if lang == "es":
-            return f"{self.amplitude_percent:.1f} % y {self.phase_deg:.1f} grados{how}"
-        return f"{self.amplitude_percent:.1f} % and {self.phase_deg:.1f} degrees{how}"
+        source = "" if self.measured else msg.text("edge.from_neighbours", lang)
+        return msg.text("edge.error", lang, amplitude=self.amplitude_percent,
+                        phase=self.phase_deg, source=source)
 
 
 def difference(value, check):

@@ -5,9 +5,8 @@ languages, so neither can be missing, and the two take the same fields.
     text("report.key_results", "en")            -> "Key results"
     text("report.results_in", "es", path="x")   -> "Resultados en x"
 
-The figures are drawn in Spanish and put into English phrase by phrase
-(FIGURE_PHRASES, figures.translate), so that the numbers drawn in them stay
-as drawn.
+The figures draw their words from here too (keys "figure.*"), in the
+language they are asked for.
 """
 
 LANGUAGES = ("es", "en")
@@ -286,7 +285,27 @@ MESSAGES = {
     "design.impedance_columns": (
         "   fr (Hz)   k (N/m por m)  c (N s/m por m)  |u| acoplada (mm)  |u| K-Mw2 (mm)",
         "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)"),
+    "design.impedance_edges": ("  bordes %/grados", "  edges %/degrees"),
     "design.not_steady": ("  no estacionaria", "  not steady"),
+    "design.not_trustworthy_edges": ("  no fiable (bordes)", "  not trustworthy (edges)"),
+    "design.from_neighbours": ("  * de las frecuencias vecinas medidas, la mayor",
+                               "  * the larger of the neighbouring measured frequencies'"),
+    "design.edge_error": (
+        "error de los bordes en K (una capa la mitad m\u00e1s gruesa, medido en {measured} de "
+        "{n} frecuencias): hasta {amplitude:.1f} % y {phase:.1f} grados",
+        "edge error of K (a layer half as thick again, measured at {measured} of {n} "
+        "frequencies): up to {amplitude:.1f} % and {phase:.1f} degrees"),
+    "design.edge_untrustworthy": (
+        "NO FIABLE: los bordes mueven K en m\u00e1s de {percent:g} % o {degrees:g} grados a "
+        "fr = {frequencies} Hz",
+        "NOT TRUSTWORTHY: the edges move K by more than {percent:g} % or {degrees:g} degrees "
+        "at fr = {frequencies} Hz"),
+    "design.edge_resonance": ("  la resonancia est\u00e1 entre ellas: no es fiable",
+                              "  the resonance lies among them: it is not trustworthy"),
+    "design.edge_operating": (
+        "  las amplitudes en la operaci\u00f3n est\u00e1n entre ellas: no son fiables",
+        "  the amplitudes at the operating frequency lie among them: they are not "
+        "trustworthy"),
     "design.failed_head": ("corridas fallidas (fuera del c\u00e1lculo):", "failed runs (left out):"),
     "design.warnings_head": ("avisos de las corridas:", "warnings of the runs:"),
     # the report's table of results and its headings
@@ -439,6 +458,153 @@ MESSAGES = {
         "el m\u00e1ximo.",
         "The applied load, the block's displacement and velocity in time; the red dot, the "
         "peak."),
+    "sweep.edge_untrustworthy": (
+        "fr = {fr} Hz no fiable: los bordes mueven uz en {error}, m\u00e1s de {percent:g} % "
+        "o {degrees:g} grados",
+        "fr = {fr} Hz not trustworthy: the edges move uz by {error}, more than {percent:g} % "
+        "or {degrees:g} degrees"),
+    "sweep.edge_not_measured": (
+        "error de los bordes: no medido (--edge-check 0, o ninguna capa m\u00e1s gruesa cabe "
+        "en la malla)",
+        "edge error: not measured (--edge-check 0, or no thicker layer fits the grid)"),
+    "sweep.edge_error": (
+        "error de los bordes: hasta {amplitude:.1f} % y {phase:.1f} grados (medido en "
+        "{measured} de {n} frecuencias con una capa la mitad m\u00e1s gruesa); {verdict}",
+        "edge error: up to {amplitude:.1f} % and {phase:.1f} degrees (measured at {measured} "
+        "of {n} frequencies with a layer half as thick again); {verdict}"),
+    "sweep.edge_bad": ("{bad} de {n} frecuencias no son fiables por los bordes",
+                       "{bad} of {n} frequencies are not trustworthy for the edges"),
+    "sweep.edge_within": ("dentro de la tolerancia en todas las frecuencias",
+                          "within the tolerance at every frequency"),
+    # --- the zones of the severity chart (analysis.zone_name), by their English names ---
+    "zone.extremely smooth": ("extremadamente suave", "extremely smooth"),
+    "zone.very smooth": ("muy suave", "very smooth"),
+    "zone.smooth": ("suave", "smooth"),
+    "zone.very good": ("muy buena", "very good"),
+    "zone.good": ("buena", "good"),
+    "zone.fair": ("aceptable", "fair"),
+    "zone.slightly rough": ("algo \u00e1spera", "slightly rough"),
+    "zone.rough": ("\u00e1spera", "rough"),
+    "zone.very rough": ("muy \u00e1spera", "very rough"),
+    # --- the edge error of one answer (edgecheck) ---
+    "edge.error": ("{amplitude:.1f} % y {phase:.1f} grados{source}",
+                   "{amplitude:.1f} % and {phase:.1f} degrees{source}"),
+    "edge.from_neighbours": (" (de las vecinas)", " (from the neighbours)"),
+    # --- the figures (figures): titles, axes, legends and captions ---
+    "figure.ramp_dead_load": ("fin de la rampa de la carga muerta", "end of the dead-load ramp"),
+    "figure.ramp_amplitude": ("fin de la rampa de amplitud de Qe",
+                              "end of the amplitude ramp of Qe"),
+    "figure.edges_damping": (
+        "El amortiguamiento de borde del modelo refleja ondas: las amplitudes incluyen "
+        "resonancias de la caja del modelo (--boundary=pml las absorbe).",
+        "The edge damping of the model reflects waves: the amplitudes carry resonances of "
+        "the model's box (--boundary=pml absorbs them)."),
+    "figure.edges_pml": (
+        "Bordes: capa absorbente (--boundary=pml, {cells} celdas) en lugar de las bandas de "
+        "amortiguamiento.",
+        "Edges: absorbing layer (--boundary=pml, {cells} cells) in place of the damping "
+        "bands."),
+    "figure.band_damping": ("bandas de amortiguamiento (valores sin sentido f\u00edsico)",
+                            "damping bands (values without physical meaning)"),
+    "figure.band_pml": ("capa absorbente (valores sin sentido f\u00edsico)",
+                        "absorbing layer (values without physical meaning)"),
+    "figure.case": (
+        "B = {B:g} m, H_1 = {H_1:g} m, dx = {dx:g} m, dz = {dz:g} m; estrato 1: ro = "
+        "{ro_1:g}, E = {E_1:g}, v = {v_1:g}; estrato 2: ro = {ro_2:g}, E = {E_2:g}, v = "
+        "{v_2:g}; {loads}",
+        "B = {B:g} m, H_1 = {H_1:g} m, dx = {dx:g} m, dz = {dz:g} m; stratum 1: ro = "
+        "{ro_1:g}, E = {E_1:g}, v = {v_1:g}; stratum 2: ro = {ro_2:g}, E = {E_2:g}, v = "
+        "{v_2:g}; {loads}"),
+    "figure.loaded_width": ("ancho cargado 2 nB dx = {width:g} m",
+                            "loaded width 2 nB dx = {width:g} m"),
+    "figure.b_centred": ("B = {B:g} m (centrado en la franja cargada)",
+                         "B = {B:g} m (centred on the loaded strip)"),
+    "figure.settlement_axis": ("asentamiento de la columna (mm; negativo: hacia abajo)",
+                               "settlement of the column (mm; negative: downward)"),
+    "figure.settlement_title": (
+        "Asentamiento por columna: instant\u00e1nea en t = {t:.3g} s (paso {step})",
+        "Settlement of each column: snapshot at t = {t:.3g} s (step {step})"),
+    "figure.surface_stress": (
+        "Esfuerzo vertical aplicado en la superficie (compresi\u00f3n positiva)",
+        "Vertical stress applied at the surface (compression positive)"),
+    "figure.surface_velocity": (
+        "Velocidad vertical en la superficie bajo el centro (hacia abajo positiva)",
+        "Vertical velocity of the surface under the centre (downward positive)"),
+    "figure.surface_displacement": (
+        "Desplazamiento de la superficie bajo el centro: integral de Vz, hacia abajo "
+        "positivo (no es el asentamiento de los archivos)",
+        "Displacement of the surface under the centre: the integral of Vz, downward "
+        "positive (not the settlement of the files)"),
+    "figure.row41_stress": ("Esfuerzo vertical a z = 40 dz = {depth:g} m bajo el centro (fila 41)",
+                            "Vertical stress at z = 40 dz = {depth:g} m under the centre (row 41)"),
+    "figure.bottom_row": (": la fila del fondo, ruido de redondeo, no un resultado",
+                          ": the bottom row, rounding noise, not a result"),
+    "figure.history_title": ("Respuesta bajo el centro de la zapata (columna nD)",
+                             "Response under the centre of the footing (column nD)"),
+    "figure.no_window": ("sin ventana estacionaria (no hay muestras tras el paso 60000)",
+                         "no steady window (no samples after step 60000)"),
+    "figure.window": (
+        "ajuste a fr = {fr:g} Hz (coseno, seno, constante y deriva) entre los pasos {first} y "
+        "{last}: {periods:.1f} periodos; {state}",
+        "fit at fr = {fr:g} Hz (cosine, sine, constant and drift) between steps {first} and "
+        "{last}: {periods:.1f} periods; {state}"),
+    "figure.steady": ("estacionaria", "steady"),
+    "figure.not_steady": ("NO estacionaria: {why}", "NOT steady: {why}"),
+    "figure.few_periods": ("menos de {least:g} periodos en la ventana",
+                           "fewer than {least:g} periods in the window"),
+    "figure.halves_differ": (
+        "los ajustes de Vz en las dos mitades de la ventana difieren en {percent:.1f} % de "
+        "amplitud (m\u00e1s de {tolerance:g} %)",
+        "the fits of Vz over the two halves of the window differ by {percent:.1f} % in "
+        "amplitude (more than {tolerance:g} %)"),
+    "figure.amplitude": ("amplitud {amplitude}", "amplitude {amplitude}"),
+    "figure.amplitude_phase": ("amplitud {amplitude}, fase {phase}\u00b0 respecto a la fuerza",
+                               "amplitude {amplitude}, phase {phase}\u00b0 from the force"),
+    "figure.stress_axis": ("esfuerzo vertical (% de la carga en superficie)",
+                           "vertical stress (% of the surface load)"),
+    "figure.interface": ("contacto estrato 1 / estrato 2 (H_1 = {H_1:g} m)",
+                         "interface stratum 1 / stratum 2 (H_1 = {H_1:g} m)"),
+    "figure.row41_line": ("z = 40 dz = {depth:g} m (fila 41 del historial)",
+                          "z = 40 dz = {depth:g} m (row 41 of the history)"),
+    "figure.depth_axis": ("profundidad z (m)", "depth z (m)"),
+    "figure.stress_title": (
+        "Bulbo de esfuerzos: Sz en % de la carga en superficie, instant\u00e1nea en "
+        "t = {t:.3g} s\nisobaras de 10, 20, 50 y 80 %",
+        "Stress bulb: Sz in % of the surface load, snapshot at t = {t:.3g} s\nisobars of 10, "
+        "20, 50 and 80 %"),
+    "figure.load_frequency_axis": ("frecuencia de carga fr (Hz)", "load frequency fr (Hz)"),
+    "figure.displacement_amplitude": ("Amplitud de desplazamiento vertical bajo el centro",
+                                      "Amplitude of the vertical displacement under the centre"),
+    "figure.velocity_amplitude": ("Amplitud de velocidad vertical bajo el centro",
+                                  "Amplitude of the vertical velocity under the centre"),
+    "figure.stress_amplitude": ("Amplitud de esfuerzo vertical a z = 40 dz = {depth:g} m",
+                                "Amplitude of the vertical stress at z = 40 dz = {depth:g} m"),
+    "figure.row41_curve": ("Sz a 40 dz", "Sz at 40 dz"),
+    "figure.phase_axis": ("fase respecto a la fuerza (\u00b0)", "phase from the force (\u00b0)"),
+    "figure.phase_title": ("Fase (negativa: atrasada respecto a la fuerza)",
+                           "Phase (negative: lagging the force)"),
+    "figure.stiffness_axis": ("rigidez Re K (N/m por m)", "stiffness Re K (N/m per m)"),
+    "figure.stiffness_title": ("Rigidez y amortiguamiento din\u00e1micos por metro de zapata",
+                               "Dynamic stiffness and damping per metre of footing"),
+    "figure.damping_axis": ("amortiguamiento c (N s/m por m)", "damping c (N s/m per m)"),
+    "figure.operating": ("operaci\u00f3n {fr:g} Hz", "operating {fr:g} Hz"),
+    "figure.rotating_load": ("Qe(f) = Qe (f / fr)\u00b2 (m\u00e1quina rotatoria)",
+                             "Qe(f) = Qe (f / fr)\u00b2 (rotating machine)"),
+    "figure.constant_load": ("Qe constante", "constant Qe"),
+    "figure.sweep_title": (
+        "Respuesta estacionaria contra frecuencia (ajuste a fr despu\u00e9s del paso {step}); "
+        "{force}; marcador hueco: no estacionaria o no fiable por los bordes",
+        "Steady response against frequency (fit at fr after step {step}); {force}; hollow "
+        "marker: not steady, or not trustworthy for the edges"),
+    "figure.failed": ("Fallaron (no dibujadas): fr = {frequencies} Hz",
+                      "Failed (not drawn): fr = {frequencies} Hz"),
+    "figure.off_scale": ("hay puntos fuera de escala (u casi nula)",
+                         "points off the scale (u nearly zero)"),
+    "figure.frequency_axis": ("frecuencia (Hz)", "frequency (Hz)"),
+    "figure.severity_axis": ("uz, amplitud (mm)", "uz, amplitude (mm)"),
+    "figure.severity_title": (
+        "L\u00edmites de vibraci\u00f3n: carta de severidad para maquinaria general",
+        "Vibration limits: severity chart for general machinery"),
     # --- what each parameter of the echo is ---
     "parameter.B": ("ancho de la faja de carga", "width of the loaded strip"),
     "parameter.Lx": ("ancho del dominio de suelo, 10 B", "width of the soil domain, 10 B"),

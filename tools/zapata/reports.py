@@ -145,30 +145,26 @@ def input_name(run_dir):
     return RUN_INPUT if os.path.isfile(path) else None
 
 
-def figure_caption(fig, lang):
+def figure_caption(fig):
     """The caption lines drawn under a figure, taken off it to be set as
-    the document's caption (in the language asked), the figure laid out
-    again without them."""
+    the document's caption, the figure laid out again without them."""
     import matplotlib.text
 
     lines = []
     for artist in fig.findobj(matplotlib.text.Text):
         caption = getattr(artist, "zapata_caption", None)
         if caption:
-            lines += [line for line in caption[0] if line]
+            lines += [line for line in caption if line]
             artist.remove()
     if lines:
         fig.tight_layout()
-    if lang == "en":
-        lines = [zf.in_english(line) for line in lines]
     return " ".join(line if line.endswith((".", ")")) else line + "." for line in lines)
 
 
-def place_figure(doc, plt, fig, what, lang):
-    """A figure of zapata.figures in the report: its texts in the language
-    asked, its caption the document's, numbered."""
-    extra = figure_caption(fig, lang)
-    zf.translate(fig, lang)
+def place_figure(doc, plt, fig, what):
+    """A figure of zapata.figures in the report, drawn in the report's
+    language: its caption the document's, numbered."""
+    extra = figure_caption(fig)
     doc.figure(fig, what + (" " + extra if extra else ""))
     plt.close(fig)
 
@@ -280,11 +276,12 @@ def run_report(plt, path, run_dir, settlement, history, points, edges=za.DAMPING
         results_table(doc, block_rows(results["rigid_footing"], lang), lang)
     if edges.kind != "damping":
         doc.paragraph(edges.note(lang), "note")
-    place_figure(doc, plt, zf.settlement_figure(plt, settlement, history, edges),
-                 t("fig_settlement", lang), lang)
-    place_figure(doc, plt, zf.history_figure(plt, history, edges), t("fig_history", lang), lang)
-    place_figure(doc, plt, zf.stress_figure(plt, points, history, edges),
-                 t("fig_stress", lang), lang)
+    place_figure(doc, plt, zf.settlement_figure(plt, settlement, history, edges, lang),
+                 t("fig_settlement", lang))
+    place_figure(doc, plt, zf.history_figure(plt, history, edges, lang),
+                 t("fig_history", lang))
+    place_figure(doc, plt, zf.stress_figure(plt, points, history, edges, lang),
+                 t("fig_stress", lang))
     parameter_table(doc, p, lang)
     grid_table(doc, p, edges, history, lang)
     options_table(doc, history.options, lang)
@@ -349,8 +346,7 @@ def sweep_report(plt, path, runs, rows, failed, summary, figure, input_name=None
     if failed:
         doc.heading(t("failed", lang))
         doc.table(None, [(f"fr = {fr}", why) for fr, why in failed], widths=[0.15, 0.85])
-    extra = figure_caption(figure, lang)
-    zf.translate(figure, lang)
+    extra = figure_caption(figure)
     doc.figure(figure, t("fig_sweep", lang) + (" " + extra if extra else ""))
     parameter_table(doc, params, lang, varying)
     grid_table(doc, params, edges, None, lang)
@@ -405,7 +401,7 @@ def design_report(plt, path, c):
     results_table(doc, c.results, lang)
     for line in c.notes:
         doc.paragraph(line, "note")
-    extra = figure_caption(c.figure, lang)
+    extra = figure_caption(c.figure)
     doc.figure(c.figure, c.caption + (" " + extra if extra else ""))
     doc.heading(c.impedance_head)
     header, rows = c.impedance

@@ -831,27 +831,20 @@ def edge_lines(design, lang):
     """The edge error of K in words: the largest, the frequencies it leaves
     untrustworthy, and whether the resonance or the operating point stands
     on them."""
-    es = lang == "es"
     known = [(f, e) for f, e in zip(design.fr, design.edge or ()) if e is not None]
     if not known:
         return []
     amp = max(e.amplitude_percent for _, e in known)
     phase = max(e.phase_deg for _, e in known)
     measured = sum(1 for _, e in known if e.measured)
-    lines = [f"error de los bordes en K (una capa la mitad m\u00e1s gruesa, medido en "
-             f"{measured} de {len(design.fr)} frecuencias): hasta {amp:.1f} % y "
-             f"{phase:.1f} grados" if es else
-             f"edge error of K (a layer half as thick again, measured at {measured} of "
-             f"{len(design.fr)} frequencies): up to {amp:.1f} % and {phase:.1f} degrees"]
+    lines = [t("edge_error", lang, measured=measured, n=len(design.fr), amplitude=amp,
+               phase=phase)]
     bad = [f for f, e in known if not e.within]
     if not bad:
         return lines
     listed = ", ".join(f"{f:g}" for f in bad)
-    lines.append(
-        f"NO FIABLE: los bordes mueven K en m\u00e1s de {ze.EDGE_TOLERANCE_PERCENT:g} % o "
-        f"{ze.EDGE_TOLERANCE_DEG:g} grados a fr = {listed} Hz" if es else
-        f"NOT TRUSTWORTHY: the edges move K by more than {ze.EDGE_TOLERANCE_PERCENT:g} % or "
-        f"{ze.EDGE_TOLERANCE_DEG:g} degrees at fr = {listed} Hz")
+    lines.append(t("edge_untrustworthy", lang, percent=ze.EDGE_TOLERANCE_PERCENT,
+                   degrees=ze.EDGE_TOLERANCE_DEG, frequencies=listed))
     c = design.check
 
     def stands_on_bad(f):
@@ -863,13 +856,9 @@ def edge_lines(design, lang):
         return any(x in bad for x in near)
 
     if stands_on_bad(c.resonance):
-        lines.append("  la resonancia est\u00e1 entre ellas: no es fiable" if es else
-                     "  the resonance lies among them: it is not trustworthy")
+        lines.append(t("edge_resonance", lang))
     if stands_on_bad(c.operating):
-        lines.append("  las amplitudes en la operaci\u00f3n est\u00e1n entre ellas: no son "
-                     "fiables" if es else
-                     "  the amplitudes at the operating frequency lie among them: they are "
-                     "not trustworthy")
+        lines.append(t("edge_operating", lang))
     return lines
 
 
@@ -880,31 +869,24 @@ def edge_of(design, k):
 def detail_lines(design, failed, warnings, lang):
     """What follows the verdict: the curves' numbers, the failed runs and
     the runs' warnings."""
-    es = lang == "es"
-    lines = []
-    lines.append("impedancia del suelo por metro, K = k + i w c (corridas sin masa):" if es
-                 else "the soil's impedance per metre, K = k + i w c (massless runs):")
+    lines = [t("impedance_head", lang)]
     edged = bool(design.edge) and any(e is not None for e in design.edge)
-    lines.append("   fr (Hz)   k (N/m por m)  c (N s/m por m)  |u| acoplada (mm)  |u| K-Mw2 (mm)"
-                 + ("  bordes %/grados" if edged else "") if es else
-                 "   fr (Hz)   k (N/m per m)  c (N s/m per m)  |u| coupled (mm)   |u| K-Mw2 (mm)"
-                 + ("  edges %/degrees" if edged else ""))
+    lines.append(t("impedance_columns", lang)
+                 + (t("impedance_edges", lang) if edged else ""))
     for k, f in enumerate(design.fr):
         w = 2.0 * math.pi * f
         e = edge_of(design, k)
         edge = "" if e is None else (f"{e.amplitude_percent:.1f}/{e.phase_deg:.1f}"
                                      + ("" if e.measured else "*"))
         mark = "" if design.steady[k] else (
-            ("  no fiable (bordes)" if es else "  not trustworthy (edges)")
-            if e is not None and not e.within else
-            ("  no estacionaria" if es else "  not steady"))
+            t("not_trustworthy_edges", lang) if e is not None and not e.within else
+            t("not_steady", lang))
         lines.append(f"  {f:8.4g}  {design.K[k].real:14.5g}  {design.K[k].imag / w:14.5g}  "
                      f"{abs(design.u_coupled[k]) * 1e3:16.5g}  "
                      f"{abs(design.u_model[k]) * 1e3:14.5g}"
                      + (f"  {edge:>15}" if edged else "") + mark)
     if edged and any(e is not None and not e.measured for e in design.edge):
-        lines.append("  * de las frecuencias vecinas medidas, la mayor" if es else
-                     "  * the larger of the neighbouring measured frequencies'")
+        lines.append(t("from_neighbours", lang))
     if failed:
         lines += ["", t("failed_head", lang)]
         lines += [f"  {run.label}: {why}" for run, why in failed]
@@ -1186,14 +1168,16 @@ def figure(plt, design, edges, lang):
     class Point:
         uz_mm: float
 
-    zf.severity_panel(ax_lim, [Point(abs(x) * 1e3) for x in design.u_coupled], fr, steady)
+    zf.severity_panel(ax_lim, [Point(abs(x) * 1e3) for x in design.u_coupled], fr, steady,
+                      lang)
     if math.isfinite(c.velocity):
         ax_lim.plot([c.operating], [abs(c.u) * 1e3], "*", color="tab:orange", markersize=12)
     said = verdict(failure_lines(design, lang), lang)
     fig.suptitle(f"{said}: " + t("case", lang, mass=design.mass, f=c.operating), fontsize=12)
-    zf.add_caption(fig, [zf.case_caption(design.params, ("fr", "Qe") if design.rotating
-                                          else ("fr",)), zf.edge_note(edges)], bottom=0.06)
-    return zf.translate(fig, lang)  # the chart's labels and the caption, drawn in Spanish
+    zf.add_caption(fig, [zf.case_caption(design.params, lang, ("fr", "Qe") if design.rotating
+                                          else ("fr",)), zf.edge_note(edges, lang)],
+                   bottom=0.06)
+    return fig
 
 
 # --- the command line ---------------------------------------------------------

@@ -51,12 +51,11 @@ def main(argv):
             "(Debian: python3-matplotlib)")
 
     figures = (
-        (SETTLEMENT_PNG, zf.settlement_figure(plt, settlement, history, edges)),
-        (HISTORY_PNG, zf.history_figure(plt, history, edges)),
-        (STRESS_PNG, zf.stress_figure(plt, points, history, edges)),
+        (SETTLEMENT_PNG, zf.settlement_figure(plt, settlement, history, edges, args.lang)),
+        (HISTORY_PNG, zf.history_figure(plt, history, edges, args.lang)),
+        (STRESS_PNG, zf.stress_figure(plt, points, history, edges, args.lang)),
     )
     for name, fig in figures:
-        zf.translate(fig, args.lang)
         with files.replaced(os.path.join(run_dir, name)) as f:
             fig.savefig(f, format="png", dpi=120)
         plt.close(fig)
