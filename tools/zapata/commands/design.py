@@ -52,6 +52,7 @@ from .. import program_warnings as zw
 from .. import transient as zt
 from .. import version as zv
 from ..references import rigid_strip as rigid
+from . import run_tool
 from . import script
 
 PROG = "zapata-design"
@@ -1443,16 +1444,4 @@ def report(design, runs, args, failed, edges, claim, expected=()):
 
 def start(argv):
     """The tool run on the command line `argv`: its exit status, a line for a fault."""
-    try:
-        sys.exit(main(argv))
-    except ArgumentError as e:
-        arguments.refuse(PROG, e)
-    except (zr.ResultFileError, zrun.RunnerError, sweep.SweepError) as e:
-        print(f"{PROG}: {e}", file=sys.stderr)
-        sys.exit(1)
-    except OSError as e:
-        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
-        sys.exit(1)
-    except KeyboardInterrupt:
-        print(f"{PROG}: interrupted", file=sys.stderr)
-        sys.exit(130)
+    run_tool(PROG, main, argv, (zr.ResultFileError, zrun.RunnerError, sweep.SweepError))

@@ -19,11 +19,11 @@ import sys
 from .. import analysis as za
 from .. import answers as zans
 from .. import arguments
-from .. import files
 from .. import figures as zf
 from .. import reports as zp
 from .. import results as zr
 from .. import version as zv
+from . import run_tool
 
 PROG = "zapata-report"
 
@@ -84,16 +84,4 @@ def main(argv):
 
 def start(argv):
     """The tool run on the command line `argv`: its exit status, a line for a fault."""
-    try:
-        sys.exit(main(argv))
-    except arguments.ArgumentError as e:
-        arguments.refuse(PROG, e)
-    except zr.ResultFileError as e:
-        print(f"{PROG}: {e}", file=sys.stderr)
-        sys.exit(1)
-    except OSError as e:
-        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
-        sys.exit(1)
-    except KeyboardInterrupt:
-        print(f"{PROG}: interrupted", file=sys.stderr)
-        sys.exit(130)
+    run_tool(PROG, main, argv, (zr.ResultFileError,))

@@ -27,11 +27,9 @@ into the CSV and figure.
 """
 
 import os
-import sys
 
 from .. import arguments
 from .. import collect as zc
-from .. import files
 from .. import plan
 from .. import reports as zp
 from .. import results as zr
@@ -41,6 +39,7 @@ from .. import edgecheck as ze
 from .. import transient as zt
 from ..plan import (FR_ANSWER, SweepError, answer_value, edge_check_runs, find_zapata,
                     grid_points, parse_vary, plan_runs, prepare_runs, pulse_plan, read_input)
+from . import run_tool
 from . import script
 
 PROG = "zapata-sweep"
@@ -191,16 +190,4 @@ def tool_options(args):
 
 def start(argv):
     """The tool run on the command line `argv`: its exit status, a line for a fault."""
-    try:
-        sys.exit(main(argv))
-    except arguments.ArgumentError as e:
-        arguments.refuse(PROG, e)
-    except (SweepError, zrun.RunnerError, zr.ResultFileError) as e:
-        print(f"{PROG}: {e}", file=sys.stderr)
-        sys.exit(1)
-    except OSError as e:
-        print(f"{PROG}: {files.error_text(e)}", file=sys.stderr)
-        sys.exit(1)
-    except KeyboardInterrupt:
-        print(f"{PROG}: interrupted", file=sys.stderr)
-        sys.exit(130)
+    run_tool(PROG, main, argv, (SweepError, zrun.RunnerError, zr.ResultFileError))

@@ -55,7 +55,6 @@ import concurrent.futures
 import math
 import os
 import subprocess
-import sys
 
 import numpy as np
 
@@ -72,6 +71,7 @@ from ..references import lamb
 from ..references import layered
 from ..references import rigid_strip as rigid
 from ..references import strata
+from . import run_tool
 
 RAMP_END = zr.RAMP_END_STEP
 DT = zr.STEP_SECONDS
@@ -967,16 +967,4 @@ def main(argv=None):
 
 def start(argv):
     """The tool run on the command line `argv`: its exit status, a line for a fault."""
-    try:
-        sys.exit(main(argv))
-    except zarg.ArgumentError as e:
-        zarg.refuse(PROG, e)
-    except KeyboardInterrupt:
-        print("zapata-validate: interrupted", file=sys.stderr)
-        sys.exit(130)
-    except OSError as e:
-        print(f"zapata-validate: {files.error_text(e)}", file=sys.stderr)
-        sys.exit(1)
-    except (zr.ResultFileError, RuntimeError) as e:
-        print(f"zapata-validate: {files.one_line(str(e))}", file=sys.stderr)
-        sys.exit(1)
+    run_tool(PROG, main, argv, (zr.ResultFileError, RuntimeError))
