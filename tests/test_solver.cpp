@@ -80,9 +80,12 @@ int countNonZero(const Field &f) {
   return n;
 }
 
+// A field the run does not use (the damped soil's memory without damping)
+// is empty, and memcmp must not be given its null data even for 0 bytes.
 bool sameBits(const Field &a, const Field &b) {
   return a.size() == b.size() &&
-         std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size()) * sizeof(float)) == 0;
+         (a.size() == 0 ||
+          std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size()) * sizeof(float)) == 0);
 }
 
 // Every field the solver writes or reads, by name, for the messages.
