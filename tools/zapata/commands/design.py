@@ -268,18 +268,25 @@ def method_lines(fc_text, transfers):
     }
 
 
+
+def read_runs(runs, status, outcomes, reader):
+    """Each run's result by reader(run, exit status, M) (None where it
+    failed), and the failed runs with why, each said on stderr."""
+    results, failed = [], []
+    for run in runs:
+        code = status.get(run.run_dir) if status is not None else 0
+        result, why = reader(run, code, run.values["M"])
+        if result is None:
+            failed.append((run, zrun.explain(outcomes.get(run.run_dir), why)))
+        results.append(result)
+    for run, why in failed:
+        print(f"{PROG}: {run.label}: {why}", file=sys.stderr)
+    return results, failed
+
 def collect_transient(runs, args, original, status, outcomes, edges, frequencies, fc_text,
                       claim):
     """The design from the two runs under the pulse."""
-    footings, failed = [], []
-    for run in runs:
-        code = status.get(run.run_dir) if status is not None else 0
-        footing, why = read_transient_run(run, code, run.values["M"])
-        if footing is None:
-            failed.append((run, zrun.explain(outcomes.get(run.run_dir), why)))
-        footings.append(footing)
-    for run, why in failed:
-        print(f"{PROG}: {run.label}: {why}", file=sys.stderr)
+    footings, failed = read_runs(runs, status, outcomes, read_transient_run)
     if failed:
         return 1
     fr = np.array(sorted(float(f) for f in frequencies))
@@ -1370,15 +1377,7 @@ def collect(runs, args, original, status, outcomes, edges, claim):
         print(f"{PROG}: {len(foreign)} of {len(runs)} run directories do not belong to "
               "this design; nothing collected (prepare them again)", file=sys.stderr)
         return 1
-    results, failed = [], []
-    for run in runs:
-        code = status.get(run.run_dir) if status is not None else 0
-        result, why = read_run(run, code, run.values["M"])
-        if result is None:
-            failed.append((run, zrun.explain(outcomes.get(run.run_dir), why)))
-        results.append(result)
-    for run, why in failed:
-        print(f"{PROG}: {run.label}: {why}", file=sys.stderr)
+    results, failed = read_runs(runs, status, outcomes, read_run)
     checks = [r for run, r in zip(runs, results) if run.edge_check]
     results = [r for run, r in zip(runs, results) if not run.edge_check]
     half = len(results) // 2

@@ -77,6 +77,14 @@ RAMP_END = zr.RAMP_END_STEP
 DT = zr.STEP_SECONDS
 
 
+def show_table(lines, path):
+    """Prints a check's Markdown table and, given --table PATH, writes it there."""
+    table = "\n".join(lines)
+    print(table)
+    if path:
+        with files.replaced(path, "w") as out:
+            out.write(table + "\n")
+
 def f32(x):
     return float(np.float32(x))
 
@@ -228,11 +236,7 @@ def command_strip(args):
             ratio, phase, _ = r[boundary]
             line += f" {ratio:.3f} | {phase:+.1f} |"
         lines.append(line)
-    table = "\n".join(lines)
-    print(table)
-    if args.table:
-        with files.replaced(args.table, "w") as out:
-            out.write(table + "\n")
+    show_table(lines, args.table)
     if args.figure:
         strip_figure(args.figure, rows, moduli, boundaries, nu, dx / b)
     worst = {
@@ -515,11 +519,7 @@ def command_rigid(args):
                      f"{math.degrees(np.angle(C)):.1f} | {ratio:.3f} | {phase:+.1f} | "
                      f"{100.0 * motion.displacement.halves:.1f} % | "
                      f"{'yes' if ok else 'NO'} |")
-    table = "\n".join(lines)
-    print(table)
-    if args.table:
-        with files.replaced(args.table, "w") as out:
-            out.write(table + "\n")
+    show_table(lines, args.table)
     print(f"largest amplitude error {100.0 * worst_ratio:.1f} %, largest phase error "
           f"{worst_phase:.1f} degrees; {failed} of {len(keys)} outside "
           f"{100 * rigid.AMPLITUDE_TOLERANCE:g} % and {rigid.PHASE_TOLERANCE_DEG:g} degrees")
@@ -583,11 +583,7 @@ def command_layered(args):
                      f"{math.degrees(np.angle(K)):.1f} | {abs(q):.3f} | {phase:+.1f} | "
                      f"{abs(q0):.3f}, {math.degrees(np.angle(q0)):+.1f} | "
                      f"{100.0 * motion.displacement.halves:.1f} % | {'yes' if ok else 'NO'} |")
-    table = "\n".join(lines)
-    print(table)
-    if args.table:
-        with files.replaced(args.table, "w") as out:
-            out.write(table + "\n")
+    show_table(lines, args.table)
     if args.figure:
         layered_figure(args.figure, args.site, soft, stiff, f_p, points, args.zeta)
     print(f"site {args.site}: Vp / (4 H_1) = {f_p:.2f} Hz; largest amplitude error "
@@ -716,11 +712,7 @@ def command_rigid_motions(args):
         lines.append(f"| {motion} | {a0:g} | {fr:.2f} | {abs(C):.4f} | "
                      f"{math.degrees(np.angle(C)):.1f} | {ratio:.3f} | {phase:+.1f} | "
                      f"{100.0 * m.displacement.halves:.2f} % | {'yes' if ok else 'NO'} |")
-    table = "\n".join(lines)
-    print(table)
-    if args.table:
-        with files.replaced(args.table, "w") as out:
-            out.write(table + "\n")
+    show_table(lines, args.table)
     print(f"{failed} of {len(keys)} outside {100 * rigid.AMPLITUDE_TOLERANCE:g} % and "
           f"{rigid.PHASE_TOLERANCE_DEG:g} degrees")
     return 1 if failed else 0
