@@ -75,6 +75,8 @@ class UsageTest(unittest.TestCase):
                 ("zapata-validate", ["nothing"], "invalid choice: 'nothing'"),
                 ("zapata-validate", ["rigid", "--zapata", os.path.join(d, "none")],
                  "not an executable file"),
+                ("zapata-validate", ["strip", "--damping", "0.05,0.01"],
+                 "--damping: strip: one soil, one damping ratio"),
             ]
             for tool, args, message in cases:
                 with self.subTest(tool=tool, args=args):

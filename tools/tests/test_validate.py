@@ -80,6 +80,29 @@ class GridStrataTest(unittest.TestCase):
             self.assertEqual(ro, 1900.0)
 
 
+    def test_each_strata_damping_and_the_slabs(self):
+        # With the soil's damping the slab is stiff in compression with
+        # stratum 2's damping and soft in shear with stratum 1's; one ratio
+        # for both gives the reference of that zeta in every material.
+        soft, stiff = (1800.0, 5.0e7, 0.3), validate.STIFF
+        M2 = 5.0e9 * 0.75 / (1.25 * 0.5)
+        mu1 = 5.0e7 / 2.6
+        (_, s1), (_, slab), (_, s3) = validate.grid_strata(2.0, 0.2, soft, stiff, (0.05, 0.01))
+        self.assertEqual((s1, s3), ((*soft, 0.05), (*stiff, 0.01)))
+        lam, mu = strata.soil_moduli(slab, 0.3)  # its own damping, 0, not the call's
+        self.assertLess(abs((lam + 2.0 * mu) / (M2 * (1.0 + 0.02j)) - 1.0), 1e-12)
+        self.assertLess(abs(mu / (mu1 * (1.0 + 0.1j)) - 1.0), 1e-12)
+        same = validate.grid_strata(2.0, 0.2, soft, stiff, (0.03, 0.03))
+        given = validate.grid_strata(2.0, 0.2, soft, stiff)
+        for fr in (12.0, 24.0):
+            want = strata.strip_velocity(fr, 2.0, given, 0.1, 0.1, 0.03)
+            got = strata.strip_velocity(fr, 2.0, same, 0.1, 0.1, 0.0)
+            self.assertLess(abs(got / want - 1.0), 1e-9, fr)
+        self.assertEqual(validate.damping_ratios("0.05,0.01"), (0.05, 0.01))
+        self.assertEqual(validate.damping_ratios("0.02"), (0.02, 0.02))
+        self.assertIsNone(validate.damping_ratios(None))
+
+
 class HarmonicFitTest(unittest.TestCase):
     def test_amplitude_and_phase_at_the_half_steps(self):
         fr, A = 37.0, 2.0 * np.exp(0.7j)
