@@ -169,6 +169,29 @@ class CompliancePointTest(unittest.TestCase):
             self.assertLess(abs(ratio - 1.0), 0.03, row)
             self.assertLess(abs(phase), 7.0, row)
 
+    def test_the_rigid_footing_on_a_damped_site_meets_the_same_damping(self):
+        # At the stratum's resonance Vp / (4 H_1) on the ratio-10 site, 5 %
+        # damping in the soft stratum and 1 % in the stiff one (runs of 20
+        # periods; the damping settles them): within 5 % and 3 degrees of the
+        # rigid strip on those strata with each one's hysteretic damping.
+        args = validate.argparse.Namespace(zapata=built_zapata(), jobs=1, threads=1,
+                                           site="ratio10", ratios="1", periods=20.0,
+                                           pml_cells=0, zeta=0.0025, damping="0.05,0.01",
+                                           table=None, figure=None)
+        with tempfile.TemporaryDirectory() as tmp:
+            args.work = tmp
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                status = validate.command_layered(args)
+        self.assertEqual(status, 0, out.getvalue())
+        row = next(ln for ln in out.getvalue().splitlines() if ln.startswith("| 1 |"))
+        cells = row.split("|")
+        self.assertEqual(len(cells), 10, row)  # no extrapolation to zeta -> 0
+        ratio, phase = (float(x) for x in cells[5:7])
+        self.assertLess(abs(ratio - 1.0), 0.05, row)
+        self.assertLess(abs(phase), 3.0, row)
+        self.assertIn("--damping=0.05,0.01", out.getvalue())
+
 
 if __name__ == "__main__":
     unittest.main()
