@@ -3,10 +3,12 @@
   zapata-validate flamant
       the static limit of the strip reference against Flamant's solution
   zapata-validate strip [--E 5e7,2e9] [--a0 LIST] [--boundary pml,damping]
+                        [--damping XI]
       the steady surface velocity under the centre of a harmonic strip
       pressure on a homogeneous soil (B = 2, dx = dz = 0.1, ro 1800, v 0.3,
       Q0 = 0) against the half-space (Lamb's strip problem): a table and a
-      figure
+      figure; with --damping, the damped soil against the half-space of the
+      same hysteretic damping
   zapata-validate stratum [--boundary pml]
       a frequency sweep of a soft stratum on a stiff one (impedance ratio 10):
       the first vertical resonance against Vp / (4 H_1) and its peak against
@@ -974,6 +976,9 @@ def main(argv=None):
                         help="strip, strata: the figure's file")
     args = parser.parse_args(argv)
     xi = damping_ratios(args.damping)
+    if xi is not None and max(xi) <= 0.0:
+        raise zarg.ArgumentError("--damping: the elastic soil is the runs without the option; "
+                                 "the damped reference needs a damping ratio above 0")
     if args.command == "strip" and xi is not None and xi[0] != xi[1]:
         raise zarg.ArgumentError("--damping: strip: one soil, one damping ratio")
     check_lists(args)
