@@ -89,10 +89,17 @@ def estimated_resonance(original, mass):
     if b <= 0:
         return None
     a0 = np.linspace(0.05, 4.0, 40)
-    k = np.array([(1.0 / rigid.rigid_compliance(a, v, elements=16)).real * mu for a in a0])
     fr = a0 * vs / (2.0 * math.pi * b)
-    root = zd.resonance(fr, k, mass)
-    return root
+    # The root lies on the first interval where Re K - M w^2 turns negative
+    # (zapata.footing.resonance): the samples after it do not move it, and
+    # each costs a rigid strip's solution, a third of a second for all 40.
+    k = []
+    for i, a in enumerate(a0):
+        k.append((1.0 / rigid.rigid_compliance(a, v, elements=16)).real * mu)
+        root = zd.resonance(fr[:i + 1], k, mass)
+        if root is not None:
+            return root
+    return None
 
 
 def nice_step(span, count):
