@@ -31,6 +31,7 @@ import math
 import os
 import re
 import sys
+import threading
 
 import numpy as np
 
@@ -208,11 +209,12 @@ def pulse_for(frequencies):
     return f"{fc:.4g}"
 
 
-def transient_steps(fc_text, frequencies, steps=None):
-    """The runs' steps: --steps, else as zapata.transient.pulse_steps has them."""
+def transient_steps(fc_text, frequencies, steps=None, periods=zt.DECAY_PERIODS):
+    """A run's steps: --steps, else as zapata.transient.pulse_steps has them
+    for `periods` after the pulse."""
     if steps is not None:
         return steps
-    return zt.pulse_steps(float(fc_text), min(float(f) for f in frequencies))
+    return zt.pulse_steps(float(fc_text), min(float(f) for f in frequencies), periods)
 
 
 def transient_options(args, run, fc_text, steps, cells=None):
@@ -1377,11 +1379,14 @@ def main(argv):
                 raise ArgumentError(f"--method=transient: {zt.DECAY_PERIODS} periods of "
                                     f"{min(float(f) for f in frequencies):g} Hz need more than "
                                     f"{zrun.MOST_STEPS} steps")
+            # The massless runs, the soil alone, die out sooner than the block.
+            soil_steps = transient_steps(fc_text, frequencies, args.steps,
+                                         zt.SOIL_DECAY_PERIODS)
             runs = transient_plan(original, args.mass_text, args.out)
-            for run in runs:
-                run.options = transient_options(args, run, fc_text, steps)
+            for run, run_steps in zip(runs, (soil_steps, steps)):
+                run.options = transient_options(args, run, fc_text, run_steps)
             if args.edge_check:
-                runs += transient_check_runs(runs, args, fc_text, steps)
+                runs += transient_check_runs(runs, args, fc_text, soil_steps)
         else:
             runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
             for run in runs:
@@ -1404,14 +1409,36 @@ def main(argv):
         if args.slurm:
             return zrun.submit_slurm(labelled, args, zapata,
                                      zrun.collect_argv(parser, args, script(PROG)))
+        warm = warm_figures()
         outcomes = zrun.run(labelled, args, zapata,
                             sweep.grid_points(original) if args.method == "transient" else 0)
+        warm.join()
         status = {run_dir: o.code for run_dir, o in outcomes.items()}
     claim = lambda path: sweep.claim(out_files, path)  # noqa: E731
     if args.method == "transient":
         return collect_transient(runs, args, original, status, outcomes, edges, frequencies,
                                  fc_text, claim)
     return collect(runs, args, original, status, outcomes, edges, claim)
+
+
+def warm_figures():
+    """The figures' and the report's libraries imported in a thread of their
+    own while the runs go on: a third of a second of the collect step that
+    then no longer follows the runs (a whole design by the transient method
+    takes two or three). What fails here fails again where the figures are
+    drawn, and is said there."""
+    def load():
+        try:
+            import matplotlib
+            matplotlib.use("Agg")
+            import matplotlib.pyplot  # noqa: F401
+            from .. import document  # noqa: F401
+        except Exception:  # noqa: BLE001 - said where the figures are drawn
+            pass
+
+    thread = threading.Thread(target=load, daemon=True)
+    thread.start()
+    return thread
 
 
 def collect(runs, args, original, status, outcomes, edges, claim):

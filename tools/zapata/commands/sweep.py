@@ -130,7 +130,8 @@ def main(argv):
             runs = pulse_plan(original, varied[0][1], args.out, args.rotating)
             for run in runs:
                 steps = args.steps or zt.pulse_steps(float(run.pulse),
-                                                     min(float(f) for f in run.band))
+                                                     min(float(f) for f in run.band),
+                                                     zt.SOIL_DECAY_PERIODS)
                 run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells,
                                                      steps)) + (f"--load=pulse:{run.pulse}",)
             if args.boundary != "damping" and args.edge_check:
