@@ -531,10 +531,9 @@ class RealSweepTest(unittest.TestCase):
 
     def test_a_response_that_has_not_died_out_is_refused(self):
         # On the smallest grid the absorbing layer of ten 1 m cells leaves a
-        # slow ringing under the strip: at the end of the program's own run
-        # (two periods of 5 Hz after the pulse would end sooner) a thousandth
-        # of the response's energy is still there, and the sweep says so
-        # rather than give curves several per cent off.
+        # slow ringing under the strip: after the pulse and three periods of
+        # 5 Hz a thousandth of the response's energy is still there, and the
+        # sweep says so rather than give curves several per cent off.
         with tempfile.TemporaryDirectory() as tmp:
             done = run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"), "--fr",
                              "5,10,20,40", "--method=transient", "--out", tmp,
@@ -542,7 +541,7 @@ class RealSweepTest(unittest.TestCase):
             self.assertEqual(done.returncode, 1, done.stderr)
             self.assertRegex(done.stderr, r"pulse of 24\.69 Hz: .*acelero2\.txt: the response "
                              r"keeps 1\.\d+e-03 of its energy in the last 10 % of the record "
-                             r"\(at most 1e-05\): it has not died out by 1 s; run more "
+                             r"\(at most 1e-05\): it has not died out by 1\.021 s; run more "
                              r"steps")
             done = run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"), "--fr", "5",
                              "--vary", "E_1=5e7,1e8", "--method=transient", "--out", tmp,

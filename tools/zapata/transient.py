@@ -218,15 +218,16 @@ DECAY_PERIODS = 3
 # The soil alone lets go sooner: two periods left at most 3.3e-7 of the
 # massless block's energy on the shipped example, the coarse one and a
 # half-space, and moved its impedance by at most 0.4 % and 0.09 degrees from
-# that of three; a flexible strip's velocity, 2e-9 and 0.02 %.
+# that of three. (A sweep's runs keep three: its rows' windows must hold
+# four periods of their frequency, which two after the pulse do not at 3 Hz.)
 SOIL_DECAY_PERIODS = 2
 
 
 def pulse_steps(fc, f_low, periods=DECAY_PERIODS):
     """Steps of a run under zapata --load=pulse:FC: the dead load's ramp, the
     pulse (twice the step nearest to 1.5 / FC), then `periods` periods of
-    f_low (DECAY_PERIODS for a block on the soil, SOIL_DECAY_PERIODS for the
-    soil alone); never fewer than the program's own run."""
+    f_low (DECAY_PERIODS for a block on the soil, SOIL_DECAY_PERIODS for a
+    design's massless block); never fewer than the program's own run."""
     pulse = 2 * round(1.5 / (fc * zr.STEP_SECONDS))
     after = math.ceil(periods / (f_low * zr.STEP_SECONDS))
     return max(zr.DEFAULT_STEPS, zr.DEAD_LOAD_RAMP_END_STEP + pulse + after)

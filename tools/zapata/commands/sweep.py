@@ -129,9 +129,10 @@ def main(argv):
                                  "(no --vary)")
             runs = pulse_plan(original, varied[0][1], args.out, args.rotating)
             for run in runs:
+                # Three periods, as for a block: a row's window is judged by
+                # the periods it holds as well (four at least).
                 steps = args.steps or zt.pulse_steps(float(run.pulse),
-                                                     min(float(f) for f in run.band),
-                                                     zt.SOIL_DECAY_PERIODS)
+                                                     min(float(f) for f in run.band))
                 run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells,
                                                      steps)) + (f"--load=pulse:{run.pulse}",)
             if args.boundary != "damping" and args.edge_check:
