@@ -483,6 +483,8 @@ MESSAGES = {
     "design.sr.fig.impedance": ("Matriz de impedancia del suelo por metro (corridas sin masa)",
                                 "The soil's impedance matrix per metre (massless runs)"),
     "design.sr.fig.base": ("base", "base"),
+    "design.sr.fig.ux": ("ux en el eje, amplitud (mm)", "ux at the axis, amplitude (mm)"),
+    "design.sr.vertical": ("modo vertical: ", "vertical mode: "),
     "design.sr.fig.axis": ("eje, a {z:g} m", "axis, {z:g} m up"),
     "design.sr.fig.amplitude": ("Amplitud horizontal del bloque, de la matriz",
                                 "The block's horizontal amplitude, from the matrix"),

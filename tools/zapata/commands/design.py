@@ -759,6 +759,8 @@ def failure_lines(design, lang):
     for failure in design.criterion.failures(abs(c.u), c.velocity):
         lines.append(criterion_failure(failure, design.criterion, lang))
     if design.sliding is not None:
+        # Each mode's failures said as its own.
+        lines = [t("sr.vertical", lang) + line for line in lines]
         lines += sliding_failures(design.sliding, lang)
     return lines
 
@@ -1379,10 +1381,17 @@ def sliding_options(args, run):
 def sliding_check_runs(runs, args):
     """The massless runs' check runs with a layer half as thick again, as
     check_runs has them for the vertical block."""
-    massless = [run for run in runs if run.values["M"] == "0" and not run.edge_check]
-    return sweep.edge_check_runs(massless, args.edge_check, lambda run, cells: tuple(
-        zrun.zapata_args(run.fr, args.boundary, cells, args.steps)) + (
-        "--footing=rigid", f"--motion={run.values['motion']}", "--mass=0"))
+    checks = []
+    for motion in SLIDING_MOTIONS:
+        # One case to the planner (its cases are of numbers), the motion put back.
+        massless = [dataclasses.replace(run, values={"M": "0"}) for run in runs
+                    if run.values == {"motion": motion, "M": "0"} and not run.edge_check]
+        checks += [dataclasses.replace(run, values={"motion": motion, "M": "0"})
+                   for run in sweep.edge_check_runs(
+                       massless, args.edge_check, lambda run, cells: tuple(
+                           zrun.zapata_args(run.fr, args.boundary, cells, args.steps)) + (
+                           "--footing=rigid", f"--motion={motion}", "--mass=0"))]
+    return checks
 
 
 @dataclasses.dataclass
@@ -1680,11 +1689,13 @@ def sliding_figure(plt, sr, lang):
     w = 2.0 * math.pi * fr
     f, u, theta, u_axis = sr.curve
     fig, ((ax_k, ax_u), (ax_c, ax_lim)) = plt.subplots(2, 2, figsize=(13, 9.5))
-    for K, name, color in ((sr.Kh, "K_h (N/m/m)", "tab:blue"), (sr.Kr, "K_r (N m/m)", "tab:red"),
-                           (sr.Khr, "K_hr (N/m)", "tab:green")):
-        ax_k.plot(fr, K.real, "o-", color=color, markersize=4, label="Re " + name)
-        ax_k.plot(fr, K.imag / w, "s--", color=color, markersize=3, label="c = Im / w")
-    ax_k.set_yscale("symlog", linthresh=max(1.0, float(np.abs(sr.Khr.real).max()) * 0.1))
+    # Magnitudes on one logarithmic axis: the coupling is a few per cent of
+    # the others and either sign.
+    for K, name, color in ((sr.Kh, "K_h (N/m)", "tab:blue"), (sr.Kr, "K_r (N m)", "tab:red"),
+                           (sr.Khr, "K_hr (N)", "tab:green")):
+        ax_k.plot(fr, np.abs(K.real), "o-", color=color, markersize=4, label="|Re " + name + "|")
+        ax_k.plot(fr, np.abs(K.imag) / w, "s--", color=color, markersize=3, label="|c| = |Im| / w")
+    ax_k.set_yscale("log")
     ax_k.set_title(t("sr.fig.impedance", lang), fontsize=10)
     ax_k.legend(fontsize=7)
     ax_u.plot(f, np.abs(u) * 1e3, "-", color="tab:gray", label=t("sr.fig.base", lang))
@@ -1722,6 +1733,7 @@ def sliding_figure(plt, sr, lang):
         ax_lim.plot([c.operating], [abs(c.u_axis) * 1e3], "*", color="tab:orange",
                     markersize=12)
     ax_lim.set_title(t("sr.fig.chart", lang, z=sr.axis), fontsize=10)
+    ax_lim.set_ylabel(t("sr.fig.ux", lang))
     fig.suptitle(t("sr.fig.title", lang, mass=sr.mass, J=sr.inertia, H=sr.height,
                    f=c.operating), fontsize=12)
     fig.tight_layout(rect=(0, 0, 1, 0.96))
