@@ -497,6 +497,7 @@ class BadArgumentsTest(unittest.TestCase):
             with open(answers, "wb") as f:
                 f.write(b"".join(a + b"\n" for a in ANSWERS))
             given = [answers, "--out", os.path.join(d, "out")]
+            block = ["--inertia=500", "--height=1"]
             cases = [
                 ("M < 0", ["--mass=-1", "--operating", "10"], "--mass"),
                 ("M zero", ["--mass", "0", "--operating", "10"], "must be positive"),
@@ -542,6 +543,39 @@ class BadArgumentsTest(unittest.TestCase):
                 ("a load history that cannot be read",
                  ["--mass", "1000", "--load-history", os.path.join(d, "none.txt")],
                  "none.txt"),
+                ("a motion that does not exist", ["--mass", "1000", "--operating", "10",
+                                                  "--motion=vertical,sliding"],
+                 "--motion: 'sliding' is not one of vertical, horizontal, rocking"),
+                ("a motion twice", ["--mass", "1000", "--operating", "10",
+                                    "--motion=rocking,rocking", *block], "given twice"),
+                ("a negative inertia", ["--mass", "1000", "--operating", "10",
+                                        "--motion=rocking", "--inertia=-5", "--height=1"],
+                 "--inertia"),
+                ("a negative height", ["--mass", "1000", "--operating", "10",
+                                       "--motion=horizontal", "--inertia=500", "--height=-1"],
+                 "--height"),
+                ("a negative axis", ["--mass", "1000", "--operating", "10", "--motion=rocking",
+                                     *block, "--axis-height=-0.5"], "--axis-height"),
+                ("a negative horizontal force", ["--mass", "1000", "--operating", "10",
+                                                 "--motion=rocking", *block,
+                                                 "--force-horizontal=-3"], "--force-horizontal"),
+                ("a moment in words", ["--mass", "1000", "--operating", "10",
+                                       "--motion=rocking", *block, "--moment=big"], "--moment"),
+                ("rocking without the inertia", ["--mass", "1000", "--operating", "10",
+                                                 "--motion=rocking", "--height=1"],
+                 "the block's --inertia is needed"),
+                ("the inertia without sliding or rocking",
+                 ["--mass", "1000", "--operating", "10", "--inertia=500"],
+                 "--inertia is for the sliding and rocking"),
+                ("the vertical force without the vertical mode",
+                 ["--mass", "1000", "--operating", "10", "--motion=rocking", *block,
+                  "--force-vertical=100"], "--force-vertical is the vertical mode's"),
+                ("rocking by the transient method",
+                 ["--mass", "1000", "--operating", "10", "--fr", "8,12", "--motion=rocking",
+                  *block, "--method=transient"], "--method=transient checks the vertical mode"),
+                ("rocking under a load history",
+                 ["--mass", "1000", "--load=pulse:20", "--motion=rocking", *block],
+                 "not with --motion"),
             ]
             for name, args, fragment in cases:
                 with self.subTest(name):

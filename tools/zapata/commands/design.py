@@ -1326,7 +1326,7 @@ def check_motion_args(args):
         raise ArgumentError("--force-vertical is the vertical mode's: give --motion with "
                             "vertical")
     args.force_vertical_value = None if args.force_vertical is None else arguments.real(
-        args.force_vertical, "--force-vertical", least=0.0)
+        args.force_vertical, "--force-vertical", least=0)
     if not args.sliding:
         for name, option in sliding_only:
             if getattr(args, name) is not None:
@@ -1342,12 +1342,12 @@ def check_motion_args(args):
                                 "for its sliding and rocking")
     args.inertia_text = arguments.single_value(args.inertia, "--inertia")
     args.inertia_value = float(args.inertia_text)
-    args.height_value = arguments.real(args.height, "--height", least=0.0)
+    args.height_value = arguments.real(args.height, "--height", least=0)
     args.axis_value = (args.height_value if args.axis_height is None
-                       else arguments.real(args.axis_height, "--axis-height", least=0.0))
+                       else arguments.real(args.axis_height, "--axis-height", least=0))
     args.force_x_value = (0.0 if args.force_horizontal is None
                           else arguments.real(args.force_horizontal, "--force-horizontal",
-                                              least=0.0))
+                                              least=0))
     args.moment_value = 0.0 if args.moment is None else arguments.real(args.moment, "--moment")
 
 
