@@ -415,6 +415,19 @@ class StandInDesignTest(unittest.TestCase):
         self.assertAlmostEqual(answer["results"]["resonance_Hz"], 15.0, places=6)
         self.assertEqual(answer["options"]["tool"]["mass_kg_per_m"], MASS)
 
+    def test_the_machine_s_vertical_force_at_the_operating_frequency(self):
+        # --force-vertical gives the force at the operating frequency in place
+        # of Qe W at the input's fr.
+        self.copy("force")
+        done = self.design("force", "--lang", "en", "--operating", "19", "--collect-only",
+                           "--force-vertical", "2000")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        u = 2000.0 * block(19.0, MASS)
+        self.assertIn(f"from K - M w^2: u = {abs(u) * 1e3:.4g} mm", done.stdout)
+        self.assertIn("constant force 2000 N/m (--force-vertical)", done.stdout)
+        _, rows = read_table(os.path.join(self.dir, "force", "diseno.csv"))
+        self.assertEqual({row["F[N/m]"] for row in rows}, {"2000"})
+
     def test_a_run_of_another_mass_is_refused(self):
         # A massless run's file replaced by the coupled one's: the collect
         # names it and leaves the frequency out.
