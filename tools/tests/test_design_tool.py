@@ -644,6 +644,45 @@ class RealDesignTest(unittest.TestCase):
                     footing = za.read_rigid_run(os.path.join(out, f"masa_{m:g}_fr_{r['fr[Hz]']}"))[3]
                     self.assertEqual(footing.mass, m)
 
+    def test_the_sliding_and_rocking_blocks_resonate_where_their_curves_say(self):
+        # The coarse example (ten loaded columns): the massless runs of both
+        # motions and a coupled run of each near its resonance, the sliding
+        # block's near 5.3 Hz, the rocking one's near 8.5 Hz.
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "out")
+            done = run_design(os.path.join(REPO, "examples", "faja-3m-malla-gruesa.txt"),
+                              "--mass", "18350", "--inertia", "17200", "--height", "0.75",
+                              "--operating", "7", "--motion", "horizontal,rocking", "--fr",
+                              "4.5,5,5.5,8,8.5,9", "--edge-check", "0", "--out", out,
+                              "--zapata", built_zapata(), "--jobs", "4", "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(out, "diseno.json"), encoding="utf-8") as f:
+                answer = json.load(f)["sliding_rocking"]
+            curves = {c["motion"]: c for c in answer["coupled_runs"]}
+            self.assertEqual(sorted(curves), ["horizontal", "rocking"])
+            for motion, (lo, hi) in (("horizontal", (4.5, 5.5)), ("rocking", (8.0, 9.0))):
+                with self.subTest(motion=motion):
+                    c = curves[motion]
+                    self.assertTrue(lo < c["root_Hz"] < hi, c)
+                    self.assertLess(abs(c["crossing_Hz"] / c["root_Hz"] - 1.0), 0.03, c)
+            # The two coupled modes: the lower below both motions' own, the
+            # higher above the range swept (and said so).
+            modes = answer["mode_frequencies_Hz"]
+            self.assertEqual(len(modes), 1, modes)
+            self.assertLess(modes[0], curves["horizontal"]["root_Hz"])
+            self.assertIn("1 of the two coupled modes between 4.5 and 9 Hz", done.stdout)
+            # The coupling is the smaller term of the matrix, and every run
+            # recorded the motion it was given.
+            _, rows = read_table(os.path.join(out, "diseno-giro.csv"))
+            for r in rows:
+                kh, kr, khr = (float(r[k]) for k in ("Kh_re[N/m per m]", "Kr_re[N m per m]",
+                                                     "Khr_re[N per m]"))
+                self.assertLess(abs(khr) / math.sqrt(kh * kr), 0.2, r)
+            footing = za.read_rigid_run(os.path.join(out, "giro_masa_18350_fr_8.5"))[3]
+            self.assertEqual((footing.mass, footing.inertia, footing.height),
+                             (18350.0, 17200.0, 0.75))
+            self.assertIn("--motion=rocking", footing.options)
+
     def test_one_transient_pair_meets_the_harmonic_design(self):
         # The same design from one massless and one coupled run under a
         # pulse: the soil's impedance within 3 % and 3 degrees of the
