@@ -20,6 +20,12 @@ Numbers in, numbers out; nothing here reads a file or draws.
     sliding_rocking_response(...)        -> (u, theta) of the base at f
     displacement_at_height(u, theta, z)  -> u + z theta
     sliding_rocking_frequencies(...)     -> the two coupled modes' frequencies
+    motion_of(footing, motion, fr)       -> BlockMotion of the motion a run drives
+    turn_per_force(footing, fr)          -> theta / Fx of a sliding run (C_hr)
+    sliding_rocking_impedance(C_hh, C_hr, C_rr) -> K_h, K_r, K_hr
+    sliding_rocking_forces(...)          -> (Fx, Ma) at the base from the axis's
+    sliding_rocking_check(...)           -> SlidingRockingCheck at the operating f
+    sliding_rocking_curve(...)           -> (f, u, theta, u_axis) between the samples
 
 Conventions as in analysis: time factor exp(i w t), z downward, a
 force pushing down and a downward displacement both positive, phases of the

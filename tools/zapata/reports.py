@@ -380,10 +380,9 @@ class DesignContent:
     failed_head: str
     warnings: list
     lang: str
-    # What another mode of the block adds (the sliding and rocking): lines of
-    # the criterion, rows of the results, (figure, caption) and (heading,
-    # (header, rows)) after the first's.
-    extra_criterion: list = dataclasses.field(default_factory=list)
+    # What another mode of the block adds (the sliding and rocking): rows of
+    # the results, (figure, caption) and (heading, (header, rows)) after the
+    # first's.
     extra_results: list = dataclasses.field(default_factory=list)
     extra_figures: list = dataclasses.field(default_factory=list)
     extra_tables: list = dataclasses.field(default_factory=list)
@@ -400,7 +399,7 @@ def design_report(plt, path, c):
     for line in c.failures:
         doc.paragraph("- " + line, "strong")
     doc.heading(c.criterion_head)
-    for line in c.criterion + c.extra_criterion:
+    for line in c.criterion:
         doc.paragraph(line)
     if c.warning:
         doc.paragraph(t("warning", lang) + c.warning, "strong")

@@ -1,7 +1,9 @@
 """The design check of a machine foundation: a rigid block on the soil.
 
     zapata-design INPUT_FILE --mass M --operating F [--rotating] [--fr LIST]
-                  [--method harmonic|transient]
+                  [--method harmonic|transient] [--force-vertical N]
+                  [--motion LIST --inertia J --height H [--axis-height Z]
+                   [--force-horizontal N] [--moment NM]]
                   [--out DIR] [--separation P] [--max-displacement MM]
                   [--max-velocity MM_S] [--lang es|en]
                   [--jobs N | --hosts FILE [--no-shared-fs] | --slurm [--wait]]
@@ -15,6 +17,14 @@ block's response against frequency, the same from F / (K - M w^2), the
 resonance (the root of Re K = M w^2), the operating frequency's separation
 from it, the amplitudes there and their zone on the severity chart, and the
 verdict: DIR/informe-diseno.pdf, DIR/diseno.csv and DIR/diseno.png.
+
+--motion=vertical,horizontal,rocking (any of them; vertical, the check above,
+by default) adds the block's coupled sliding and rocking: massless runs of
+both motions at every frequency give the soil's impedance matrix, and with
+--inertia, --height and the machine's --force-horizontal at --axis-height and
+--moment, the two coupled modes and the amplitudes at the base and the axis;
+a coupled run of each motion named checks its curve (diseno-giro.csv,
+diseno-giro.png).
 
 --method=transient makes two runs in all instead of two per frequency, a
 massless and a coupled one without dead load under a Ricker pulse whose band
@@ -799,8 +809,11 @@ def amplitude_criterion_lines(crit, lang):
 
 def criterion_lines(design, lang):
     """What the verdict judges against, as the report's first page says it."""
-    return ([t("criterion_separation", lang, asked=design.min_separation)]
-            + amplitude_criterion_lines(design.criterion, lang))
+    lines = ([t("criterion_separation", lang, asked=design.min_separation)]
+             + amplitude_criterion_lines(design.criterion, lang))
+    if design.sliding is not None:
+        lines.append(t("sr.criterion_separation", lang, asked=design.min_separation))
+    return lines
 
 
 def criterion_answer(crit, min_separation=None):
@@ -1140,8 +1153,7 @@ def design_content(design, args, failed, warnings, edges, fig, lang, program_opt
         more = dict(
             extra_results=sliding_rows(sr, lang),
             extra_figures=[(sliding_figure(plt, sr, lang), t("sr.caption", lang))],
-            extra_tables=[(t("sr.impedance_head", lang), sliding_table(sr, lang))],
-            extra_criterion=[t("sr.criterion_separation", lang, asked=sr.min_separation)])
+            extra_tables=[(t("sr.impedance_head", lang), sliding_table(sr, lang))])
     return zp.DesignContent(
         **more,
         title=t("title", lang),
