@@ -1445,6 +1445,7 @@ class SlidingRocking:
     width: float
     params: dict
     vertical: bool  # the vertical mode is checked beside
+    weight: zcrit.WeightMismatch = None  # M g against Q0 W, None when they agree
 
 
 def analyse_sliding(results, runs, args, checks=()):
@@ -1495,7 +1496,9 @@ def analyse_sliding(results, runs, args, checks=()):
     return SlidingRocking(fr, C_hh, C_hr, C_rr, Kh, Kr, Khr, steady, M, J, H, z, Fx, Ma,
                           args.rotating, check, curve, coupled, edge, args.separation,
                           zcrit.criterion(args.machine_class, max_u, max_v),
-                          h[0].footing.width, h[0].history.params, "vertical" in args.motions)
+                          h[0].footing.width, h[0].history.params, "vertical" in args.motions,
+                          zcrit.weight_mismatch(M, h[0].history.params["Q0"],
+                                                h[0].footing.width))
 
 
 def sliding_failures(sr, lang):
@@ -1766,7 +1769,7 @@ def sliding_content(sr, args, failed, warnings, edges, fig, lang, program_option
         criterion=[t("sr.criterion_separation", lang, asked=sr.min_separation)]
         + amplitude_criterion_lines(sr.criterion, lang),
         results=sliding_rows(sr, lang),
-        warning=None,
+        warning=weight_line(sr, lang),
         figure=fig,
         caption=t("sr.caption", lang),
         impedance_head=t("sr.impedance_head", lang),
@@ -2149,12 +2152,17 @@ def report_sliding(sr, runs, args, failed, edges, claim):
     diseno-giro.png and the report."""
     warnings = zr.warning_lines([r for r in runs if not r.edge_check])
     lang = args.lang
+    weight = weight_line(sr, "en")
+    if weight:
+        print(f"{PROG}: warning: {weight}", file=sys.stderr)
     fails = sliding_failures(sr, lang)
     lines = [verdict(fails, lang)] + [f"  - {line}" for line in fails]
     lines.append(t("criterion", lang))
     lines += [f"  {line}" for line in [t("sr.criterion_separation", lang,
                                          asked=sr.min_separation)]
               + amplitude_criterion_lines(sr.criterion, lang)]
+    if weight:
+        lines.append(t("warning", lang) + weight_line(sr, lang))
     lines += ["", t("sr.input", lang, name=files.one_line(os.path.basename(args.input)),
                     width=sr.width), t("note", lang) + edges.note(lang)]
     if failed:
@@ -2176,7 +2184,8 @@ def report_sliding(sr, runs, args, failed, edges, claim):
          "rotating": sr.rotating, "separation_percent": sr.min_separation,
          "machine_class": args.machine_class, "max_displacement_mm": args.max_displacement,
          "max_velocity_mm_per_s": args.max_velocity, "lang": args.lang,
-         **motion_tool_options(args)}, sr.params, edges, warnings)
+         **motion_tool_options(args)}, sr.params, edges,
+        warnings + ([weight] if weight else []))
     answer["verdict"] = {"passes": not fails_en, "failures": fails_en,
                          "criterion": criterion_answer(sr.criterion, sr.min_separation)}
     answer["sliding_rocking"] = sliding_answer(sr)
