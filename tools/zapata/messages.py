@@ -454,6 +454,9 @@ MESSAGES = {
         "on the severity chart."),
     "design.sr.row.mode": ("Modo {mode} de deslizamiento y cabeceo",
                            "Sliding and rocking mode {mode}"),
+    "design.sr.row.separation": (
+        "la operaci\u00f3n, {sep:.1f} % {side} (se pide {asked:g} %)",
+        "the operating frequency {sep:.1f} % {side} it ({asked:g} % asked)"),
     "design.sr.row.modes_found": ("Modos de deslizamiento y cabeceo hallados",
                                   "Sliding and rocking modes found"),
     "design.sr.row.between": ("de dos, entre {lo:g} y {hi:g} Hz",

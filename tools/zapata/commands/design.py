@@ -1657,7 +1657,7 @@ def sliding_rows(sr, lang):
     rows = []
     for k, (f, sep) in enumerate(zip(c.frequencies, c.separations)):
         rows.append((t("sr.row.mode", lang, mode=k + 1), f"{f:.4g}", "Hz",
-                     t("row.separation", lang, sep=abs(sep),
+                     t("sr.row.separation", lang, sep=abs(sep),
                        side=t("above" if sep > 0 else "below", lang), asked=sr.min_separation)))
     if len(c.frequencies) < 2:
         rows.append((t("sr.row.modes_found", lang), f"{len(c.frequencies)}", "",
