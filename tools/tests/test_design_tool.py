@@ -271,6 +271,31 @@ class SlidingRockingDesignTest(unittest.TestCase):
         self.assertIn(f"u + z theta = {abs(u_axis) * 1e3:.4g} mm, v = {v * 1e3:.4g} mm/s; "
                       f"zone on the severity chart: {za.severity_zone(v)}", done.stdout)
 
+    def test_prepared_runs_of_each_motion(self):
+        # Only the rocking block's coupled run beside the massless runs of
+        # both motions; each run told its motion and its block.
+        out = os.path.join(self.dir, "prepared")
+        done = self.design("prepared", "--operating", "22", "--motion", "rocking",
+                           "--fr", "13,16", "--prepare-only")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        names = sorted(n for n in os.listdir(out) if os.path.isdir(os.path.join(out, n)))
+        self.assertEqual(names, ["bordes_giro_masa_0_fr_13", "bordes_giro_masa_0_fr_16",
+                                 "bordes_horizontal_masa_0_fr_13",
+                                 "bordes_horizontal_masa_0_fr_16", "giro_masa_0_fr_13",
+                                 "giro_masa_0_fr_16", "giro_masa_10000_fr_13",
+                                 "giro_masa_10000_fr_16", "horizontal_masa_0_fr_13",
+                                 "horizontal_masa_0_fr_16"])
+        with open(os.path.join(out, "giro_masa_10000_fr_13", "args.txt")) as f:
+            options = f.read().split()
+        self.assertIn("--motion=rocking", options)
+        self.assertIn("--inertia=8000", options)
+        self.assertIn("--height=0.8", options)
+        with open(os.path.join(out, "horizontal_masa_0_fr_13", "args.txt")) as f:
+            options = f.read().split()
+        self.assertEqual([o for o in options if o.startswith(("--motion", "--mass",
+                                                               "--inertia"))],
+                         ["--motion=horizontal", "--mass=0"])
+
     def test_every_mode_with_the_vertical_one(self):
         # The vertical block of the stand-in resonates at 15 Hz, the first
         # coupled mode near 13.8: 13 Hz is too near both, and each mode's

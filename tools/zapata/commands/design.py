@@ -1355,6 +1355,8 @@ def check_motion_args(args):
     args.inertia_text = arguments.single_value(args.inertia, "--inertia")
     args.inertia_value = float(args.inertia_text)
     args.height_value = arguments.real(args.height, "--height", least=0)
+    # As the program reads it and the runs record it, to the digit given.
+    args.height_text = arguments.decimal_text(arguments.decimal_number(args.height, "--height"))
     args.axis_value = (args.height_value if args.axis_height is None
                        else arguments.real(args.axis_height, "--axis-height", least=0))
     args.force_x_value = (0.0 if args.force_horizontal is None
@@ -1386,7 +1388,7 @@ def sliding_options(args, run):
     motion, mass = run.values["motion"], run.values["M"]
     block = (f"--mass={mass}",)
     if motion == "rocking" and mass != "0":
-        block += (f"--inertia={args.inertia_text}", f"--height={args.height_value:g}")
+        block += (f"--inertia={args.inertia_text}", f"--height={args.height_text}")
     return tuple(zrun.run_args(args, run.fr)) + ("--footing=rigid", f"--motion={motion}") + block
 
 
