@@ -227,7 +227,15 @@ class SlidingRockingDesignTest(unittest.TestCase):
                       "1 / (1 / C_hh - M w^2): up to 0.0", done.stdout)
         self.assertIn("coupled runs of the rocking block (J = 8000 kg m/m)", done.stdout)
         with open(os.path.join(out, "diseno.json"), encoding="utf-8") as f:
-            answer = json.load(f)["sliding_rocking"]
+            whole = json.load(f)
+        answer = whole["sliding_rocking"]
+        # 22 Hz is 59 % above the first mode and 33 % below the second, and
+        # without a force nothing moves: the pair passes.
+        self.assertEqual(next(ln for ln in done.stdout.splitlines() if "done (" not in ln),
+                         "VERDICT: PASSES")
+        self.assertEqual(whole["verdict"], {"passes": True, "failures": [],
+                                            "criterion": whole["verdict"]["criterion"]})
+        self.assertEqual(whole["options"]["tool"]["motions"], ["horizontal", "rocking"])
         np.testing.assert_allclose(answer["mode_frequencies_Hz"], modes, rtol=1e-4)
         self.assertEqual(len(answer["coupled_runs"]), 2)
 
