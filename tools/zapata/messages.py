@@ -435,6 +435,7 @@ MESSAGES = {
         "Re K_hr (N)    c_hr (N s)",
         "   fr (Hz)    Re K_h (N/m)     c_h (N s/m)   Re K_r (N m)    c_r (N m s)  "
         "Re K_hr (N)    c_hr (N s)"),
+    "design.sr.impedance_edges": ("  bordes h/r %", "  edges h/r %"),
     "design.sr.criterion_separation": (
         "separaci\u00f3n de cada modo de deslizamiento y cabeceo de al menos {asked:g} %, y "
         "la amplitud horizontal en el eje de la m\u00e1quina dentro de los l\u00edmites",

@@ -1563,12 +1563,17 @@ def sliding_lines(sr, lang):
 
 def sliding_table_lines(sr, lang):
     """The impedance matrix against frequency, a line for each frequency."""
-    lines = [t("sr.impedance_head", lang), t("sr.impedance_columns", lang)]
+    edged = any(sr.edge.get(m) for m in SLIDING_MOTIONS)
+    lines = [t("sr.impedance_head", lang), t("sr.impedance_columns", lang)
+             + (t("sr.impedance_edges", lang) if edged else "")]
     for k, f in enumerate(sr.fr):
         w = 2.0 * math.pi * f
+        edge = "/".join("-" if e is None else f"{e.amplitude_percent:.1f}" for e in (
+            (sr.edge.get(m) or [None] * len(sr.fr))[k] for m in SLIDING_MOTIONS))
         lines.append(f"  {f:8.4g}  {sr.Kh[k].real:12.5g}  {sr.Kh[k].imag / w:12.5g}  "
                      f"{sr.Kr[k].real:12.5g}  {sr.Kr[k].imag / w:12.5g}  "
                      f"{sr.Khr[k].real:12.5g}  {sr.Khr[k].imag / w:12.5g}"
+                     + (f"  {edge:>13}" if edged else "")
                      + ("" if sr.steady[k] else t("not_steady", lang)))
     return lines
 
