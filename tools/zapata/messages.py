@@ -413,6 +413,9 @@ MESSAGES = {
     "design.sr.edge_rocking": (
         "  error de los bordes en 1 / C_rr: hasta {amplitude:.1f} % y {phase:.1f} grados",
         "  edge error of 1 / C_rr: up to {amplitude:.1f} % and {phase:.1f} degrees"),
+    "design.sr.edge_coupling": (
+        "  error de los bordes en C_hr (giro / Fx): hasta {amplitude:.1f} % y {phase:.1f} grados",
+        "  edge error of C_hr (turn / Fx): up to {amplitude:.1f} % and {phase:.1f} degrees"),
     "design.sr.not_steady": (
         "  NO FIABLE a fr = {frequencies} Hz: corridas no estacionarias o bordes fuera de "
         "tolerancia",

@@ -1473,6 +1473,11 @@ def analyse_sliding(results, runs, args, checks=()):
         edge[motion] = ze.edge_errors(list(fr), list(1.0 / C), checked) if checked else None
         if edge[motion]:
             steady &= np.array([e is None or e.within for e in edge[motion]])
+    # The coupling's own, said but not judged: a few per cent of the matrix, its
+    # relative error can be large where it moves the modes little.
+    checked = {float(c.run.fr): c.coupling for c in checks
+               if c is not None and c.run.values["motion"] == "horizontal"}
+    edge["coupling"] = ze.edge_errors(list(fr), list(C_hr), checked) if checked else None
     M, J, H, z = args.mass_value, args.inertia_value, args.height_value, args.axis_value
     Fx, Ma = args.force_x_value, args.moment_value
     check = zd.sliding_rocking_check(fr, Kh, Kr, Khr, M, J, H, Fx, Ma, z, args.operating,
@@ -1548,7 +1553,7 @@ def sliding_lines(sr, lang):
         if curve.root is not None and curve.crossing is not None:
             lines.append(t("sr.crossing", lang, root=curve.root, crossing=curve.crossing,
                            error=100 * (curve.crossing / curve.root - 1.0)))
-    for motion in SLIDING_MOTIONS:
+    for motion in SLIDING_MOTIONS + ("coupling",):
         known = [e for e in (sr.edge.get(motion) or ()) if e is not None]
         if known:
             lines.append(t("sr.edge_" + motion, lang,
