@@ -864,9 +864,9 @@ def verdict_lines(design, args, failed, edges, lang):
         lines.append(t("warning", lang) + weight)
     lines.append("")
     force = (t("force_rotating", lang, force=design.force_ref, f=design.f_ref)
-             if design.rotating else t("force_constant", lang, force=design.force_ref)
-             if getattr(args, "force_vertical_value", None) is None
-             else t("force_given", lang, force=design.force_ref))
+             if design.rotating else
+             t("force_given" if design.force_given else "force_constant", lang,
+               force=design.force_ref))
     lines += [t("input", lang, name=files.one_line(os.path.basename(args.input)),
                 mass=design.mass, width=design.width, force=force),
               t("note", lang) + edges.note(lang)]
