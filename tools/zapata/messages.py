@@ -433,6 +433,9 @@ MESSAGES = {
         "(corridas sin masa):",
         "the soil's impedance matrix per metre at the base's centre, K = Re K + i w c "
         "(massless runs):"),
+    "design.sr.impedance_table_head": (
+        "Matriz de impedancia del suelo por metro en el centro de la base (corridas sin masa)",
+        "The soil's impedance matrix per metre at the base's centre (massless runs)"),
     "design.sr.impedance_columns": (
         "   fr (Hz)    Re K_h (N/m)     c_h (N s/m)   Re K_r (N m)    c_r (N m s)  "
         "Re K_hr (N)    c_hr (N s)",

@@ -1153,7 +1153,7 @@ def design_content(design, args, failed, warnings, edges, fig, lang, program_opt
         more = dict(
             extra_results=sliding_rows(sr, lang),
             extra_figures=[(sliding_figure(plt, sr, lang), t("sr.caption", lang))],
-            extra_tables=[(t("sr.impedance_head", lang), sliding_table(sr, lang))])
+            extra_tables=[(t("sr.impedance_table_head", lang), sliding_table(sr, lang))])
     return zp.DesignContent(
         **more,
         title=t("title", lang),
@@ -1697,8 +1697,8 @@ def sliding_rows(sr, lang):
 
 
 def sliding_table(sr, lang):
-    header = ["fr (Hz)", "Re K_h", "c_h", "Re K_r", "c_r", "Re K_hr", "c_hr",
-              t("table.steady", lang)]
+    header = ["fr (Hz)", "Re K_h (N/m)", "c_h (N s/m)", "Re K_r (N m)", "c_r (N m s)",
+              "Re K_hr (N)", "c_hr (N s)", t("table.steady", lang)]
     rows = []
     for k, f in enumerate(sr.fr):
         w = 2.0 * math.pi * f
@@ -1784,7 +1784,7 @@ def sliding_content(sr, args, failed, warnings, edges, fig, lang, program_option
         warning=weight_line(sr, lang),
         figure=fig,
         caption=t("sr.caption", lang),
-        impedance_head=t("sr.impedance_head", lang),
+        impedance_head=t("sr.impedance_table_head", lang),
         impedance=sliding_table(sr, lang),
         notes=[edges.note(lang), t("sr.coupling_note", lang)],
         params=sr.params,
