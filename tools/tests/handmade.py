@@ -240,3 +240,37 @@ def motions_footing(records, mass=0.0, width=2.0, inertia=0.0, height=0.0, optio
               text("Inercia del bloque (kg m) = ") + real(inertia),
               text("Altura del centro de gravedad (m) = ") + real(height)]
     return lines + echo() + [text("Opci\xf3n de la orden: " + o) for o in options]
+
+
+def synthetic_motions_footing(motion, compliance, mass, fr=10.0, coupling=0.0, inertia=0.0,
+                              height=0.0, steps=100001, qe=5000.0, q0=50000.0, width=2.0,
+                              static=1.0e-8):
+    """The lines of a complete zapataRigida.txt of --motion=horizontal or
+    rocking, `steps` steps, whose block answers the program's oscillating
+    load as a horizontal force h W or a moment h W^2 / 6 (h with its ramps)
+    with the complex compliance u / Fx or theta / Ma at fr, the sliding one
+    turning by `coupling` (theta / Fx) too; the dead load settles it by
+    `static` (m per N/m). The displacements and turns of step n are those of
+    (n + 1) dt, as the program writes them; the echo holds fr, Qe and Q0."""
+    import cmath
+    import math
+
+    w = 2.0 * math.pi * fr
+    arm = 1.0 if motion == "horizontal" else width / 6.0
+    records = []
+    for n in range(1, steps + 1, 20):
+        dead = min(n, 30000) / 30000.0 * q0 * width
+        amplitude = min(1.0, 0.5 * n / 30000.0) * qe * width * arm if n > 30000 else 0.0
+        load = amplitude * math.cos(w * n * 1.0e-5)
+        late = cmath.exp(1j * w * (n + 1) * 1.0e-5)
+        moved = (amplitude * compliance * late).real
+        if motion == "horizontal":
+            turn = (amplitude * coupling * late).real
+            horizontal = [moved, 0.0, load, load]
+            turning = [turn, 0.0, 0.0, 0.0]
+        else:
+            horizontal = [-height * moved, 0.0, 0.0, 0.0]
+            turning = [moved, 0.0, load, load]
+        records.append([static * dead, 0.0, dead, dead] + horizontal + turning)
+    lines = motions_footing(records, mass, width, inertia, height)
+    return lines[:-len(ECHO)] + echo(fr=fr, Qe=qe, Q0=q0)

@@ -3,19 +3,24 @@ periods, the impedance of a known force and displacement, the block's
 response against the closed forms of a mass on a spring and dashpot, the
 resonance of a sampled impedance, and the design check's verdict."""
 
+import cmath
 import math
 import os
 import sys
+import tempfile
 import unittest
 
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, HERE)
 
 from zapata import analysis as za  # noqa: E402
 from zapata import criterion as zcrit  # noqa: E402
 from zapata import footing as zd  # noqa: E402
+from zapata import results as zr  # noqa: E402
+import handmade  # noqa: E402
 
 # Every twentieth step of a standard run, as the result files hold them.
 NT = np.arange(1, 100002, 20)
@@ -345,3 +350,74 @@ class SlidingRockingTest(unittest.TestCase):
         u0, t0 = zd.sliding_rocking_response(Kh, Kr, 0.0, f, self.M, self.J, 0.0, 1.0e4, 0.0)
         self.assertAlmostEqual(abs(u0 - 1.0e4 / (Kh - w2 * self.M)), 0.0, delta=1e-18)
         self.assertEqual(t0, 0.0)
+
+    def test_the_matrix_from_the_compliances_of_the_relaxed_runs(self):
+        # The sliding run's u / Fx and theta / Fx and the rocking run's
+        # theta / Ma are the columns of K^-1: inverted, they give K back.
+        K = np.array([[self.KH * (1 + 0.2j), self.KHR * (1 - 0.1j)],
+                      [self.KHR * (1 - 0.1j), self.KR * (1 + 0.05j)]])
+        C = np.linalg.inv(K)
+        Kh, Kr, Khr = zd.sliding_rocking_impedance(C[0, 0], C[0, 1], C[1, 1])
+        for got, want in ((Kh, K[0, 0]), (Kr, K[1, 1]), (Khr, K[0, 1])):
+            self.assertAlmostEqual(abs(got / want - 1.0), 0.0, delta=1e-12)
+        # Without coupling, each the inverse of its own compliance.
+        Kh, Kr, Khr = zd.sliding_rocking_impedance(2.0e-9, 0.0, 5.0e-10)
+        np.testing.assert_allclose([Kh, Kr, Khr], [5.0e8, 2.0e9, 0.0], rtol=1e-12)
+
+    def test_the_machine_s_loads_at_the_base(self):
+        # A horizontal force at the axis z turns the base as a moment z Fx;
+        # a rotating mass's loads grow as (f / f_ref)^2 from the operating ones.
+        cases = [
+            # Fx, Ma, z, f, rotating -> (Fx, Ma) at the base
+            (1000.0, 0.0, 2.0, 25.0, False, (1000.0, 2000.0)),
+            (1000.0, 300.0, 0.0, 50.0, False, (1000.0, 300.0)),
+            (1000.0, 300.0, 1.5, 50.0, True, (4000.0, 4.0 * 300.0 + 1.5 * 4000.0)),
+            (0.0, -300.0, 3.0, 12.5, True, (0.0, -75.0)),
+        ]
+        for Fx, Ma, z, f, rotating, want in cases:
+            with self.subTest(Fx=Fx, Ma=Ma, z=z, f=f, rotating=rotating):
+                got = zd.sliding_rocking_forces(Fx, Ma, z, f, 25.0, rotating)
+                self.assertAlmostEqual(float(got[0]), want[0])
+                self.assertAlmostEqual(float(got[1]), want[1])
+
+    def test_the_check_at_the_operating_frequency(self):
+        # Springs and dashpots constant with the frequency: interpolated, the
+        # matrix is itself.
+        fr = np.linspace(1.0, 300.0, 12)
+        dashpots = {self.KH: 2.0e6, self.KR: 1.0e6, self.KHR: -1.0e5}
+
+        def K(k, f=fr):
+            return k + 2j * math.pi * f * dashpots[k] * np.ones_like(f)
+
+        c = zd.sliding_rocking_check(fr, K(self.KH), K(self.KR), K(self.KHR), self.M, self.J,
+                                     self.H, 1.0e4, 2.0e3, 1.8, 25.0, 40.0)
+        modes = self.closed_form(self.KH, self.KR, self.KHR, self.M, self.J, self.H)
+        self.assertEqual(len(c.frequencies), 2)
+        for got, want in zip(c.frequencies, modes):
+            self.assertAlmostEqual(got / want, 1.0, delta=1e-9)
+        self.assertEqual(c.separations, [zd.separation_percent(40.0, f) for f in c.frequencies])
+        f = np.array(40.0)
+        u, theta = zd.sliding_rocking_response(K(self.KH, f), K(self.KR, f), K(self.KHR, f),
+                                               40.0, self.M, self.J, self.H, 1.0e4,
+                                               2.0e3 + 1.8e4)
+        self.assertAlmostEqual(abs(c.u / u - 1.0), 0.0, delta=1e-12)
+        self.assertAlmostEqual(abs(c.u_axis / (u + 1.8 * theta) - 1.0), 0.0, delta=1e-12)
+        self.assertAlmostEqual(c.velocity, 2.0 * math.pi * 40.0 * abs(u + 1.8 * theta))
+        # Outside the sampled range: no amplitudes, the modes still found.
+        c = zd.sliding_rocking_check(fr, K(self.KH), K(self.KR), K(self.KHR), self.M, self.J,
+                                     self.H, 1.0e4, 0.0, 1.8, 25.0, 320.0)
+        self.assertEqual(len(c.frequencies), 2)
+        self.assertFalse(math.isfinite(c.velocity))
+        self.assertIsNone(c.zone)
+
+    def test_the_turn_per_force_of_a_sliding_run(self):
+        # A hand-made sliding run turning by a known theta / Fx.
+        C_hh, C_hr = 2.0e-9 * cmath.exp(-0.3j), 4.0e-11 * cmath.exp(0.5j)
+        with tempfile.TemporaryDirectory() as d:
+            path = handmade.write(os.path.join(d, zr.FOOTING_FILE),
+                                  handmade.synthetic_motions_footing(
+                                      "horizontal", C_hh, 0.0, fr=20.0, coupling=C_hr))
+            footing = zr.read_footing(path)
+        m = zd.motion_of(footing, "horizontal", 20.0)
+        self.assertLess(abs(m.compliance / C_hh - 1.0), 1e-4)
+        self.assertLess(abs(zd.turn_per_force(footing, 20.0) / C_hr - 1.0), 1e-4)

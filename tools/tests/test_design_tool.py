@@ -71,14 +71,17 @@ def finite_lines(lines):
             .replace(handmade.INF, handmade.fixed("30.00000")) for ln in lines]
 
 
-def write_standin(directory, moves=None):
+def write_standin(directory, moves=None, frequencies=FREQUENCIES, sliding=None):
     """A stand-in zapata that leaves, for the frequency of its input and the
-    --mass of its options, the four result files of a rigid footing's run
-    with the options it was given recorded after each echo. Given a layer
-    (--pml-cells), the massless block's impedance is K times moves[fr]
-    (1 where not given)."""
+    --mass and --motion of its options, the four result files of a rigid
+    footing's run with the options it was given recorded after each echo.
+    Given a layer (--pml-cells), the massless block's impedance is K times
+    moves[fr] (1 where not given). With `sliding` (a SlidingStandIn) the
+    horizontal and rocking runs answer its impedance matrix."""
     moves = moves or {}
-    for fr in FREQUENCIES:
+    for fr in frequencies:
+        if sliding is not None:
+            sliding.write(directory, fr)
         handmade.write(os.path.join(directory, f"history-{fr}.txt"),
                        handmade.synthetic_history(lambda t: 0.0, fr=float(fr)))
         for mass in (0.0, MASS):
@@ -98,11 +101,12 @@ def write_standin(directory, moves=None):
                 "fr=$(sed -n 12p)\n"
                 "mass=0\n"
                 "wide=\n"
+                "motion=\n"
                 'for a; do case "$a" in --mass=*) mass=${a#--mass=};; '
-                '--pml-cells=*) wide=-wide;; esac; done\n'
+                '--pml-cells=*) wide=-wide;; --motion=*) motion=${a#--motion=}-;; esac; done\n'
                 f"d='{directory}'\n"
                 'cp "$d/history-$fr.txt" acelero2.txt\n'
-                'cp "$d/footing-$mass-$fr$wide.txt" zapataRigida.txt\n'
+                'cp "$d/footing-$motion$mass-$fr$wide.txt" zapataRigida.txt\n'
                 'cp "$d/settlement-$fr.txt" asentamientosDominio.txt\n'
                 'cp "$d/points-$fr.txt" puntosModelar.txt\n'
                 "for file in asentamientosDominio.txt acelero2.txt puntosModelar.txt "
@@ -111,6 +115,218 @@ def write_standin(directory, moves=None):
                 "done\n")
     os.chmod(fake, 0o755)
     return fake
+
+
+class SlidingStandIn:
+    """The stand-in's soil for sliding and rocking: an impedance matrix of
+    springs and dashpots constant with the frequency (so that interpolated
+    it is itself), whose block of MASS, J and H has its two coupled modes
+    near 13.8 and 33 Hz."""
+    J = 8000.0
+    H = 0.8
+    KH = MASS * (2.0 * math.pi * 17.0) ** 2
+    KR = (J + MASS * H * H) * (2.0 * math.pi * 20.0) ** 2
+    KHR = -0.05 * math.sqrt(KH * KR)
+    CH, CR, CHR = 2.0e5, 1.0e5, 1.0e4
+    FREQUENCIES = (10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40)
+
+    def matrix(self, fr):
+        w = 2.0 * math.pi * fr
+        return np.array([[self.KH + 1j * w * self.CH, self.KHR + 1j * w * self.CHR],
+                         [self.KHR + 1j * w * self.CHR, self.KR + 1j * w * self.CR]])
+
+    def compliances(self, fr):
+        """C_hh, C_hr, C_rr: the inverse of the matrix."""
+        C = np.linalg.inv(self.matrix(fr))
+        return C[0, 0], C[0, 1], C[1, 1]
+
+    def modes(self):
+        """The roots of det(Re K - w^2 M_b) = 0, a quadratic in w^2, Hz."""
+        M, J, H = MASS, self.J, self.H
+        b = self.KH * (J + M * H * H) + self.KR * M - 2.0 * self.KHR * M * H
+        roots = np.roots([M * J, -b, self.KH * self.KR - self.KHR ** 2])
+        return np.sqrt(np.sort(roots.real)) / (2.0 * math.pi)
+
+    def response(self, fr, Fx, Ma, z):
+        """(u, theta, u + z theta) of the block under Fx at the height z
+        and the moment Ma."""
+        M, J, H = MASS, self.J, self.H
+        Mb = np.array([[M, M * H], [M * H, J + M * H * H]])
+        u, theta = np.linalg.solve(self.matrix(fr) - (2.0 * math.pi * fr) ** 2 * Mb,
+                                   [Fx, Ma + z * Fx])
+        return u, theta, u + z * theta
+
+    def write(self, directory, fr):
+        C_hh, C_hr, C_rr = self.compliances(fr)
+        w2 = (2.0 * math.pi * fr) ** 2
+        for name, motion, C, coupling, mass, inertia in (
+                ("horizontal-0", "horizontal", C_hh, C_hr, 0.0, 0.0),
+                (f"horizontal-{MASS:g}", "horizontal", 1.0 / (1.0 / C_hh - MASS * w2), 0.0,
+                 MASS, 0.0),
+                ("rocking-0", "rocking", C_rr, 0.0, 0.0, 0.0),
+                (f"rocking-{MASS:g}", "rocking", 1.0 / (1.0 / C_rr - self.J * w2), 0.0, MASS,
+                 self.J)):
+            lines = handmade.synthetic_motions_footing(
+                motion, C, mass, fr=float(fr), coupling=coupling, inertia=inertia,
+                height=self.H if inertia else 0.0)
+            for wide in ("", "-wide"):
+                handmade.write(os.path.join(directory, f"footing-{name}-{fr}{wide}.txt"), lines)
+
+
+class SlidingRockingDesignTest(unittest.TestCase):
+    """--motion on the stand-in whose block answers a known impedance
+    matrix: the matrix, the two modes, the amplitudes at the machine's axis
+    and the verdicts."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls._tmp = tempfile.TemporaryDirectory()
+        cls.dir = cls._tmp.name
+        cls.soil = SlidingStandIn()
+        cls.fake = write_standin(cls.dir, frequencies=cls.soil.FREQUENCIES, sliding=cls.soil)
+        cls.input = os.path.join(cls.dir, "input.txt")
+        with open(cls.input, "wb") as f:
+            f.write(b"".join(a + b"\n" for a in ANSWERS))
+        cls.made = cls.design(cls, "shared", "--operating", "22", "--motion",
+                              "horizontal,rocking")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._tmp.cleanup()
+
+    def design(self, out, *extra):
+        return run_design(self.input, "--mass", f"{MASS:g}", "--inertia", f"{self.soil.J:g}",
+                          "--height", f"{self.soil.H:g}", "--fr",
+                          ",".join(str(f) for f in self.soil.FREQUENCIES), "--steps", "100001",
+                          "--out", os.path.join(self.dir, out), "--zapata", self.fake,
+                          "--jobs", "4", "--lang", "en", *extra)
+
+    def test_the_impedance_matrix_and_the_modes(self):
+        done = self.made
+        self.assertEqual(done.returncode, 0, done.stderr)
+        out = os.path.join(self.dir, "shared")
+        self.assertEqual(sorted(n for n in os.listdir(out) if n.startswith("masa")), [])
+        comments, rows = read_table(os.path.join(out, "diseno-giro.csv"))
+        self.assertEqual([r["fr[Hz]"] for r in rows], [str(f) for f in self.soil.FREQUENCIES])
+        s = self.soil
+        for row in rows:
+            fr = float(row["fr[Hz]"])
+            with self.subTest(fr=fr):
+                for column, value in (("Kh_re[N/m per m]", s.KH), ("ch[N s/m per m]", s.CH),
+                                      ("Kr_re[N m per m]", s.KR), ("cr[N m s per m]", s.CR),
+                                      ("Khr_re[N per m]", s.KHR), ("chr[N s per m]", s.CHR)):
+                    self.assertAlmostEqual(float(row[column]) / value, 1.0, delta=2e-4,
+                                           msg=column)
+                self.assertEqual(row["steady[0/1]"], "1")
+        modes = s.modes()
+        for k, f in enumerate(modes):
+            self.assertIn(f"mode {k + 1} (root of det(Re K - w^2 M_b) = 0): {f:.4g} Hz",
+                          done.stdout)
+        # The coupled runs answer their curves exactly.
+        self.assertIn("coupled runs of the sliding block (M = 10000 kg/m) against "
+                      "1 / (1 / C_hh - M w^2): up to 0.0", done.stdout)
+        self.assertIn("coupled runs of the rocking block (J = 8000 kg m/m)", done.stdout)
+        with open(os.path.join(out, "diseno.json"), encoding="utf-8") as f:
+            whole = json.load(f)
+        answer = whole["sliding_rocking"]
+        # 22 Hz is 59 % above the first mode and 33 % below the second, and
+        # without a force nothing moves: the pair passes.
+        self.assertEqual(next(ln for ln in done.stdout.splitlines() if "done (" not in ln),
+                         "VERDICT: PASSES")
+        self.assertEqual(whole["verdict"], {"passes": True, "failures": [],
+                                            "criterion": whole["verdict"]["criterion"]})
+        self.assertEqual(whole["options"]["tool"]["motions"], ["horizontal", "rocking"])
+        np.testing.assert_allclose(answer["mode_frequencies_Hz"], modes, rtol=1e-4)
+        self.assertEqual(len(answer["coupled_runs"]), 2)
+
+    def test_verdicts_and_the_amplitude_at_the_axis(self):
+        s = self.soil
+        low, high = s.modes()
+        cases = [
+            # name, options, verdict, fragment
+            ("near the first mode", ["--operating", "12"], "VERDICT: FAILS",
+             f"from the sliding and rocking mode 1 ({low:.3g} Hz), less than the 20 % asked"),
+            ("near the second mode", ["--operating", "30"], "VERDICT: FAILS",
+             f"from the sliding and rocking mode 2 ({high:.3g} Hz)"),
+            ("between them, a small force", ["--operating", "22", "--force-horizontal", "100",
+                                             "--axis-height", "1.5"],
+             "VERDICT: PASSES", "at the machine's axis, 1.5 m up"),
+            ("between them, a large force at a high axis",
+             ["--operating", "22", "--force-horizontal", "20000", "--axis-height", "2"],
+             "VERDICT: FAILS", "at the machine's axis, horizontally: velocity"),
+            ("a moment alone over a displacement limit",
+             ["--operating", "22", "--moment", "50000", "--max-displacement", "0.01"],
+             "VERDICT: FAILS", "at the machine's axis, horizontally: displacement amplitude"),
+            ("beyond the frequencies swept", ["--operating", "45"], "VERDICT: FAILS",
+             "the operating frequency 45 Hz lies outside the swept range 10 to 40 Hz"),
+        ]
+        shutil.copytree(os.path.join(self.dir, "shared"), os.path.join(self.dir, "verdicts"))
+        for name, extra, verdict, fragment in cases:
+            with self.subTest(name):
+                done = self.design("verdicts", "--collect-only", "--motion", "rocking", *extra)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stdout.splitlines()[0], verdict)
+                self.assertIn(fragment, done.stdout)
+                comments, _ = read_table(os.path.join(self.dir, "verdicts", "diseno-giro.csv"))
+                self.assertIn(f"# {verdict}", comments)
+        # The amplitudes at 22 Hz of 20 kN/m at 2 m: the matrix solved here.
+        u, theta, u_axis = s.response(22.0, 20000.0, 0.0, 2.0)
+        done = self.design("verdicts", "--collect-only", "--motion", "rocking", "--operating",
+                           "22", "--force-horizontal", "20000", "--axis-height", "2")
+        v = 2.0 * math.pi * 22.0 * abs(u_axis)
+        self.assertIn(f"the base slides u = {abs(u) * 1e3:.4g} mm", done.stdout)
+        self.assertIn(f"turns {abs(theta) * 1e3:.4g} mrad", done.stdout)
+        self.assertIn(f"u + z theta = {abs(u_axis) * 1e3:.4g} mm, v = {v * 1e3:.4g} mm/s; "
+                      f"zone on the severity chart: {za.severity_zone(v)}", done.stdout)
+
+    def test_prepared_runs_of_each_motion(self):
+        # Only the rocking block's coupled run beside the massless runs of
+        # both motions; each run told its motion and its block.
+        out = os.path.join(self.dir, "prepared")
+        done = self.design("prepared", "--operating", "22", "--motion", "rocking",
+                           "--fr", "13,16", "--prepare-only")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        names = sorted(n for n in os.listdir(out) if os.path.isdir(os.path.join(out, n)))
+        self.assertEqual(names, ["bordes_giro_masa_0_fr_13", "bordes_giro_masa_0_fr_16",
+                                 "bordes_horizontal_masa_0_fr_13",
+                                 "bordes_horizontal_masa_0_fr_16", "giro_masa_0_fr_13",
+                                 "giro_masa_0_fr_16", "giro_masa_10000_fr_13",
+                                 "giro_masa_10000_fr_16", "horizontal_masa_0_fr_13",
+                                 "horizontal_masa_0_fr_16"])
+        with open(os.path.join(out, "giro_masa_10000_fr_13", "args.txt")) as f:
+            options = f.read().split()
+        self.assertIn("--motion=rocking", options)
+        self.assertIn("--inertia=8000", options)
+        self.assertIn("--height=0.8", options)
+        with open(os.path.join(out, "horizontal_masa_0_fr_13", "args.txt")) as f:
+            options = f.read().split()
+        self.assertEqual([o for o in options if o.startswith(("--motion", "--mass",
+                                                               "--inertia"))],
+                         ["--motion=horizontal", "--mass=0"])
+
+    def test_every_mode_with_the_vertical_one(self):
+        # The vertical block of the stand-in resonates at 15 Hz, the first
+        # coupled mode near 13.8: 13 Hz is too near both, and each mode's
+        # failure is said as its own.
+        out = os.path.join(self.dir, "all")
+        done = self.design("all", "--operating", "13", "--motion",
+                           "vertical,horizontal,rocking", "--edge-check", "0")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        # The verdict first after the runs' progress.
+        self.assertEqual(next(ln for ln in lines if "done (" not in ln), "VERDICT: FAILS")
+        self.assertIn("  - vertical mode: the operating frequency is 13.3 % from the resonance",
+                      done.stdout)
+        self.assertIn("from the sliding and rocking mode 1", done.stdout)
+        self.assertTrue(os.path.isdir(os.path.join(out, "masa_0_fr_13")))
+        for name in ("diseno.csv", "diseno-giro.csv", "diseno.json"):
+            self.assertTrue(os.path.exists(os.path.join(out, name)), name)
+        if shutil.which("pdftotext") and HAVE_MATPLOTLIB:
+            pdf = os.path.join(out, "informe-diseno.pdf")
+            first = " ".join(subprocess.run(["pdftotext", "-l", "1", "-layout", pdf, "-"],
+                                            capture_output=True, text=True).stdout.split())
+            self.assertIn("VERDICT: FAILS", first)
+            self.assertIn("from the sliding and rocking mode 1 (13.8 Hz)", first)
 
 
 class StandInDesignTest(unittest.TestCase):
@@ -232,6 +448,19 @@ class StandInDesignTest(unittest.TestCase):
         self.assertAlmostEqual(answer["results"]["resonance_Hz"], 15.0, places=6)
         self.assertEqual(answer["options"]["tool"]["mass_kg_per_m"], MASS)
 
+    def test_the_machine_s_vertical_force_at_the_operating_frequency(self):
+        # --force-vertical gives the force at the operating frequency in place
+        # of Qe W at the input's fr.
+        self.copy("force")
+        done = self.design("force", "--lang", "en", "--operating", "19", "--collect-only",
+                           "--force-vertical", "2000")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        u = 2000.0 * block(19.0, MASS)
+        self.assertIn(f"from K - M w^2: u = {abs(u) * 1e3:.4g} mm", done.stdout)
+        self.assertIn("constant force 2000 N/m (--force-vertical)", done.stdout)
+        _, rows = read_table(os.path.join(self.dir, "force", "diseno.csv"))
+        self.assertEqual({row["F[N/m]"] for row in rows}, {"2000"})
+
     def test_a_run_of_another_mass_is_refused(self):
         # A massless run's file replaced by the coupled one's: the collect
         # names it and leaves the frequency out.
@@ -314,6 +543,7 @@ class BadArgumentsTest(unittest.TestCase):
             with open(answers, "wb") as f:
                 f.write(b"".join(a + b"\n" for a in ANSWERS))
             given = [answers, "--out", os.path.join(d, "out")]
+            block = ["--inertia=500", "--height=1"]
             cases = [
                 ("M < 0", ["--mass=-1", "--operating", "10"], "--mass"),
                 ("M zero", ["--mass", "0", "--operating", "10"], "must be positive"),
@@ -359,6 +589,39 @@ class BadArgumentsTest(unittest.TestCase):
                 ("a load history that cannot be read",
                  ["--mass", "1000", "--load-history", os.path.join(d, "none.txt")],
                  "none.txt"),
+                ("a motion that does not exist", ["--mass", "1000", "--operating", "10",
+                                                  "--motion=vertical,sliding"],
+                 "--motion: 'sliding' is not one of vertical, horizontal, rocking"),
+                ("a motion twice", ["--mass", "1000", "--operating", "10",
+                                    "--motion=rocking,rocking", *block], "given twice"),
+                ("a negative inertia", ["--mass", "1000", "--operating", "10",
+                                        "--motion=rocking", "--inertia=-5", "--height=1"],
+                 "--inertia"),
+                ("a negative height", ["--mass", "1000", "--operating", "10",
+                                       "--motion=horizontal", "--inertia=500", "--height=-1"],
+                 "--height"),
+                ("a negative axis", ["--mass", "1000", "--operating", "10", "--motion=rocking",
+                                     *block, "--axis-height=-0.5"], "--axis-height"),
+                ("a negative horizontal force", ["--mass", "1000", "--operating", "10",
+                                                 "--motion=rocking", *block,
+                                                 "--force-horizontal=-3"], "--force-horizontal"),
+                ("a moment in words", ["--mass", "1000", "--operating", "10",
+                                       "--motion=rocking", *block, "--moment=big"], "--moment"),
+                ("rocking without the inertia", ["--mass", "1000", "--operating", "10",
+                                                 "--motion=rocking", "--height=1"],
+                 "the block's --inertia is needed"),
+                ("the inertia without sliding or rocking",
+                 ["--mass", "1000", "--operating", "10", "--inertia=500"],
+                 "--inertia is for the sliding and rocking"),
+                ("the vertical force without the vertical mode",
+                 ["--mass", "1000", "--operating", "10", "--motion=rocking", *block,
+                  "--force-vertical=100"], "--force-vertical is the vertical mode's"),
+                ("rocking by the transient method",
+                 ["--mass", "1000", "--operating", "10", "--fr", "8,12", "--motion=rocking",
+                  *block, "--method=transient"], "--method=transient checks the vertical mode"),
+                ("rocking under a load history",
+                 ["--mass", "1000", "--load=pulse:20", "--motion=rocking", *block],
+                 "not with --motion"),
             ]
             for name, args, fragment in cases:
                 with self.subTest(name):
@@ -413,6 +676,45 @@ class RealDesignTest(unittest.TestCase):
                 for m in (0.0, mass):
                     footing = za.read_rigid_run(os.path.join(out, f"masa_{m:g}_fr_{r['fr[Hz]']}"))[3]
                     self.assertEqual(footing.mass, m)
+
+    def test_the_sliding_and_rocking_blocks_resonate_where_their_curves_say(self):
+        # The coarse example (ten loaded columns): the massless runs of both
+        # motions and a coupled run of each near its resonance, the sliding
+        # block's near 5.3 Hz, the rocking one's near 8.5 Hz.
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "out")
+            done = run_design(os.path.join(REPO, "examples", "faja-3m-malla-gruesa.txt"),
+                              "--mass", "18350", "--inertia", "17200", "--height", "0.75",
+                              "--operating", "7", "--motion", "horizontal,rocking", "--fr",
+                              "4.5,5,5.5,8,8.5,9", "--edge-check", "0", "--out", out,
+                              "--zapata", built_zapata(), "--jobs", "4", "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(out, "diseno.json"), encoding="utf-8") as f:
+                answer = json.load(f)["sliding_rocking"]
+            curves = {c["motion"]: c for c in answer["coupled_runs"]}
+            self.assertEqual(sorted(curves), ["horizontal", "rocking"])
+            for motion, (lo, hi) in (("horizontal", (4.5, 5.5)), ("rocking", (8.0, 9.0))):
+                with self.subTest(motion=motion):
+                    c = curves[motion]
+                    self.assertTrue(lo < c["root_Hz"] < hi, c)
+                    self.assertLess(abs(c["crossing_Hz"] / c["root_Hz"] - 1.0), 0.03, c)
+            # The two coupled modes: the lower below both motions' own, the
+            # higher above the range swept (and said so).
+            modes = answer["mode_frequencies_Hz"]
+            self.assertEqual(len(modes), 1, modes)
+            self.assertLess(modes[0], curves["horizontal"]["root_Hz"])
+            self.assertIn("1 of the two coupled modes between 4.5 and 9 Hz", done.stdout)
+            # The coupling is the smaller term of the matrix, and every run
+            # recorded the motion it was given.
+            _, rows = read_table(os.path.join(out, "diseno-giro.csv"))
+            for r in rows:
+                kh, kr, khr = (float(r[k]) for k in ("Kh_re[N/m per m]", "Kr_re[N m per m]",
+                                                     "Khr_re[N per m]"))
+                self.assertLess(abs(khr) / math.sqrt(kh * kr), 0.2, r)
+            footing = za.read_rigid_run(os.path.join(out, "giro_masa_18350_fr_8.5"))[3]
+            self.assertEqual((footing.mass, footing.inertia, footing.height),
+                             (18350.0, 17200.0, 0.75))
+            self.assertIn("--motion=rocking", footing.options)
 
     def test_one_transient_pair_meets_the_harmonic_design(self):
         # The same design from one massless and one coupled run under a

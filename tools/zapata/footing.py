@@ -20,6 +20,12 @@ Numbers in, numbers out; nothing here reads a file or draws.
     sliding_rocking_response(...)        -> (u, theta) of the base at f
     displacement_at_height(u, theta, z)  -> u + z theta
     sliding_rocking_frequencies(...)     -> the two coupled modes' frequencies
+    motion_of(footing, motion, fr)       -> BlockMotion of the motion a run drives
+    turn_per_force(footing, fr)          -> theta / Fx of a sliding run (C_hr)
+    sliding_rocking_impedance(C_hh, C_hr, C_rr) -> K_h, K_r, K_hr
+    sliding_rocking_forces(...)          -> (Fx, Ma) at the base from the axis's
+    sliding_rocking_check(...)           -> SlidingRockingCheck at the operating f
+    sliding_rocking_curve(...)           -> (f, u, theta, u_axis) between the samples
 
 Conventions as in analysis: time factor exp(i w t), z downward, a
 force pushing down and a downward displacement both positive, phases of the
@@ -408,3 +414,110 @@ def sliding_rocking_frequencies(fr, Kh, Kr, M, J, H, Khr=None, points=4001):
                 lo, g_lo = mid, g_mid
         roots.append(float(0.5 * (lo + hi)))
     return roots[:2]
+
+
+# ---------------------------------------------------------------------------
+# The impedance matrix from the runs of the relaxed contacts. The sliding run
+# carries a uniform pressure (no moment) and leaves the base free to turn;
+# the rocking run carries no shear and leaves it free to slide: both fix the
+# load in the other motion, not the motion, so each gives a column of the
+# compliance matrix C = K^-1, not of K. The sliding run's turn per unit force
+# is C_hr (= C_rh by reciprocity); the rocking run's slide is not the soil's
+# (its records hold the block's, -H times the turn), so the coupling is read
+# from the sliding run alone.
+
+MOTIONS = ("vertical", "horizontal", "rocking")
+
+
+def motion_of(footing, motion, fr, after_step=zr.STEADY_AFTER_STEP):
+    """The BlockMotion of a run in the motion its load drives: the vertical
+    displacement against the force, the horizontal one against the
+    horizontal force, or the turn against the moment."""
+    if motion == "vertical":
+        return block_motion(footing.nt, footing.displacement, footing.force, fr, after_step)
+    if motion == "horizontal":
+        return block_motion(footing.nt, footing.displacement_x, footing.force_x, fr,
+                            after_step)
+    return block_motion(footing.nt, footing.rotation, footing.moment, fr, after_step)
+
+
+def turn_per_force(footing, fr, after_step=zr.STEADY_AFTER_STEP):
+    """theta / Fx of a sliding run at fr (rad per N/m): the coupling
+    compliance C_hr of the free turn. None without a whole period."""
+    theta = steady_harmonic(footing.nt, footing.rotation, fr, after_step,
+                            DISPLACEMENT_OFFSET_STEPS)
+    F = steady_harmonic(footing.nt, footing.force_x, fr, after_step, FORCE_OFFSET_STEPS)
+    if theta is None or F is None or not abs(F.amplitude) > 0.0:
+        return None
+    return theta.amplitude / F.amplitude
+
+
+def sliding_rocking_impedance(C_hh, C_hr, C_rr):
+    """(K_h, K_r, K_hr), the inverse of the compliance matrix
+    [[C_hh, C_hr], [C_hr, C_rr]] (each a scalar or an array)."""
+    C_hh, C_hr, C_rr = (np.asarray(c, dtype=complex) for c in (C_hh, C_hr, C_rr))
+    det = C_hh * C_rr - C_hr * C_hr
+    return C_rr / det, C_hh / det, -C_hr / det
+
+
+def sliding_rocking_forces(force_x, moment, axis, f, f_ref, rotating=False):
+    """(Fx, Ma) at the base at the frequencies f from the machine's
+    horizontal force and moment at its axis, `axis` above the base (both
+    given at f_ref, growing as (f / f_ref)^2 when rotating): the force at
+    the axis turns the base by as much as the moment axis Fx would."""
+    Fx = load_amplitude(force_x, f, f_ref, rotating)
+    return Fx, load_amplitude(moment, f, f_ref, rotating) + axis * Fx
+
+
+@dataclasses.dataclass
+class SlidingRockingCheck:
+    operating: float  # Hz
+    frequencies: list  # of the coupled modes within the sampled range, Hz, the lower first
+    separations: list  # per cent of each, as separation_percent
+    force_x: complex  # at the base, N/m
+    moment: complex  # about the base's centre, N m/m
+    u: complex  # the base's horizontal displacement amplitude, m
+    theta: complex  # its turn, rad
+    u_axis: complex  # horizontal at the machine's axis, m
+    velocity: float  # the peak velocity there, m/s
+    velocity_base: float  # of the base, m/s
+    zone: str  # of `velocity` on the vibration-severity chart
+    zone_base: str
+
+
+def sliding_rocking_check(fr, Kh, Kr, Khr, M, J, H, force_x, moment, axis, f_ref,
+                          operating, rotating=False):
+    """The block of mass M, inertia J about its centre of gravity H above
+    its base, on the soil's impedance matrix (sampled at fr), under the
+    machine's horizontal force and moment at its axis (at f_ref, growing as
+    the square of the frequency when rotating): the coupled modes'
+    frequencies and their separations from the operating one, and the
+    amplitudes there at the base and at the axis (NaN outside fr)."""
+    modes = sliding_rocking_frequencies(fr, Kh, Kr, M, J, H, Khr)
+    Fx, Ma = sliding_rocking_forces(force_x, moment, axis, operating, f_ref, rotating)
+    Fx, Ma = complex(Fx), complex(Ma)
+    nan = complex(math.nan, math.nan)
+    u = theta = nan
+    if fr[0] <= operating <= fr[-1]:
+        K = [complex(interpolate_impedance(fr, k, operating)) for k in (Kh, Kr, Khr)]
+        u, theta = sliding_rocking_response(*K, operating, M, J, H, Fx, Ma)
+    u_axis = displacement_at_height(u, theta, axis)
+    v, v_base = velocity_amplitude(u_axis, operating), velocity_amplitude(u, operating)
+    return SlidingRockingCheck(operating, modes,
+                               [separation_percent(operating, f) for f in modes],
+                               Fx, Ma, u, theta, u_axis, v, v_base, za.severity_zone(v),
+                               za.severity_zone(v_base))
+
+
+def sliding_rocking_curve(fr, Kh, Kr, Khr, M, J, H, force_x, moment, axis, f_ref,
+                          rotating=False, points=401):
+    """(f, u, theta, u_axis) of the block on `points` frequencies evenly over
+    the sampled range, the impedances interpolated between the samples."""
+    f = np.linspace(float(fr[0]), float(fr[-1]), points)
+    Fx, Ma = sliding_rocking_forces(force_x, moment, axis, f, f_ref, rotating)
+    K = [interpolate_impedance(fr, k, f) for k in (Kh, Kr, Khr)]
+    u, theta = np.empty(points, dtype=complex), np.empty(points, dtype=complex)
+    for k in range(points):
+        u[k], theta[k] = sliding_rocking_response(K[0][k], K[1][k], K[2][k], f[k], M, J, H,
+                                                  Fx[k], Ma[k])
+    return f, u, theta, displacement_at_height(u, theta, axis)

@@ -340,6 +340,175 @@ MESSAGES = {
     "design.row.weight": ("Peso del bloque M g", "Weight of the block M g"),
     "design.row.dead_load": ("Carga muerta de la entrada Q0 W", "Dead load of the input Q0 W"),
     "design.row.differ": ("difieren en m\u00e1s de 5 %", "they differ by more than 5 %"),
+    # the sliding and rocking of the block (--motion horizontal, rocking)
+    "design.force_given": ("fuerza constante {force:.4g} N/m (--force-vertical)",
+                           "constant force {force:.4g} N/m (--force-vertical)"),
+    "design.row.given": ("constante (--force-vertical)", "constant (--force-vertical)"),
+    "design.sr.head": ("deslizamiento y cabeceo acoplados del bloque:",
+                       "the block's coupled sliding and rocking:"),
+    "design.sr.forces": (
+        "fuerza horizontal Fx = {Fx:.4g} N/m en el eje y momento {Ma:.4g} N m/m, constantes",
+        "horizontal force Fx = {Fx:.4g} N/m at the axis and moment {Ma:.4g} N m/m, constant"),
+    "design.sr.forces_rotating": (
+        "fuerza horizontal Fx = {Fx:.4g} N/m en el eje y momento {Ma:.4g} N m/m a {f:g} Hz, "
+        "crecen con (f / {f:g})^2",
+        "horizontal force Fx = {Fx:.4g} N/m at the axis and moment {Ma:.4g} N m/m at "
+        "{f:g} Hz, growing as (f / {f:g})^2"),
+    "design.sr.block": (
+        "  bloque de M = {mass:g} kg/m, J = {J:g} kg m/m respecto de su centro de gravedad, "
+        "a H = {H:g} m sobre la base; eje de la m\u00e1quina a {z:g} m; {forces}",
+        "  block of M = {mass:g} kg/m, J = {J:g} kg m/m about its centre of gravity, "
+        "H = {H:g} m above the base; the machine's axis at {z:g} m; {forces}"),
+    "design.sr.mode": (
+        "  modo {mode} (ra\u00edz de det(Re K - w^2 M_b) = 0): {f:.4g} Hz; la operaci\u00f3n "
+        "est\u00e1 {sep:.1f} % {side} (se pide {asked:g} %)",
+        "  mode {mode} (root of det(Re K - w^2 M_b) = 0): {f:.4g} Hz; the operating "
+        "frequency {sep:.1f} % {side} it ({asked:g} % asked)"),
+    "design.sr.modes_found": (
+        "  {count} de los dos modos entre {lo:g} y {hi:g} Hz (ampl\u00ede --fr)",
+        "  {count} of the two modes between {lo:g} and {hi:g} Hz (widen --fr)"),
+    "design.sr.modes_missing": (
+        "deslizamiento y cabeceo: {count} de los dos modos acoplados entre {lo:g} y {hi:g} "
+        "Hz: la separaci\u00f3n del otro no se muestra (ampl\u00ede --fr)",
+        "sliding and rocking: {count} of the two coupled modes between {lo:g} and {hi:g} Hz: "
+        "the other's separation is not shown (widen --fr)"),
+    "design.sr.too_close": (
+        "la frecuencia de operaci\u00f3n est\u00e1 a {sep:.1f} % del modo {mode} de "
+        "deslizamiento y cabeceo ({res:.3g} Hz), menos del {asked:g} % pedido: faltan "
+        "{short:.1f} puntos",
+        "the operating frequency is {sep:.1f} % from the sliding and rocking mode {mode} "
+        "({res:.3g} Hz), less than the {asked:g} % asked: short by {short:.1f} points"),
+    "design.sr.at_axis": ("en el eje de la m\u00e1quina, en horizontal: ",
+                          "at the machine's axis, horizontally: "),
+    "design.sr.operating_base": (
+        "  en la operaci\u00f3n {f:g} Hz, de la matriz de impedancia: la base se desliza "
+        "u = {u:.4g} mm (v = {v:.4g} mm/s, zona {zone}) y gira {theta:.4g} mrad (sus "
+        "bordes suben y bajan {edge:.4g} mm)",
+        "  at the operating frequency {f:g} Hz, from the impedance matrix: the base slides "
+        "u = {u:.4g} mm (v = {v:.4g} mm/s, zone {zone}) and turns {theta:.4g} mrad (its "
+        "edges move up and down {edge:.4g} mm)"),
+    "design.sr.operating_axis": (
+        "  en el eje de la m\u00e1quina, a {z:g} m: u + z theta = {u:.4g} mm, v = {v:.4g} "
+        "mm/s; zona de la carta de severidad: {zone}",
+        "  at the machine's axis, {z:g} m up: u + z theta = {u:.4g} mm, v = {v:.4g} mm/s; "
+        "zone on the severity chart: {zone}"),
+    "design.sr.difference_horizontal": (
+        "  corridas acopladas del bloque que se desliza (M = {I:g} kg/m) contra "
+        "1 / (1 / C_hh - M w^2): hasta {amp:.2f} % en amplitud y {phase:.2f} grados en fase",
+        "  coupled runs of the sliding block (M = {I:g} kg/m) against 1 / (1 / C_hh - M w^2): "
+        "up to {amp:.2f} % in amplitude and {phase:.2f} degrees in phase"),
+    "design.sr.difference_rocking": (
+        "  corridas acopladas del bloque que cabecea (J = {I:g} kg m/m) contra "
+        "1 / (1 / C_rr - J w^2): hasta {amp:.2f} % en amplitud y {phase:.2f} grados en fase",
+        "  coupled runs of the rocking block (J = {I:g} kg m/m) against 1 / (1 / C_rr - J w^2): "
+        "up to {amp:.2f} % in amplitude and {phase:.2f} degrees in phase"),
+    "design.sr.crossing": (
+        "    resonancia de la curva {root:.4g} Hz, las corridas acopladas pasan por -90 grados "
+        "a {crossing:.4g} Hz ({error:+.2f} %)",
+        "    the curve's resonance {root:.4g} Hz, the coupled runs pass through -90 degrees at "
+        "{crossing:.4g} Hz ({error:+.2f} %)"),
+    "design.sr.edge_horizontal": (
+        "  error de los bordes en 1 / C_hh: hasta {amplitude:.1f} % y {phase:.1f} grados",
+        "  edge error of 1 / C_hh: up to {amplitude:.1f} % and {phase:.1f} degrees"),
+    "design.sr.edge_rocking": (
+        "  error de los bordes en 1 / C_rr: hasta {amplitude:.1f} % y {phase:.1f} grados",
+        "  edge error of 1 / C_rr: up to {amplitude:.1f} % and {phase:.1f} degrees"),
+    "design.sr.edge_coupling": (
+        "  error de los bordes en C_hr (giro / Fx): hasta {amplitude:.1f} % y {phase:.1f} grados",
+        "  edge error of C_hr (turn / Fx): up to {amplitude:.1f} % and {phase:.1f} degrees"),
+    "design.sr.not_steady": (
+        "  NO FIABLE a fr = {frequencies} Hz: corridas no estacionarias o bordes fuera de "
+        "tolerancia",
+        "  NOT TRUSTWORTHY at fr = {frequencies} Hz: runs not steady or edges beyond their "
+        "tolerance"),
+    "design.sr.coupling_note": (
+        "K_h, K_r y K_hr son la inversa de las flexibilidades de las corridas sin masa: "
+        "u / Fx y el giro / Fx del bloque que se desliza (su contacto no toma momento), el "
+        "giro / Ma del que cabecea (su contacto no toma corte)",
+        "K_h, K_r and K_hr are the inverse of the massless runs' compliances: u / Fx and "
+        "the turn / Fx of the sliding block (its contact takes no moment), the turn / Ma of "
+        "the rocking one (its contact takes no shear)"),
+    "design.sr.impedance_head": (
+        "matriz de impedancia del suelo por metro en el centro de la base, K = Re K + i w c "
+        "(corridas sin masa):",
+        "the soil's impedance matrix per metre at the base's centre, K = Re K + i w c "
+        "(massless runs):"),
+    "design.sr.impedance_table_head": (
+        "Matriz de impedancia del suelo por metro en el centro de la base (corridas sin masa)",
+        "The soil's impedance matrix per metre at the base's centre (massless runs)"),
+    "design.sr.impedance_columns": (
+        "   fr (Hz)    Re K_h (N/m)     c_h (N s/m)   Re K_r (N m)    c_r (N m s)  "
+        "Re K_hr (N)    c_hr (N s)",
+        "   fr (Hz)    Re K_h (N/m)     c_h (N s/m)   Re K_r (N m)    c_r (N m s)  "
+        "Re K_hr (N)    c_hr (N s)"),
+    "design.sr.impedance_edges": ("  bordes h/r %", "  edges h/r %"),
+    "design.sr.criterion_separation": (
+        "separaci\u00f3n de cada modo de deslizamiento y cabeceo de al menos {asked:g} %, y "
+        "la amplitud horizontal en el eje de la m\u00e1quina dentro de los l\u00edmites",
+        "a separation from each sliding and rocking mode of at least {asked:g} %, and the "
+        "horizontal amplitude at the machine's axis within the limits"),
+    "design.sr.input": (
+        "entrada: {name}; ancho del bloque 2 nB dx = {width:g} m",
+        "input: {name}; width of the block 2 nB dx = {width:g} m"),
+    "design.sr.case": ("M = {mass:g} kg/m, J = {J:g} kg m/m, operaci\u00f3n {f:g} Hz",
+                       "M = {mass:g} kg/m, J = {J:g} kg m/m, operating {f:g} Hz"),
+    "design.sr.caption": (
+        "Matriz de impedancia del suelo (corridas sin masa), amplitudes horizontales de la "
+        "base y del eje contra frecuencia, las corridas acopladas contra sus curvas, y el eje "
+        "sobre la carta de severidad.",
+        "The soil's impedance matrix (massless runs), the horizontal amplitudes of the base "
+        "and the axis against frequency, the coupled runs against their curves, and the axis "
+        "on the severity chart."),
+    "design.sr.row.mode": ("Modo {mode} de deslizamiento y cabeceo",
+                           "Sliding and rocking mode {mode}"),
+    "design.sr.row.separation": (
+        "la operaci\u00f3n, {sep:.1f} % {side} (se pide {asked:g} %)",
+        "the operating frequency {sep:.1f} % {side} it ({asked:g} % asked)"),
+    "design.sr.row.modes_found": ("Modos de deslizamiento y cabeceo hallados",
+                                  "Sliding and rocking modes found"),
+    "design.sr.row.between": ("de dos, entre {lo:g} y {hi:g} Hz",
+                              "of two, between {lo:g} and {hi:g} Hz"),
+    "design.sr.row.u_base": ("Deslizamiento de la base en la operaci\u00f3n",
+                             "Slide of the base at the operating frequency"),
+    "design.sr.row.theta": ("Giro de la base en la operaci\u00f3n",
+                            "Turn of the base at the operating frequency"),
+    "design.sr.row.u_axis": ("Desplazamiento horizontal en el eje (a {z:g} m)",
+                             "Horizontal displacement at the axis ({z:g} m up)"),
+    "design.sr.row.v_axis": ("Velocidad horizontal en el eje", "Horizontal velocity at the axis"),
+    "design.sr.row.difference_horizontal": (
+        "Corridas acopladas que se deslizan contra su curva: diferencia mayor",
+        "Coupled sliding runs against their curve: largest difference"),
+    "design.sr.row.difference_rocking": (
+        "Corridas acopladas que cabecean contra su curva: diferencia mayor",
+        "Coupled rocking runs against their curve: largest difference"),
+    "design.sr.row.inertia": ("Inercia del bloque J (centro de gravedad)",
+                              "Inertia of the block J (centre of gravity)"),
+    "design.sr.row.height": ("Altura del centro de gravedad H", "Height of the centre of gravity H"),
+    "design.sr.row.axis": ("Altura del eje de la m\u00e1quina", "Height of the machine's axis"),
+    "design.sr.row.force_x": ("Fuerza horizontal de la m\u00e1quina a {f:g} Hz",
+                              "Horizontal force of the machine at {f:g} Hz"),
+    "design.sr.row.moment": ("Momento de la m\u00e1quina a {f:g} Hz",
+                             "Moment of the machine at {f:g} Hz"),
+    "design.sr.row.constant": ("constante", "constant"),
+    "design.sr.fig.impedance": ("Matriz de impedancia del suelo por metro (corridas sin masa)",
+                                "The soil's impedance matrix per metre (massless runs)"),
+    "design.sr.fig.base": ("base", "base"),
+    "design.sr.fig.ux": ("ux en el eje, amplitud (mm)", "ux at the axis, amplitude (mm)"),
+    "design.sr.vertical": ("modo vertical: ", "vertical mode: "),
+    "design.sr.fig.axis": ("eje, a {z:g} m", "axis, {z:g} m up"),
+    "design.sr.fig.amplitude": ("Amplitud horizontal del bloque, de la matriz",
+                                "The block's horizontal amplitude, from the matrix"),
+    "design.sr.fig.model_horizontal": ("1 / (1 / C_hh - M w\u00b2)", "1 / (1 / C_hh - M w\u00b2)"),
+    "design.sr.fig.model_rocking": ("1 / (1 / C_rr - J w\u00b2)", "1 / (1 / C_rr - J w\u00b2)"),
+    "design.sr.fig.check": ("Corridas acopladas contra sus curvas (relativas a su pico)",
+                            "Coupled runs against their curves (relative to their peak)"),
+    "design.sr.fig.chart": ("El eje, a {z:g} m, sobre la carta de severidad",
+                            "The axis, {z:g} m up, on the severity chart"),
+    "design.sr.fig.title": (
+        "Deslizamiento y cabeceo: M = {mass:g} kg/m, J = {J:g} kg m/m, H = {H:g} m, "
+        "operaci\u00f3n {f:g} Hz",
+        "Sliding and rocking: M = {mass:g} kg/m, J = {J:g} kg m/m, H = {H:g} m, "
+        "operating {f:g} Hz"),
     "design.table.k": ("k (N/m por m)", "k (N/m per m)"),
     "design.table.c": ("c (N s/m por m)", "c (N s/m per m)"),
     "design.table.u_coupled": ("|u| acoplada (mm)", "|u| coupled (mm)"),

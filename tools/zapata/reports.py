@@ -380,6 +380,12 @@ class DesignContent:
     failed_head: str
     warnings: list
     lang: str
+    # What another mode of the block adds (the sliding and rocking): rows of
+    # the results, (figure, caption) and (heading, (header, rows)) after the
+    # first's.
+    extra_results: list = dataclasses.field(default_factory=list)
+    extra_figures: list = dataclasses.field(default_factory=list)
+    extra_tables: list = dataclasses.field(default_factory=list)
 
 
 def design_report(plt, path, c):
@@ -398,14 +404,15 @@ def design_report(plt, path, c):
     if c.warning:
         doc.paragraph(t("warning", lang) + c.warning, "strong")
     doc.heading(t("answer", lang))
-    results_table(doc, c.results, lang)
+    results_table(doc, c.results + c.extra_results, lang)
     for line in c.notes:
         doc.paragraph(line, "note")
-    extra = figure_caption(c.figure)
-    doc.figure(c.figure, c.caption + (" " + extra if extra else ""))
-    doc.heading(c.impedance_head)
-    header, rows = c.impedance
-    doc.table(header, rows, align_right=(0, 1, 2, 3, 4))
+    for fig, caption in [(c.figure, c.caption)] + c.extra_figures:
+        extra = figure_caption(fig)
+        doc.figure(fig, caption + (" " + extra if extra else ""))
+    for head, (header, rows) in [(c.impedance_head, c.impedance)] + c.extra_tables:
+        doc.heading(head)
+        doc.table(header, rows, align_right=tuple(range(len(header) - 1)))
     parameter_table(doc, c.params, lang, c.varying)
     grid_table(doc, c.params, c.edges, None, lang)
     options_table(doc, c.options, lang, c.tool_options)

@@ -1,7 +1,9 @@
 """The design check of a machine foundation: a rigid block on the soil.
 
     zapata-design INPUT_FILE --mass M --operating F [--rotating] [--fr LIST]
-                  [--method harmonic|transient]
+                  [--method harmonic|transient] [--force-vertical N]
+                  [--motion LIST --inertia J --height H [--axis-height Z]
+                   [--force-horizontal N] [--moment NM]]
                   [--out DIR] [--separation P] [--max-displacement MM]
                   [--max-velocity MM_S] [--lang es|en]
                   [--jobs N | --hosts FILE [--no-shared-fs] | --slurm [--wait]]
@@ -15,6 +17,14 @@ block's response against frequency, the same from F / (K - M w^2), the
 resonance (the root of Re K = M w^2), the operating frequency's separation
 from it, the amplitudes there and their zone on the severity chart, and the
 verdict: DIR/informe-diseno.pdf, DIR/diseno.csv and DIR/diseno.png.
+
+--motion=vertical,horizontal,rocking (any of them; vertical, the check above,
+by default) adds the block's coupled sliding and rocking: massless runs of
+both motions at every frequency give the soil's impedance matrix, and with
+--inertia, --height and the machine's --force-horizontal at --axis-height and
+--moment, the two coupled modes and the amplitudes at the base and the axis;
+a coupled run of each motion named checks its curve (diseno-giro.csv,
+diseno-giro.png).
 
 --method=transient makes two runs in all instead of two per frequency, a
 massless and a coupled one without dead load under a Ricker pulse whose band
@@ -62,7 +72,8 @@ JSON_NAME = "diseno.json"
 PNG_NAME = "diseno.png"
 PDF_NAME = "informe-diseno.pdf"
 # What a design writes in its directory besides the run directories.
-OUTPUTS = re.compile(r"(diseno|respuesta)\.(csv|png|json)|informe-(diseno|respuesta)\.pdf")
+OUTPUTS = re.compile(r"(diseno|respuesta|diseno-giro)\.(csv|png|json)|"
+                     r"informe-(diseno|respuesta)\.pdf")
 # Frequencies of the default list.
 DEFAULT_COUNT = 16
 BAD_ARGUMENTS = arguments.BAD_ARGUMENTS
@@ -103,6 +114,31 @@ def estimated_resonance(original, mass):
     return None
 
 
+def estimated_sliding_rocking(original, args):
+    """The coupled sliding and rocking frequencies of the block on a
+    half-space of the input's first stratum (the uncoupled impedances of the
+    rigid strip of references.rigid_strip), Hz, to centre the default
+    frequencies on; [] when the answers are not plain numbers."""
+    values = {name: sweep.answer_value(original, number)
+              for name, number in (("B", 1), ("dx", 3), ("ro", 5), ("E", 6), ("v", 7))}
+    if any(v is None for v in values.values()):
+        return []
+    B, dx, ro, E, v = (float(values[k]) for k in ("B", "dx", "ro", "E", "v"))
+    if not (dx > 0 and ro > 0 and E > 0 and -1.0 < v < 0.5):
+        return []
+    b = int(np.float32(B) / np.float32(dx) * np.float32(0.5)) * dx
+    if b <= 0:
+        return []
+    mu = E / (2.0 * (1.0 + v))
+    vs = math.sqrt(mu / ro)
+    a0 = np.linspace(0.05, 4.0, 24)
+    Kh = np.array([mu / rigid.sliding_compliance(a, v, elements=16) for a in a0])
+    Kr = np.array([mu * b * b / rigid.rocking_compliance(a, v, elements=16) for a in a0])
+    fr = a0 * vs / (2.0 * math.pi * b)
+    return zd.sliding_rocking_frequencies(fr, Kh, Kr, args.mass_value, args.inertia_value,
+                                          args.height_value)
+
+
 def nice_step(span, count):
     """A step of 1, 2, 2.5 or 5 times a power of ten near span / count."""
     raw = span / count
@@ -113,10 +149,10 @@ def nice_step(span, count):
     return decimal.Decimal(repr(10.0 * power))
 
 
-def default_frequencies(operating, resonance):
-    """DEFAULT_COUNT frequencies or so, from half the lower to 1.5 times the
-    higher of the operating frequency and the estimated resonance."""
-    marks = [operating] + ([resonance] if resonance else [])
+def default_frequencies(operating, *resonances):
+    """DEFAULT_COUNT frequencies or so, from half the lowest to 1.5 times the
+    highest of the operating frequency and the estimated resonances."""
+    marks = [operating] + [f for f in resonances if f]
     lo, hi = 0.5 * min(marks), 1.5 * max(marks)
     step = nice_step(hi - lo, DEFAULT_COUNT - 1)
     first = max(step, (decimal.Decimal(repr(lo)) / step).to_integral_value(
@@ -607,6 +643,8 @@ class RunResult:
     footing: zr.Footing
     history: zr.History
     motion: zd.BlockMotion
+    # theta / Fx of a sliding run (zapata.footing.turn_per_force), else None.
+    coupling: complex = None
 
 
 def read_run(run, code, mass):
@@ -624,14 +662,23 @@ def read_run(run, code, mass):
     if footing.mass != float(np.float32(mass)):
         return None, (f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: a block of "
                       f"{footing.mass:g} kg/m, the design's is {mass}")
+    inertia = zr.option_values(run.options).get("inertia")
+    if inertia is not None and footing.inertia != float(np.float32(float(inertia))):
+        return None, (f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: a block of "
+                      f"{footing.inertia:g} kg m/m, the design's is {inertia}")
     if code == zc.NOT_FINITE_STATUS:
         return None, f"exit status {code}: the results are not finite"
     fr = float(run.fr)
-    motion = zd.block_motion(footing.nt, footing.displacement, footing.force, fr)
-    if motion is None:
+    kind = run.values.get("motion", "vertical")
+    if kind != "vertical" and footing.rotation is None:
+        return None, (f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: no horizontal motion "
+                      "or turn recorded: not a run of --motion")
+    motion = zd.motion_of(footing, kind, fr)
+    coupling = zd.turn_per_force(footing, fr) if kind == "horizontal" else None
+    if motion is None or (kind == "horizontal" and coupling is None):
         return None, (f"{os.path.join(run.run_dir, zr.FOOTING_FILE)}: no whole period "
                       f"of the load after step {zr.STEADY_AFTER_STEP} to fit")
-    return RunResult(run, footing, history, motion), None
+    return RunResult(run, footing, history, motion, coupling), None
 
 
 @dataclasses.dataclass
@@ -671,6 +718,10 @@ class Design:
     # The edge error of K at each frequency (zapata.edgecheck.EdgeError, None
     # where not known); None without check runs.
     edge: list = None
+    # The block's sliding and rocking (SlidingRocking) when --motion asks it.
+    sliding: object = None
+    # The vertical force is the machine's as --force-vertical gives it.
+    force_given: bool = False
 
 
 def analyse(massless, coupled, args, mass, original, checks=()):
@@ -705,6 +756,10 @@ def design_of(fr, K, compliance, steady, static, params, width, args, mass, orig
     f_ref = float(sweep.answer_value(original, sweep.FR_ANSWER))
     qe = float(sweep.answer_value(original, sweep.QE_ANSWER))
     force_ref = qe * width
+    if getattr(args, "force_vertical_value", None) is not None:
+        # The machine's force as given, at the operating frequency; the runs'
+        # own (Qe W) only scales their compliance.
+        force_ref, f_ref = args.force_vertical_value, args.operating
     force = zd.load_amplitude(force_ref, fr, f_ref, args.rotating)
     u_coupled = compliance * force
     u_model = zd.block_response(K, fr, mass, force)
@@ -726,7 +781,8 @@ def design_of(fr, K, compliance, steady, static, params, width, args, mass, orig
                   args.rotating, check, coupled_resonance, coupled_operating,
                   zd.curve_difference(u_coupled, u_model), static, curve, params,
                   args.separation, zcrit.criterion(args.machine_class, max_u, max_v),
-                  zcrit.weight_mismatch(mass, params["Q0"], width))
+                  zcrit.weight_mismatch(mass, params["Q0"], width),
+                  force_given=getattr(args, "force_vertical_value", None) is not None)
 
 
 # --- what it says --------------------------------------------------------------
@@ -755,6 +811,10 @@ def failure_lines(design, lang):
         lines.append(t("outside", lang, f=c.operating, lo=fr[0], hi=fr[-1]))
     for failure in design.criterion.failures(abs(c.u), c.velocity):
         lines.append(criterion_failure(failure, design.criterion, lang))
+    if design.sliding is not None:
+        # Each mode's failures said as its own.
+        lines = [t("sr.vertical", lang) + line for line in lines]
+        lines += sliding_failures(design.sliding, lang)
     return lines
 
 
@@ -792,8 +852,11 @@ def amplitude_criterion_lines(crit, lang):
 
 def criterion_lines(design, lang):
     """What the verdict judges against, as the report's first page says it."""
-    return ([t("criterion_separation", lang, asked=design.min_separation)]
-            + amplitude_criterion_lines(design.criterion, lang))
+    lines = ([t("criterion_separation", lang, asked=design.min_separation)]
+             + amplitude_criterion_lines(design.criterion, lang))
+    if design.sliding is not None:
+        lines.append(t("sr.criterion_separation", lang, asked=design.min_separation))
+    return lines
 
 
 def criterion_answer(crit, min_separation=None):
@@ -844,7 +907,9 @@ def verdict_lines(design, args, failed, edges, lang):
         lines.append(t("warning", lang) + weight)
     lines.append("")
     force = (t("force_rotating", lang, force=design.force_ref, f=design.f_ref)
-             if design.rotating else t("force_constant", lang, force=design.force_ref))
+             if design.rotating else
+             t("force_given" if design.force_given else "force_constant", lang,
+               force=design.force_ref))
     lines += [t("input", lang, name=files.one_line(os.path.basename(args.input)),
                 mass=design.mass, width=design.width, force=force),
               t("note", lang) + edges.note(lang)]
@@ -875,6 +940,8 @@ def verdict_lines(design, args, failed, edges, lang):
     lines.append(t("difference", lang, amp=100 * amp, phase=phase))
     lines.append("")
     lines += static_lines(design, lang)
+    if design.sliding is not None:
+        lines += [""] + sliding_lines(design.sliding, lang)
     return lines
 
 
@@ -938,6 +1005,8 @@ def detail_lines(design, failed, warnings, lang):
                      + (f"  {edge:>15}" if edged else "") + mark)
     if edged and any(e is not None and not e.measured for e in design.edge):
         lines.append(t("from_neighbours", lang))
+    if design.sliding is not None:
+        lines += [""] + sliding_table_lines(design.sliding, lang)
     if failed:
         lines += ["", t("failed_head", lang)]
         lines += [f"  {run.label}: {why}" for run, why in failed]
@@ -1015,7 +1084,8 @@ def json_answer(design, args, failed, warnings, edges, program_options):
          "rotating": design.rotating, "separation_percent": design.min_separation,
          "machine_class": args.machine_class,
          "max_displacement_mm": args.max_displacement,
-         "max_velocity_mm_per_s": args.max_velocity, "lang": args.lang},
+         "max_velocity_mm_per_s": args.max_velocity, "lang": args.lang,
+         **motion_tool_options(args)},
         design.params, edges, warnings + ([weight_line(design, "en")] if design.weight
                                           else []))
     headers = [name for name, _ in CSV_COLUMNS]
@@ -1046,6 +1116,8 @@ def json_answer(design, args, failed, warnings, edges, program_options):
         "max_amplitude_difference_percent": finite(100 * design.difference[0]),
         "max_phase_difference_deg": finite(design.difference[1]),
     }
+    if design.sliding is not None:
+        answer["sliding_rocking"] = sliding_answer(design.sliding)
     answer["failed"] = [{"run": run.label, "why": why} for run, why in failed]
     return answer
 
@@ -1091,7 +1163,8 @@ def result_rows(design, lang):
         (t("row.mass", lang), f"{design.mass:g}", "kg/m", ""),
         (t("row.width", lang), f"{design.width:g}", "m", ""),
         (t("row.force", lang, f=design.f_ref), f"{design.force_ref:.4g}", "N/m",
-         t("row.rotating" if design.rotating else "row.constant", lang)),
+         t("row.rotating" if design.rotating else "row.given" if design.force_given
+           else "row.constant", lang)),
         (t("row.weight", lang), f"{design.mass * zcrit.STANDARD_GRAVITY / 1e3:.4g}", "kN/m", ""),
         (t("row.dead_load", lang), f"{design.params['Q0'] * design.width / 1e3:.4g}", "kN/m",
          t("row.differ", lang) if design.weight else ""),
@@ -1113,10 +1186,19 @@ def impedance_table(design, lang):
     return header, rows
 
 
-def design_content(design, args, failed, warnings, edges, fig, lang, program_options):
+def design_content(design, args, failed, warnings, edges, fig, lang, program_options,
+                   plt=None):
     """Everything the design's report shows, in the language asked."""
     fails = failure_lines(design, lang)
+    more = {}
+    if design.sliding is not None:
+        sr = design.sliding
+        more = dict(
+            extra_results=sliding_rows(sr, lang),
+            extra_figures=[(sliding_figure(plt, sr, lang), t("sr.caption", lang))],
+            extra_tables=[(t("sr.impedance_table_head", lang), sliding_table(sr, lang))])
     return zp.DesignContent(
+        **more,
         title=t("title", lang),
         title_rows=zp.title_rows(lang, args.project, args.case or t(
             "case", lang, mass=design.mass, f=design.check.operating),
@@ -1158,7 +1240,7 @@ def tool_argv(args):
         words.append(f"--max-velocity={args.max_velocity:g}")
     if args.fr:
         words.append(f"--fr={args.fr}")
-    return words
+    return words + motion_argv(args)
 
 
 def figure(plt, design, edges, lang):
@@ -1229,6 +1311,548 @@ def figure(plt, design, edges, lang):
                                           else ("fr",)), zf.edge_note(edges, lang)],
                    bottom=0.06)
     return fig
+
+
+# --- sliding and rocking ---------------------------------------------------------
+#
+# --motion lists the modes to check. The block slides and rocks as one coupled
+# pair, so horizontal or rocking (or both) asks the pair: the massless runs of
+# both motions at every frequency give the soil's impedance matrix (K_h, K_r,
+# K_hr, zapata.footing), and from it, the block's M, J and H and the machine's
+# horizontal force and moment at its axis come the two coupled modes'
+# frequencies and the amplitudes at the base and at the axis. A coupled run of
+# each motion asked is the check of its curve: the sliding block on 1 / C_hh,
+# the rocking one on 1 / C_rr (the program runs each motion alone, not the pair).
+
+# The run directories' prefix of each motion: DIR/horizontal_masa_0_fr_4/.
+MOTION_PREFIX = {"horizontal": "horizontal", "rocking": "giro"}
+SLIDING_MOTIONS = ("horizontal", "rocking")
+SLIDING_CSV = "diseno-giro.csv"
+SLIDING_PNG = "diseno-giro.png"
+
+
+def add_motion_arguments(parser):
+    parser.add_argument("--motion", default="vertical", metavar="LIST",
+                        help="the modes to check, a comma list of vertical, horizontal and "
+                             "rocking (default: vertical); horizontal or rocking asks the "
+                             "coupled sliding and rocking of the block, from massless runs of "
+                             "both motions, and a coupled run of each one named")
+    parser.add_argument("--inertia", metavar="J",
+                        help="with horizontal or rocking: mass moment of inertia of the block "
+                             "and its machine about their centre of gravity, kg m per metre "
+                             "(positive)")
+    parser.add_argument("--height", metavar="H",
+                        help="with horizontal or rocking: height of that centre of gravity "
+                             "above the base, m")
+    parser.add_argument("--axis-height", metavar="Z",
+                        help="with horizontal or rocking: height of the machine's axis above "
+                             "the base, m, where the horizontal force acts and the horizontal "
+                             "amplitude is judged (default: --height)")
+    parser.add_argument("--force-vertical", metavar="N_PER_M",
+                        help="the machine's vertical force amplitude at the operating "
+                             "frequency, N/m (default: the input's Qe times the loaded width, "
+                             "at its fr); with --rotating it grows as (f / F)^2 from there")
+    parser.add_argument("--force-horizontal", metavar="N_PER_M",
+                        help="with horizontal or rocking: the machine's horizontal force "
+                             "amplitude at its axis at the operating frequency, N/m "
+                             "(default 0); with --rotating it grows as (f / F)^2")
+    parser.add_argument("--moment", metavar="NM_PER_M",
+                        help="with horizontal or rocking: the machine's moment amplitude at "
+                             "the operating frequency, N m/m, positive turning the side of "
+                             "greater x down, in phase with the horizontal force (default 0); "
+                             "with --rotating it grows as (f / F)^2")
+
+
+def check_motion_args(args):
+    """--motion and the block's and the machine's values, refused
+    (ArgumentError) when wrong; args.motions in their canonical order."""
+    given = arguments.words(args.motion, "--motion", zd.MOTIONS)
+    args.motions = tuple(m for m in zd.MOTIONS if m in given)
+    args.sliding = any(m in SLIDING_MOTIONS for m in args.motions)
+    sliding_only = (("inertia", "--inertia"), ("height", "--height"),
+                    ("axis_height", "--axis-height"), ("force_horizontal", "--force-horizontal"),
+                    ("moment", "--moment"))
+    if args.response and (args.motions != ("vertical",) or args.force_vertical is not None
+                          or any(getattr(args, name) is not None for name, _ in sliding_only)):
+        raise ArgumentError("--load-history and --load give the vertical block's response: "
+                            "not with --motion, --force-vertical or the block's sliding and "
+                            "rocking options")
+    if args.force_vertical is not None and "vertical" not in args.motions:
+        raise ArgumentError("--force-vertical is the vertical mode's: give --motion with "
+                            "vertical")
+    args.force_vertical_value = None if args.force_vertical is None else arguments.real(
+        args.force_vertical, "--force-vertical", least=0)
+    if not args.sliding:
+        for name, option in sliding_only:
+            if getattr(args, name) is not None:
+                raise ArgumentError(f"{option} is for the sliding and rocking of the block: "
+                                    "give --motion with horizontal or rocking")
+        return
+    if args.method == "transient":
+        raise ArgumentError("--method=transient checks the vertical mode only: horizontal "
+                            "and rocking take --method=harmonic")
+    for name, option in (("inertia", "--inertia"), ("height", "--height")):
+        if getattr(args, name) is None:
+            raise ArgumentError(f"--motion={args.motion}: the block's {option} is needed "
+                                "for its sliding and rocking")
+    args.inertia_text = arguments.single_value(args.inertia, "--inertia")
+    args.inertia_value = float(args.inertia_text)
+    args.height_value = arguments.real(args.height, "--height", least=0)
+    # As the program reads it and the runs record it, to the digit given.
+    args.height_text = arguments.decimal_text(arguments.decimal_number(args.height, "--height"))
+    args.axis_value = (args.height_value if args.axis_height is None
+                       else arguments.real(args.axis_height, "--axis-height", least=0))
+    args.force_x_value = (0.0 if args.force_horizontal is None
+                          else arguments.real(args.force_horizontal, "--force-horizontal",
+                                              least=0))
+    args.moment_value = 0.0 if args.moment is None else arguments.real(args.moment, "--moment")
+
+
+def sliding_plan(original, frequencies, args, out_dir):
+    """The massless run of both motions at every frequency, and the coupled
+    run of each motion asked: DIR/horizontal_masa_0_fr_4/, DIR/giro_masa_M_fr_4/."""
+    base = sweep.plan_runs(original, [("fr", frequencies)], out_dir, args.rotating)
+    here = os.path.abspath(out_dir)
+    runs = []
+    for motion in SLIDING_MOTIONS:
+        for mass in ("0",) + ((args.mass_text,) if motion in args.motions else ()):
+            for run in base:
+                runs.append(dataclasses.replace(
+                    run, run_dir=os.path.join(
+                        here, f"{MOTION_PREFIX[motion]}_masa_{mass}_fr_{run.fr}"),
+                    values={"motion": motion, "M": mass}))
+    return runs
+
+
+def sliding_options(args, run):
+    """The run's options: the sliding block carries its mass alone (its contact
+    takes no moment, nothing turns it), the rocking one its inertia about its
+    centre of gravity too."""
+    motion, mass = run.values["motion"], run.values["M"]
+    block = (f"--mass={mass}",)
+    if motion == "rocking" and mass != "0":
+        block += (f"--inertia={args.inertia_text}", f"--height={args.height_text}")
+    return tuple(zrun.run_args(args, run.fr)) + ("--footing=rigid", f"--motion={motion}") + block
+
+
+def sliding_check_runs(runs, args):
+    """The massless runs' check runs with a layer half as thick again, as
+    check_runs has them for the vertical block."""
+    checks = []
+    for motion in SLIDING_MOTIONS:
+        # One case to the planner (its cases are of numbers), the motion put back.
+        massless = [dataclasses.replace(run, values={"M": "0"}) for run in runs
+                    if run.values == {"motion": motion, "M": "0"} and not run.edge_check]
+        checks += [dataclasses.replace(run, values={"motion": motion, "M": "0"})
+                   for run in sweep.edge_check_runs(
+                       massless, args.edge_check, lambda run, cells: tuple(
+                           zrun.zapata_args(run.fr, args.boundary, cells, args.steps)) + (
+                           "--footing=rigid", f"--motion={motion}", "--mass=0"))]
+    return checks
+
+
+@dataclasses.dataclass
+class CoupledCurve:
+    """A coupled run's curve against the massless runs' for one motion."""
+    motion: str
+    fr: np.ndarray
+    measured: np.ndarray  # u / Fx or theta / Ma of the coupled runs
+    model: np.ndarray  # 1 / (1 / C - I w^2), I = M or J
+    inertia: float  # M or J
+    difference: tuple  # largest amplitude (fraction) and phase (deg) differences
+    root: float  # of Re (1 / C) = I w^2, Hz, or None
+    crossing: float  # where the coupled runs' phase passes -90 degrees, or None
+
+
+@dataclasses.dataclass
+class SlidingRocking:
+    fr: np.ndarray  # the frequencies whose two massless runs finished, Hz
+    C_hh: np.ndarray  # u / Fx of the sliding runs, m per N/m
+    C_hr: np.ndarray  # theta / Fx of the sliding runs, rad per N/m
+    C_rr: np.ndarray  # theta / Ma of the rocking runs, rad per N m/m
+    Kh: np.ndarray  # N/m per m
+    Kr: np.ndarray  # N m per m
+    Khr: np.ndarray  # N per m
+    steady: np.ndarray
+    mass: float
+    inertia: float
+    height: float
+    axis: float
+    force_x: float  # at the operating frequency, N/m
+    moment: float  # the machine's own, N m/m
+    rotating: bool
+    check: zd.SlidingRockingCheck
+    curve: tuple  # (f, u, theta, u_axis) on a fine list
+    coupled: list  # a CoupledCurve for each motion asked
+    edge: dict  # motion -> its EdgeError at each frequency (None where not known)
+    min_separation: float
+    criterion: zcrit.Criterion
+    width: float
+    params: dict
+    vertical: bool  # the vertical mode is checked beside
+    weight: zcrit.WeightMismatch = None  # M g against Q0 W, None when they agree
+
+
+def analyse_sliding(results, runs, args, checks=()):
+    """The sliding and rocking of the block from the runs that finished."""
+    by = {}
+    for run, r in zip(runs, results):
+        if r is not None:
+            by[(run.values["motion"], run.values["M"], float(run.fr))] = r
+    fr = np.array(sorted(f for (m, M, f) in by if m == "horizontal" and M == "0"
+                         and ("rocking", "0", f) in by and by[(m, M, f)].coupling is not None))
+    if fr.size < 2:
+        return None
+    h = [by[("horizontal", "0", f)] for f in fr]
+    r = [by[("rocking", "0", f)] for f in fr]
+    C_hh = np.array([a.motion.compliance for a in h])
+    C_hr = np.array([a.coupling for a in h])
+    C_rr = np.array([a.motion.compliance for a in r])
+    Kh, Kr, Khr = zd.sliding_rocking_impedance(C_hh, C_hr, C_rr)
+    edge, steady = {}, np.array([a.motion.steady and b.motion.steady for a, b in zip(h, r)])
+    for motion, C in (("horizontal", C_hh), ("rocking", C_rr)):
+        checked = {float(c.run.fr): 1.0 / c.motion.compliance for c in checks
+                   if c is not None and c.run.values["motion"] == motion}
+        edge[motion] = ze.edge_errors(list(fr), list(1.0 / C), checked) if checked else None
+        if edge[motion]:
+            steady &= np.array([e is None or e.within for e in edge[motion]])
+    # The coupling's own, said but not judged: a few per cent of the matrix, its
+    # relative error can be large where it moves the modes little.
+    checked = {float(c.run.fr): c.coupling for c in checks
+               if c is not None and c.run.values["motion"] == "horizontal"}
+    edge["coupling"] = ze.edge_errors(list(fr), list(C_hr), checked) if checked else None
+    M, J, H, z = args.mass_value, args.inertia_value, args.height_value, args.axis_value
+    Fx, Ma = args.force_x_value, args.moment_value
+    check = zd.sliding_rocking_check(fr, Kh, Kr, Khr, M, J, H, Fx, Ma, z, args.operating,
+                                     args.operating, args.rotating)
+    curve = zd.sliding_rocking_curve(fr, Kh, Kr, Khr, M, J, H, Fx, Ma, z, args.operating,
+                                     args.rotating)
+    coupled = []
+    for motion, C, inertia in (("horizontal", C_hh, M), ("rocking", C_rr, J)):
+        if motion not in args.motions:
+            continue
+        keep = [k for k, f in enumerate(fr) if (motion, args.mass_text, f) in by]
+        if len(keep) < 2:
+            continue
+        f_k = fr[keep]
+        measured = np.array([by[(motion, args.mass_text, f)].motion.compliance for f in f_k])
+        model = zd.block_response(1.0 / C[keep], f_k, inertia, 1.0)
+        coupled.append(CoupledCurve(
+            motion, f_k, measured, model, inertia, zd.curve_difference(measured, model),
+            zd.resonance(f_k, 1.0 / C[keep], inertia),
+            zd.phase_crossing(f_k, zd.phases_deg(measured, np.ones(f_k.size)))))
+    max_u = None if args.max_displacement is None else args.max_displacement * 1e-3
+    max_v = None if args.max_velocity is None else args.max_velocity * 1e-3
+    return SlidingRocking(fr, C_hh, C_hr, C_rr, Kh, Kr, Khr, steady, M, J, H, z, Fx, Ma,
+                          args.rotating, check, curve, coupled, edge, args.separation,
+                          zcrit.criterion(args.machine_class, max_u, max_v),
+                          h[0].footing.width, h[0].history.params, "vertical" in args.motions,
+                          zcrit.weight_mismatch(M, h[0].history.params["Q0"],
+                                                h[0].footing.width))
+
+
+def sliding_failures(sr, lang):
+    """Each requirement the coupled sliding and rocking does not meet."""
+    c = sr.check
+    lines = []
+    if len(c.frequencies) < 2:
+        lines.append(t("sr.modes_missing", lang, count=len(c.frequencies), lo=sr.fr[0],
+                       hi=sr.fr[-1]))
+    for k, (f, sep) in enumerate(zip(c.frequencies, c.separations)):
+        if abs(sep) < sr.min_separation:
+            lines.append(t("sr.too_close", lang, mode=k + 1, sep=abs(sep), res=f,
+                           asked=sr.min_separation, short=sr.min_separation - abs(sep)))
+    if not math.isfinite(c.velocity):
+        if not sr.vertical:  # the vertical mode says it once
+            lines.append(t("outside", lang, f=c.operating, lo=sr.fr[0], hi=sr.fr[-1]))
+    for failure in sr.criterion.failures(abs(c.u_axis), c.velocity):
+        lines.append(t("sr.at_axis", lang) + criterion_failure(failure, sr.criterion, lang))
+    return lines
+
+
+def sliding_lines(sr, lang):
+    """The sliding and rocking's numbers, as the summary's text lines."""
+    c = sr.check
+    force = t("sr.forces_rotating" if sr.rotating else "sr.forces", lang, Fx=sr.force_x,
+              Ma=sr.moment, f=c.operating)
+    lines = [t("sr.head", lang),
+             t("sr.block", lang, mass=sr.mass, J=sr.inertia, H=sr.height, z=sr.axis,
+               forces=force)]
+    for k, (f, sep) in enumerate(zip(c.frequencies, c.separations)):
+        lines.append(t("sr.mode", lang, mode=k + 1, f=f, sep=abs(sep),
+                       side=t("above" if sep > 0 else "below", lang), asked=sr.min_separation))
+    if len(c.frequencies) < 2:
+        lines.append(t("sr.modes_found", lang, count=len(c.frequencies), lo=sr.fr[0],
+                       hi=sr.fr[-1]))
+    if math.isfinite(c.velocity):
+        lines.append(t("sr.operating_base", lang, f=c.operating, u=abs(c.u) * 1e3,
+                       v=c.velocity_base * 1e3, zone=za.zone_name(c.zone_base, lang),
+                       theta=abs(c.theta) * 1e3, edge=abs(c.theta) * 0.5 * sr.width * 1e3))
+        lines.append(t("sr.operating_axis", lang, z=sr.axis, u=abs(c.u_axis) * 1e3,
+                       v=c.velocity * 1e3, zone=za.zone_name(c.zone, lang)))
+    for curve in sr.coupled:
+        lines.append(t("sr.difference_" + curve.motion, lang, I=curve.inertia,
+                       amp=100 * curve.difference[0], phase=curve.difference[1]))
+        if curve.root is not None and curve.crossing is not None:
+            lines.append(t("sr.crossing", lang, root=curve.root, crossing=curve.crossing,
+                           error=100 * (curve.crossing / curve.root - 1.0)))
+    for motion in SLIDING_MOTIONS + ("coupling",):
+        known = [e for e in (sr.edge.get(motion) or ()) if e is not None]
+        if known:
+            lines.append(t("sr.edge_" + motion, lang,
+                           amplitude=max(e.amplitude_percent for e in known),
+                           phase=max(e.phase_deg for e in known)))
+    if not sr.steady.all():
+        lines.append(t("sr.not_steady", lang, frequencies=", ".join(
+            f"{f:g}" for f, s in zip(sr.fr, sr.steady) if not s)))
+    lines.append(t("sr.coupling_note", lang))
+    return lines
+
+
+def sliding_table_lines(sr, lang):
+    """The impedance matrix against frequency, a line for each frequency."""
+    edged = any(sr.edge.get(m) for m in SLIDING_MOTIONS)
+    lines = [t("sr.impedance_head", lang), t("sr.impedance_columns", lang)
+             + (t("sr.impedance_edges", lang) if edged else "")]
+    for k, f in enumerate(sr.fr):
+        w = 2.0 * math.pi * f
+        edge = "/".join("-" if e is None else f"{e.amplitude_percent:.1f}" for e in (
+            (sr.edge.get(m) or [None] * len(sr.fr))[k] for m in SLIDING_MOTIONS))
+        lines.append(f"  {f:8.4g}  {sr.Kh[k].real:12.5g}  {sr.Kh[k].imag / w:12.5g}  "
+                     f"{sr.Kr[k].real:12.5g}  {sr.Kr[k].imag / w:12.5g}  "
+                     f"{sr.Khr[k].real:12.5g}  {sr.Khr[k].imag / w:12.5g}"
+                     + (f"  {edge:>13}" if edged else "")
+                     + ("" if sr.steady[k] else t("not_steady", lang)))
+    return lines
+
+
+SLIDING_COLUMNS = (
+    ("fr[Hz]", lambda s, k: f"{s.fr[k]:g}"),
+    ("Kh_re[N/m per m]", lambda s, k: f"{s.Kh[k].real:.6g}"),
+    ("ch[N s/m per m]", lambda s, k: f"{s.Kh[k].imag / (2 * math.pi * s.fr[k]):.6g}"),
+    ("Kr_re[N m per m]", lambda s, k: f"{s.Kr[k].real:.6g}"),
+    ("cr[N m s per m]", lambda s, k: f"{s.Kr[k].imag / (2 * math.pi * s.fr[k]):.6g}"),
+    ("Khr_re[N per m]", lambda s, k: f"{s.Khr[k].real:.6g}"),
+    ("chr[N s per m]", lambda s, k: f"{s.Khr[k].imag / (2 * math.pi * s.fr[k]):.6g}"),
+    ("u_base_amp[mm]", lambda s, k: f"{abs(sliding_at(s, k)[0]) * 1e3:.6g}"),
+    ("theta_amp[mrad]", lambda s, k: f"{abs(sliding_at(s, k)[1]) * 1e3:.6g}"),
+    ("u_axis_amp[mm]", lambda s, k: f"{abs(sliding_at(s, k)[2]) * 1e3:.6g}"),
+    ("v_axis_amp[mm/s]",
+     lambda s, k: f"{zd.velocity_amplitude(sliding_at(s, k)[2], s.fr[k]) * 1e3:.6g}"),
+    ("zone_axis", lambda s, k: za.severity_zone(
+        zd.velocity_amplitude(sliding_at(s, k)[2], s.fr[k])) or ""),
+    ("steady[0/1]", lambda s, k: "1" if s.steady[k] else "0"),
+    ("edge_h_amp[%]", lambda s, k: sliding_edge(s, "horizontal", k)),
+    ("edge_r_amp[%]", lambda s, k: sliding_edge(s, "rocking", k)),
+)
+
+
+def sliding_at(sr, k):
+    """(u, theta, u_axis) of the block at the k-th frequency swept."""
+    f = sr.fr[k]
+    Fx, Ma = zd.sliding_rocking_forces(sr.force_x, sr.moment, sr.axis, f, sr.check.operating,
+                                       sr.rotating)
+    u, theta = zd.sliding_rocking_response(sr.Kh[k], sr.Kr[k], sr.Khr[k], f, sr.mass,
+                                           sr.inertia, sr.height, complex(Fx), complex(Ma))
+    return u, theta, zd.displacement_at_height(u, theta, sr.axis)
+
+
+def sliding_edge(sr, motion, k):
+    e = (sr.edge.get(motion) or [None] * len(sr.fr))[k]
+    return "" if e is None else f"{e.amplitude_percent:.3g}"
+
+
+def write_sliding_csv(path, sr, verdict_en):
+    comments = [verdict_en] + [line.strip() for line in sliding_lines(sr, "en")] + [
+        "K_h, K_r, K_hr: the soil's impedance matrix at the base's centre per metre, the "
+        "inverse of the compliances of the massless sliding (u / Fx, theta / Fx) and rocking "
+        "(theta / Ma) runs; c = Im K / omega; u_base, theta and u_axis of the block from "
+        "(K - w^2 M_b) (u, theta) = (Fx, Ma + z Fx)"]
+    with files.replaced(path, "w", newline="") as f:
+        for line in comments:
+            f.write("# " + line + "\n")
+        f.write(",".join(name for name, _ in SLIDING_COLUMNS) + "\n")
+        for k in range(len(sr.fr)):
+            f.write(",".join(value(sr, k) for _, value in SLIDING_COLUMNS) + "\n")
+
+
+def sliding_answer(sr, lang="en"):
+    """The sliding and rocking in the JSON answer."""
+    finite = zans.finite
+    c = sr.check
+    headers = [name for name, _ in SLIDING_COLUMNS]
+    cells = [[value(sr, k) for _, value in SLIDING_COLUMNS] for k in range(len(sr.fr))]
+    return {
+        "failures": sliding_failures(sr, lang),
+        "rows": zans.csv_rows(headers, cells),
+        "block": {"mass_kg_per_m": finite(sr.mass), "inertia_kg_m_per_m": finite(sr.inertia),
+                  "height_m": finite(sr.height), "axis_height_m": finite(sr.axis),
+                  "force_horizontal_N_per_m": finite(sr.force_x),
+                  "moment_N_m_per_m": finite(sr.moment)},
+        "mode_frequencies_Hz": [finite(f) for f in c.frequencies],
+        "separations_percent": [finite(s) for s in c.separations],
+        "u_base_amplitude_mm": finite(1e3 * abs(c.u)),
+        "theta_amplitude_mrad": finite(1e3 * abs(c.theta)),
+        "u_axis_amplitude_mm": finite(1e3 * abs(c.u_axis)),
+        "v_axis_amplitude_mm_per_s": finite(1e3 * c.velocity),
+        "v_base_amplitude_mm_per_s": finite(1e3 * c.velocity_base),
+        "zone_axis": c.zone, "zone_base": c.zone_base,
+        "coupled_runs": [{"motion": cc.motion,
+                          "max_amplitude_difference_percent": finite(100 * cc.difference[0]),
+                          "max_phase_difference_deg": finite(cc.difference[1]),
+                          "root_Hz": None if cc.root is None else finite(cc.root),
+                          "crossing_Hz": None if cc.crossing is None else finite(cc.crossing)}
+                         for cc in sr.coupled],
+    }
+
+
+def sliding_rows(sr, lang):
+    """The sliding and rocking's rows of the report's table of results."""
+    c = sr.check
+    rows = []
+    for k, (f, sep) in enumerate(zip(c.frequencies, c.separations)):
+        rows.append((t("sr.row.mode", lang, mode=k + 1), f"{f:.4g}", "Hz",
+                     t("sr.row.separation", lang, sep=abs(sep),
+                       side=t("above" if sep > 0 else "below", lang), asked=sr.min_separation)))
+    if len(c.frequencies) < 2:
+        rows.append((t("sr.row.modes_found", lang), f"{len(c.frequencies)}", "",
+                     t("sr.row.between", lang, lo=sr.fr[0], hi=sr.fr[-1])))
+    if math.isfinite(c.velocity):
+        rows += [
+            (t("sr.row.u_base", lang), f"{1e3 * abs(c.u):.4g}", "mm",
+             za.zone_name(c.zone_base, lang) or ""),
+            (t("sr.row.theta", lang), f"{1e3 * abs(c.theta):.4g}", "mrad", ""),
+            (t("sr.row.u_axis", lang, z=sr.axis), f"{1e3 * abs(c.u_axis):.4g}", "mm", ""),
+            (t("sr.row.v_axis", lang), f"{1e3 * c.velocity:.4g}", "mm/s",
+             za.zone_name(c.zone, lang) or ""),
+        ]
+    for curve in sr.coupled:
+        rows.append((t("sr.row.difference_" + curve.motion, lang),
+                     f"{100 * curve.difference[0]:.2f}", "%",
+                     t("row.difference_phase", lang, phase=curve.difference[1])))
+    rows += [(t("sr.row.inertia", lang), f"{sr.inertia:g}", "kg m/m", ""),
+             (t("sr.row.height", lang), f"{sr.height:g}", "m", ""),
+             (t("sr.row.axis", lang), f"{sr.axis:g}", "m", ""),
+             (t("sr.row.force_x", lang, f=c.operating), f"{sr.force_x:.4g}", "N/m",
+              t("row.rotating" if sr.rotating else "sr.row.constant", lang)),
+             (t("sr.row.moment", lang, f=c.operating), f"{sr.moment:.4g}", "N m/m", "")]
+    return rows
+
+
+def sliding_table(sr, lang):
+    header = ["fr (Hz)", "Re K_h (N/m)", "c_h (N s/m)", "Re K_r (N m)", "c_r (N m s)",
+              "Re K_hr (N)", "c_hr (N s)", t("table.steady", lang)]
+    rows = []
+    for k, f in enumerate(sr.fr):
+        w = 2.0 * math.pi * f
+        rows.append([f"{f:.4g}"] + [f"{x:.4g}" for K in (sr.Kh[k], sr.Kr[k], sr.Khr[k])
+                                    for x in (K.real, K.imag / w)]
+                    + [msg.text("report.yes" if sr.steady[k] else "report.no", lang)])
+    return header, rows
+
+
+def sliding_figure(plt, sr, lang):
+    """The impedance matrix, the amplitudes at the base and the axis against
+    frequency with the coupled runs' check, and the axis on the severity chart."""
+    c = sr.check
+    fr, steady = sr.fr, sr.steady
+    w = 2.0 * math.pi * fr
+    f, u, theta, u_axis = sr.curve
+    fig, ((ax_k, ax_u), (ax_c, ax_lim)) = plt.subplots(2, 2, figsize=(13, 9.5))
+    # Magnitudes on one logarithmic axis: the coupling is a few per cent of
+    # the others and either sign.
+    for K, name, color in ((sr.Kh, "K_h (N/m)", "tab:blue"), (sr.Kr, "K_r (N m)", "tab:red"),
+                           (sr.Khr, "K_hr (N)", "tab:green")):
+        ax_k.plot(fr, np.abs(K.real), "o-", color=color, markersize=4, label="|Re " + name + "|")
+        ax_k.plot(fr, np.abs(K.imag) / w, "s--", color=color, markersize=3, label="|c| = |Im| / w")
+    ax_k.set_yscale("log")
+    ax_k.set_title(t("sr.fig.impedance", lang), fontsize=10)
+    ax_k.legend(fontsize=7)
+    ax_u.plot(f, np.abs(u) * 1e3, "-", color="tab:gray", label=t("sr.fig.base", lang))
+    ax_u.plot(f, np.abs(u_axis) * 1e3, "-", color="tab:blue",
+              label=t("sr.fig.axis", lang, z=sr.axis))
+    ax_u.set_ylabel("|u| (mm)")
+    ax_u.set_title(t("sr.fig.amplitude", lang), fontsize=10)
+    for ax in (ax_k, ax_u):
+        for mode in c.frequencies:
+            ax.axvline(mode, color="tab:purple", linewidth=1.0)
+            ax.axvspan(mode * (1 - sr.min_separation / 100.0),
+                       mode * (1 + sr.min_separation / 100.0), color="tab:purple", alpha=0.08)
+        ax.axvline(c.operating, color="tab:orange", linewidth=1.2, linestyle="--")
+        ax.set_xlabel(t("fig.frequency", lang))
+        ax.grid(True, alpha=0.3)
+    ax_u.legend(fontsize=8)
+    for curve, color in zip(sr.coupled, ("tab:blue", "tab:red")):
+        ax_c.plot(curve.fr, np.abs(curve.model) / np.abs(curve.model).max(), "-", color=color,
+                  label=t("sr.fig.model_" + curve.motion, lang))
+        ax_c.plot(curve.fr, np.abs(curve.measured) / np.abs(curve.model).max(), "o",
+                  color=color, label=t("fig.coupled", lang))
+    ax_c.set_title(t("sr.fig.check", lang), fontsize=10)
+    ax_c.set_xlabel(t("fig.frequency", lang))
+    ax_c.grid(True, alpha=0.3)
+    if sr.coupled:
+        ax_c.legend(fontsize=8)
+
+    @dataclasses.dataclass
+    class Point:
+        uz_mm: float
+
+    zf.severity_panel(ax_lim, [Point(abs(sliding_at(sr, k)[2]) * 1e3) for k in range(fr.size)],
+                      fr, steady, lang)
+    if math.isfinite(c.velocity):
+        ax_lim.plot([c.operating], [abs(c.u_axis) * 1e3], "*", color="tab:orange",
+                    markersize=12)
+    ax_lim.set_title(t("sr.fig.chart", lang, z=sr.axis), fontsize=10)
+    ax_lim.set_ylabel(t("sr.fig.ux", lang))
+    fig.suptitle(t("sr.fig.title", lang, mass=sr.mass, J=sr.inertia, H=sr.height,
+                   f=c.operating), fontsize=12)
+    fig.tight_layout(rect=(0, 0, 1, 0.96))
+    return fig
+
+
+def sliding_content(sr, args, failed, warnings, edges, fig, lang, program_options, fails):
+    """The report of the sliding and rocking when the vertical mode is not
+    checked beside it."""
+    return zp.DesignContent(
+        title=t("title", lang),
+        title_rows=zp.title_rows(lang, args.project, args.case or t(
+            "sr.case", lang, mass=sr.mass, J=sr.inertia, f=sr.check.operating),
+            files.one_line(os.path.basename(args.input)), args.out),
+        verdict=verdict(fails, lang),
+        failures=fails,
+        criterion_head=t("criterion_head", lang),
+        criterion=[t("sr.criterion_separation", lang, asked=sr.min_separation)]
+        + amplitude_criterion_lines(sr.criterion, lang),
+        results=sliding_rows(sr, lang),
+        warning=weight_line(sr, lang),
+        figure=fig,
+        caption=t("sr.caption", lang),
+        impedance_head=t("sr.impedance_table_head", lang),
+        impedance=sliding_table(sr, lang),
+        notes=[edges.note(lang), t("sr.coupling_note", lang)],
+        params=sr.params,
+        varying=("fr", "Qe") if sr.rotating else ("fr",),
+        edges=edges,
+        options=program_options,
+        tool_options=[(t("tool_options", lang), " ".join(tool_argv(args)))],
+        failed=[(run.label, why) for run, why in failed],
+        failed_head=t("failed_table_head", lang),
+        warnings=warnings,
+        lang=lang,
+    )
+
+
+def motion_argv(args):
+    """The design's sliding and rocking options as given."""
+    words = []
+    if args.motion != "vertical":
+        words.append(f"--motion={args.motion}")
+    for name, option in (("force_vertical", "--force-vertical"), ("inertia", "--inertia"),
+                         ("height", "--height"), ("axis_height", "--axis-height"),
+                         ("force_horizontal", "--force-horizontal"), ("moment", "--moment")):
+        if getattr(args, name) is not None:
+            words.append(f"{option}={getattr(args, name)}")
+    return words
 
 
 # --- the command line ---------------------------------------------------------
@@ -1306,6 +1930,7 @@ def make_parser():
     parser.add_argument("--replace", action="store_true",
                         help="replace another design that --out holds: remove what "
                              "the tool wrote there, nothing else")
+    add_motion_arguments(parser)
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--prepare-only", action="store_true",
                       help="only write the run directories (to run them elsewhere)")
@@ -1344,6 +1969,7 @@ def check_args(args):
     if args.boundary == "damping":
         raise ArgumentError("--boundary damping: the design's impedance needs the "
                             "absorbing layer (the damping bands answer for a box of soil)")
+    check_motion_args(args)
 
 
 def main(argv):
@@ -1360,8 +1986,11 @@ def main(argv):
         if args.fr is not None:
             frequencies = sweep.parse_frequencies(args.fr)
         else:
-            frequencies = default_frequencies(
-                args.operating, estimated_resonance(original, args.mass_value))
+            marks = ([estimated_resonance(original, args.mass_value)]
+                     if "vertical" in args.motions else [])
+            if args.sliding:
+                marks += estimated_sliding_rocking(original, args)
+            frequencies = default_frequencies(args.operating, *marks)
             # Around an extreme operating frequency the list can leave single
             # precision, which no run reads.
             frequencies = sweep.parse_values(",".join(frequencies),
@@ -1388,18 +2017,29 @@ def main(argv):
             if args.edge_check:
                 runs += transient_check_runs(runs, args, fc_text, soil_steps)
         else:
-            runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
+            runs = (plan(original, frequencies, args.mass_text, args.out, args.rotating)
+                    if "vertical" in args.motions else [])
             for run in runs:
                 run.options = run_options(args, run)
             if args.edge_check:
                 runs += check_runs(runs, args)
+            if args.sliding:
+                sliding_runs = sliding_plan(original, frequencies, args, args.out)
+                for run in sliding_runs:
+                    run.options = sliding_options(args, run)
+                if args.edge_check:
+                    sliding_runs += sliding_check_runs(sliding_runs, args)
         zapata = zrun.program(args, sweep.find_zapata)
     except (sweep.SweepError, zrun.RunnerError) as e:
         raise ArgumentError(str(e)) from None
     edges = zrun.edges(args)
     outcomes = {}
     status = None
-    out_files = prepare(runs, args)
+    vertical_runs = runs
+    if args.sliding:
+        runs = runs + sliding_runs
+    out_files = prepare(runs, args, (CSV_NAME, JSON_NAME, PNG_NAME, PDF_NAME)
+                        + ((SLIDING_CSV, SLIDING_PNG) if args.sliding else ()))
     if not args.collect_only:
         if args.prepare_only:
             print(os.path.join(args.out, zrun.RUN_LIST))
@@ -1418,6 +2058,9 @@ def main(argv):
     if args.method == "transient":
         return collect_transient(runs, args, original, status, outcomes, edges, frequencies,
                                  fc_text, claim)
+    if args.sliding:
+        return collect_modes(vertical_runs, sliding_runs, args, original, status, outcomes,
+                             edges, claim)
     return collect(runs, args, original, status, outcomes, edges, claim)
 
 
@@ -1441,15 +2084,49 @@ def warm_figures():
     return thread
 
 
-def collect(runs, args, original, status, outcomes, edges, claim):
+def collect_modes(vertical_runs, sliding_runs, args, original, status, outcomes, edges,
+                  claim):
+    """The design of every mode asked: the vertical block's as collect has it
+    (when asked) and the sliding and rocking beside it."""
+    runs = vertical_runs + sliding_runs
+    if not check_foreign(runs):
+        return 1
+    results, failed = read_runs(sliding_runs, status, outcomes, read_run)
+    checks = [r for run, r in zip(sliding_runs, results) if run.edge_check]
+    own = [run for run in sliding_runs if not run.edge_check]
+    sr = analyse_sliding([r for run, r in zip(sliding_runs, results) if not run.edge_check],
+                         own, args, checks)
+    if sr is None:
+        print(f"{PROG}: fewer than two frequencies with both massless runs of the sliding "
+              "and the rocking block finished; the design needs two at least", file=sys.stderr)
+        return 1
+    found = next(r for r in results if r is not None)
+    edges = za.edges_of_run(found.history.options)
+    if not vertical_runs:
+        return report_sliding(sr, runs, args, failed, edges, claim)
+    return collect(vertical_runs, args, original, status, outcomes, edges, claim,
+                   sliding=sr, more_failed=failed, all_runs=runs)
+
+
+def check_foreign(runs):
+    """True when every run directory belongs to this design, else each
+    said on stderr."""
     foreign = zc.foreign_runs(runs)
     if foreign:
         for run, why in foreign:
             print(f"{PROG}: {run.label}: {why}", file=sys.stderr)
         print(f"{PROG}: {len(foreign)} of {len(runs)} run directories do not belong to "
               "this design; nothing collected (prepare them again)", file=sys.stderr)
+        return False
+    return True
+
+
+def collect(runs, args, original, status, outcomes, edges, claim, sliding=None,
+            more_failed=(), all_runs=None):
+    if all_runs is None and not check_foreign(runs):
         return 1
     results, failed = read_runs(runs, status, outcomes, read_run)
+    failed += list(more_failed)
     checks = [r for run, r in zip(runs, results) if run.edge_check]
     results = [r for run, r in zip(runs, results) if not run.edge_check]
     half = len(results) // 2
@@ -1460,9 +2137,10 @@ def collect(runs, args, original, status, outcomes, edges, claim):
               "two at least", file=sys.stderr)
         return 1
     design = analyse(massless, coupled, args, args.mass_value, original, checks)
+    design.sliding = sliding
     # The layer as the runs' files record it (the width the program chose).
     edges = za.edges_of_run(next(r for r in massless if r is not None).history.options)
-    return report(design, runs, args, failed, edges, claim)
+    return report(design, all_runs or runs, args, failed, edges, claim)
 
 
 def report(design, runs, args, failed, edges, claim, expected=()):
@@ -1482,6 +2160,8 @@ def report(design, runs, args, failed, edges, claim, expected=()):
     write_csv(csv_path, design, verdict_en, files.one_line(os.path.basename(args.input)),
               edges)
     print(csv_path)
+    if design.sliding is not None:
+        print(write_sliding_outputs(design.sliding, args, verdict_en, claim))
     program_options = runs[0].options  # the first massless run's
     json_path = os.path.join(args.out, JSON_NAME)
     claim(json_path)
@@ -1501,10 +2181,116 @@ def report(design, runs, args, failed, edges, claim, expected=()):
     with files.replaced(png_path) as f:
         fig.savefig(f, format="png", dpi=110)
     print(png_path)
+    if design.sliding is not None:
+        print(write_sliding_figure(plt, design.sliding, args, claim))
     pdf_path = os.path.join(args.out, PDF_NAME)
     claim(pdf_path)
-    zp.design_report(plt, pdf_path, design_content(design, args, failed, warnings, edges,
-                                                   fig, args.lang, program_options))
+    content = design_content(design, args, failed, warnings, edges, fig, args.lang,
+                             program_options, plt)
+    zp.design_report(plt, pdf_path, content)
+    for extra, _ in [(fig, None)] + content.extra_figures:
+        plt.close(extra)
+    print(pdf_path)
+    if failed:
+        print(f"{PROG}: {len(failed)} of {len(runs)} runs failed", file=sys.stderr)
+        return 1
+    return 0
+
+
+def write_sliding_outputs(sr, args, verdict_en, claim):
+    """diseno-giro.csv; its path."""
+    path = os.path.join(args.out, SLIDING_CSV)
+    claim(path)
+    write_sliding_csv(path, sr, verdict_en)
+    return path
+
+
+def write_sliding_figure(plt, sr, args, claim):
+    """diseno-giro.png; its path."""
+    fig = sliding_figure(plt, sr, args.lang)
+    path = os.path.join(args.out, SLIDING_PNG)
+    claim(path)
+    with files.replaced(path) as f:
+        fig.savefig(f, format="png", dpi=110)
+    plt.close(fig)
+    return path
+
+
+def motion_tool_options(args):
+    """The sliding and rocking's options in the JSON answer, when given."""
+    if not args.sliding and args.force_vertical is None:
+        return {}
+    options = {"motions": list(args.motions),
+               "force_vertical_N_per_m": getattr(args, "force_vertical_value", None)}
+    if args.sliding:
+        options.update({"inertia_kg_m_per_m": args.inertia_value,
+                        "height_m": args.height_value, "axis_height_m": args.axis_value,
+                        "force_horizontal_N_per_m": args.force_x_value,
+                        "moment_N_m_per_m": args.moment_value})
+    return options
+
+
+def report_sliding(sr, runs, args, failed, edges, claim):
+    """The verdict and the details of the sliding and rocking alone (no
+    vertical mode asked): on standard output, diseno-giro.csv, diseno.json,
+    diseno-giro.png and the report."""
+    warnings = zr.warning_lines([r for r in runs if not r.edge_check])
+    lang = args.lang
+    weight = weight_line(sr, "en")
+    if weight:
+        print(f"{PROG}: warning: {weight}", file=sys.stderr)
+    fails = sliding_failures(sr, lang)
+    lines = [verdict(fails, lang)] + [f"  - {line}" for line in fails]
+    lines.append(t("criterion", lang))
+    lines += [f"  {line}" for line in [t("sr.criterion_separation", lang,
+                                         asked=sr.min_separation)]
+              + amplitude_criterion_lines(sr.criterion, lang)]
+    if weight:
+        lines.append(t("warning", lang) + weight_line(sr, lang))
+    lines += ["", t("sr.input", lang, name=files.one_line(os.path.basename(args.input)),
+                    width=sr.width), t("note", lang) + edges.note(lang)]
+    if failed:
+        lines.append(t("failed_count", lang, count=len(failed)))
+    lines += [""] + sliding_lines(sr, lang) + [""] + sliding_table_lines(sr, lang)
+    if failed:
+        lines += ["", t("failed_head", lang)] + [f"  {run.label}: {why}" for run, why in failed]
+    if warnings:
+        lines += ["", t("warnings_head", lang)]
+        lines += [f"  {zw.in_spanish(line) if lang == 'es' else line}" for line in warnings]
+    for line in lines:
+        print(line)
+    fails_en = sliding_failures(sr, "en")
+    print(write_sliding_outputs(sr, args, verdict(fails_en, "en"), claim))
+    program_options = runs[0].options
+    answer = zans.envelope(
+        PROG, os.path.basename(args.input), args.project, args.case, program_options,
+        {"mass_kg_per_m": sr.mass, "operating_Hz": sr.check.operating,
+         "rotating": sr.rotating, "separation_percent": sr.min_separation,
+         "machine_class": args.machine_class, "max_displacement_mm": args.max_displacement,
+         "max_velocity_mm_per_s": args.max_velocity, "lang": args.lang,
+         **motion_tool_options(args)}, sr.params, edges,
+        warnings + ([weight] if weight else []))
+    answer["verdict"] = {"passes": not fails_en, "failures": fails_en,
+                         "criterion": criterion_answer(sr.criterion, sr.min_separation)}
+    answer["sliding_rocking"] = sliding_answer(sr)
+    answer["failed"] = [{"run": run.label, "why": why} for run, why in failed]
+    json_path = os.path.join(args.out, JSON_NAME)
+    claim(json_path)
+    print(zans.write_json(json_path, answer))
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError as e:
+        print(f"{PROG}: {e.name} is not available, {SLIDING_PNG} and {PDF_NAME} not drawn",
+              file=sys.stderr)
+        return 1
+    print(write_sliding_figure(plt, sr, args, claim))
+    fig = sliding_figure(plt, sr, lang)
+    pdf_path = os.path.join(args.out, PDF_NAME)
+    claim(pdf_path)
+    zp.design_report(plt, pdf_path, sliding_content(sr, args, failed, warnings, edges, fig,
+                                                    lang, program_options, fails))
     plt.close(fig)
     print(pdf_path)
     if failed:
