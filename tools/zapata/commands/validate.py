@@ -22,11 +22,14 @@
       soil (B = 2, dx = dz = 0.1, ro 1800, E 5e7, v 1/3) against the rigid
       strip on the half-space (references.rigid_strip): the compliance mu D / P
   zapata-validate layered [--site rock|ratio10] [--ratios LIST] [--pml-cells N]
-                          [--periods P] [--table FILE] [--figure FILE]
+                          [--periods P] [--dx 0.1] [--stiff RO,E,V]
+                          [--table FILE] [--figure FILE]
       the massless rigid footing on 4 m of soft soil (ro 1800, E 2e8, v 1/3)
       over rock (impedance ratio 24) or over a stiff soil (ratio 10), B = 2,
       dx = dz = 0.1, from 0.3 to 3 times Vp / (4 H_1), against the rigid
-      strip on those strata (references.layered) as the grid holds them
+      strip on those strata (references.layered) as the grid holds them;
+      --stiff puts another soil under the soft one (one that the time step
+      holds on a finer grid)
   zapata-validate rigid-motions [--a0 0.25,0.5,1,2,3] [--table FILE]
       the same massless block sliding (--motion=horizontal) and rocking
       (--motion=rocking) against the strip on the half-space, welded
@@ -534,17 +537,21 @@ LAYERED_H1, LAYERED_B, LAYERED_DX = 4.0, 2.0, 0.1
 LAYERED_RATIOS = "0.3,0.4,0.5,0.6,0.7,0.8,0.9,1,1.1,1.25,1.5,1.75,2,2.25,2.5,2.75,3"
 
 
-def layered_reference(fr, soft, stiff, zeta):
+def layered_reference(fr, soft, stiff, zeta, dx=LAYERED_DX):
     """K of the rigid strip (b = 1 m) on the strata as the grid holds them
     (grid_strata), at the damping zeta and linearly extrapolated to none from
     zeta and 2 zeta: (K at zeta, K at 0)."""
-    site = grid_strata(LAYERED_H1, LAYERED_DX, soft, stiff)
+    site = grid_strata(LAYERED_H1, dx, soft, stiff)
     K = [layered.rigid_impedance(fr, 1.0, site, zeta=z, elements=32) for z in (2 * zeta, zeta)]
     return K[1], 2.0 * K[1] - K[0]
 
 
 def command_layered(args):
     soft_text, stiff_text = LAYERED_SOFT, LAYERED_STIFF[args.site]
+    stiff_given = getattr(args, "stiff", None)
+    if stiff_given is not None:
+        stiff_text = tuple(stiff_given.split(","))
+    dx = getattr(args, "dx", None) or LAYERED_DX
     soft = tuple(f32(float(x)) for x in soft_text)
     stiff = tuple(f32(float(x)) for x in stiff_text)
     f_p = layered.pressure_speed(soft) / (4.0 * LAYERED_H1)
@@ -552,12 +559,14 @@ def command_layered(args):
     for ratio in [float(r) for r in args.ratios.split(",")]:
         fr = f32(ratio * f_p)
         steps = RAMP_END + int(math.ceil(args.periods / (fr * DT))) + 1
-        answers = [LAYERED_B, LAYERED_H1, LAYERED_DX, LAYERED_DX, *soft_text, *stiff_text,
+        answers = [LAYERED_B, LAYERED_H1, dx, dx, *soft_text, *stiff_text,
                    1000.0, fr, 0.0]
         arguments = ["--boundary=pml", f"--steps={steps}", "--footing=rigid", "--mass=0"]
         if args.pml_cells:
             arguments.append(f"--pml-cells={args.pml_cells}")
-        d = os.path.join(args.work, f"layered-{args.site}-{ratio:g}")
+        d = os.path.join(args.work, f"layered-{args.site}-{ratio:g}"
+                         + ("" if dx == LAYERED_DX else f"-dx{dx:g}")
+                         + ("" if stiff_given is None else "-" + stiff_given.replace(",", "-")))
         cases.append((d, answers, arguments))
         keys.append((ratio, fr, steps))
     results = run_all(args, cases, run_rigid)
@@ -571,7 +580,7 @@ def command_layered(args):
         motion = rigid_fit(footing, fr, steps)
         K_run = motion.force.amplitude / motion.displacement.amplitude
         points.append((ratio, K_run))
-        K, K0 = layered_reference(fr, soft, stiff, args.zeta)
+        K, K0 = layered_reference(fr, soft, stiff, args.zeta, dx)
         q, q0 = K_run / K, K_run / K0
         phase = math.degrees(np.angle(q))
         ok = abs(abs(q) - 1.0) <= rigid.AMPLITUDE_TOLERANCE and \
@@ -585,7 +594,7 @@ def command_layered(args):
                      f"{100.0 * motion.displacement.halves:.1f} % | {'yes' if ok else 'NO'} |")
     show_table(lines, args.table)
     if args.figure:
-        layered_figure(args.figure, args.site, soft, stiff, f_p, points, args.zeta)
+        layered_figure(args.figure, args.site, soft, stiff, f_p, points, args.zeta, dx)
     print(f"site {args.site}: Vp / (4 H_1) = {f_p:.2f} Hz; largest amplitude error "
           f"{100.0 * worst_ratio:.1f} %, largest phase error {worst_phase:.1f} degrees; "
           f"{failed} of {len(keys)} outside {100 * rigid.AMPLITUDE_TOLERANCE:g} % and "
@@ -593,7 +602,7 @@ def command_layered(args):
     return 1 if failed else 0
 
 
-def layered_figure(path, site, soft, stiff, f_p, points, zeta):
+def layered_figure(path, site, soft, stiff, f_p, points, zeta, dx=LAYERED_DX):
     """|K| / mu_1 and the phase of K against fr / (Vp / 4 H_1): the
     reference on the grid's strata as a curve, the runs as markers."""
     import matplotlib
@@ -602,7 +611,7 @@ def layered_figure(path, site, soft, stiff, f_p, points, zeta):
     import matplotlib.pyplot as plt
 
     mu = layered.shear_modulus(soft)
-    grid = grid_strata(LAYERED_H1, LAYERED_DX, soft, stiff)
+    grid = grid_strata(LAYERED_H1, dx, soft, stiff)
     dense = np.linspace(0.25, 3.05, 113)
     ref = np.array([layered.rigid_impedance(r * f_p, 1.0, grid, zeta=zeta, elements=24)
                     for r in dense])
@@ -621,7 +630,7 @@ def layered_figure(path, site, soft, stiff, f_p, points, zeta):
     ax_a.legend(fontsize=8)
     fig.suptitle(f"The massless rigid strip on 4 m of soft soil over "
                  f"{'rock' if site == 'rock' else 'a stiff soil of impedance ratio 10'} "
-                 "(B = 2, dx = dz = 0.1)", fontsize=10)
+                 f"(B = 2, dx = dz = {dx:g})", fontsize=10)
     fig.tight_layout()
     with files.replaced(path) as f:
         fig.savefig(f, format="png", dpi=100)
@@ -850,6 +859,11 @@ def check_lists(args):
         text = getattr(args, name)
         if text is not None:
             zarg.reals(text, f"--{name}", positive=True)
+    if args.stiff is not None:
+        values = zarg.reals(args.stiff, "--stiff", positive=True)
+        if len(values) != 3 or not values[2] < 0.5:
+            raise zarg.ArgumentError(f"--stiff {files.one_line(args.stiff)}: three values, "
+                                     "the density, E and a Poisson's ratio below 0.5")
     args.mass = zarg.single_value(args.mass, "--mass")
     args.inertia = zarg.single_value(args.inertia, "--inertia")
     if args.boundary is not None:
@@ -898,8 +912,9 @@ def main(argv=None):
                         help="width of the absorbing layer, cells (default: the program's)")
     parser.add_argument("--v1", default=0.3, type=zarg.option_type(
         zarg.real, "--v1", above=-1, below=0.5), help="Poisson's ratio of the soft stratum")
-    parser.add_argument("--dx", default=0.2, type=zarg.option_type(
-        zarg.real, "--dx", positive=True), help="grid spacing of strata")
+    parser.add_argument("--dx", default=None, type=zarg.option_type(
+        zarg.real, "--dx", positive=True),
+                        help="grid spacing dx = dz, m (strata: default 0.2; layered: 0.1)")
     parser.add_argument("--ratios", default=DEFAULT_RATIOS,
                         help="strata: frequencies as fractions of Vp1 / (4 H_1) "
                              f"(layered: {LAYERED_RATIOS})")
@@ -913,6 +928,9 @@ def main(argv=None):
                              "reference's hysteretic damping XI (one value)")
     parser.add_argument("--site", choices=sorted(LAYERED_STIFF), default="rock",
                         help="layered: the stratum under the soft one")
+    parser.add_argument("--stiff", default=None, metavar="RO,E,V",
+                        help="layered: the stratum under the soft one in place of the "
+                             "site's (density, E, Poisson's ratio as plain decimals)")
     parser.add_argument("--periods", default=40.0, type=zarg.option_type(
         zarg.real, "--periods", positive=True, most=1000.0),
                         help="layered: periods of each run after the amplitude ramp")
@@ -954,6 +972,7 @@ def main(argv=None):
         command_stratum(args)
     else:
         args.boundary = args.boundary or "pml,damping"
+        args.dx = args.dx or 0.2
         command_strata(args)
 
 
