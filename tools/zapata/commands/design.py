@@ -1110,14 +1110,19 @@ def result_rows(design, lang):
 def impedance_table(design, lang):
     """The curves' numbers, a row for each frequency."""
     header = ["fr (Hz)", t("table.k", lang), t("table.c", lang), t("table.u_coupled", lang),
-              "|u| K - M w\u00b2 (mm)", t("table.steady", lang)]
+              "|u| K - M w\u00b2 (mm)", t("table.steady", lang), msg.text("table.edge", lang),
+              msg.text("table.grid", lang)]
     rows = []
     for k, f in enumerate(design.fr):
         w = 2.0 * math.pi * f
+        e, g = edge_of(design, k), grid_of(design, k)
         rows.append([f"{f:.4g}", f"{design.K[k].real:.5g}", f"{design.K[k].imag / w:.5g}",
                      f"{abs(design.u_coupled[k]) * 1e3:.5g}",
                      f"{abs(design.u_model[k]) * 1e3:.5g}",
-                     msg.text("report.yes" if design.steady[k] else "report.no", lang)])
+                     msg.text("report.yes" if design.steady[k] else "report.no", lang),
+                     "" if e is None else (f"{e.amplitude_percent:.1f}/{e.phase_deg:.1f}"
+                                           + ("" if e.measured else "*")),
+                     "" if g is None else f"{g.amplitude_percent:.1f}/{g.phase_deg:.1f}"])
     return header, rows
 
 
@@ -1139,7 +1144,7 @@ def design_content(design, args, failed, warnings, edges, fig, lang, program_opt
         caption=t("caption", lang),
         impedance_head=t("impedance_table_head", lang),
         impedance=impedance_table(design, lang),
-        notes=[edges.note(lang)] + static_lines(design, lang),
+        notes=[edges.note(lang)] + edge_lines(design, lang) + static_lines(design, lang),
         params=design.params,
         varying=("fr", "Qe") if design.rotating else ("fr",),
         edges=edges,
