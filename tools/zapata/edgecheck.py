@@ -37,10 +37,15 @@ The answer's sensitivity to that shift is taken from the rows themselves,
 the steeper of the slopes d ln|v| / d ln f and d phase / d ln f to either
 neighbour; the grid error is the slope times the shift. Near a sharp
 minimum of the impedance, where |K| moves 15 to 40 % for 1 % of frequency,
-it is large: on the layered sites of doc/validation.md the model is 16 %
-low at Vp / 4 H_1 whatever the edges, the run length and dx = 0.2 or 0.1
-give. A row whose grid error exceeds the edge tolerances is not called
-trustworthy either.
+it is large, and rightly: on a soft stratum over a stiff soil the rigid
+strip's |K| at Vp / 4 H_1 is 0.65, 0.77 and 0.83 of the exact one at dz =
+0.2, 0.1 and 0.05, converging at first order, whatever the edges and the
+run length (doc/validation.md). The slopes between rows a sweep's step
+apart are blunter than the curve's own, so the estimate is low at a sharp
+minimum (13 % there on dz = 0.1, against 25 %), but it is over the
+tolerance wherever the grid spoils a row on the layered sites measured. A
+row whose grid error exceeds the edge tolerances is not called trustworthy
+either.
 
     grid_shift(params, fr)             the relative shift of frequency
     grid_errors(frs, values, params)   a GridError for each frequency
