@@ -307,6 +307,11 @@ class GridErrorTest(unittest.TestCase):
             self.assertLess(got["16"][0], 0.01)
             self.assertIn("fr = 12 Hz not trustworthy: the grid may move uz by", done.stdout)
             self.assertIn("2 of 5 frequencies are not trustworthy for the grid", done.stdout)
+            # The JSON beside the table holds the same.
+            with open(os.path.join(out, "sweep.json"), encoding="utf-8") as f:
+                answer = json.load(f)
+            self.assertEqual([(r["grid_amp_percent"], r["steady"]) for r in answer["rows"]],
+                             [(got[r["fr[Hz]"]][0], r["steady[0/1]"] == "1") for r in rows])
 
 
 class StandInSweepTest(unittest.TestCase):
