@@ -194,18 +194,28 @@ LoadHistoryRead readLoadHistory(const std::string &path) {
 #ifdef O_NONBLOCK
   flags |= O_NONBLOCK;
 #endif
+  const auto notRegular = [&](bool directory) {
+    failed.refusal = name + (directory ? "a directory" : "not a regular file") +
+                     " (a FIFO or a device is not read: the file is read whole before the run)";
+    return failed;
+  };
   const int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
-    failed.refusal = name + std::strerror(errno);
+    const int cause = errno;
+    // Windows refuses to open a directory as it refuses a file it may not
+    // read: which it was is asked of the name, so that both systems say it.
+    struct ::stat named {};
+    if (::stat(path.c_str(), &named) == 0 && S_ISDIR(named.st_mode)) {
+      return notRegular(true);
+    }
+    failed.refusal = name + std::strerror(cause);
     return failed;
   }
   struct ::stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     const bool directory = S_ISDIR(status.st_mode);
     ::close(fd);
-    failed.refusal = name + (directory ? "a directory" : "not a regular file") +
-                     " (a FIFO or a device is not read: the file is read whole before the run)";
-    return failed;
+    return notRegular(directory);
   }
   LoadHistoryParser parser(tightestRoom(readMemoryRoom()));
   std::vector<char> buffer(1 << 16);

@@ -115,6 +115,12 @@ struct SameBitsCase {
 };
 
 TEST(LoadProcess, HistoryGivesTheHarmonicBitsWithEveryFootingEdgeAndThreadCount) {
+  if (otherPlatform()) {
+    // The history holds this build's cosines; the Windows build's harmonic
+    // run takes its own library's, which differ in the last bit on this
+    // example (its console and this build's part at step 30982).
+    GTEST_SKIP() << "the harmonic terms are this platform's";
+  }
   const std::string input = readFile(sourceDir() / "examples" / "faja-3m-malla-gruesa.txt");
   // The example's Qe and fr.
   std::istringstream answers(input);

@@ -6,6 +6,7 @@
 #include "driver/setup.h"
 #include "model/fpenv.h"
 #include "model/run.h"
+#include "solver/attenuation.h"
 #include "solver/kernels.h"
 #include "solver/postrun.h"
 #include "solver/timeloop.h"
@@ -78,6 +79,48 @@ TEST(ElasticSettlement, EachLoadedColumnIsItsOwnSurfaceDisplacement) {
       EXPECT_NEAR(run->AsentCol(i, 2), own, 1.0e-4 * std::fabs(own));
     }
     EXPECT_EQ(run->AsentTotal, run->AsentCol(run->nD, 2));
+  }
+}
+
+// A damped soil under the dead load relaxes to moduli below the answers' (the
+// moduli at fr): its surface settles by the stresses over the relaxed
+// modulus, and so must the column settlement. Here (41 columns of 0.25 m,
+// Vs = 462 m/s, fr = 100 Hz inside the band of 46 to 185 Hz) the relaxed
+// modulus is 0.85 of the answers' for XI = 0.05 and 0.53 for XI = 0.2; the
+// runs go past the dead load's ramp (30000 steps) by many times the slowest
+// mechanism's relaxation time (about 500 steps), until the soil has settled.
+TEST(ElasticSettlement, ADampedSoilSettlesByItsRelaxedModulus) {
+  setFloatingPointEnvironment();
+  constexpr int steps = 36000;
+  for (const float xi : {0.05f, 0.2f}) {
+    SCOPED_TRACE("XI = " + std::to_string(xi));
+    auto run = std::make_unique<zapata::Run>();
+    run->B = 1.0f, run->H_1 = 10.0f, run->dx = 0.25f, run->dz = 0.125f;
+    run->ro_1 = 1800.0f, run->E_1 = 1.0e9f, run->v_1 = 0.3f;
+    run->ro_2 = 1800.0f, run->E_2 = 1.0e9f, run->v_2 = 0.3f;
+    run->Qe = 0.0f, run->fr = 100.0f, run->Q0 = 50000.0f;
+    run->boundary = Boundary::Pml;
+    run->xi_1 = run->xi_2 = xi;
+    run->ntTotal = steps;
+    computeDerivedConstants(*run);
+    setUpModel(*run);
+    const SolverPlan plan = prepareSolver(*run, 1);
+    createPmlMemory(*run, *run, plan.pml);
+    if (xi > 0.0f) {
+      createSoilMemory(*run, *run);
+    }
+    const int last = run->nz - run->pmlCells;
+    double top = 0.0, bottom = 0.0;
+    for (int nt = 1; nt <= steps; ++nt) {
+      advanceSteps(*run, plan, nt, nt, 1);
+      top += static_cast<double>(dt) * run->Vz(run->nD, 1);
+      bottom += static_cast<double>(dt) * run->Vz(run->nD, last);
+    }
+    copyToNewLevel(*run);
+    runPostRunReductions(*run);
+    const double own = -(top - bottom);
+    ASSERT_LT(own, 0.0);
+    EXPECT_NEAR(run->AsentTotal, own, 1.0e-3 * std::fabs(own));
   }
 }
 

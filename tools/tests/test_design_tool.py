@@ -489,6 +489,37 @@ class RealDesignTest(unittest.TestCase):
             self.assertLess(np.abs(np.degrees(np.angle(ratio))).max(), 3.0, ratio)
             root_h, root_t = zd.resonance(fr, K_h, 20000.0), zd.resonance(fr, K_t, 20000.0)
             self.assertLess(abs(root_t / root_h - 1.0), 0.02, (root_t, root_h))
+            # The edge check: the massless pulse once more with the layer of
+            # 11 cells, K's edge error measured at every frequency.
+            out = os.path.join(d, "transient")
+            check = os.path.join(out, "bordes_masa_0_pulso")
+            with open(os.path.join(check, zr.RUN_ARGS)) as f:
+                self.assertIn("--pml-cells=11\n", f.read())
+            self.assertEqual([r["edge_measured[0/1]"] for r in tables["transient"]],
+                             ["1"] * len(fr))
+            self.assertEqual([r["steady[0/1]"] for r in tables["transient"]], ["1"] * len(fr))
+            # A check run whose force is 10 % larger is an edge error of 10 %
+            # (and the layer's own few tenths) at every frequency: no row is
+            # trustworthy, and the design says so.
+            path = os.path.join(check, zr.FOOTING_FILE)
+            with open(path, "rb") as f:
+                lines = f.read().split(b"\r\n")
+            for k, line in enumerate(lines):
+                words = line.split()
+                if len(words) == 5 and re.fullmatch(rb"[0-9.]+", words[0]):
+                    lines[k] = line[:-15] + f"{float(words[4]) * 1.1:15.7E}".encode()
+            with open(path, "wb") as f:
+                f.write(b"\r\n".join(lines))
+            done = run_design(source, "--mass", "20000", "--operating", "10", "--fr",
+                              "4,5,6,7,8,10", "--out", out, "--lang", "en",
+                              "--method=transient", "--collect-only")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            rows = read_table(os.path.join(out, "diseno.csv"))[1]
+            for r in rows:
+                self.assertAlmostEqual(float(r["edge_amp[%]"]), 10.0, delta=1.0)
+                self.assertEqual(r["steady[0/1]"], "0")
+            self.assertRegex(done.stdout, r"edge error of K \(a layer half as thick again, "
+                             r"measured at 6 of 6 frequencies\): up to (9|10)\.\d %")
 
     def test_peak_response_to_a_half_sine_blow_meets_a_mass_on_a_spring_and_dashpot(self):
         # A blow of 60 kN/m for 20 ms on a block of 20 t per metre on the

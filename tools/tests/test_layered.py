@@ -4,6 +4,7 @@ stratum of the half-space's own soil, a stratum far thicker than the strip
 over a rigid base, the one-dimensional stratum under a strip far wider than
 it is thick, and the reference's own convergence."""
 
+import cmath
 import math
 import os
 import sys
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 
 from zapata.references import layered  # noqa: E402
 from zapata.references import rigid_strip as rigid  # noqa: E402
+from zapata.references import strata  # noqa: E402
 
 SOIL = (1800.0, 5.0e7, 1.0 / 3.0)
 VS = layered.shear_speed(SOIL)
@@ -85,6 +87,44 @@ class StratumTest(unittest.TestCase):
                 self.assertAlmostEqual(K[1].imag / K[0].imag, 1.0, delta=0.05)
             else:
                 self.assertAlmostEqual(K[1].imag / K[0].imag, 0.5, delta=0.01)
+
+
+class DampingOfEachStratumTest(unittest.TestCase):
+    def test_a_soils_own_damping_and_complex_moduli_are_the_calls_zeta(self):
+        # The ratio-10 site with 5 % in every material, given three ways:
+        # as the call's zeta, as each soil's own, and as complex moduli.
+        site = layered.RATIO_10_SITE
+        fr = 1.1 * layered.cutoffs(site)[1]
+        want = layered.rigid_impedance(fr, 1.0, site, zeta=0.05, elements=24)
+        own = [(h, (*soil, 0.05)) for h, soil in site]
+        moduli = []
+        for h, soil in site:
+            lam, mu = strata.complex_moduli(soil[1], soil[2], 0.05)
+            moduli.append((h, (*strata.soil_of_moduli(soil[0], lam, mu), 0.0)))
+        for given in (own, moduli):
+            got = layered.rigid_impedance(fr, 1.0, given, zeta=0.0, elements=24)
+            self.assertLess(abs(got / want - 1.0), 1e-9, given)
+
+    def test_two_strata_of_one_soil_damp_as_their_compliances_add(self):
+        # A strip far wider than the two strata are thick, far below the
+        # cut-offs, on a rigid base: each stratum a spring of M / H with its
+        # own complex modulus, in series, so that the loss angle of K is that
+        # of 1 / (H_a / (1 + 2 i xi_a) + H_b / (1 + 2 i xi_b)), between the
+        # two strata's own; the constrained stratum's within its edge share.
+        soil = (1800.0, 2.0e8, 1.0 / 3.0)
+        xi_a, xi_b = 0.05, 0.01
+        site = [(1.0, (*soil, xi_a)), (3.0, (*soil, xi_b))]
+        fr = 0.02 * layered.cutoffs([(4.0, soil)])[1]
+        b = 100.0
+        K = layered.rigid_impedance(fr, b, site, base="rigid", zeta=0.0)
+        lam, mu = strata.complex_moduli(soil[1], soil[2], 0.0)
+        series = 2.0 * b * (lam + 2.0 * mu).real / (1.0 / (1.0 + 2j * xi_a)
+                                                     + 3.0 / (1.0 + 2j * xi_b))
+        self.assertLess(abs(abs(K) / abs(series) - 1.0), 0.01)
+        self.assertAlmostEqual(cmath.phase(K) / cmath.phase(series), 1.0, delta=0.01)
+        uniform = [cmath.phase(layered.rigid_impedance(fr, b, [(4.0, soil)], base="rigid",
+                                                       zeta=x)) for x in (xi_b, xi_a)]
+        self.assertTrue(uniform[0] * 1.5 < cmath.phase(K) < uniform[1] / 1.5, uniform)
 
 
 class ConvergenceTest(unittest.TestCase):

@@ -604,6 +604,15 @@ class RealSweepTest(unittest.TestCase):
                 tables[method] = read_table(os.path.join(out, "sweep.csv"))[1]
             runs = [n for n in os.listdir(os.path.join(tmp, "transient")) if n.startswith("pulso")]
             self.assertEqual(len(runs), 1, runs)
+            # The pulse once more with a layer of 15 cells (the chosen 10 half
+            # as thick again): the edge error at every frequency, within the
+            # tolerance on this grid.
+            with open(os.path.join(tmp, "transient", "bordes_" + runs[0], zr.RUN_ARGS)) as f:
+                self.assertIn("--pml-cells=15\n", f.read())
+            for row in tables["transient"]:
+                self.assertEqual(row["edge_measured[0/1]"], "1")
+                self.assertLess(float(row["edge_amp[%]"]), 5.0)
+                self.assertEqual(row["steady[0/1]"], "1")
             history = zr.read_history(os.path.join(tmp, "transient", runs[0], zr.HISTORY_FILE))
             self.assertEqual(history.params["Q0"], 0.0)
             self.assertEqual(history.options[-1], "--load=pulse:" + runs[0][len("pulso_"):])

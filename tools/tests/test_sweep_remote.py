@@ -295,6 +295,25 @@ class SshHostsTest(ServerTestCase):
         for name in ("acelero2.txt", "stderr.txt"):
             self.assertTrue(os.path.isfile(os.path.join(out, "fr_10", name)))
 
+    def test_load_history_goes_over_with_its_run(self):
+        """The design's response to a load history runs over ssh without a
+        shared file system: the history, a file of its run directory beside
+        the answers, goes over with them."""
+        history = os.path.join(self.dir, "golpe.txt")
+        with open(history, "w") as f:
+            f.write("0.30000 0\n0.30500 -20000\n0.31000 0\n")
+        out = os.path.join(self.dir, "golpe")
+        done = subprocess.run(
+            [sys.executable, os.path.join(REPO, "tools", "zapata-design"), SMALLEST,
+             "--mass", "1000", "--load-history", history, "--out", out, "--hosts",
+             self.host_list("1/h1"), "--no-shared-fs", "--remote-zapata", built_zapata(),
+             "--lang", "en"], capture_output=True, text=True, encoding="latin-1",
+            env=self.env, timeout=600)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("peak displacement of the block", done.stdout)
+        for home in self.server.homes.values():
+            self.assertEqual(os.listdir(home), [], "left on the host")
+
     def test_failures_name_their_host_and_frequency(self):
         """h3 cannot be reached and fr = 3 fails on h1; the other runs go
         on, on the shared sweep directory (whose name no shell on the way

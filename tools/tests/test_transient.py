@@ -154,6 +154,8 @@ class TransferFunctionTest(unittest.TestCase):
         self.assertEqual(len(zt.ricker_bands([5, 10, 20, 40])), 1)
         # The ramp, the pulse and three periods of the lowest frequency.
         self.assertEqual(zt.pulse_steps(10.0, 2.0), 30000 + 30000 + 150000)
+        # The soil alone: two periods.
+        self.assertEqual(zt.pulse_steps(10.0, 2.0, zt.SOIL_DECAY_PERIODS), 30000 + 30000 + 100000)
         self.assertEqual(zt.pulse_steps(40.0, 20.0), 100001)
 
     def test_peak_response(self):

@@ -75,6 +75,10 @@ class UsageTest(unittest.TestCase):
                 ("zapata-validate", ["nothing"], "invalid choice: 'nothing'"),
                 ("zapata-validate", ["rigid", "--zapata", os.path.join(d, "none")],
                  "not an executable file"),
+                ("zapata-validate", ["strip", "--damping", "0.05,0.01"],
+                 "--damping: strip: one soil, one damping ratio"),
+                ("zapata-validate", ["layered", "--damping", "0,0"],
+                 "the damped reference needs a damping ratio above 0"),
             ]
             for tool, args, message in cases:
                 with self.subTest(tool=tool, args=args):

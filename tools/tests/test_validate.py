@@ -80,6 +80,29 @@ class GridStrataTest(unittest.TestCase):
             self.assertEqual(ro, 1900.0)
 
 
+    def test_each_strata_damping_and_the_slabs(self):
+        # With the soil's damping the slab is stiff in compression with
+        # stratum 2's damping and soft in shear with stratum 1's; one ratio
+        # for both gives the reference of that zeta in every material.
+        soft, stiff = (1800.0, 5.0e7, 0.3), validate.STIFF
+        M2 = 5.0e9 * 0.75 / (1.25 * 0.5)
+        mu1 = 5.0e7 / 2.6
+        (_, s1), (_, slab), (_, s3) = validate.grid_strata(2.0, 0.2, soft, stiff, (0.05, 0.01))
+        self.assertEqual((s1, s3), ((*soft, 0.05), (*stiff, 0.01)))
+        lam, mu = strata.soil_moduli(slab, 0.3)  # its own damping, 0, not the call's
+        self.assertLess(abs((lam + 2.0 * mu) / (M2 * (1.0 + 0.02j)) - 1.0), 1e-12)
+        self.assertLess(abs(mu / (mu1 * (1.0 + 0.1j)) - 1.0), 1e-12)
+        same = validate.grid_strata(2.0, 0.2, soft, stiff, (0.03, 0.03))
+        given = validate.grid_strata(2.0, 0.2, soft, stiff)
+        for fr in (12.0, 24.0):
+            want = strata.strip_velocity(fr, 2.0, given, 0.1, 0.1, 0.03)
+            got = strata.strip_velocity(fr, 2.0, same, 0.1, 0.1, 0.0)
+            self.assertLess(abs(got / want - 1.0), 1e-9, fr)
+        self.assertEqual(validate.damping_ratios("0.05,0.01"), (0.05, 0.01))
+        self.assertEqual(validate.damping_ratios("0.02"), (0.02, 0.02))
+        self.assertIsNone(validate.damping_ratios(None))
+
+
 class HarmonicFitTest(unittest.TestCase):
     def test_amplitude_and_phase_at_the_half_steps(self):
         fr, A = 37.0, 2.0 * np.exp(0.7j)
@@ -145,6 +168,29 @@ class CompliancePointTest(unittest.TestCase):
             ratio, phase = (float(x) for x in row.split("|")[5:7])
             self.assertLess(abs(ratio - 1.0), 0.03, row)
             self.assertLess(abs(phase), 7.0, row)
+
+    def test_the_rigid_footing_on_a_damped_site_meets_the_same_damping(self):
+        # At the stratum's resonance Vp / (4 H_1) on the ratio-10 site, 5 %
+        # damping in the soft stratum and 1 % in the stiff one (runs of 20
+        # periods; the damping settles them): within 5 % and 3 degrees of the
+        # rigid strip on those strata with each one's hysteretic damping.
+        args = validate.argparse.Namespace(zapata=built_zapata(), jobs=1, threads=1,
+                                           site="ratio10", ratios="1", periods=20.0,
+                                           pml_cells=0, zeta=0.0025, damping="0.05,0.01",
+                                           table=None, figure=None)
+        with tempfile.TemporaryDirectory() as tmp:
+            args.work = tmp
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                status = validate.command_layered(args)
+        self.assertEqual(status, 0, out.getvalue())
+        row = next(ln for ln in out.getvalue().splitlines() if ln.startswith("| 1 |"))
+        cells = row.split("|")
+        self.assertEqual(len(cells), 10, row)  # no extrapolation to zeta -> 0
+        ratio, phase = (float(x) for x in cells[5:7])
+        self.assertLess(abs(ratio - 1.0), 0.05, row)
+        self.assertLess(abs(phase), 3.0, row)
+        self.assertIn("--damping=0.05,0.01", out.getvalue())
 
 
 if __name__ == "__main__":

@@ -72,7 +72,7 @@ class PulseRun(SweepRun):
 
     @property
     def label(self):
-        return f"pulse of {self.pulse} Hz"
+        return f"pulse of {self.pulse} Hz" + (", edge check" if self.edge_check else "")
 
 
 @dataclasses.dataclass
@@ -380,7 +380,8 @@ def read_pulse_run(run, code):
             fr=f[k], first_step=int(history.nt[0]), last_step=int(history.nt[-1]),
             periods=span * f[k], force=complex(q), Vz=complex(vz.H[k] * q),
             Sz41=complex(sz41.H[k] * q), Vz_halves=0.0, Sz41_halves=0.0)
-        rows.append(SweepRow(text, params, response, width, {}))
+        rows.append(SweepRow(text, params, response, width, {}, run.edge_check,
+                             za.edges_of_run(history.options)))
     return rows, None
 
 

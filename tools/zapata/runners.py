@@ -250,15 +250,15 @@ def _progress(done, total, run, outcome, lang="en"):
 def hosts_command(hosts_file, shared_fs, jobs):
     """GNU parallel over the sshlogins of `hosts_file`, started in the sweep
     directory with the run directories' names on standard input. Without a
-    shared file system each run's input goes over into a working directory
-    of its own and the whole run directory comes back."""
+    shared file system each run's directory goes over whole into a working
+    directory of its own (its answers, its options and any file they name,
+    such as a load history) and comes back whole."""
     cmd = ["parallel", "--will-cite", "-0", "--sshloginfile", hosts_file,
            "--joblog", "-", "--tag"]
     if jobs is not None:
         cmd += ["-j", str(jobs)]
     if not shared_fs:
-        cmd += ["--workdir", "...", "--transferfile", "{}/" + zr.RUN_INPUT,
-                "--transferfile", "{}/" + zr.RUN_ARGS, "--return", "{}",
+        cmd += ["--workdir", "...", "--transferfile", "{}", "--return", "{}",
                 "--cleanup"]
     return cmd + ["-q"]
 

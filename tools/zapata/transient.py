@@ -11,7 +11,7 @@ Numbers in, numbers out; nothing here reads a file or draws.
     ricker_centre(f_low, f_high)       -> the centre frequency of a pulse
                                           whose band holds f_low..f_high
     ricker_bands(frequencies)          -> the fewest pulses that hold a study
-    pulse_steps(fc, f_low)             -> the steps of a run under the pulse
+    pulse_steps(fc, f_low, periods)    -> the steps of a run under the pulse
     peak_response(t, values)           -> Peak: the largest |value| and when
 
 The model is linear and starts at rest, so a load x(t) that holds every
@@ -209,17 +209,25 @@ def ricker_centre(f_low, f_high, margin=RICKER_MARGIN):
 
 # Periods of the lowest frequency of a study that a pulse's run goes on for
 # after the pulse, for the response to die out (what is left is measured,
-# and a run with too much left refused). On the shipped example (3 to 16 Hz,
-# a block resonating at 6.8 Hz with 28 % of critical damping) three periods
-# left 2e-7 of the coupled block's energy and moved its curve by 0.04 %;
-# 0.45 s after the pulse left 2e-4 and moved it by 0.7 % and 1 degree.
+# and a run with too much left refused). A block on the soil rings at its
+# resonance: on the shipped example (3 to 16 Hz, a block resonating at 6.8 Hz
+# with 28 % of critical damping) three periods left 1.2e-7 of the coupled
+# block's energy, 0.45 s after the pulse 7e-5; a block of 80 t/m (2 to 14 Hz)
+# kept 2.8e-7 after three periods and 1.2e-5 after two.
 DECAY_PERIODS = 3
+# The soil alone lets go sooner: two periods left at most 3.3e-7 of the
+# massless block's energy on the shipped example, the coarse one and a
+# half-space, and moved its impedance by at most 0.4 % and 0.09 degrees from
+# that of three. (A sweep's runs keep three: its rows' windows must hold
+# four periods of their frequency, which two after the pulse do not at 3 Hz.)
+SOIL_DECAY_PERIODS = 2
 
 
 def pulse_steps(fc, f_low, periods=DECAY_PERIODS):
     """Steps of a run under zapata --load=pulse:FC: the dead load's ramp, the
     pulse (twice the step nearest to 1.5 / FC), then `periods` periods of
-    f_low; never fewer than the program's own run."""
+    f_low (DECAY_PERIODS for a block on the soil, SOIL_DECAY_PERIODS for a
+    design's massless block); never fewer than the program's own run."""
     pulse = 2 * round(1.5 / (fc * zr.STEP_SECONDS))
     after = math.ceil(periods / (f_low * zr.STEP_SECONDS))
     return max(zr.DEFAULT_STEPS, zr.DEAD_LOAD_RAMP_END_STEP + pulse + after)

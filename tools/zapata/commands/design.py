@@ -31,6 +31,7 @@ import math
 import os
 import re
 import sys
+import threading
 
 import numpy as np
 
@@ -89,10 +90,17 @@ def estimated_resonance(original, mass):
     if b <= 0:
         return None
     a0 = np.linspace(0.05, 4.0, 40)
-    k = np.array([(1.0 / rigid.rigid_compliance(a, v, elements=16)).real * mu for a in a0])
     fr = a0 * vs / (2.0 * math.pi * b)
-    root = zd.resonance(fr, k, mass)
-    return root
+    # The root lies on the first interval where Re K - M w^2 turns negative
+    # (zapata.footing.resonance): the samples after it do not move it, and
+    # each costs a rigid strip's solution, a third of a second for all 40.
+    k = []
+    for i, a in enumerate(a0):
+        k.append((1.0 / rigid.rigid_compliance(a, v, elements=16)).real * mu)
+        root = zd.resonance(fr[:i + 1], k, mass)
+        if root is not None:
+            return root
+    return None
 
 
 def nice_step(span, count):
@@ -201,16 +209,25 @@ def pulse_for(frequencies):
     return f"{fc:.4g}"
 
 
-def transient_steps(fc_text, frequencies, steps=None):
-    """The runs' steps: --steps, else as zapata.transient.pulse_steps has them."""
+def transient_steps(fc_text, frequencies, steps=None, periods=zt.DECAY_PERIODS):
+    """A run's steps: --steps, else as zapata.transient.pulse_steps has them
+    for `periods` after the pulse."""
     if steps is not None:
         return steps
-    return zt.pulse_steps(float(fc_text), min(float(f) for f in frequencies))
+    return zt.pulse_steps(float(fc_text), min(float(f) for f in frequencies), periods)
 
 
-def transient_options(args, run, fc_text, steps):
-    return tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells, steps)) + (
+def transient_options(args, run, fc_text, steps, cells=None):
+    return tuple(zrun.zapata_args(run.fr, args.boundary, cells or args.pml_cells, steps)) + (
         "--footing=rigid", f"--mass={run.values['M']}", f"--load=pulse:{fc_text}")
+
+
+def transient_check_runs(runs, args, fc_text, steps):
+    """The massless run under the pulse once more with a layer half as thick
+    again (zapata.edgecheck), in DIR/bordes_masa_0_pulso/: one run more
+    gives K's edge error at every frequency of the study."""
+    return sweep.edge_check_runs(runs[:1], 1, lambda run, cells: transient_options(
+        args, run, fc_text, steps, cells))
 
 
 def read_transient_run(run, code, mass):
@@ -285,24 +302,50 @@ def read_runs(runs, status, outcomes, reader):
 
 def collect_transient(runs, args, original, status, outcomes, edges, frequencies, fc_text,
                       claim):
-    """The design from the two runs under the pulse."""
+    """The design from the two runs under the pulse, and K's edge error from
+    the check run when there is one: a check that failed leaves the error
+    unknown, as a failed check run of the harmonic method does."""
     footings, failed = read_runs(runs, status, outcomes, read_transient_run)
-    if failed:
+    if any(not run.edge_check for run, _ in failed):
         return 1
     fr = np.array(sorted(float(f) for f in frequencies))
     try:
-        transfers = [block_transfer(footing, fr) for footing in footings]
+        transfers = [block_transfer(footing, fr)
+                     for run, footing in zip(runs, footings) if not run.edge_check]
     except zt.TransientError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
     massless, coupled = transfers
-    params = zr.read_history(os.path.join(runs[0].run_dir, zr.HISTORY_FILE)).params
-    design = design_of(fr, 1.0 / massless.H, coupled.H, np.ones(fr.size, dtype=bool), [],
-                       params, footings[0].width, args, args.mass_value, original)
+    K = 1.0 / massless.H
+    edge = None
+    for run, footing in zip(runs, footings):
+        if not run.edge_check or footing is None:
+            continue
+        try:
+            checked = 1.0 / block_transfer(footing, fr).H
+        except zt.TransientError as e:
+            print(f"{PROG}: {run.label}: {e}", file=sys.stderr)
+            failed.append((run, str(e)))
+            continue
+        edge = ze.edge_errors(list(fr), list(K), dict(zip(fr, checked)))
+    steady = np.array([e is None or e.within for e in edge or [None] * fr.size])
+    history = zr.read_history(os.path.join(runs[0].run_dir, zr.HISTORY_FILE))
+    # The runs had no dead load; the block's weight is weighed against the
+    # input's, as the harmonic method's runs hold it.
+    params = dict(history.params)
+    q0 = sweep.answer_value(original, sweep.ANSWER_NUMBER["Q0"])
+    if q0 is not None:
+        params["Q0"] = float(np.float32(float(q0)))
+    design = design_of(fr, K, coupled.H, steady, [], params, footings[0].width, args,
+                       args.mass_value, original)
     design.method = method_lines(fc_text, transfers)
+    design.edge = edge
+    if edges.kind == "pml":
+        # The width the program chose for the grid, as the files record it.
+        edges = za.edges_of_run(history.options)
     # Without dead load the pulse pulls on the soil for half its course and
     # the percentages are 0/0: what the program warns of is the method's own.
-    return report(design, runs, args, [], edges, claim, expected=("load", "results"))
+    return report(design, runs, args, failed, edges, claim, expected=("load", "results"))
 
 
 # --- the response to a load history ---------------------------------------------
@@ -1309,11 +1352,13 @@ def make_parser():
     parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
                         type=arguments.option_type(arguments.count, "--edge-check", least=0,
                                                    most=sweep.MOST_RUNS),
-                        help="with --method harmonic, run the massless runs of the first, "
+                        help="run the massless runs of the first, "
                              "the last and every EVERY-th frequency again with a layer half "
                              "as thick again (in bordes_<name>/) and give K's edge error "
                              "beside each row; 1: every frequency, 0: none (default: "
-                             f"{ze.DEFAULT_EVERY})")
+                             f"{ze.DEFAULT_EVERY}); with --method transient any EVERY but 0 "
+                             "runs the massless pulse once more, which gives the error at "
+                             "every frequency")
     parser.add_argument("--replace", action="store_true",
                         help="replace another design that --out holds: remove what "
                              "the tool wrote there, nothing else")
@@ -1390,9 +1435,14 @@ def main(argv):
                 raise ArgumentError(f"--method=transient: {zt.DECAY_PERIODS} periods of "
                                     f"{min(float(f) for f in frequencies):g} Hz need more than "
                                     f"{zrun.MOST_STEPS} steps")
+            # The massless runs, the soil alone, die out sooner than the block.
+            soil_steps = transient_steps(fc_text, frequencies, args.steps,
+                                         zt.SOIL_DECAY_PERIODS)
             runs = transient_plan(original, args.mass_text, args.out)
-            for run in runs:
-                run.options = transient_options(args, run, fc_text, steps)
+            for run, run_steps in zip(runs, (soil_steps, steps)):
+                run.options = transient_options(args, run, fc_text, run_steps)
+            if args.edge_check:
+                runs += transient_check_runs(runs, args, fc_text, soil_steps)
         else:
             runs = plan(original, frequencies, args.mass_text, args.out, args.rotating)
             for run in runs:
@@ -1415,14 +1465,36 @@ def main(argv):
         if args.slurm:
             return zrun.submit_slurm(labelled, args, zapata,
                                      zrun.collect_argv(parser, args, script(PROG)))
+        warm = warm_figures()
         outcomes = zrun.run(labelled, args, zapata,
                             sweep.grid_points(original) if args.method == "transient" else 0)
+        warm.join()
         status = {run_dir: o.code for run_dir, o in outcomes.items()}
     claim = lambda path: sweep.claim(out_files, path)  # noqa: E731
     if args.method == "transient":
         return collect_transient(runs, args, original, status, outcomes, edges, frequencies,
                                  fc_text, claim)
     return collect(runs, args, original, status, outcomes, edges, claim)
+
+
+def warm_figures():
+    """The figures' and the report's libraries imported in a thread of their
+    own while the runs go on: a third of a second of the collect step that
+    then no longer follows the runs (a whole design by the transient method
+    takes two or three). What fails here fails again where the figures are
+    drawn, and is said there."""
+    def load():
+        try:
+            import matplotlib
+            matplotlib.use("Agg")
+            import matplotlib.pyplot  # noqa: F401
+            from .. import document  # noqa: F401
+        except Exception:  # noqa: BLE001 - said where the figures are drawn
+            pass
+
+    thread = threading.Thread(target=load, daemon=True)
+    thread.start()
+    return thread
 
 
 def collect(runs, args, original, status, outcomes, edges, claim):

@@ -92,13 +92,15 @@ def main(argv):
     parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
                         type=arguments.option_type(arguments.count, "--edge-check", least=0,
                                                    most=plan.MOST_RUNS),
-                        help="with the absorbing layer (and --method harmonic), run the "
+                        help="with the absorbing layer, run the "
                              "first, the last "
                              "and every EVERY-th frequency again with a layer "
                              "half as thick again, in bordes_<name>/, and print "
                              "how much uz moves (the edge error) beside each "
                              "row; 1: every frequency, 0: none (default: "
-                             f"{ze.DEFAULT_EVERY})")
+                             f"{ze.DEFAULT_EVERY}); with --method transient any EVERY "
+                             "but 0 runs each pulse once more, which gives the error "
+                             "at every frequency")
     parser.add_argument("--replace", action="store_true",
                         help="replace another sweep that --out holds: remove "
                              "what the tool wrote there (its run directories, "
@@ -127,10 +129,18 @@ def main(argv):
                                  "(no --vary)")
             runs = pulse_plan(original, varied[0][1], args.out, args.rotating)
             for run in runs:
+                # Three periods, as for a block: a row's window is judged by
+                # the periods it holds as well (four at least).
                 steps = args.steps or zt.pulse_steps(float(run.pulse),
                                                      min(float(f) for f in run.band))
                 run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells,
                                                      steps)) + (f"--load=pulse:{run.pulse}",)
+            if args.boundary != "damping" and args.edge_check:
+                # One run more for each pulse gives the edge error at every
+                # frequency of its band.
+                runs += edge_check_runs(runs, 1, lambda run, cells: tuple(
+                    zrun.zapata_args(run.fr, args.boundary, cells,
+                                     zr.run_steps(run.options))) + (f"--load=pulse:{run.pulse}",))
         else:
             runs = plan_runs(original, varied, args.out, args.rotating)
             for run in runs:

@@ -3,33 +3,38 @@
   zapata-validate flamant
       the static limit of the strip reference against Flamant's solution
   zapata-validate strip [--E 5e7,2e9] [--a0 LIST] [--boundary pml,damping]
+                        [--damping XI]
       the steady surface velocity under the centre of a harmonic strip
       pressure on a homogeneous soil (B = 2, dx = dz = 0.1, ro 1800, v 0.3,
       Q0 = 0) against the half-space (Lamb's strip problem): a table and a
-      figure
+      figure; with --damping, the damped soil against the half-space of the
+      same hysteretic damping
   zapata-validate stratum [--boundary pml]
       a frequency sweep of a soft stratum on a stiff one (impedance ratio 10):
       the first vertical resonance against Vp / (4 H_1) and its peak against
       the one-dimensional value
   zapata-validate strata [--boundary pml,damping] [--dx 0.2] [--ratios LIST]
-                         [--steps N] [--zeta Z] [--table FILE] [--figure FILE]
+                         [--steps N] [--zeta Z] [--damping XI[,XI2]]
+                         [--table FILE] [--figure FILE]
       the same soil at fr = ratio x Vp / (4 H_1) against the strip on a
       stratum over a half-space (references.strata): the reference for the
       strata as given and for the strata as the grid places them, with the
-      one-dimensional value beside
+      one-dimensional value beside; with --damping, the runs' soil damped and
+      the reference with the same damping in each stratum
   zapata-validate rigid [--a0 0.25,0.5,1,2,3,4] [--table FILE]
       the massless rigid footing (--footing=rigid --mass=0) on a homogeneous
       soil (B = 2, dx = dz = 0.1, ro 1800, E 5e7, v 1/3) against the rigid
       strip on the half-space (references.rigid_strip): the compliance mu D / P
   zapata-validate layered [--site rock|ratio10] [--ratios LIST] [--pml-cells N]
-                          [--periods P] [--dx 0.1] [--stiff RO,E,V]
-                          [--table FILE] [--figure FILE]
+                          [--periods P] [--damping XI[,XI2]] [--dx 0.1]
+                          [--stiff RO,E,V] [--table FILE] [--figure FILE]
       the massless rigid footing on 4 m of soft soil (ro 1800, E 2e8, v 1/3)
       over rock (impedance ratio 24) or over a stiff soil (ratio 10), B = 2,
       dx = dz = 0.1, from 0.3 to 3 times Vp / (4 H_1), against the rigid
       strip on those strata (references.layered) as the grid holds them;
-      --stiff puts another soil under the soft one (one that the time step
-      holds on a finer grid)
+      with --damping, the runs' soil damped and the reference's strata with
+      the same hysteretic damping, each its own; --stiff puts another soil
+      under the soft one (one that the time step holds on a finer grid)
   zapata-validate rigid-motions [--a0 0.25,0.5,1,2,3] [--table FILE]
       the same massless block sliding (--motion=horizontal) and rocking
       (--motion=rocking) against the strip on the half-space, welded
@@ -215,7 +220,7 @@ def strip_rows(args):
             # complex moduli (1 + 2 i XI), as v mu / (p Vs).
             soil = (ro, E, nu)
             ref = strata.strip_velocity(fr, b, [(1.0, soil), (math.inf, soil)], 0.5 * dx,
-                                        0.5 * dx, float(damping)) * mu / Vs
+                                        0.5 * dx, damping_ratios(damping)[1]) * mu / Vs
         phase = math.degrees(np.angle(fd / ref))
         rows.setdefault((E, a0), {"fr": fr, "ref": ref})[boundary] = (abs(fd) / abs(ref), phase, fd)
     return rows
@@ -341,24 +346,45 @@ def command_stratum(args):
     )
 
 
-def grid_strata(H1, dz, soft, stiff):
+def grid_strata(H1, dz, soft, stiff, damping=None):
     """The strata as the staggered grid holds them. The first row of
     stratum 2 lies at the first depth (j - 1) dz not above H_1; its normal
     stresses, with stratum 2's lambda and mu, stand for the cell from half a
     row above it, while the shear stress and the vertical velocity half a
     row above it are stratum 1's. So in that half row the soil is stiff in
     compression (lambda + 2 mu of stratum 2) and soft in shear (mu of
-    stratum 1): a slab of its own, with the mean density."""
+    stratum 1): a slab of its own, with the mean density.
+
+    damping (XI1, XI2): each soil with its own damping ratio, as the run's
+    rows hold them (the memory of a row is its stratum's), the slab's
+    moduli complex: lambda + 2 mu damped as stratum 2, mu as stratum 1."""
     t = f32(np.float32(H1) / np.float32(dz) + np.float32(1.0))
     j = 1
     while float(j) < t:
         j += 1
     depth = (j - 1) * dz
-    lam1, mu1 = strata.complex_moduli(soft[1], soft[2], 0.0)
-    lam2, mu2 = strata.complex_moduli(stiff[1], stiff[2], 0.0)
-    M2 = (lam2 + 2.0 * mu2).real
-    slab = strata.soil_of_moduli(0.5 * (soft[0] + stiff[0]), M2 - 2.0 * mu1.real, mu1.real)
+    ro = 0.5 * (soft[0] + stiff[0])
+    if damping is None:
+        lam1, mu1 = strata.complex_moduli(soft[1], soft[2], 0.0)
+        lam2, mu2 = strata.complex_moduli(stiff[1], stiff[2], 0.0)
+        M2 = (lam2 + 2.0 * mu2).real
+        slab = strata.soil_of_moduli(ro, M2 - 2.0 * mu1.real, mu1.real)
+        return [(depth - 0.5 * dz, soft), (0.5 * dz, slab), (math.inf, stiff)]
+    xi1, xi2 = damping
+    soft, stiff = (*soft[:3], xi1), (*stiff[:3], xi2)
+    lam1, mu1 = strata.soil_moduli(soft, 0.0)
+    lam2, mu2 = strata.soil_moduli(stiff, 0.0)
+    slab = (*strata.soil_of_moduli(ro, lam2 + 2.0 * mu2 - 2.0 * mu1, mu1), 0.0)
     return [(depth - 0.5 * dz, soft), (0.5 * dz, slab), (math.inf, stiff)]
+
+
+def damping_ratios(text):
+    """(XI1, XI2) of --damping's text, XI or XI1,XI2 as the program takes
+    it; None without the option."""
+    if text is None:
+        return None
+    parts = [float(x) for x in text.split(",")]
+    return (parts[0], parts[-1])
 
 
 def fit_late(history, fr, steps):
@@ -398,16 +424,22 @@ def command_strata(args):
             keys.append((fr, boundary))
     histories = run_all(args, cases)
     runs = {key: fit_late(h, key[0], args.steps) for key, h in zip(keys, histories)}
-    # A damped soil is compared with the reference of its own damping.
-    zeta = args.zeta if damping is None else float(damping)
+    # A damped soil is compared with the reference of its own damping, each
+    # stratum's; the soils then carry it and the reference's zeta is unused.
+    xi = damping_ratios(damping)
+    zeta = args.zeta if xi is None else 0.0
+    named = f"{args.zeta:g}" if xi is None else damping
 
     # Vz(nD, 1): half a cell beside the strip's centre, half a row down.
-    nominal = [(H1, soft), (math.inf, STIFF)]
-    grid = grid_strata(H1, dx, soft, STIFF)
+    if xi is None:
+        nominal = [(H1, soft), (math.inf, STIFF)]
+    else:
+        nominal = [(H1, (*soft, xi[0])), (math.inf, (*STIFF, xi[1]))]
+    grid = grid_strata(H1, dx, soft, STIFF, xi)
     b = B / 2.0
     x = z = 0.5 * dx
     print(f"Vp1 = {Vp1:.1f} m/s, H_1 = {H1} m, f1 = Vp1 / (4 H_1) = {f1:.2f} Hz, Z2 / Z1 = {Z2 / Z1:.2f}, "
-          f"dx = dz = {dx:g}, {args.steps} steps, reference damping {zeta:g}"
+          f"dx = dz = {dx:g}, {args.steps} steps, reference damping {named}"
           + ("" if damping is None else f", zapata --damping={damping}"))
     head = "| fr / f1 | fr, Hz | 1-D | strip, H_1 | strip, grid's strata |"
     rule = "|---|---|---|---|---|"
@@ -435,10 +467,11 @@ def command_strata(args):
             out.write("\n".join(lines) + "\n")
     if args.figure:
         amplitudes = {bd: [abs(runs[(fr, bd)][0]) * Z1 / Qe for fr in freqs] for bd in boundaries}
-        strata_figure(args.figure, f1, b, x, z, zeta, soft, nominal, grid, dx, ratios, amplitudes)
+        strata_figure(args.figure, f1, b, x, z, zeta, soft, nominal, grid, dx, ratios, amplitudes,
+                      named)
 
 
-def strata_figure(path, f1, b, x, z, zeta, soft, nominal, grid, dx, ratios, amplitudes):
+def strata_figure(path, f1, b, x, z, zeta, soft, nominal, grid, dx, ratios, amplitudes, named):
     import matplotlib
 
     matplotlib.use("Agg")
@@ -452,7 +485,7 @@ def strata_figure(path, f1, b, x, z, zeta, soft, nominal, grid, dx, ratios, ampl
     for strat, style, name in ((nominal, "k-", f"H_1 = {STRATUM_H1:g} m"),
                                (grid, "k--", f"the grid's strata (dz = {dx:g} m)")):
         ref = [abs(strata.strip_velocity(r * f1, b, strat, x, z, zeta)) * Z1 for r in dense]
-        ax.plot(dense, ref, style, label=f"strip, {name}, damping {zeta:g}")
+        ax.plot(dense, ref, style, label=f"strip, {name}, damping {named}")
     markers = {"pml": "o", "damping": "x"}
     for bd, amp in amplitudes.items():
         ax.plot(ratios, amp, marker=markers.get(bd, "s"), linestyle="none", fillstyle="none",
@@ -537,10 +570,15 @@ LAYERED_H1, LAYERED_B, LAYERED_DX = 4.0, 2.0, 0.1
 LAYERED_RATIOS = "0.3,0.4,0.5,0.6,0.7,0.8,0.9,1,1.1,1.25,1.5,1.75,2,2.25,2.5,2.75,3"
 
 
-def layered_reference(fr, soft, stiff, zeta, dx=LAYERED_DX):
+def layered_reference(fr, soft, stiff, zeta, xi=None, dx=LAYERED_DX):
     """K of the rigid strip (b = 1 m) on the strata as the grid holds them
     (grid_strata), at the damping zeta and linearly extrapolated to none from
-    zeta and 2 zeta: (K at zeta, K at 0)."""
+    zeta and 2 zeta: (K at zeta, K at 0). With the soil's damping xi = (XI1,
+    XI2) the strata have it, each its own, and there is nothing to
+    extrapolate: (K, None)."""
+    if xi is not None:
+        site = grid_strata(LAYERED_H1, dx, soft, stiff, xi)
+        return layered.rigid_impedance(fr, 1.0, site, zeta=0.0, elements=32), None
     site = grid_strata(LAYERED_H1, dx, soft, stiff)
     K = [layered.rigid_impedance(fr, 1.0, site, zeta=z, elements=32) for z in (2 * zeta, zeta)]
     return K[1], 2.0 * K[1] - K[0]
@@ -555,70 +593,82 @@ def command_layered(args):
     soft = tuple(f32(float(x)) for x in soft_text)
     stiff = tuple(f32(float(x)) for x in stiff_text)
     f_p = layered.pressure_speed(soft) / (4.0 * LAYERED_H1)
+    damping = getattr(args, "damping", None)
+    xi = damping_ratios(damping)
     cases, keys = [], []
     for ratio in [float(r) for r in args.ratios.split(",")]:
         fr = f32(ratio * f_p)
         steps = RAMP_END + int(math.ceil(args.periods / (fr * DT))) + 1
-        answers = [LAYERED_B, LAYERED_H1, dx, dx, *soft_text, *stiff_text,
-                   1000.0, fr, 0.0]
+        answers = [LAYERED_B, LAYERED_H1, dx, dx, *soft_text, *stiff_text, 1000.0, fr, 0.0]
         arguments = ["--boundary=pml", f"--steps={steps}", "--footing=rigid", "--mass=0"]
         if args.pml_cells:
             arguments.append(f"--pml-cells={args.pml_cells}")
-        d = os.path.join(args.work, f"layered-{args.site}-{ratio:g}"
+        if damping is not None:
+            arguments.append(f"--damping={damping}")
+        damped = "" if damping is None else f"-xi{damping}"
+        d = os.path.join(args.work, f"layered-{args.site}-{ratio:g}{damped}"
                          + ("" if dx == LAYERED_DX else f"-dx{dx:g}")
                          + ("" if stiff_given is None else "-" + stiff_given.replace(",", "-")))
         cases.append((d, answers, arguments))
         keys.append((ratio, fr, steps))
     results = run_all(args, cases, run_rigid)
     mu = layered.shear_modulus(soft)
+    beside = "" if xi is not None else " against zeta -> 0 |"
     lines = [f"| fr / (Vp / 4 H_1) | fr, Hz | abs K / mu_1 | phase K (deg) | "
-             f"abs K_run / abs K | phase error (deg) | against zeta -> 0 | halves differ "
-             f"| within |", "|---|---|---|---|---|---|---|---|---|"]
+             f"abs K_run / abs K | phase error (deg) |{beside} halves differ "
+             f"| within |", "|---|---|---|---|---|---|---|---|" + ("" if xi else "---|")]
     worst_ratio, worst_phase, failed = 0.0, 0.0, 0
     points = []
     for (ratio, fr, steps), (_, _, _, footing) in zip(keys, results):
         motion = rigid_fit(footing, fr, steps)
         K_run = motion.force.amplitude / motion.displacement.amplitude
         points.append((ratio, K_run))
-        K, K0 = layered_reference(fr, soft, stiff, args.zeta, dx)
-        q, q0 = K_run / K, K_run / K0
+        K, K0 = layered_reference(fr, soft, stiff, args.zeta, xi, dx)
+        q = K_run / K
         phase = math.degrees(np.angle(q))
         ok = abs(abs(q) - 1.0) <= rigid.AMPLITUDE_TOLERANCE and \
             abs(phase) <= rigid.PHASE_TOLERANCE_DEG
         worst_ratio = max(worst_ratio, abs(abs(q) - 1.0))
         worst_phase = max(worst_phase, abs(phase))
         failed += not ok
+        extrapolated = "" if K0 is None else \
+            f" {abs(K_run / K0):.3f}, {math.degrees(np.angle(K_run / K0)):+.1f} |"
         lines.append(f"| {ratio:g} | {fr:.2f} | {abs(K) / mu:.3f} | "
-                     f"{math.degrees(np.angle(K)):.1f} | {abs(q):.3f} | {phase:+.1f} | "
-                     f"{abs(q0):.3f}, {math.degrees(np.angle(q0)):+.1f} | "
+                     f"{math.degrees(np.angle(K)):.1f} | {abs(q):.3f} | {phase:+.1f} |"
+                     f"{extrapolated} "
                      f"{100.0 * motion.displacement.halves:.1f} % | {'yes' if ok else 'NO'} |")
     show_table(lines, args.table)
     if args.figure:
-        layered_figure(args.figure, args.site, soft, stiff, f_p, points, args.zeta, dx)
+        layered_figure(args.figure, args.site, soft, stiff, f_p, points, args.zeta, xi, dx)
+    against = (f"reference at zeta = {args.zeta:g}" if xi is None else
+               f"zapata --damping={damping}, the reference with the same damping")
     print(f"site {args.site}: Vp / (4 H_1) = {f_p:.2f} Hz; largest amplitude error "
           f"{100.0 * worst_ratio:.1f} %, largest phase error {worst_phase:.1f} degrees; "
           f"{failed} of {len(keys)} outside {100 * rigid.AMPLITUDE_TOLERANCE:g} % and "
-          f"{rigid.PHASE_TOLERANCE_DEG:g} degrees (reference at zeta = {args.zeta:g})")
+          f"{rigid.PHASE_TOLERANCE_DEG:g} degrees ({against})")
     return 1 if failed else 0
 
 
-def layered_figure(path, site, soft, stiff, f_p, points, zeta, dx=LAYERED_DX):
+def layered_figure(path, site, soft, stiff, f_p, points, zeta, xi=None, dx=LAYERED_DX):
     """|K| / mu_1 and the phase of K against fr / (Vp / 4 H_1): the
-    reference on the grid's strata as a curve, the runs as markers."""
+    reference on the grid's strata as a curve, the runs as markers; with
+    the soil's damping xi, the reference of that damping."""
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     mu = layered.shear_modulus(soft)
-    grid = grid_strata(LAYERED_H1, dx, soft, stiff)
-    dense = np.linspace(0.25, 3.05, 113)
+    grid = grid_strata(LAYERED_H1, dx, soft, stiff, xi)
+    named = f"{zeta:g}" if xi is None else ",".join(f"{x:g}" for x in xi)
+    zeta = zeta if xi is None else 0.0
+    ratios = np.array([r for r, _ in points])
+    dense = np.linspace(min(0.25, ratios.min() - 0.05), max(3.05, ratios.max() + 0.05), 113)
     ref = np.array([layered.rigid_impedance(r * f_p, 1.0, grid, zeta=zeta, elements=24)
                     for r in dense])
-    ratios = np.array([r for r, _ in points])
     K = np.array([k for _, k in points])
     fig, (ax_a, ax_p) = plt.subplots(1, 2, figsize=(11, 4.2))
-    ax_a.plot(dense, np.abs(ref) / mu, "k-", label=f"rigid strip on the strata, damping {zeta:g}")
+    ax_a.plot(dense, np.abs(ref) / mu, "k-", label=f"rigid strip on the strata, damping {named}")
     ax_a.plot(ratios, np.abs(K) / mu, "o", fillstyle="none", label="zapata --boundary=pml")
     ax_p.plot(dense, np.degrees(np.angle(ref)), "k-")
     ax_p.plot(ratios, np.degrees(np.angle(K)), "o", fillstyle="none")
@@ -924,8 +974,9 @@ def main(argv=None):
         zarg.real, "--zeta", positive=True, below=1), help="strata: damping of the reference")
     parser.add_argument("--damping", default=None, metavar="XI",
                         type=zarg.option_type(zrun.damping_text, "--damping"),
-                        help="strip, strata: zapata --damping=XI for every run, and the "
-                             "reference's hysteretic damping XI (one value)")
+                        help="strip, strata, layered: zapata --damping=XI or XI1,XI2 for "
+                             "every run, and the reference's hysteretic damping, each "
+                             "stratum's (strip: one value, its soil's)")
     parser.add_argument("--site", choices=sorted(LAYERED_STIFF), default="rock",
                         help="layered: the stratum under the soft one")
     parser.add_argument("--stiff", default=None, metavar="RO,E,V",
@@ -939,8 +990,12 @@ def main(argv=None):
     parser.add_argument("--figure", metavar="FILE",
                         help="strip, strata: the figure's file")
     args = parser.parse_args(argv)
-    if args.damping is not None and "," in args.damping:
-        raise zarg.ArgumentError("--damping: one damping ratio for the soil of the reference")
+    xi = damping_ratios(args.damping)
+    if xi is not None and max(xi) <= 0.0:
+        raise zarg.ArgumentError("--damping: the elastic soil is the runs without the option; "
+                                 "the damped reference needs a damping ratio above 0")
+    if args.command == "strip" and xi is not None and xi[0] != xi[1]:
+        raise zarg.ArgumentError("--damping: strip: one soil, one damping ratio")
     check_lists(args)
     if args.command != "flamant" and not (os.path.isfile(args.zapata)
                                           and os.access(args.zapata, os.X_OK)):

@@ -6,7 +6,8 @@ flexible footing on a layered site.
 Conventions as in rigid_strip and strata: time factor exp(i omega t),
 z downward, loads and displacements positive downward, wavenumbers in units
 of 1 / b, the hysteretic damping zeta as complex moduli (1 + 2 i zeta) in
-every material. A soil is (ro, E, v); a site is
+every material. A soil is (ro, E, v), or (ro, E, v, xi) with a damping of its
+own in place of zeta, or of complex E and v (strata.soil_of_moduli); a site is
 
     strata = [(thickness in m, soil), ..., (math.inf, soil)]   over a half-space
     strata = [(thickness in m, soil), ...], base="rigid"        over a rigid base
@@ -66,7 +67,8 @@ _GL_W = 0.5 * _GL_W
 
 
 def shear_modulus(soil):
-    return soil[1] / (2.0 * (1.0 + soil[2]))
+    """mu, real: of complex moduli the real part."""
+    return complex(soil[1] / (2.0 * (1.0 + soil[2]))).real
 
 
 def shear_speed(soil):
@@ -74,8 +76,8 @@ def shear_speed(soil):
 
 
 def pressure_speed(soil):
-    ro, E, v = soil
-    return math.sqrt(E * (1.0 - v) / ((1.0 + v) * (1.0 - 2.0 * v)) / ro)
+    ro, E, v = soil[:3]
+    return math.sqrt(complex(E * (1.0 - v) / ((1.0 + v) * (1.0 - 2.0 * v))).real / ro)
 
 
 def cutoffs(strata):
@@ -121,7 +123,8 @@ class Rule:
                  k_max=None):
         if not fr > 0.0:
             raise ValueError("the frequency must be positive")
-        if not zeta > 0.0:
+        damping = strata_module.least_damping(strata, zeta)
+        if not damping > 0.0:
             raise ValueError("the reference needs a damping zeta > 0 (the guided waves' poles)")
         omega = 2.0 * math.pi * fr
         speeds = [shear_speed(soil) for _, soil in strata]
@@ -130,7 +133,7 @@ class Rule:
         # each zeta times its wavenumber off the axis; the slowest ones are
         # the narrowest that matter.
         near = 1.3 * slow + 0.2
-        fine = min(0.01, max(2e-5, zeta * slow / 8.0)) if fine is None else fine
+        fine = min(0.01, max(2e-5, damping * slow / 8.0)) if fine is None else fine
         self.k_max = 100.0 + 20.0 * slow if k_max is None else k_max
         edges = np.concatenate([np.arange(0.0, near, fine),
                                 np.arange(near, self.k_max, coarse), [self.k_max]])
@@ -139,7 +142,10 @@ class Rule:
         self.k = (a + h * _GL_X).ravel()
         w = (h * _GL_W).ravel()
         self.wG = w * kernel(self.k, omega, b, strata, zeta, base)
-        self.static = (1.0 - strata[0][1][2]) / (1.0 + 2.0j * zeta)
+        # The top stratum's static kernel, (1 - v) mu_1 / mu* of its complex
+        # moduli: (1 - v) / (1 + 2 i zeta) of a real soil.
+        lam, mu = strata_module.soil_moduli(strata[0][1], zeta)
+        self.static = (1.0 - lam / (2.0 * (lam + mu))) * shear_modulus(strata[0][1]) / mu
         self.fr, self.b, self.strata, self.zeta, self.base = fr, b, strata, zeta, base
         self.fine, self.coarse = fine, coarse
 
@@ -195,7 +201,7 @@ def one_dimensional_stiffness(fr, strata, base="half-space", zeta=0.01):
     R = r exp(-2 i k1 H), r = (Z1 - Z2) / (Z1 + Z2)."""
     omega = 2.0 * math.pi * fr
     H, soil = strata[0]
-    lam, mu = strata_module.complex_moduli(soil[1], soil[2], zeta)
+    lam, mu = strata_module.soil_moduli(soil, zeta)
     M = lam + 2.0 * mu
     Z1 = np.sqrt(soil[0] * M)
     k1 = omega * soil[0] / Z1

@@ -6,7 +6,10 @@ one-dimensional response of a stratum on a half-space to a uniform pressure.
 Conventions as in references.lamb: time factor exp(i omega t), z downward, a
 pressure p on |x| < b pushing down, displacements and velocities positive
 downward, the hysteretic damping zeta as complex moduli (1 + 2 i zeta) in
-every material. A soil is (ro, E, v) in kg/m3, N/m2 and -; the strata are
+every material. A soil is (ro, E, v) in kg/m3, N/m2 and -, damped by the
+zeta of the call, or (ro, E, v, xi) with a damping xi of its own (strata of
+different damping); E and v may be complex (a material given by its complex
+moduli, soil_of_moduli), its xi then 0. The strata are
 [(thickness in m, soil), ..., (math.inf, soil of the half-space)].
 
 Per wavenumber k the soil is its exact dynamic stiffness (the stiffness
@@ -35,11 +38,33 @@ def complex_moduli(E, v, zeta):
     return lam * damped, mu * damped
 
 
+def soil_moduli(soil, zeta):
+    """(lambda, mu) of a soil, complex: with its own damping when it has one,
+    else with zeta."""
+    return complex_moduli(soil[1], soil[2], soil[3] if len(soil) > 3 else zeta)
+
+
+def damping_of(soil, zeta):
+    """A soil's damping ratio: its own, the call's zeta, or, for a material
+    of complex moduli, that of its shear modulus, Im mu / (2 Re mu)."""
+    if isinstance(soil[1], complex) or isinstance(soil[2], complex):
+        mu = complex(soil_moduli(soil, zeta)[1])
+        return mu.imag / (2.0 * mu.real)
+    return soil[3] if len(soil) > 3 else zeta
+
+
+def least_damping(strata, zeta):
+    """The smallest damping ratio of the strata that have any: what sets the
+    width of the guided waves' poles off the axis; 0 when none is damped."""
+    positive = [d for d in (damping_of(soil, zeta) for _, soil in strata) if d > 0.0]
+    return min(positive) if positive else 0.0
+
+
 def _material(soil, omega, b, mu_scale, zeta):
     """Dimensionless (lambda, mu, kp^2, ks^2) of a soil: moduli over
     mu_scale, wavenumbers in units of 1 / b."""
-    ro, E, v = soil
-    lam, mu = complex_moduli(E, v, zeta)
+    ro = soil[0]
+    lam, mu = soil_moduli(soil, zeta)
     inertia = ro * (omega * b) ** 2
     return lam / mu_scale, mu / mu_scale, inertia / (lam + 2.0 * mu), inertia / mu
 
@@ -91,7 +116,8 @@ def soil_of_moduli(ro, lam, mu):
 
 
 def _shear_modulus(soil):
-    return soil[1] / (2.0 * (1.0 + soil[2]))
+    """mu of a soil, real: of its complex moduli the real part."""
+    return complex(soil[1] / (2.0 * (1.0 + soil[2]))).real
 
 
 def kernel(k, omega, b, strata, zeta, depth=0.0):
@@ -167,7 +193,7 @@ def strip_displacement(fr, b, strata, x=0.0, z=0.0, zeta=0.01):
     # times their wavenumber, the narrowest at the fastest shear wavenumber.
     slow = omega * b / min(speeds)
     fast = omega * b / max(speeds)
-    fine = min(max(zeta * fast / 10.0, 1e-5), 0.01)
+    fine = min(max(least_damping(strata, zeta) * fast / 10.0, 1e-5), 0.01)
     near = 1.3 * slow + 0.1
     # Beyond, the integrand is the static one of the top stratum: smooth
     # but for the oscillation of sin(k) cos(k x), out to where exp(-k z)
@@ -189,7 +215,7 @@ def strip_velocity(fr, b, strata, x=0.0, z=0.0, zeta=0.01):
 
 def impedance(soil, zeta=0.0):
     """ro Vp of a soil, complex with the damping."""
-    lam, mu = complex_moduli(soil[1], soil[2], zeta)
+    lam, mu = soil_moduli(soil, zeta)
     return np.sqrt(soil[0] * (lam + 2.0 * mu))
 
 
