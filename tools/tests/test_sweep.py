@@ -609,10 +609,16 @@ class RealSweepTest(unittest.TestCase):
             # tolerance on this grid.
             with open(os.path.join(tmp, "transient", "bordes_" + runs[0], zr.RUN_ARGS)) as f:
                 self.assertIn("--pml-cells=15\n", f.read())
-            for row in tables["transient"]:
-                self.assertEqual(row["edge_measured[0/1]"], "1")
-                self.assertLess(float(row["edge_amp[%]"]), 5.0)
-                self.assertEqual(row["steady[0/1]"], "1")
+            # The coarse grid (0.3 by 0.25 m, 10 rows of the 2.5 m stratum)
+            # leaves 12 and 24 Hz to the grid error (a shift of 5 to 6.4 %
+            # on an octave's slope), the same in both methods.
+            for t, h in zip(tables["transient"], tables["harmonic"]):
+                self.assertEqual(t["edge_measured[0/1]"], "1")
+                self.assertLess(float(t["edge_amp[%]"]), 5.0)
+                grid_ok = float(t["grid_amp[%]"]) <= 5.0 and float(t["grid_phase[deg]"]) <= 5.0
+                self.assertEqual(t["steady[0/1]"], "1" if grid_ok else "0", t)
+                self.assertEqual(grid_ok, t["fr[Hz]"] == "6", t)
+                self.assertEqual(h["steady[0/1]"], t["steady[0/1]"], h)
             history = zr.read_history(os.path.join(tmp, "transient", runs[0], zr.HISTORY_FILE))
             self.assertEqual(history.params["Q0"], 0.0)
             self.assertEqual(history.options[-1], "--load=pulse:" + runs[0][len("pulso_"):])
