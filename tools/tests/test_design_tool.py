@@ -49,9 +49,10 @@ def impedance(fr):
     return K_SPRING + 1j * 2.0 * math.pi * fr * DASHPOT
 
 
-def block(fr, mass):
-    """u / F of the block of `mass` on the stand-in's soil."""
-    return 1.0 / (impedance(fr) - mass * (2.0 * math.pi * fr) ** 2)
+def block(fr, mass, soil=1.0):
+    """u / F of the block of `mass` on the stand-in's soil (its impedance
+    times `soil`)."""
+    return 1.0 / (impedance(fr) * soil - mass * (2.0 * math.pi * fr) ** 2)
 
 
 def run_design(*args, env=None):
@@ -71,14 +72,15 @@ def finite_lines(lines):
             .replace(handmade.INF, handmade.fixed("30.00000")) for ln in lines]
 
 
-def write_standin(directory, moves=None, frequencies=FREQUENCIES, sliding=None):
+def write_standin(directory, moves=None, frequencies=FREQUENCIES, sliding=None, soil=None):
     """A stand-in zapata that leaves, for the frequency of its input and the
     --mass and --motion of its options, the four result files of a rigid
     footing's run with the options it was given recorded after each echo.
     Given a layer (--pml-cells), the massless block's impedance is K times
-    moves[fr] (1 where not given). With `sliding` (a SlidingStandIn) the
-    horizontal and rocking runs answer its impedance matrix."""
-    moves = moves or {}
+    moves[fr] (1 where not given); the soil's impedance is K times soil[fr].
+    With `sliding` (a SlidingStandIn) the horizontal and rocking runs answer
+    its impedance matrix."""
+    moves, soil = moves or {}, soil or {}
     for fr in frequencies:
         if sliding is not None:
             sliding.write(directory, fr)
@@ -86,7 +88,8 @@ def write_standin(directory, moves=None, frequencies=FREQUENCIES, sliding=None):
                        handmade.synthetic_history(lambda t: 0.0, fr=float(fr)))
         for mass in (0.0, MASS):
             handmade.write(os.path.join(directory, f"footing-{mass:g}-{fr}.txt"),
-                           handmade.synthetic_footing(block(fr, mass), mass, fr=float(fr)))
+                           handmade.synthetic_footing(block(fr, mass, soil.get(fr, 1.0)),
+                                                      mass, fr=float(fr)))
         handmade.write(os.path.join(directory, f"footing-0-{fr}-wide.txt"),
                        handmade.synthetic_footing(1.0 / (impedance(fr) * moves.get(fr, 1.0)),
                                                   0.0, fr=float(fr)))
@@ -506,6 +509,36 @@ class EdgeErrorDesignTest(unittest.TestCase):
             self.assertIn("the resonance lies among them", done.stdout)
             self.assertIn("the amplitudes at the operating frequency lie among them",
                           done.stdout)
+
+
+class GridErrorDesignTest(unittest.TestCase):
+    def test_grid_error_beside_k_and_the_verdict_says_what_it_spoils(self):
+        # The soil's impedance 30 % larger at 14 Hz alone: the rows on either
+        # side of that step (12, 14 and 16 Hz) have slopes that the shift
+        # of the hand-made grid (a sixth of its 1.5 m stratum) makes far more
+        # than 5 %; the resonance (15 Hz) and the operating frequency (12
+        # Hz) stand on them. 10, 18 and 20 Hz have the smooth soil's slopes.
+        with tempfile.TemporaryDirectory() as d:
+            fake = write_standin(d, soil={14: 1.3})
+            answers = os.path.join(d, "input.txt")
+            with open(answers, "wb") as f:
+                f.write(b"".join(a + b"\n" for a in ANSWERS))
+            done = run_design(answers, "--mass", f"{MASS:g}", "--operating", "12", "--fr",
+                              ",".join(str(f) for f in FREQUENCIES), "--steps", "100001",
+                              "--edge-check", "0", "--out", os.path.join(d, "out"),
+                              "--zapata", fake, "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            _, rows = read_table(os.path.join(d, "out", "diseno.csv"))
+            got = {r["fr[Hz]"]: (float(r["grid_amp[%]"]), r["steady[0/1]"]) for r in rows}
+            self.assertEqual({f: steady for f, (_, steady) in got.items()},
+                             {"10": "1", "12": "0", "14": "0", "16": "0", "18": "1",
+                              "20": "1"})
+            for f in ("12", "14", "16"):
+                self.assertGreater(got[f][0], 20.0, f)
+            self.assertIn("NOT TRUSTWORTHY: the grid may move K by more than 5 % or 5 "
+                          "degrees at fr = 12, 14, 16 Hz", done.stdout)
+            self.assertIn("the resonance lies among them", done.stdout)
+            self.assertIn("not trustworthy (grid)", done.stdout)
 
 
 class FootingFileTest(unittest.TestCase):

@@ -2,6 +2,7 @@
 with a stand-in program of known response, and one real sweep of two
 frequencies on the smallest grid the program accepts."""
 
+import cmath
 import csv
 import decimal
 import importlib.util
@@ -224,6 +225,93 @@ class EdgeErrorTest(unittest.TestCase):
                 self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
                 self.assertTrue(done.stderr.startswith("zapata-sweep: error: --edge-check: "),
                                 done.stderr)
+
+
+class GridErrorTest(unittest.TestCase):
+    """The grid error: the shift of frequency the grid makes of the soil's
+    waves, times each row's slope to its neighbours; a row beyond 5 % or 5
+    degrees is not trustworthy, and the summary says so."""
+
+    @staticmethod
+    def dispersion(fr, h, ro, E, v):
+        """1 - sin(k h / 2) / (k h / 2) of the shear wave of the soil."""
+        x = math.pi * fr * h / math.sqrt(E / (2.0 * (1.0 + v)) / ro)
+        return 1.0 - math.sin(x) / x
+
+    def test_the_shift_of_frequency_the_grid_makes(self):
+        from zapata import edgecheck
+        soft, slow = (1800.0, 5.0e7, 0.3), (2000.0, 2.0e7, 0.25)
+        # (case, changed echo values, shift at 10 Hz)
+        cases = (
+            ("two strata: half a row of the 1.5 m stratum, and its shear wave", {},
+             0.25 / 1.5 + self.dispersion(10.0, 0.5, *soft)),
+            ("one soil: no interface", {"ro_2": 1800.0, "E_2": 5.0e7, "v_2": 0.3},
+             self.dispersion(10.0, 0.5, *soft)),
+            ("stratum 1 fills the grid", {"H_1": 14.0}, self.dispersion(10.0, 0.5, *soft)),
+            ("the slower stratum below", {"E_2": 2.0e7},
+             0.25 / 1.5 + self.dispersion(10.0, 0.5, *slow)),
+            ("the larger spacing", {"dx": 1.0}, 0.25 / 1.5 + self.dispersion(10.0, 1.0, *soft)),
+        )
+        for name, changes, want in cases:
+            with self.subTest(name):
+                params = dict(handmade.PARAMS, **changes)
+                self.assertAlmostEqual(edgecheck.grid_shift(params, 10.0), want, places=12)
+        self.assertIsNone(edgecheck.grid_shift(dict(handmade.PARAMS, E_1=0.0), 10.0))
+
+    def test_slopes_to_the_neighbours(self):
+        from zapata import edgecheck
+        params = dict(handmade.PARAMS, dx=0.1, dz=0.1)  # a shift of some 3.4 %
+        frs = [10.0, 12.0, 14.0, 16.0]
+        step = 1.3 * cmath.exp(-1j * math.radians(10.0))
+        values = [1.0, 1.0, step, step]
+        got = edgecheck.grid_errors(frs, values, params)
+        rise = math.log(14.0 / 12.0)
+        for k, (amplitude, phase) in enumerate(((0.0, 0.0),
+                                                (math.log(1.3) / rise, 10.0 / rise),
+                                                (math.log(1.3) / rise, 10.0 / rise),
+                                                (0.0, 0.0))):
+            shift = edgecheck.grid_shift(params, frs[k])
+            self.assertAlmostEqual(got[k].amplitude_percent, 100.0 * shift * amplitude, places=9)
+            self.assertAlmostEqual(got[k].phase_deg, shift * phase, places=9)
+        self.assertEqual([e.within for e in got], [True, False, False, True])
+        # Nothing to take a slope from: one row, or a neighbour not finite.
+        self.assertEqual(edgecheck.grid_errors([10.0], [1.0], params), [None])
+        got = edgecheck.grid_errors(frs[:3], [1.0, complex("nan"), 1.0], params)
+        self.assertEqual(got, [None, None, None])
+
+    def test_a_sharp_rise_flagged_in_the_table_and_the_summary(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for fr in (10, 12, 14, 16, 18):
+                handmade.write(os.path.join(tmp, f"history-{fr}.txt"),
+                               standin_history(float(fr), 1.3e-5 if fr >= 14 else 1.0e-5))
+            fake = os.path.join(tmp, "fake-zapata")
+            with open(fake, "w") as f:
+                f.write("#!/bin/sh\n"
+                        "fr=$(sed -n 12p)\n"
+                        f"cp '{tmp}'/history-$fr.txt acelero2.txt\n"
+                        "for a; do printf ' Opci\\363n de la orden: %s\\r\\n' \"$a\" "
+                        ">> acelero2.txt; done\n")
+            os.chmod(fake, 0o755)
+            source = os.path.join(tmp, "input.txt")
+            with open(source, "wb") as f:
+                f.write(b"".join(a + b"\n" for a in ANSWERS))
+            out = os.path.join(tmp, "out")
+            done = run_sweep(source, "--fr", "10:18:2", "--out", out, "--zapata", fake,
+                             "--steps", "100001", "--edge-check", "0", "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            _, rows = read_table(os.path.join(out, "sweep.csv"))
+            got = {r["fr[Hz]"]: (float(r["grid_amp[%]"]), r["steady[0/1]"]) for r in rows}
+            self.assertEqual({fr: steady for fr, (_, steady) in got.items()},
+                             {"10": "1", "12": "0", "14": "0", "16": "1", "18": "1"})
+            self.assertGreater(got["12"][0], 5.0)
+            self.assertLess(got["16"][0], 0.01)
+            self.assertIn("fr = 12 Hz not trustworthy: the grid may move uz by", done.stdout)
+            self.assertIn("2 of 5 frequencies are not trustworthy for the grid", done.stdout)
+            # The JSON beside the table holds the same.
+            with open(os.path.join(out, "sweep.json"), encoding="utf-8") as f:
+                answer = json.load(f)
+            self.assertEqual([(r["grid_amp_percent"], r["steady"]) for r in answer["rows"]],
+                             [(got[r["fr[Hz]"]][0], r["steady[0/1]"] == "1") for r in rows])
 
 
 class StandInSweepTest(unittest.TestCase):
@@ -465,8 +553,15 @@ class RealSweepTest(unittest.TestCase):
                 # Two loaded columns of 1 m carry the force per metre.
                 self.assertAlmostEqual(float(row["F[N/m]"]) / (2.0 * history.params["Qe"]),
                                        1.0, places=5)
-                # The absorbing layer's runs hold 8 periods after the ramp.
-                self.assertEqual(row["steady[0/1]"], "1")
+                # The absorbing layer's runs hold 8 periods after the ramp;
+                # on cells of 1 m the grid error leaves 10, 20 and 40 Hz
+                # (10.3, 5.2 and 2.6 cells a shear wavelength, the last two
+                # of which the program warns of) untrustworthy, and the row
+                # says so.
+                grid_ok = (float(row["grid_amp[%]"]) <= 5.0
+                           and float(row["grid_phase[deg]"]) <= 5.0)
+                self.assertEqual(row["steady[0/1]"], "1" if grid_ok else "0")
+                self.assertEqual(grid_ok, fr < 10.0, row)
                 # Six digits each in the table.
                 self.assertAlmostEqual(
                     float(row["uz_amp[mm]"]) / (float(row["vz_amp[mm/s]"]) / (2 * math.pi * fr)),
@@ -514,10 +609,16 @@ class RealSweepTest(unittest.TestCase):
             # tolerance on this grid.
             with open(os.path.join(tmp, "transient", "bordes_" + runs[0], zr.RUN_ARGS)) as f:
                 self.assertIn("--pml-cells=15\n", f.read())
-            for row in tables["transient"]:
-                self.assertEqual(row["edge_measured[0/1]"], "1")
-                self.assertLess(float(row["edge_amp[%]"]), 5.0)
-                self.assertEqual(row["steady[0/1]"], "1")
+            # The coarse grid (0.3 by 0.25 m, 10 rows of the 2.5 m stratum)
+            # leaves 12 and 24 Hz to the grid error (a shift of 5 to 6.4 %
+            # on an octave's slope), the same in both methods.
+            for t, h in zip(tables["transient"], tables["harmonic"]):
+                self.assertEqual(t["edge_measured[0/1]"], "1")
+                self.assertLess(float(t["edge_amp[%]"]), 5.0)
+                grid_ok = float(t["grid_amp[%]"]) <= 5.0 and float(t["grid_phase[deg]"]) <= 5.0
+                self.assertEqual(t["steady[0/1]"], "1" if grid_ok else "0", t)
+                self.assertEqual(grid_ok, t["fr[Hz]"] == "6", t)
+                self.assertEqual(h["steady[0/1]"], t["steady[0/1]"], h)
             history = zr.read_history(os.path.join(tmp, "transient", runs[0], zr.HISTORY_FILE))
             self.assertEqual(history.params["Q0"], 0.0)
             self.assertEqual(history.options[-1], "--load=pulse:" + runs[0][len("pulso_"):])

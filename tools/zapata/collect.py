@@ -85,12 +85,14 @@ class SweepRow:
     edge_check: bool = False  # as its SweepRun's
     edges: za.Edges = za.DAMPING  # what its files record of the edges
     edge: ze.EdgeError = None  # how far the answer moves with the edges; None: not known
+    grid: ze.GridError = None  # how far it may move with the grid's shift; None: not known
 
     @property
     def trustworthy(self):
-        """Steady, and the edges move the answer by no more than the
-        tolerances (when it was measured)."""
-        return self.response.steady and (self.edge is None or self.edge.within)
+        """Steady, and the edges and the grid move the answer by no more
+        than the tolerances (where that is known)."""
+        return (self.response.steady and (self.edge is None or self.edge.within)
+                and (self.grid is None or self.grid.within))
 
     @property
     def fr(self):
@@ -142,6 +144,8 @@ COLUMNS = (
     ("edge_amp[%]", lambda r: f"{r.edge.amplitude_percent:.3g}" if r.edge else ""),
     ("edge_phase[deg]", lambda r: f"{r.edge.phase_deg:.2f}" if r.edge else ""),
     ("edge_measured[0/1]", lambda r: ("1" if r.edge.measured else "0") if r.edge else ""),
+    ("grid_amp[%]", lambda r: f"{r.grid.amplitude_percent:.3g}" if r.grid else ""),
+    ("grid_phase[deg]", lambda r: f"{r.grid.phase_deg:.2f}" if r.grid else ""),
 )
 CSV_HEADER = ",".join(name for name, _ in COLUMNS)
 
@@ -158,6 +162,11 @@ def csv_comments(params, input_name, varying, edges=za.DAMPING):
         "edge error: how much uz (amplitude, phase) moves in a run with a layer "
         "half as thick again, at the frequencies marked edge_measured = 1; "
         "between them the larger of the two neighbours'",
+        "grid error: the steeper slope of ln|uz| and of its phase against ln fr to a "
+        "neighbouring row times the shift in frequency the grid makes (dz / (2 H_1) "
+        "on two strata, and the slowest shear wave's dispersion); a row beyond "
+        f"{ze.EDGE_TOLERANCE_PERCENT:g} % or {ze.EDGE_TOLERANCE_DEG:g} degrees is not "
+        "called steady",
         "K = F / u per metre of footing, F = load stress x loaded width; "
         "c = Im K / omega; zone of the peak velocity on the general-machinery "
         "vibration-severity chart",
@@ -316,6 +325,21 @@ def attach_edge_errors(rows, checks):
             row.edge = error
 
 
+def attach_grid_errors(rows):
+    """Each row's grid error, from its case's rows (same values) in order
+    of frequency (zapata.edgecheck.grid_errors)."""
+    by_case = {}
+    for row in rows:
+        by_case.setdefault(value_key(row.values), []).append(row)
+    for case_rows in by_case.values():
+        case_rows.sort(key=lambda r: r.fr)
+        errors = ze.grid_errors([r.fr for r in case_rows],
+                                [r.response.uz / r.response.force for r in case_rows],
+                                case_rows[0].params)
+        for row, error in zip(case_rows, errors):
+            row.grid = error
+
+
 def read_pulse_run(run, code):
     """(rows, None) of a finished run of the transient method, one SweepRow
     for each frequency of its band, or (None, why it failed). The response
@@ -443,7 +467,13 @@ def summary_lines(rows, operating_fr, edges=za.DAMPING, lang="en"):
                                   error=r.edge.text(lang),
                                   percent=ze.EDGE_TOLERANCE_PERCENT,
                                   degrees=ze.EDGE_TOLERANCE_DEG))
+        if r.grid is not None and not r.grid.within:
+            lines.append(msg.text("sweep.grid_untrustworthy", lang, fr=r.fr_text,
+                                  error=r.grid.text(lang),
+                                  percent=ze.EDGE_TOLERANCE_PERCENT,
+                                  degrees=ze.EDGE_TOLERANCE_DEG))
     lines += edge_summary(rows, lang)
+    lines += grid_summary(rows, lang)
     peaks = za.local_maxima([r.uz_mm for r in rows])
     if peaks:
         lines.append(msg.text("sweep.peaks", lang, peaks=", ".join(
@@ -485,6 +515,20 @@ def edge_summary(rows, lang="en"):
                else msg.text("sweep.edge_within", lang))
     return [msg.text("sweep.edge_error", lang, amplitude=amp, phase=phase, measured=measured,
                      n=len(rows), verdict=verdict)]
+
+
+def grid_summary(rows, lang="en"):
+    """One line on the grid error of the rows: the largest and how many
+    rows it leaves untrustworthy."""
+    known = [r.grid for r in rows if r.grid is not None]
+    if not known:
+        return []
+    bad = sum(1 for e in known if not e.within)
+    verdict = (msg.text("sweep.grid_bad", lang, bad=bad, n=len(rows)) if bad
+               else msg.text("sweep.edge_within", lang))
+    return [msg.text("sweep.grid_error", lang,
+                     amplitude=max(e.amplitude_percent for e in known),
+                     phase=max(e.phase_deg for e in known), verdict=verdict)]
 
 
 def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
@@ -530,6 +574,7 @@ def collect(runs, out_dir, status=None, operating_fr=None, input_name=None,
     checks = [r for r in rows if r.edge_check]
     rows = [r for r in rows if not r.edge_check]
     attach_edge_errors(rows, checks)
+    attach_grid_errors(rows)
     rows.sort(key=lambda r: (value_key(r.values), r.fr))
     if edges.kind == "pml" and rows and rows[0].edges.kind == "pml":
         # The width the program chose for the grid, as the files record it.

@@ -288,6 +288,18 @@ MESSAGES = {
     "design.impedance_edges": ("  bordes %/grados", "  edges %/degrees"),
     "design.not_steady": ("  no estacionaria", "  not steady"),
     "design.not_trustworthy_edges": ("  no fiable (bordes)", "  not trustworthy (edges)"),
+    "design.not_trustworthy_grid": ("  no fiable (malla)", "  not trustworthy (grid)"),
+    "design.impedance_grid": ("  malla %/grados", "  grid %/degrees"),
+    "design.grid_error": (
+        "error de la malla en K (la pendiente de cada fila por el corrimiento de frecuencia "
+        "de la malla): hasta {amplitude:.1f} % y {phase:.1f} grados",
+        "grid error of K (each row's slope times the grid's shift of frequency): up to "
+        "{amplitude:.1f} % and {phase:.1f} degrees"),
+    "design.grid_untrustworthy": (
+        "NO FIABLE: la malla puede mover K en m\u00e1s de {percent:g} % o {degrees:g} grados "
+        "a fr = {frequencies} Hz",
+        "NOT TRUSTWORTHY: the grid may move K by more than {percent:g} % or {degrees:g} "
+        "degrees at fr = {frequencies} Hz"),
     "design.from_neighbours": ("  * de las frecuencias vecinas medidas, la mayor",
                                "  * the larger of the neighbouring measured frequencies'"),
     "design.edge_error": (
@@ -641,6 +653,18 @@ MESSAGES = {
         "{measured} de {n} frecuencias con una capa la mitad m\u00e1s gruesa); {verdict}",
         "edge error: up to {amplitude:.1f} % and {phase:.1f} degrees (measured at {measured} "
         "of {n} frequencies with a layer half as thick again); {verdict}"),
+    "sweep.grid_untrustworthy": (
+        "fr = {fr} Hz no fiable: la malla puede mover uz en {error}, m\u00e1s de {percent:g} % "
+        "o {degrees:g} grados",
+        "fr = {fr} Hz not trustworthy: the grid may move uz by {error}, more than {percent:g} % "
+        "or {degrees:g} degrees"),
+    "sweep.grid_error": (
+        "error de la malla: hasta {amplitude:.1f} % y {phase:.1f} grados (la pendiente de "
+        "cada fila por el corrimiento de frecuencia de la malla); {verdict}",
+        "grid error: up to {amplitude:.1f} % and {phase:.1f} degrees (each row's slope times "
+        "the grid's shift of frequency); {verdict}"),
+    "sweep.grid_bad": ("{bad} de {n} frecuencias no son fiables por la malla",
+                       "{bad} of {n} frequencies are not trustworthy for the grid"),
     "sweep.edge_bad": ("{bad} de {n} frecuencias no son fiables por los bordes",
                        "{bad} of {n} frequencies are not trustworthy for the edges"),
     "sweep.edge_within": ("dentro de la tolerancia en todas las frecuencias",
@@ -659,6 +683,8 @@ MESSAGES = {
     "edge.error": ("{amplitude:.1f} % y {phase:.1f} grados{source}",
                    "{amplitude:.1f} % and {phase:.1f} degrees{source}"),
     "edge.from_neighbours": (" (de las vecinas)", " (from the neighbours)"),
+    "grid.error": ("{amplitude:.1f} % y {phase:.1f} grados",
+                   "{amplitude:.1f} % and {phase:.1f} degrees"),
     # --- the figures (figures): titles, axes, legends and captions ---
     "figure.ramp_dead_load": ("fin de la rampa de la carga muerta", "end of the dead-load ramp"),
     "figure.ramp_amplitude": ("fin de la rampa de amplitud de Qe",
@@ -794,6 +820,7 @@ MESSAGES = {
     "parameter.Q0": ("carga muerta: peso de la m\u00e1quina y la cimentaci\u00f3n (esfuerzo)",
            "dead load: weight of the machine and the foundation (a stress)"),
     "table.edge": ("bordes %/\u00b0", "edges %/deg"),
+    "table.grid": ("malla %/\u00b0", "grid %/deg"),
     "table.yes": ("s\u00ed", "yes"),
     "table.no": ("no", "no"),
 }

@@ -307,8 +307,11 @@ TABLE_COLUMNS = (
     # The edge error: % and degrees, * where it is the larger neighbour's.
     ("edge", "", lambda r, lang: "" if r.edge is None else
      f"{r.edge.amplitude_percent:.1f}/{r.edge.phase_deg:.1f}{'' if r.edge.measured else '*'}"),
+    # The grid error: % and degrees.
+    ("grid", "", lambda r, lang: "" if r.grid is None else
+     f"{r.grid.amplitude_percent:.1f}/{r.grid.phase_deg:.1f}"),
 )
-TABLE_WIDTHS = [0.06, 0.07, 0.07, 0.07, 0.07, 0.08, 0.11, 0.11, 0.07, 0.18, 0.11]
+TABLE_WIDTHS = [0.06, 0.07, 0.07, 0.07, 0.07, 0.08, 0.10, 0.10, 0.07, 0.13, 0.09, 0.09]
 
 
 def sweep_table(doc, rows, lang):

@@ -688,7 +688,7 @@ class Design:
     force: np.ndarray  # the machine's force amplitude there, N/m
     u_coupled: np.ndarray  # the coupled runs' displacement for that force, m
     u_model: np.ndarray  # F / (K - M w^2), m
-    steady: np.ndarray  # both runs steady, and K within the edge tolerance where known
+    steady: np.ndarray  # both runs steady, and K within the edge and grid tolerances where known
     mass: float
     width: float
     f_ref: float
@@ -722,6 +722,9 @@ class Design:
     sliding: object = None
     # The vertical force is the machine's as --force-vertical gives it.
     force_given: bool = False
+    # The grid error of K at each frequency (zapata.edgecheck.GridError,
+    # None where not known); None when not worked out.
+    grid: list = None
 
 
 def analyse(massless, coupled, args, mass, original, checks=()):
@@ -734,9 +737,11 @@ def analyse(massless, coupled, args, mass, original, checks=()):
     compliance = np.array([c.motion.compliance for _, _, c in pairs])
     checked = {float(r.run.fr): 1.0 / r.motion.compliance for r in checks if r is not None}
     edge = ze.edge_errors(list(fr), list(K), checked) if checked else [None] * len(fr)
-    steady = np.array([a.motion.steady and c.motion.steady and (e is None or e.within)
-                       for (_, a, c), e in zip(pairs, edge)])
     params = pairs[0][1].history.params
+    grid = ze.grid_errors([float(f) for f in fr], list(K), params)
+    steady = np.array([a.motion.steady and c.motion.steady and (e is None or e.within)
+                       and (g is None or g.within)
+                       for (_, a, c), e, g in zip(pairs, edge, grid)])
     width = pairs[0][1].footing.width
     # The dead load's force over the mean settlement of each window.
     static = []
@@ -747,6 +752,7 @@ def analyse(massless, coupled, args, mass, original, checks=()):
             static.append((f, F0 / u0))
     design = design_of(fr, K, compliance, steady, static, params, width, args, mass, original)
     design.edge = edge
+    design.grid = grid
     return design
 
 
@@ -946,6 +952,44 @@ def verdict_lines(design, args, failed, edges, lang):
 
 
 def edge_lines(design, lang):
+    """The edge error and the grid error of K in words."""
+    return edge_error_lines(design, lang) + grid_error_lines(design, lang)
+
+
+def stands_on(design, f, bad):
+    """Whether the frequency f (the resonance, the operating point) lies on
+    or next to one of the frequencies `bad`."""
+    if f is None or not math.isfinite(f):
+        return False
+    below = [x for x in design.fr if x <= f]
+    above = [x for x in design.fr if x >= f]
+    near = ([below[-1]] if below else []) + ([above[0]] if above else [])
+    return any(x in bad for x in near)
+
+
+def grid_error_lines(design, lang):
+    """The grid error of K in words: the largest, the frequencies it leaves
+    untrustworthy, and whether the resonance or the operating point stands
+    on them."""
+    known = [(f, e) for f, e in zip(design.fr, design.grid or ()) if e is not None]
+    if not known:
+        return []
+    lines = [t("grid_error", lang, amplitude=max(e.amplitude_percent for _, e in known),
+               phase=max(e.phase_deg for _, e in known))]
+    bad = [f for f, e in known if not e.within]
+    if not bad:
+        return lines
+    lines.append(t("grid_untrustworthy", lang, percent=ze.EDGE_TOLERANCE_PERCENT,
+                   degrees=ze.EDGE_TOLERANCE_DEG,
+                   frequencies=", ".join(f"{f:g}" for f in bad)))
+    if stands_on(design, design.check.resonance, bad):
+        lines.append(t("edge_resonance", lang))
+    if stands_on(design, design.check.operating, bad):
+        lines.append(t("edge_operating", lang))
+    return lines
+
+
+def edge_error_lines(design, lang):
     """The edge error of K in words: the largest, the frequencies it leaves
     untrustworthy, and whether the resonance or the operating point stands
     on them."""
@@ -963,19 +1007,9 @@ def edge_lines(design, lang):
     listed = ", ".join(f"{f:g}" for f in bad)
     lines.append(t("edge_untrustworthy", lang, percent=ze.EDGE_TOLERANCE_PERCENT,
                    degrees=ze.EDGE_TOLERANCE_DEG, frequencies=listed))
-    c = design.check
-
-    def stands_on_bad(f):
-        if f is None or not math.isfinite(f):
-            return False
-        below = [x for x in design.fr if x <= f]
-        above = [x for x in design.fr if x >= f]
-        near = ([below[-1]] if below else []) + ([above[0]] if above else [])
-        return any(x in bad for x in near)
-
-    if stands_on_bad(c.resonance):
+    if stands_on(design, design.check.resonance, bad):
         lines.append(t("edge_resonance", lang))
-    if stands_on_bad(c.operating):
+    if stands_on(design, design.check.operating, bad):
         lines.append(t("edge_operating", lang))
     return lines
 
@@ -984,25 +1018,35 @@ def edge_of(design, k):
     return design.edge[k] if design.edge else None
 
 
+def grid_of(design, k):
+    return design.grid[k] if design.grid else None
+
+
 def detail_lines(design, failed, warnings, lang):
     """What follows the verdict: the curves' numbers, the failed runs and
     the runs' warnings."""
     lines = [t("impedance_head", lang)]
     edged = bool(design.edge) and any(e is not None for e in design.edge)
+    gridded = bool(design.grid) and any(g is not None for g in design.grid)
     lines.append(t("impedance_columns", lang)
-                 + (t("impedance_edges", lang) if edged else ""))
+                 + (t("impedance_edges", lang) if edged else "")
+                 + (t("impedance_grid", lang) if gridded else ""))
     for k, f in enumerate(design.fr):
         w = 2.0 * math.pi * f
         e = edge_of(design, k)
+        g = grid_of(design, k)
         edge = "" if e is None else (f"{e.amplitude_percent:.1f}/{e.phase_deg:.1f}"
                                      + ("" if e.measured else "*"))
+        grid = "" if g is None else f"{g.amplitude_percent:.1f}/{g.phase_deg:.1f}"
         mark = "" if design.steady[k] else (
             t("not_trustworthy_edges", lang) if e is not None and not e.within else
+            t("not_trustworthy_grid", lang) if g is not None and not g.within else
             t("not_steady", lang))
         lines.append(f"  {f:8.4g}  {design.K[k].real:14.5g}  {design.K[k].imag / w:14.5g}  "
                      f"{abs(design.u_coupled[k]) * 1e3:16.5g}  "
                      f"{abs(design.u_model[k]) * 1e3:14.5g}"
-                     + (f"  {edge:>15}" if edged else "") + mark)
+                     + (f"  {edge:>15}" if edged else "")
+                     + (f"  {grid:>14}" if gridded else "") + mark)
     if edged and any(e is not None and not e.measured for e in design.edge):
         lines.append(t("from_neighbours", lang))
     if design.sliding is not None:
@@ -1039,6 +1083,10 @@ CSV_COLUMNS = (
      else f"{edge_of(d, k).phase_deg:.2f}"),
     ("edge_measured[0/1]", lambda d, k: "" if edge_of(d, k) is None
      else ("1" if edge_of(d, k).measured else "0")),
+    ("grid_amp[%]", lambda d, k: "" if grid_of(d, k) is None
+     else f"{grid_of(d, k).amplitude_percent:.3g}"),
+    ("grid_phase[deg]", lambda d, k: "" if grid_of(d, k) is None
+     else f"{grid_of(d, k).phase_deg:.2f}"),
 )
 
 
@@ -1057,11 +1105,14 @@ def write_csv(path, design, verdict, input_name, edges):
         "phases relative to the force, negative when lagging; zone of the peak "
         "velocity on the general-machinery vibration-severity chart; steady: both "
         f"runs' fits over at least {zd.MIN_CYCLES} whole periods with halves within "
-        f"{100 * zd.HALVES_TOLERANCE:g} %, and K's edge error within "
+        f"{100 * zd.HALVES_TOLERANCE:g} %, and K's edge error and grid error within "
         f"{ze.EDGE_TOLERANCE_PERCENT:g} % and {ze.EDGE_TOLERANCE_DEG:g} degrees",
         "edge error: how much K moves in a massless run with a layer half as thick again, "
         "at the frequencies marked edge_measured = 1; between them the larger of the two "
         "neighbours'",
+        "grid error: the steeper slope of ln|K| and of its phase against ln fr to a "
+        "neighbouring row times the shift in frequency the grid makes (dz / (2 H_1) on two "
+        "strata, and the slowest shear wave's dispersion)",
         edges.note(),
     ] + ([design.method["en"]] if design.method else []) + static_lines(design, "en")
     with files.replaced(path, "w", newline="") as f:
@@ -1175,14 +1226,19 @@ def result_rows(design, lang):
 def impedance_table(design, lang):
     """The curves' numbers, a row for each frequency."""
     header = ["fr (Hz)", t("table.k", lang), t("table.c", lang), t("table.u_coupled", lang),
-              "|u| K - M w\u00b2 (mm)", t("table.steady", lang)]
+              "|u| K - M w\u00b2 (mm)", t("table.steady", lang), msg.text("table.edge", lang),
+              msg.text("table.grid", lang)]
     rows = []
     for k, f in enumerate(design.fr):
         w = 2.0 * math.pi * f
+        e, g = edge_of(design, k), grid_of(design, k)
         rows.append([f"{f:.4g}", f"{design.K[k].real:.5g}", f"{design.K[k].imag / w:.5g}",
                      f"{abs(design.u_coupled[k]) * 1e3:.5g}",
                      f"{abs(design.u_model[k]) * 1e3:.5g}",
-                     msg.text("report.yes" if design.steady[k] else "report.no", lang)])
+                     msg.text("report.yes" if design.steady[k] else "report.no", lang),
+                     "" if e is None else (f"{e.amplitude_percent:.1f}/{e.phase_deg:.1f}"
+                                           + ("" if e.measured else "*")),
+                     "" if g is None else f"{g.amplitude_percent:.1f}/{g.phase_deg:.1f}"])
     return header, rows
 
 
@@ -1213,7 +1269,7 @@ def design_content(design, args, failed, warnings, edges, fig, lang, program_opt
         caption=t("caption", lang),
         impedance_head=t("impedance_table_head", lang),
         impedance=impedance_table(design, lang),
-        notes=[edges.note(lang)] + static_lines(design, lang),
+        notes=[edges.note(lang)] + edge_lines(design, lang) + static_lines(design, lang),
         params=design.params,
         varying=("fr", "Qe") if design.rotating else ("fr",),
         edges=edges,

@@ -26,14 +26,15 @@
       soil (B = 2, dx = dz = 0.1, ro 1800, E 5e7, v 1/3) against the rigid
       strip on the half-space (references.rigid_strip): the compliance mu D / P
   zapata-validate layered [--site rock|ratio10] [--ratios LIST] [--pml-cells N]
-                          [--periods P] [--damping XI[,XI2]] [--table FILE]
-                          [--figure FILE]
+                          [--periods P] [--damping XI[,XI2]] [--dx 0.1]
+                          [--stiff RO,E,V] [--table FILE] [--figure FILE]
       the massless rigid footing on 4 m of soft soil (ro 1800, E 2e8, v 1/3)
       over rock (impedance ratio 24) or over a stiff soil (ratio 10), B = 2,
       dx = dz = 0.1, from 0.3 to 3 times Vp / (4 H_1), against the rigid
       strip on those strata (references.layered) as the grid holds them;
       with --damping, the runs' soil damped and the reference's strata with
-      the same hysteretic damping, each its own
+      the same hysteretic damping, each its own; --stiff puts another soil
+      under the soft one (one that the time step holds on a finer grid)
   zapata-validate rigid-motions [--a0 0.25,0.5,1,2,3] [--table FILE]
       the same massless block sliding (--motion=horizontal) and rocking
       (--motion=rocking) against the strip on the half-space, welded
@@ -569,22 +570,26 @@ LAYERED_H1, LAYERED_B, LAYERED_DX = 4.0, 2.0, 0.1
 LAYERED_RATIOS = "0.3,0.4,0.5,0.6,0.7,0.8,0.9,1,1.1,1.25,1.5,1.75,2,2.25,2.5,2.75,3"
 
 
-def layered_reference(fr, soft, stiff, zeta, xi=None):
+def layered_reference(fr, soft, stiff, zeta, xi=None, dx=LAYERED_DX):
     """K of the rigid strip (b = 1 m) on the strata as the grid holds them
     (grid_strata), at the damping zeta and linearly extrapolated to none from
     zeta and 2 zeta: (K at zeta, K at 0). With the soil's damping xi = (XI1,
     XI2) the strata have it, each its own, and there is nothing to
     extrapolate: (K, None)."""
     if xi is not None:
-        site = grid_strata(LAYERED_H1, LAYERED_DX, soft, stiff, xi)
+        site = grid_strata(LAYERED_H1, dx, soft, stiff, xi)
         return layered.rigid_impedance(fr, 1.0, site, zeta=0.0, elements=32), None
-    site = grid_strata(LAYERED_H1, LAYERED_DX, soft, stiff)
+    site = grid_strata(LAYERED_H1, dx, soft, stiff)
     K = [layered.rigid_impedance(fr, 1.0, site, zeta=z, elements=32) for z in (2 * zeta, zeta)]
     return K[1], 2.0 * K[1] - K[0]
 
 
 def command_layered(args):
     soft_text, stiff_text = LAYERED_SOFT, LAYERED_STIFF[args.site]
+    stiff_given = getattr(args, "stiff", None)
+    if stiff_given is not None:
+        stiff_text = tuple(stiff_given.split(","))
+    dx = getattr(args, "dx", None) or LAYERED_DX
     soft = tuple(f32(float(x)) for x in soft_text)
     stiff = tuple(f32(float(x)) for x in stiff_text)
     f_p = layered.pressure_speed(soft) / (4.0 * LAYERED_H1)
@@ -594,15 +599,16 @@ def command_layered(args):
     for ratio in [float(r) for r in args.ratios.split(",")]:
         fr = f32(ratio * f_p)
         steps = RAMP_END + int(math.ceil(args.periods / (fr * DT))) + 1
-        answers = [LAYERED_B, LAYERED_H1, LAYERED_DX, LAYERED_DX, *soft_text, *stiff_text,
-                   1000.0, fr, 0.0]
+        answers = [LAYERED_B, LAYERED_H1, dx, dx, *soft_text, *stiff_text, 1000.0, fr, 0.0]
         arguments = ["--boundary=pml", f"--steps={steps}", "--footing=rigid", "--mass=0"]
         if args.pml_cells:
             arguments.append(f"--pml-cells={args.pml_cells}")
         if damping is not None:
             arguments.append(f"--damping={damping}")
         damped = "" if damping is None else f"-xi{damping}"
-        d = os.path.join(args.work, f"layered-{args.site}-{ratio:g}{damped}")
+        d = os.path.join(args.work, f"layered-{args.site}-{ratio:g}{damped}"
+                         + ("" if dx == LAYERED_DX else f"-dx{dx:g}")
+                         + ("" if stiff_given is None else "-" + stiff_given.replace(",", "-")))
         cases.append((d, answers, arguments))
         keys.append((ratio, fr, steps))
     results = run_all(args, cases, run_rigid)
@@ -617,7 +623,7 @@ def command_layered(args):
         motion = rigid_fit(footing, fr, steps)
         K_run = motion.force.amplitude / motion.displacement.amplitude
         points.append((ratio, K_run))
-        K, K0 = layered_reference(fr, soft, stiff, args.zeta, xi)
+        K, K0 = layered_reference(fr, soft, stiff, args.zeta, xi, dx)
         q = K_run / K
         phase = math.degrees(np.angle(q))
         ok = abs(abs(q) - 1.0) <= rigid.AMPLITUDE_TOLERANCE and \
@@ -633,7 +639,7 @@ def command_layered(args):
                      f"{100.0 * motion.displacement.halves:.1f} % | {'yes' if ok else 'NO'} |")
     show_table(lines, args.table)
     if args.figure:
-        layered_figure(args.figure, args.site, soft, stiff, f_p, points, args.zeta, xi)
+        layered_figure(args.figure, args.site, soft, stiff, f_p, points, args.zeta, xi, dx)
     against = (f"reference at zeta = {args.zeta:g}" if xi is None else
                f"zapata --damping={damping}, the reference with the same damping")
     print(f"site {args.site}: Vp / (4 H_1) = {f_p:.2f} Hz; largest amplitude error "
@@ -643,7 +649,7 @@ def command_layered(args):
     return 1 if failed else 0
 
 
-def layered_figure(path, site, soft, stiff, f_p, points, zeta, xi=None):
+def layered_figure(path, site, soft, stiff, f_p, points, zeta, xi=None, dx=LAYERED_DX):
     """|K| / mu_1 and the phase of K against fr / (Vp / 4 H_1): the
     reference on the grid's strata as a curve, the runs as markers; with
     the soil's damping xi, the reference of that damping."""
@@ -653,7 +659,7 @@ def layered_figure(path, site, soft, stiff, f_p, points, zeta, xi=None):
     import matplotlib.pyplot as plt
 
     mu = layered.shear_modulus(soft)
-    grid = grid_strata(LAYERED_H1, LAYERED_DX, soft, stiff, xi)
+    grid = grid_strata(LAYERED_H1, dx, soft, stiff, xi)
     named = f"{zeta:g}" if xi is None else ",".join(f"{x:g}" for x in xi)
     zeta = zeta if xi is None else 0.0
     ratios = np.array([r for r, _ in points])
@@ -674,7 +680,7 @@ def layered_figure(path, site, soft, stiff, f_p, points, zeta, xi=None):
     ax_a.legend(fontsize=8)
     fig.suptitle(f"The massless rigid strip on 4 m of soft soil over "
                  f"{'rock' if site == 'rock' else 'a stiff soil of impedance ratio 10'} "
-                 "(B = 2, dx = dz = 0.1)", fontsize=10)
+                 f"(B = 2, dx = dz = {dx:g})", fontsize=10)
     fig.tight_layout()
     with files.replaced(path) as f:
         fig.savefig(f, format="png", dpi=100)
@@ -903,6 +909,11 @@ def check_lists(args):
         text = getattr(args, name)
         if text is not None:
             zarg.reals(text, f"--{name}", positive=True)
+    if args.stiff is not None:
+        values = zarg.reals(args.stiff, "--stiff", positive=True)
+        if len(values) != 3 or not values[2] < 0.5:
+            raise zarg.ArgumentError(f"--stiff {files.one_line(args.stiff)}: three values, "
+                                     "the density, E and a Poisson's ratio below 0.5")
     args.mass = zarg.single_value(args.mass, "--mass")
     args.inertia = zarg.single_value(args.inertia, "--inertia")
     if args.boundary is not None:
@@ -951,8 +962,9 @@ def main(argv=None):
                         help="width of the absorbing layer, cells (default: the program's)")
     parser.add_argument("--v1", default=0.3, type=zarg.option_type(
         zarg.real, "--v1", above=-1, below=0.5), help="Poisson's ratio of the soft stratum")
-    parser.add_argument("--dx", default=0.2, type=zarg.option_type(
-        zarg.real, "--dx", positive=True), help="grid spacing of strata")
+    parser.add_argument("--dx", default=None, type=zarg.option_type(
+        zarg.real, "--dx", positive=True),
+                        help="grid spacing dx = dz, m (strata: default 0.2; layered: 0.1)")
     parser.add_argument("--ratios", default=DEFAULT_RATIOS,
                         help="strata: frequencies as fractions of Vp1 / (4 H_1) "
                              f"(layered: {LAYERED_RATIOS})")
@@ -967,6 +979,9 @@ def main(argv=None):
                              "stratum's (strip: one value, its soil's)")
     parser.add_argument("--site", choices=sorted(LAYERED_STIFF), default="rock",
                         help="layered: the stratum under the soft one")
+    parser.add_argument("--stiff", default=None, metavar="RO,E,V",
+                        help="layered: the stratum under the soft one in place of the "
+                             "site's (density, E, Poisson's ratio as plain decimals)")
     parser.add_argument("--periods", default=40.0, type=zarg.option_type(
         zarg.real, "--periods", positive=True, most=1000.0),
                         help="layered: periods of each run after the amplitude ramp")
@@ -1012,6 +1027,7 @@ def main(argv=None):
         command_stratum(args)
     else:
         args.boundary = args.boundary or "pml,damping"
+        args.dx = args.dx or 0.2
         command_strata(args)
 
 
