@@ -485,8 +485,8 @@ def add_arguments(parser):
                             "':' for this machine); --jobs is then per host")
     where.add_argument("--no-shared-fs", action="store_true",
                        help="with --hosts: the hosts do not share the sweep "
-                            "directory; each run's input goes over and its "
-                            "files come back")
+                            "directory; each run's directory goes over and "
+                            "comes back")
     where.add_argument("--remote-zapata", metavar="PATH",
                        help="the zapata of the hosts or of the Slurm nodes "
                             "(default: zapata on their PATH; for Slurm the one "

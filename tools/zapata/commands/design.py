@@ -63,6 +63,7 @@ from .. import program_warnings as zw
 from .. import transient as zt
 from .. import version as zv
 from ..references import rigid_strip as rigid
+from . import add_study_arguments
 from . import run_tool
 from . import script
 
@@ -1963,36 +1964,12 @@ def make_parser():
     parser.add_argument("--lang", choices=("es", "en"), default="es",
                         help="language of the summary, the report and the figure "
                              "(default: es)")
-    parser.add_argument("--project", metavar="NAME",
-                        help="the project's name, for the report's title block")
-    parser.add_argument("--case", metavar="NAME",
-                        help="the case's name, for the report's title block")
-    parser.add_argument("--jobs", type=arguments.option_type(
-                            arguments.count, "--jobs", least=1, most=zrun.MOST_JOBS),
-                        help="analyses at once (default: the idle CPUs)")
-    parser.add_argument("--zapata", help="the zapata program to run")
-    parser.add_argument("--keep-stdout", action="store_true",
-                        help="keep each run's console output in stdout.txt")
-    parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
-                        type=arguments.option_type(arguments.count, "--edge-check", least=0,
-                                                   most=sweep.MOST_RUNS),
-                        help="run the massless runs of the first, "
-                             "the last and every EVERY-th frequency again with a layer half "
-                             "as thick again (in bordes_<name>/) and give K's edge error "
-                             "beside each row; 1: every frequency, 0: none (default: "
-                             f"{ze.DEFAULT_EVERY}); with --method transient any EVERY but 0 "
-                             "runs the massless pulse once more, which gives the error at "
-                             "every frequency")
-    parser.add_argument("--replace", action="store_true",
-                        help="replace another design that --out holds: remove what "
-                             "the tool wrote there, nothing else")
     add_motion_arguments(parser)
-    mode = parser.add_mutually_exclusive_group()
-    mode.add_argument("--prepare-only", action="store_true",
-                      help="only write the run directories (to run them elsewhere)")
-    mode.add_argument("--collect-only", action="store_true",
-                      help="only read the finished run directories")
-    zrun.add_arguments(parser)
+    add_study_arguments(parser, "design",
+                        "run the massless runs of the first, the last and every EVERY-th "
+                        "frequency again with a layer half as thick again (in "
+                        "bordes_<name>/) and give K's edge error beside each row",
+                        "only read the finished run directories")
     return parser
 
 

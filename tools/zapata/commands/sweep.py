@@ -35,10 +35,10 @@ from .. import reports as zp
 from .. import results as zr
 from .. import runners as zrun
 from .. import version as zv
-from .. import edgecheck as ze
 from .. import transient as zt
 from ..plan import (FR_ANSWER, SweepError, answer_value, edge_check_runs, find_zapata,
                     grid_points, parse_vary, plan_runs, prepare_runs, pulse_plan, read_input)
+from . import add_study_arguments
 from . import run_tool
 from . import script
 
@@ -62,15 +62,8 @@ def main(argv):
                              "dx, dz, ro_1, E_1, v_1, ro_2, E_2, v_2, Qe, fr, "
                              "Q0), LIST as for --fr; repeatable: one run for "
                              "each combination of the lists and of --fr")
-    parser.add_argument("--jobs", type=arguments.option_type(
-                            arguments.count, "--jobs", least=1, most=zrun.MOST_JOBS),
-                        help="analyses at once (default: the idle CPUs, those "
-                             "that other running tasks leave)")
     parser.add_argument("--out", default="sweep",
                         help="directory of the sweep (default: ./sweep)")
-    parser.add_argument("--zapata", help="the zapata program to run")
-    parser.add_argument("--keep-stdout", action="store_true",
-                        help="keep each run's console output in stdout.txt")
     parser.add_argument("--operating", metavar="FR", type=arguments.option_type(
                             arguments.real, "--operating", positive=True),
                         help="operating frequency of the machine, Hz: marked "
@@ -85,33 +78,13 @@ def main(argv):
     parser.add_argument("--lang", choices=("es", "en"), default="es",
                         help="language of the summary and the report "
                              "(default: es, Spanish, as the program)")
-    parser.add_argument("--project", metavar="NAME",
-                        help="the project's name, for the report's title block")
-    parser.add_argument("--case", metavar="NAME",
-                        help="the case's name, for the report's title block")
-    parser.add_argument("--edge-check", metavar="EVERY", default=ze.DEFAULT_EVERY,
-                        type=arguments.option_type(arguments.count, "--edge-check", least=0,
-                                                   most=plan.MOST_RUNS),
-                        help="with the absorbing layer, run the "
-                             "first, the last "
-                             "and every EVERY-th frequency again with a layer "
-                             "half as thick again, in bordes_<name>/, and print "
-                             "how much uz moves (the edge error) beside each "
-                             "row; 1: every frequency, 0: none (default: "
-                             f"{ze.DEFAULT_EVERY}); with --method transient any EVERY "
-                             "but 0 runs each pulse once more, which gives the error "
-                             "at every frequency")
-    parser.add_argument("--replace", action="store_true",
-                        help="replace another sweep that --out holds: remove "
-                             "what the tool wrote there (its run directories, "
-                             "table, figures and report), nothing else")
-    mode = parser.add_mutually_exclusive_group()
-    mode.add_argument("--prepare-only", action="store_true",
-                      help="only write the run directories (to run them elsewhere)")
-    mode.add_argument("--collect-only", action="store_true",
-                      help="only read the finished run directories into "
-                           "sweep.csv and sweep.png")
-    zrun.add_arguments(parser)
+    add_study_arguments(parser, "sweep",
+                        "with the absorbing layer, run the first, the last and every "
+                        "EVERY-th frequency again with a layer half as thick again, in "
+                        "bordes_<name>/, and print how much uz moves (the edge error) "
+                        "beside each row",
+                        "only read the finished run directories into sweep.csv and "
+                        "sweep.png")
     args = parser.parse_args(argv)
     try:
         zrun.check_arguments(args)
