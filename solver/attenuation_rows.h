@@ -80,7 +80,12 @@ template <bool Stretched> struct Stretch {
   }
 };
 
-// Normal stresses, row j >= 2, columns 1..nx-1.
+// Normal stresses, row j >= 2, columns 1..nx-1: Sx, then Sz, each with its
+// own pass over the row. One pass for both (or for the three stresses) holds
+// more rows than the processor has registers for their addresses, which it
+// then reloads for every vector: 1.2 times the time of the damped soil's
+// runs (doc/threads-and-speed.md). Each element is computed the same either
+// way.
 template <bool Stretched>
 ZAPATA_SOIL_KERNEL void
 updateNormalRow(float *__restrict Sx, float *__restrict Sz, const float *__restrict VxN,
@@ -93,6 +98,11 @@ updateNormalRow(float *__restrict Sx, float *__restrict Sz, const float *__restr
     const float dVx = VxN[c + 1] - VxN[c];
     const float dVz = VzN[c] - VzNUp[c];
     Sx[c] = Sx[c] + relaxed(r, d.x(kx * dVx + lx * dVz, c), X0, X1, X2, c);
+  }
+  ZAPATA_NO_ALIAS
+  for (int c = 0; c < nx - 1; ++c) {
+    const float dVx = VxN[c + 1] - VxN[c];
+    const float dVz = VzN[c] - VzNUp[c];
     Sz[c] = Sz[c] + relaxed(r, d.z(kz * dVz + lz * dVx, c), Z0, Z1, Z2, c);
   }
 }
@@ -107,29 +117,6 @@ updateShearRow(float *__restrict Sxz, const float *__restrict VxN, const float *
   for (int c = 1; c < nx; ++c) {
     const float es = ks * (VxNDown[c] - VxN[c]) + ls * (VzN[c] - VzN[c - 1]);
     Sxz[c] = Sxz[c] + relaxed(r, d.s(es, c), S0, S1, S2, c);
-  }
-}
-
-// Normal and shear stresses of row j, 2 <= j <= nz-1, in one pass, each
-// element as by the two kernels above (the shear element c + 1 with the
-// normal element c).
-template <bool Stretched>
-ZAPATA_SOIL_KERNEL void
-updateStressRow(float *__restrict Sx, float *__restrict Sz, float *__restrict Sxz,
-                const float *__restrict VxN, const float *__restrict VzN,
-                const float *__restrict VzNUp, const float *__restrict VxNDown, float kx, float lx,
-                float kz, float lz, float ks, float ls, Relaxation r, float *__restrict X0,
-                float *__restrict X1, float *__restrict X2, float *__restrict Z0,
-                float *__restrict Z1, float *__restrict Z2, float *__restrict S0,
-                float *__restrict S1, float *__restrict S2, Stretch<Stretched> d, int nx) {
-  ZAPATA_NO_ALIAS
-  for (int c = 0; c < nx - 1; ++c) {
-    const float dVx = VxN[c + 1] - VxN[c];
-    const float dVz = VzN[c] - VzNUp[c];
-    Sx[c] = Sx[c] + relaxed(r, d.x(kx * dVx + lx * dVz, c), X0, X1, X2, c);
-    Sz[c] = Sz[c] + relaxed(r, d.z(kz * dVz + lz * dVx, c), Z0, Z1, Z2, c);
-    const float es = ks * (VxNDown[c + 1] - VxN[c + 1]) + ls * (VzN[c + 1] - VzN[c]);
-    Sxz[c + 1] = Sxz[c + 1] + relaxed(r, d.s(es, c + 1), S0, S1, S2, c + 1);
   }
 }
 
@@ -157,12 +144,6 @@ ZAPATA_SOIL_KERNEL void updateStresses(const WaveRows &w, const SolverPlan &plan
   float *m = w.mem(j);
   const int s = w.memoryStride;
   const auto R = [&](int k) { return memoryOf(m, s, k); };
-  if (j >= 2 && j <= w.nz - 1) {
-    updateStressRow(w.sx(j), w.sz(j), w.sxz(j), w.vx(j), w.vz(j), VzNUp, VxNDown, plan.kx[j],
-                    plan.lx[j], plan.kz[j], plan.lz[j], plan.ks[j], plan.ls[j], r, R(0), R(1), R(2),
-                    R(3), R(4), R(5), R(6), R(7), R(8), d, w.nx);
-    return;
-  }
   if (j == 1) {
     updateSxSurface(w.sx(1), w.vx(1), plan.m1, plan.k1, plan.l1, plan.lambda1, r, R(0), R(1), R(2),
                     d, w.nx);

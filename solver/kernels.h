@@ -100,7 +100,7 @@ WaveRows fieldRows(const Grid &grid, Fields &fields, const SolverPlan &plan);
 struct SweepScratch {
   std::vector<float> up, down, psiUp, psiDown;
   // With the layer, the stretch terms of a row's three stresses, for the
-  // damped soil.
+  // damped soil: zero but while a row's stresses take them (rows.h).
   std::vector<float> stretch;
   SweepScratch(int nx, int layerCells);
 };

@@ -136,11 +136,13 @@ inline PlaneWaveResult measurePlaneWave(const PlaneWaveSoil &s, float fr,
     }
     for (int j = 2; j <= nz - 1; ++j) {
       if (damped) {
-        attenuation_rows::updateStressRow<false>(
-            row(Sx, j), row(Sz, j), row(Sxz, j), row(Vx, j), row(Vz, j), row(Vz, j - 1),
-            row(Vx, j + 1), plan.kx[jm], plan.lx[jm], plan.kz[jm], plan.lz[jm], plan.ks[jm],
-            plan.ls[jm], r, mem(j, 0), mem(j, 1), mem(j, 2), mem(j, 3), mem(j, 4), mem(j, 5),
-            mem(j, 6), mem(j, 7), mem(j, 8), {}, nx);
+        attenuation_rows::updateNormalRow<false>(
+            row(Sx, j), row(Sz, j), row(Vx, j), row(Vz, j), row(Vz, j - 1), plan.kx[jm],
+            plan.lx[jm], plan.kz[jm], plan.lz[jm], r, mem(j, 0), mem(j, 1), mem(j, 2), mem(j, 3),
+            mem(j, 4), mem(j, 5), {}, nx);
+        attenuation_rows::updateShearRow<false>(row(Sxz, j), row(Vx, j), row(Vx, j + 1), row(Vz, j),
+                                                plan.ks[jm], plan.ls[jm], r, mem(j, 6), mem(j, 7),
+                                                mem(j, 8), {}, nx);
       } else {
         rows::updateStressRow(row(Sx, j), row(Sz, j), row(Sxz, j), row(Vx, j), row(Vz, j),
                               row(Vz, j - 1), row(Vx, j + 1), plan.kx[jm], plan.lx[jm], plan.kz[jm],
