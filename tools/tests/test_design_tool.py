@@ -792,6 +792,12 @@ class RealDesignTest(unittest.TestCase):
             self.assertLess(np.abs(np.degrees(np.angle(ratio))).max(), 3.0, ratio)
             root_h, root_t = zd.resonance(fr, K_h, 20000.0), zd.resonance(fr, K_t, 20000.0)
             self.assertLess(abs(root_t / root_h - 1.0), 0.02, (root_t, root_h))
+            # The grid error stands beside the transient K as beside the
+            # harmonic one, from the same slopes of nearly the same K.
+            for h, t in zip(tables["harmonic"], tables["transient"]):
+                self.assertNotEqual(t["grid_amp[%]"], "", t)
+                self.assertAlmostEqual(float(t["grid_amp[%]"]), float(h["grid_amp[%]"]),
+                                       delta=0.05 + 0.1 * float(h["grid_amp[%]"]))
             # The edge check: the massless pulse once more with the layer of
             # 11 cells, K's edge error measured at every frequency.
             out = os.path.join(d, "transient")

@@ -365,8 +365,10 @@ def collect_transient(runs, args, original, status, outcomes, edges, frequencies
             failed.append((run, str(e)))
             continue
         edge = ze.edge_errors(list(fr), list(K), dict(zip(fr, checked)))
-    steady = np.array([e is None or e.within for e in edge or [None] * fr.size])
     history = zr.read_history(os.path.join(runs[0].run_dir, zr.HISTORY_FILE))
+    grid = ze.grid_errors([float(f) for f in fr], list(K), history.params)
+    steady = np.array([(e is None or e.within) and (g is None or g.within)
+                       for e, g in zip(edge or [None] * fr.size, grid)])
     # The runs had no dead load; the block's weight is weighed against the
     # input's, as the harmonic method's runs hold it.
     params = dict(history.params)
@@ -377,6 +379,7 @@ def collect_transient(runs, args, original, status, outcomes, edges, frequencies
                        args.mass_value, original)
     design.method = method_lines(fc_text, transfers)
     design.edge = edge
+    design.grid = grid
     if edges.kind == "pml":
         # The width the program chose for the grid, as the files record it.
         edges = za.edges_of_run(history.options)
