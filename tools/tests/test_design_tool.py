@@ -133,10 +133,15 @@ class SlidingStandIn:
     CH, CR, CHR = 2.0e5, 1.0e5, 1.0e4
     FREQUENCIES = (10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40)
 
+    def __init__(self, rocking_steps=None):
+        # The rocking stiffness times rocking_steps[fr] where given.
+        self.rocking_steps = rocking_steps or {}
+
     def matrix(self, fr):
         w = 2.0 * math.pi * fr
+        KR = self.KR * self.rocking_steps.get(fr, 1.0)
         return np.array([[self.KH + 1j * w * self.CH, self.KHR + 1j * w * self.CHR],
-                         [self.KHR + 1j * w * self.CHR, self.KR + 1j * w * self.CR]])
+                         [self.KHR + 1j * w * self.CHR, KR + 1j * w * self.CR]])
 
     def compliances(self, fr):
         """C_hh, C_hr, C_rr: the inverse of the matrix."""
@@ -241,6 +246,30 @@ class SlidingRockingDesignTest(unittest.TestCase):
         self.assertEqual(whole["options"]["tool"]["motions"], ["horizontal", "rocking"])
         np.testing.assert_allclose(answer["mode_frequencies_Hz"], modes, rtol=1e-4)
         self.assertEqual(len(answer["coupled_runs"]), 2)
+
+    def test_grid_error_of_a_motion_leaves_its_rows_untrustworthy(self):
+        # The rocking stiffness 30 % larger at 25 Hz alone: 22, 25 and 28 Hz
+        # have slopes of 1 / C_rr that the shift of the hand-made grid makes
+        # far more than 5 %; the sliding's smooth rows stay trustworthy.
+        with tempfile.TemporaryDirectory() as d:
+            soil = SlidingStandIn(rocking_steps={25: 1.3})
+            fake = write_standin(d, frequencies=soil.FREQUENCIES, sliding=soil)
+            done = run_design(self.input, "--mass", f"{MASS:g}", "--inertia", f"{soil.J:g}",
+                              "--height", f"{soil.H:g}", "--fr",
+                              ",".join(str(f) for f in soil.FREQUENCIES), "--steps", "100001",
+                              "--edge-check", "0", "--out", os.path.join(d, "out"),
+                              "--zapata", fake, "--operating", "22", "--motion",
+                              "horizontal,rocking", "--lang", "en")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            _, rows = read_table(os.path.join(d, "out", "diseno-giro.csv"))
+            untrusted = [r["fr[Hz]"] for r in rows if r["steady[0/1]"] == "0"]
+            self.assertEqual(untrusted, ["22", "25", "28"])
+            for r in rows:
+                self.assertLess(float(r["grid_h_amp[%]"]), 5.0, r)
+                if r["fr[Hz]"] in untrusted:
+                    self.assertGreater(float(r["grid_r_amp[%]"]), 5.0, r)
+            self.assertIn("NOT TRUSTWORTHY at fr = 22, 25, 28 Hz", done.stdout)
+            self.assertRegex(done.stdout, r"grid error of 1 / C_rr: up to \d+\.\d %")
 
     def test_verdicts_and_the_amplitude_at_the_axis(self):
         s = self.soil

@@ -428,11 +428,17 @@ MESSAGES = {
     "design.sr.edge_coupling": (
         "  error de los bordes en C_hr (giro / Fx): hasta {amplitude:.1f} % y {phase:.1f} grados",
         "  edge error of C_hr (turn / Fx): up to {amplitude:.1f} % and {phase:.1f} degrees"),
+    "design.sr.grid_horizontal": (
+        "  error de la malla en 1 / C_hh: hasta {amplitude:.1f} % y {phase:.1f} grados",
+        "  grid error of 1 / C_hh: up to {amplitude:.1f} % and {phase:.1f} degrees"),
+    "design.sr.grid_rocking": (
+        "  error de la malla en 1 / C_rr: hasta {amplitude:.1f} % y {phase:.1f} grados",
+        "  grid error of 1 / C_rr: up to {amplitude:.1f} % and {phase:.1f} degrees"),
     "design.sr.not_steady": (
-        "  NO FIABLE a fr = {frequencies} Hz: corridas no estacionarias o bordes fuera de "
-        "tolerancia",
-        "  NOT TRUSTWORTHY at fr = {frequencies} Hz: runs not steady or edges beyond their "
-        "tolerance"),
+        "  NO FIABLE a fr = {frequencies} Hz: corridas no estacionarias o bordes o malla "
+        "fuera de tolerancia",
+        "  NOT TRUSTWORTHY at fr = {frequencies} Hz: runs not steady or edges or grid beyond "
+        "their tolerance"),
     "design.sr.coupling_note": (
         "K_h, K_r y K_hr son la inversa de las flexibilidades de las corridas sin masa: "
         "u / Fx y el giro / Fx del bloque que se desliza (su contacto no toma momento), el "

@@ -1545,6 +1545,7 @@ class SlidingRocking:
     curve: tuple  # (f, u, theta, u_axis) on a fine list
     coupled: list  # a CoupledCurve for each motion asked
     edge: dict  # motion -> its EdgeError at each frequency (None where not known)
+    grid: dict  # motion -> its GridError at each frequency (None where not known)
     min_separation: float
     criterion: zcrit.Criterion
     width: float
@@ -1569,13 +1570,16 @@ def analyse_sliding(results, runs, args, checks=()):
     C_hr = np.array([a.coupling for a in h])
     C_rr = np.array([a.motion.compliance for a in r])
     Kh, Kr, Khr = zd.sliding_rocking_impedance(C_hh, C_hr, C_rr)
-    edge, steady = {}, np.array([a.motion.steady and b.motion.steady for a, b in zip(h, r)])
+    edge, grid = {}, {}
+    steady = np.array([a.motion.steady and b.motion.steady for a, b in zip(h, r)])
     for motion, C in (("horizontal", C_hh), ("rocking", C_rr)):
         checked = {float(c.run.fr): 1.0 / c.motion.compliance for c in checks
                    if c is not None and c.run.values["motion"] == motion}
         edge[motion] = ze.edge_errors(list(fr), list(1.0 / C), checked) if checked else None
         if edge[motion]:
             steady &= np.array([e is None or e.within for e in edge[motion]])
+        grid[motion] = ze.grid_errors([float(f) for f in fr], list(1.0 / C), h[0].history.params)
+        steady &= np.array([g is None or g.within for g in grid[motion]])
     # The coupling's own, said but not judged: a few per cent of the matrix, its
     # relative error can be large where it moves the modes little.
     checked = {float(c.run.fr): c.coupling for c in checks
@@ -1604,7 +1608,7 @@ def analyse_sliding(results, runs, args, checks=()):
     max_u = None if args.max_displacement is None else args.max_displacement * 1e-3
     max_v = None if args.max_velocity is None else args.max_velocity * 1e-3
     return SlidingRocking(fr, C_hh, C_hr, C_rr, Kh, Kr, Khr, steady, M, J, H, z, Fx, Ma,
-                          args.rotating, check, curve, coupled, edge, args.separation,
+                          args.rotating, check, curve, coupled, edge, grid, args.separation,
                           zcrit.criterion(args.machine_class, max_u, max_v),
                           h[0].footing.width, h[0].history.params, "vertical" in args.motions,
                           zcrit.weight_mismatch(M, h[0].history.params["Q0"],
@@ -1662,6 +1666,12 @@ def sliding_lines(sr, lang):
             lines.append(t("sr.edge_" + motion, lang,
                            amplitude=max(e.amplitude_percent for e in known),
                            phase=max(e.phase_deg for e in known)))
+    for motion in SLIDING_MOTIONS:
+        known = [g for g in sr.grid.get(motion) or () if g is not None]
+        if known:
+            lines.append(t("sr.grid_" + motion, lang,
+                           amplitude=max(g.amplitude_percent for g in known),
+                           phase=max(g.phase_deg for g in known)))
     if not sr.steady.all():
         lines.append(t("sr.not_steady", lang, frequencies=", ".join(
             f"{f:g}" for f, s in zip(sr.fr, sr.steady) if not s)))
@@ -1704,6 +1714,8 @@ SLIDING_COLUMNS = (
     ("steady[0/1]", lambda s, k: "1" if s.steady[k] else "0"),
     ("edge_h_amp[%]", lambda s, k: sliding_edge(s, "horizontal", k)),
     ("edge_r_amp[%]", lambda s, k: sliding_edge(s, "rocking", k)),
+    ("grid_h_amp[%]", lambda s, k: sliding_edge(s, "horizontal", k, s.grid)),
+    ("grid_r_amp[%]", lambda s, k: sliding_edge(s, "rocking", k, s.grid)),
 )
 
 
@@ -1717,8 +1729,10 @@ def sliding_at(sr, k):
     return u, theta, zd.displacement_at_height(u, theta, sr.axis)
 
 
-def sliding_edge(sr, motion, k):
-    e = (sr.edge.get(motion) or [None] * len(sr.fr))[k]
+def sliding_edge(sr, motion, k, errors=None):
+    """The edge error (or of `errors`, the grid error) of a motion's
+    impedance at the k-th frequency, in per cent; empty where not known."""
+    e = ((sr.edge if errors is None else errors).get(motion) or [None] * len(sr.fr))[k]
     return "" if e is None else f"{e.amplitude_percent:.3g}"
 
 
