@@ -112,8 +112,9 @@ def zone_name(zone, lang="en"):
 # The fit tapers its window and takes the creep's curvature as well only
 # over this many load periods at least: over fewer, a parabola and the taper's
 # own curve look too much like a cosine at the load frequency (the variance
-# of a and b grows 50 times over one period, and 1.4 times at most over two).
-TAPER_PERIODS = 2.0
+# of a and b grows 50 times over one period, 2.3 times over this many). The
+# halves of a window of four periods hold just under two.
+TAPER_PERIODS = 1.75
 
 
 def harmonic_fit(nt, values, fr):
