@@ -150,7 +150,10 @@ def harmonic_fit(nt, values, fr):
     drift = (nt - 0.5 * (nt[0] + nt[-1])) / span if nt.size else nt
     columns = [np.cos(theta), np.sin(theta), np.ones_like(theta), drift]
     if nt.size > 1 and span * STEP_SECONDS * fr >= TAPER_PERIODS:
-        columns.append(drift * drift)
+        # less its mean over the samples, so that c stays the fitted
+        # drift's mean over the window (the design's static stiffness
+        # divides the dead load by it)
+        columns.append(drift * drift - np.mean(drift * drift))
         # sin(pi u) on the rows is sin^2 on the squared residuals; u runs
         # from one sample spacing before the first to one after the last,
         # so that every sample counts.
