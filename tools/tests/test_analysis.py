@@ -52,6 +52,44 @@ class HarmonicFitTest(unittest.TestCase):
                     self.assertAlmostEqual(c, mean, delta=tolerance)
 
 
+    def test_a_creep_many_times_the_oscillation(self):
+        # Under a dead load much larger than the oscillating load the
+        # settlement still creeps through the window, dying away, and the
+        # dead load's ramp may leave the site ringing slowly: at a rotating
+        # machine's low frequencies that motion is many times the response.
+        # A line with equal weights put 4 to 13 % of it into the amplitude;
+        # the fit must give the oscillation alone and call the window steady.
+        V, lag = 1.0e-3, math.radians(30.0)
+        cases = [
+            # name, fr, steps, vz(t) besides the oscillation
+            ("creep 50 times, 4 periods", 10.0, 100001,
+             lambda t: 50 * V * math.exp(-(t - 0.3) / 0.15)),
+            ("creep 100 times, slower", 10.0, 100001,
+             lambda t: 100 * V * math.exp(-(t - 0.3) / 0.3)),
+            ("creep 20 times at 3 Hz, 8 periods", 3.0, 326661,
+             lambda t: 20 * V * math.exp(-(t - 0.3) / 0.5)),
+            ("a ringing at 1 Hz dying away", 3.0, 326661,
+             lambda t: 2 * V * math.exp(-(t - 0.3) / 0.6) * math.cos(2 * math.pi * t)),
+        ]
+        for name, fr, steps, creep in cases:
+            with self.subTest(name):
+                w = 2 * math.pi * fr
+                h = history(lambda t: creep(t) + V * math.cos(w * t - lag), fr=fr, steps=steps)
+                # what a line with equal weights makes of it: the fixture
+                # is one that fit gets wrong
+                late = np.asarray(h.nt) > 60000
+                nt, vz = np.asarray(h.nt, dtype=float)[late], np.asarray(h.Vz1)[late]
+                s = (nt - nt.mean()) / (nt[-1] - nt[0])
+                theta = w * 1.0e-5 * nt
+                line = np.column_stack((np.cos(theta), np.sin(theta), np.ones_like(s), s))
+                a, b, *_ = np.linalg.lstsq(line, vz, rcond=None)[0]
+                self.assertGreater(abs(abs(complex(a, -b)) / V - 1.0), 0.03)
+                r = za.steady_response(h)
+                self.assertAlmostEqual(abs(r.Vz) / V, 1.0, delta=5e-3)
+                self.assertAlmostEqual(za.phase_deg(r.Vz, r.force), -30.0, delta=0.3)
+                self.assertTrue(r.steady, r.unsteadiness())
+                self.assertLess(r.Vz_halves, 0.02)
+
 class SteadyResponseTest(unittest.TestCase):
     W = 2 * math.pi * 10.0
 

@@ -60,10 +60,11 @@ class SteadyHarmonicTest(unittest.TestCase):
                 span = (h.last_step - h.first_step) * DT * fr
                 self.assertLessEqual(span, cycles)
                 self.assertGreater(span, cycles - 20 * DT * fr)
-                # the creep's curvature is what the linear drift leaves
-                self.assertAlmostEqual(abs(h.amplitude) / U, 1.0, delta=2e-3)
-                self.assertAlmostEqual(np.angle(h.amplitude), -phi, delta=2e-3)
-                self.assertLess(h.halves, 2e-3)
+                # the fit's parabola under its taper takes the creep's
+                # curvature, which a line alone left at up to 2e-3
+                self.assertAlmostEqual(abs(h.amplitude) / U, 1.0, delta=2e-4)
+                self.assertAlmostEqual(np.angle(h.amplitude), -phi, delta=2e-4)
+                self.assertLess(h.halves, 1e-3)
 
     def test_a_window_without_a_whole_period(self):
         # 2 Hz over the 0.4 s after the ramp: no whole period; a growing

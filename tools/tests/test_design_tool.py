@@ -528,11 +528,14 @@ class EdgeErrorDesignTest(unittest.TestCase):
                                     if n.startswith("bordes_")),
                              [f"bordes_masa_0_fr_{f}" for f in (10, 14, 18, 20)])
             _, rows = read_table(os.path.join(d, "out", "diseno.csv"))
-            got = {r["fr[Hz]"]: (r["edge_amp[%]"], r["edge_measured[0/1]"], r["steady[0/1]"])
+            # The two layers' footing files are built by different sums of
+            # the same impedance: their K agree to rounding, not bit for bit.
+            got = {r["fr[Hz]"]: (round(float(r["edge_amp[%]"]), 9), r["edge_measured[0/1]"],
+                                 r["steady[0/1]"])
                    for r in rows}
-            self.assertEqual(got, {"10": ("0", "1", "1"), "12": ("8", "0", "0"),
-                                   "14": ("8", "1", "0"), "16": ("8", "0", "0"),
-                                   "18": ("0", "1", "1"), "20": ("0", "1", "1")})
+            self.assertEqual(got, {"10": (0, "1", "1"), "12": (8, "0", "0"),
+                                   "14": (8, "1", "0"), "16": (8, "0", "0"),
+                                   "18": (0, "1", "1"), "20": (0, "1", "1")})
             self.assertIn("NOT TRUSTWORTHY: the edges move K by more than 5 % or 5 degrees "
                           "at fr = 12, 14, 16 Hz", done.stdout)
             self.assertIn("the resonance lies among them", done.stdout)

@@ -109,25 +109,60 @@ def zone_name(zone, lang="en"):
     return msg.text("zone." + zone, lang)
 
 
-def harmonic_fit(nt, values, fr):
-    """Least-squares fit of values ~ a cos(w t) + b sin(w t) + c + d s at the
-    load frequency fr, t = nt dt, s the time from the middle of the samples.
-    Returns (X, c) with the complex amplitude X = a - i b, so that the fitted
-    oscillation is Re(X exp(i w t)), and the mean c.
+# The fit tapers its window and takes the creep's curvature as well only
+# over this many load periods at least: over fewer, a parabola and the taper's
+# own curve look too much like a cosine at the load frequency (the variance
+# of a and b grows 50 times over one period, 2.3 times over this many). The
+# halves of a window of four periods hold just under two.
+TAPER_PERIODS = 1.75
 
-    The drift term d s is there because the settlement under the dead load
-    is still creeping after the amplitude ramp: on the smallest grid the
+
+def harmonic_fit(nt, values, fr):
+    """Least-squares fit of values ~ a cos(w t) + b sin(w t) + c + d s + e s^2
+    at the load frequency fr, t = nt dt, s the time from the middle of the
+    samples, each sample's squared residual weighted by a Hann taper over
+    the window (sin^2, positive at the first and last samples); over fewer
+    than TAPER_PERIODS periods, equal weights and no e s^2. Returns (X, c)
+    with the complex amplitude X = a - i b, so that the fitted oscillation is
+    Re(X exp(i w t)), and the mean c.
+
+    The drift terms are there because the settlement under the dead load is
+    still creeping after the amplitude ramp: on the smallest grid the
     surface moves down at 4e-5 m/s on average while it oscillates at 9e-6
     m/s, and a fit with a constant alone puts part of that drift into a and
-    b (a stiffness of the wrong sign, and one that changes with Qe)."""
+    b (a stiffness of the wrong sign, and one that changes with Qe). The
+    creep is not a line, though, and at the low frequencies, where the load
+    of a rotating machine is small, it is many times the oscillation: it
+    dies away exponentially, and the dead load's ramp leaves the site
+    ringing slowly besides. A line and equal weights leaked it into a and b
+    (3 % and 3 degrees at 3 Hz on the coarse layered example, 18 % on a
+    half-space, whose settlement never ends), and more polynomial terms
+    alone do not take it out: the ringing's spectrum reaches up to the load
+    frequency. The taper's leakage falls off as the cube of the distance in
+    frequency instead of its first power, and it weights the middle of the
+    window, where the dying motion is smaller than at its start; the
+    parabola takes the curvature of an exponential creep. A steady
+    oscillation is fitted exactly whatever the weights."""
     nt = np.asarray(nt, dtype=float)
+    values = np.asarray(values, dtype=float)
     theta = (2.0 * math.pi * fr * STEP_SECONDS) * nt
     span = max(nt[-1] - nt[0], 1.0) if nt.size else 1.0
     drift = (nt - 0.5 * (nt[0] + nt[-1])) / span if nt.size else nt
-    basis = np.column_stack((np.cos(theta), np.sin(theta), np.ones_like(theta),
-                             drift))
-    (a, b, c, _), *_ = np.linalg.lstsq(basis, np.asarray(values, dtype=float),
-                                       rcond=None)
+    columns = [np.cos(theta), np.sin(theta), np.ones_like(theta), drift]
+    if nt.size > 1 and span * STEP_SECONDS * fr >= TAPER_PERIODS:
+        # less its mean over the samples, so that c stays the fitted
+        # drift's mean over the window (the design's static stiffness
+        # divides the dead load by it)
+        columns.append(drift * drift - np.mean(drift * drift))
+        # sin(pi u) on the rows is sin^2 on the squared residuals; u runs
+        # from one sample spacing before the first to one after the last,
+        # so that every sample counts.
+        spacing = span / (nt.size - 1)
+        taper = np.sin(math.pi * (nt - nt[0] + spacing) / (span + 2.0 * spacing))
+    else:
+        taper = np.ones_like(theta)
+    basis = np.column_stack(columns) * taper[:, None]
+    (a, b, c, *_), *_ = np.linalg.lstsq(basis, values * taper, rcond=None)
     return complex(a, -b), float(c)
 
 

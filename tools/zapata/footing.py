@@ -80,8 +80,8 @@ def _window(nt, fr, after_step, dt):
 def steady_harmonic(nt, values, fr, after_step=zr.STEADY_AFTER_STEP, offset_steps=0.0,
                     dt=za.STEP_SECONDS):
     """The complex amplitude at the load frequency fr of a history sampled
-    at steps nt, fitted (cosine, sine, mean and linear drift, least squares)
-    over the whole load periods after `after_step` that end at the last
+    at steps nt, fitted (za.harmonic_fit: cosine, sine, mean, linear and
+    quadratic drift, least squares under a Hann taper) over the whole load periods after `after_step` that end at the last
     sample; the values belong to the times (nt + offset_steps) dt (0.5 for
     the velocities, half a step after the load of their step). Whole
     periods keep the harmonics of the load frequency, and what is not at
