@@ -6,6 +6,7 @@ resonance must meet the root of Re K = M w^2."""
 
 import cmath
 import csv
+import hashlib
 import importlib.util
 import json
 import math
@@ -30,6 +31,7 @@ import handmade  # noqa: E402
 from zapata import analysis as za  # noqa: E402
 from zapata import footing as zd  # noqa: E402
 from zapata import results as zr  # noqa: E402
+from zapata import transient as zt  # noqa: E402
 from test_sweep import ANSWERS, built_zapata  # noqa: E402
 
 HAVE_MATPLOTLIB = importlib.util.find_spec("matplotlib") is not None
@@ -811,6 +813,24 @@ class RealDesignTest(unittest.TestCase):
                                   "a Ricker pulse of", done.stdout)
                     self.assertNotIn("zapata: warning: load:", done.stdout)
             self.assertEqual(verdicts["harmonic"], verdicts["transient"])
+            # Each run of the pulse holds it as a history from t = 0, named
+            # by its options with the digest its files record, and the
+            # block's run stops as many periods after the pulse as a run of
+            # the program's own pulse, which waits out the dead load's ramp,
+            # would: 30000 steps sooner.
+            out = os.path.join(d, "transient")
+            for name in ("masa_0_pulso", "masa_20000_pulso", "bordes_masa_0_pulso"):
+                with self.subTest(run=name):
+                    with open(os.path.join(out, name, "carga.txt"), "rb") as f:
+                        digest = hashlib.sha256(f.read()).hexdigest()[:32]
+                    options = zr.read_footing(os.path.join(out, name, zr.FOOTING_FILE)).options
+                    self.assertIn("--load-history=carga.txt", options)
+                    self.assertIn("--load-history-sha256=" + digest, options)
+                    self.assertFalse([o for o in options if o.startswith("--load=")], options)
+            fc = zt.ricker_centre(4.0, 10.0)
+            block = zr.read_footing(os.path.join(out, "masa_20000_pulso", zr.FOOTING_FILE))
+            self.assertEqual(zr.run_steps(block.options),
+                             zt.pulse_steps(float(f"{fc:.4g}"), 4.0) - 30000)
             roots = {}
             for method, rows in tables.items():
                 fr = np.array([float(r["fr[Hz]"]) for r in rows])

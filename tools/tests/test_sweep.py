@@ -621,7 +621,11 @@ class RealSweepTest(unittest.TestCase):
                 self.assertEqual(h["steady[0/1]"], t["steady[0/1]"], h)
             history = zr.read_history(os.path.join(tmp, "transient", runs[0], zr.HISTORY_FILE))
             self.assertEqual(history.params["Q0"], 0.0)
-            self.assertEqual(history.options[-1], "--load=pulse:" + runs[0][len("pulso_"):])
+            self.assertIn("--load-history=carga.txt", history.options)
+            with open(os.path.join(tmp, "transient", runs[0], "carga.txt"), "rb") as f:
+                self.assertEqual(f.readline(), b"# Ricker pulse of " +
+                                 runs[0][len("pulso_"):].encode() + b" Hz, peak 8000 N/m2, "
+                                 b"from t = 0\n")
             for h, t in zip(tables["harmonic"], tables["transient"]):
                 with self.subTest(fr=h["fr[Hz]"]):
                     self.assertEqual((t["fr[Hz]"], t["Qe[N/m2]"]), (h["fr[Hz]"], h["Qe[N/m2]"]))
@@ -632,17 +636,18 @@ class RealSweepTest(unittest.TestCase):
 
     def test_a_response_that_has_not_died_out_is_refused(self):
         # On the smallest grid the absorbing layer of ten 1 m cells leaves a
-        # slow ringing under the strip: after the pulse and three periods of
-        # 5 Hz a thousandth of the response's energy is still there, and the
-        # sweep says so rather than give curves several per cent off.
+        # slow ringing under the strip: after the pulse and more than three
+        # periods of 5 Hz (the program's least run) a few ten-thousandths of
+        # the response's energy are still there, and the sweep says so
+        # rather than give curves several per cent off.
         with tempfile.TemporaryDirectory() as tmp:
             done = run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"), "--fr",
                              "5,10,20,40", "--method=transient", "--out", tmp,
                              "--zapata", built_zapata())
             self.assertEqual(done.returncode, 1, done.stderr)
             self.assertRegex(done.stderr, r"pulse of 24\.69 Hz: .*acelero2\.txt: the response "
-                             r"keeps 1\.\d+e-03 of its energy in the last 10 % of the record "
-                             r"\(at most 1e-05\): it has not died out by 1\.021 s; run more "
+                             r"keeps \d\.\d+e-04 of its energy in the last 10 % of the record "
+                             r"\(at most 1e-05\): it has not died out by 1 s; run more "
                              r"steps")
             done = run_sweep(os.path.join(REPO, "examples", "malla-minima.txt"), "--fr", "5",
                              "--vary", "E_1=5e7,1e8", "--method=transient", "--out", tmp,

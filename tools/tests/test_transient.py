@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 from zapata import footing as zd  # noqa: E402
+from zapata import plan as zplan  # noqa: E402
 from zapata import results as zr  # noqa: E402
 from zapata import runners as zrun  # noqa: E402
 from zapata import transient as zt  # noqa: E402
@@ -157,6 +158,26 @@ class TransferFunctionTest(unittest.TestCase):
         # The soil alone: two periods.
         self.assertEqual(zt.pulse_steps(10.0, 2.0, zt.SOIL_DECAY_PERIODS), 30000 + 30000 + 100000)
         self.assertEqual(zt.pulse_steps(40.0, 20.0), 100001)
+        # A pulse from t = 0 (the tools' history) skips the ramp, down to
+        # the program's least run.
+        self.assertEqual(zt.pulse_steps(10.0, 2.0, start=0), 30000 + 150000)
+        self.assertEqual(zt.pulse_steps(10.0, 5.0, start=0), 100001)
+
+    def test_ricker_history_is_the_programs_pulse_from_t_0(self):
+        # Zero at both ends, the peak at 1.5 / FC, symmetric about it, and
+        # the tail 1e-8 of the peak next to the ends.
+        for fc, qe in ((12.1, 5000.0), (3.0, -2.5), (40.0, 1.0)):
+            with self.subTest(fc=fc):
+                steps, q = zt.ricker_history(fc, qe)
+                self.assertEqual(q.dtype, np.float32)
+                centre = (steps.size - 1) // 2
+                np.testing.assert_array_equal(steps, np.arange(steps.size))
+                self.assertEqual(centre, round(1.5 / (fc * 1e-5)))
+                self.assertEqual((q[0], q[-1]), (0.0, 0.0))
+                self.assertEqual(q[centre], np.float32(qe))
+                np.testing.assert_array_equal(q[1:centre], q[-2:centre:-1])
+                self.assertLess(abs(q[1] / q[centre] - (1.0 - 2.0 * 2.25 * math.pi ** 2)
+                                    * math.exp(-2.25 * math.pi ** 2)), 1e-9)
 
     def test_peak_response(self):
         v = np.array([0.0, 1.0, -3.0, 3.0, 2.0])
@@ -173,7 +194,7 @@ class PulseAgainstHarmonicTest(unittest.TestCase):
     them: the impedance of the one within 3 % and 3 degrees of the others."""
 
     def run_zapata(self, directory, answers, *options):
-        os.makedirs(directory)
+        os.makedirs(directory, exist_ok=True)
         with open(os.path.join(directory, "in.txt"), "w") as f:
             f.write("\n".join(answers) + "\n")
         with open(os.path.join(directory, "in.txt")) as stdin:
@@ -210,6 +231,36 @@ class PulseAgainstHarmonicTest(unittest.TestCase):
                     ratio = H / motion.compliance
                     self.assertLess(abs(abs(ratio) - 1.0), 0.03)
                     self.assertLess(abs(math.degrees(np.angle(ratio))), 3.0)
+
+    def test_the_history_from_t_0_is_the_programs_pulse_sooner(self):
+        # The pulse from t = 0 as the tools write it, and the program's own
+        # 30000 steps later: the same applied force step for step, the same
+        # impedance from the records whatever the pulse's origin.
+        with open(os.path.join(REPO, "examples", "malla-minima.txt")) as f:
+            answers = f.read().split()
+        fc = "12"
+        with tempfile.TemporaryDirectory() as tmp:
+            built_in = self.run_zapata(os.path.join(tmp, "pulse"), answers[:12] + ["0"],
+                                       f"--load=pulse:{fc}", "--steps=130001")
+            directory = os.path.join(tmp, "history")
+            os.makedirs(directory)
+            with open(os.path.join(directory, zplan.HISTORY_COPY), "wb") as f:
+                f.write(zplan.pulse_history(fc, answers[10]))
+            history = self.run_zapata(directory, answers[:12] + ["0"],
+                                      f"--load-history={zplan.HISTORY_COPY}", "--steps=100001")
+            shift = 30000
+            later = built_in.nt >= shift
+            np.testing.assert_array_equal(built_in.nt[later] - shift, history.nt)
+            np.testing.assert_allclose(built_in.force[later], history.force, rtol=1e-6,
+                                       atol=1e-6 * np.abs(history.force).max())
+            self.assertFalse(np.any(built_in.force[~later]))
+            step = 1.0e-5
+            f = [4.0, 8.0, 16.0]
+            H = [zt.transfer_function(
+                (run.nt * step, run.force),
+                ((run.nt + zd.DISPLACEMENT_OFFSET_STEPS) * step, run.displacement), f).H
+                for run in (built_in, history)]
+            np.testing.assert_allclose(H[1], H[0], rtol=1e-4)
 
 
 if __name__ == "__main__":

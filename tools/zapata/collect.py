@@ -52,6 +52,9 @@ class SweepRun:
     # A run with a second layer, whose answer against that of the run of the
     # same values and fr is the edge error (zapata.edgecheck).
     edge_check: bool = False
+    # The load history its options name (zapata --load-history), which the
+    # run's directory holds beside its input; empty for none.
+    history: bytes = b""
 
     @property
     def label(self):
@@ -64,8 +67,8 @@ class SweepRun:
 @dataclasses.dataclass
 class PulseRun(SweepRun):
     """The run of a sweep by the transient method: the input without its
-    dead load under zapata --load=pulse:FC, answering for the frequencies of
-    the pulse's band."""
+    dead load under the Ricker pulse of centre FC from t = 0 (its history),
+    answering for the frequencies of the pulse's band."""
     pulse: str = ""  # FC, Hz, as given to the program
     band: tuple = ()  # the sweep's frequencies it answers for, as texts
     amplitudes: tuple = ()  # the load amplitude at each of them, N/m2

@@ -8,6 +8,7 @@ here."""
 
 import dataclasses
 import decimal
+import hashlib
 import itertools
 import math
 import os
@@ -227,6 +228,38 @@ def echo_of(run):
             "Lx": float(f(10.0) * B), "Lz": float(f(7.0) * B)}
 
 
+# The load history a run directory holds, as its options name it
+# (zapata --load-history takes it from the run's own directory, which a
+# remote host receives whole).
+HISTORY_COPY = "carga.txt"
+# The program's record of the history's digest, which the run's files must
+# hold: an option the tools check, never one they give.
+HISTORY_DIGEST_OPTION = "--load-history-sha256="
+
+
+def history_options(history):
+    """The options of a run under the history file of bytes `history` in
+    its directory: its name and the digest its files record."""
+    return (f"--load-history={HISTORY_COPY}",
+            HISTORY_DIGEST_OPTION + hashlib.sha256(history).hexdigest()[:32])
+
+
+def pulse_history(fc_text, qe):
+    """The history file of zapata --load=pulse:FC of peak qe (N/m2) with
+    its origin at t = 0 (zapata.transient.ricker_history): one line a step,
+    each time the exact decimal of its step, so that the program takes each
+    stress as written. The program's own pulse starts after the dead load's
+    ramp, 0.3 s of nothing in a run without dead load."""
+    from . import transient as zt
+
+    steps, q = zt.ricker_history(float(fc_text), float(qe))
+    head = (f"# Ricker pulse of {fc_text} Hz, peak {qe} N/m2, from t = 0\n"
+            "# t (s)  stress (N/m2)\n")
+    # repr of the single's double: exact, whatever precision reads it.
+    lines = (f"{n // 100000}.{n % 100000:05d} {float(v)!r}\n" for n, v in zip(steps, q))
+    return (head + "".join(lines)).encode("ascii")
+
+
 def pulse_plan(original, frequencies, out_dir, rotating=False):
     """The runs of a sweep by the transient method: one for each pulse that
     zapata.transient.ricker_bands splits the frequencies into, the input's
@@ -252,7 +285,8 @@ def pulse_plan(original, frequencies, out_dir, rotating=False):
         runs.append(zc.PulseRun(format(fr_input.normalize(), "f"),
                                 os.path.abspath(os.path.join(out_dir, f"pulso_{pulse}")),
                                 given, {}, expected, pulse=pulse, band=texts,
-                                amplitudes=amplitudes))
+                                amplitudes=amplitudes,
+                                history=pulse_history(pulse, format(qe.normalize(), "f"))))
     return runs
 
 
@@ -427,6 +461,8 @@ def prepare_runs(runs, out_dir):
             except FileNotFoundError:
                 pass
         files.write_bytes(os.path.join(run.run_dir, zr.RUN_INPUT), run.input)
+        if run.history:
+            files.write_bytes(os.path.join(run.run_dir, HISTORY_COPY), run.history)
     # The list a job array indexes: line k names the directory of task k.
     files.write_text(os.path.join(out_dir, zrun.RUN_LIST),
                      "".join(os.path.basename(run.run_dir) + "\n" for run in runs),

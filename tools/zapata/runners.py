@@ -140,7 +140,9 @@ def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None, damping=None
 
 
 def write_args(run_dir, args):
-    files.write_text(os.path.join(run_dir, zr.RUN_ARGS), "".join(a + "\n" for a in args))
+    # The history's digest is the program's record, not an option it takes.
+    files.write_text(os.path.join(run_dir, zr.RUN_ARGS), "".join(
+        a + "\n" for a in args if not a.startswith("--load-history-sha256=")))
 
 
 def _threads(each=1):

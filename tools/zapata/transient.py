@@ -11,7 +11,8 @@ Numbers in, numbers out; nothing here reads a file or draws.
     ricker_centre(f_low, f_high)       -> the centre frequency of a pulse
                                           whose band holds f_low..f_high
     ricker_bands(frequencies)          -> the fewest pulses that hold a study
-    pulse_steps(fc, f_low, periods)    -> the steps of a run under the pulse
+    pulse_steps(fc, f_low, periods, start) -> the steps of a run under the pulse
+    ricker_history(fc, qe)             -> the pulse from t = 0, step by step
     peak_response(t, values)           -> Peak: the largest |value| and when
 
 The model is linear and starts at rest, so a load x(t) that holds every
@@ -223,14 +224,39 @@ DECAY_PERIODS = 3
 SOIL_DECAY_PERIODS = 2
 
 
-def pulse_steps(fc, f_low, periods=DECAY_PERIODS):
-    """Steps of a run under zapata --load=pulse:FC: the dead load's ramp, the
-    pulse (twice the step nearest to 1.5 / FC), then `periods` periods of
-    f_low (DECAY_PERIODS for a block on the soil, SOIL_DECAY_PERIODS for a
-    design's massless block); never fewer than the program's own run."""
+def pulse_steps(fc, f_low, periods=DECAY_PERIODS, start=zr.DEAD_LOAD_RAMP_END_STEP):
+    """Steps of a run under a Ricker pulse of centre FC that starts after
+    step `start` (zapata --load=pulse:FC starts after the dead load's ramp,
+    ricker_history at 0): the pulse (twice the step nearest to 1.5 / FC),
+    then `periods` periods of f_low (DECAY_PERIODS for a block on the soil,
+    SOIL_DECAY_PERIODS for a design's massless block); never fewer than the
+    program takes."""
     pulse = 2 * round(1.5 / (fc * zr.STEP_SECONDS))
     after = math.ceil(periods / (f_low * zr.STEP_SECONDS))
-    return max(zr.DEFAULT_STEPS, zr.DEAD_LOAD_RAMP_END_STEP + pulse + after)
+    return max(zr.DEFAULT_STEPS, start + pulse + after)
+
+
+def ricker_history(fc, qe):
+    """zapata's --load=pulse:FC of peak qe with its origin moved from the
+    end of the dead load's ramp to t = 0: (steps, stress) at every step from
+    0 to the pulse's end, in single precision and in the order the program
+    forms it, so that a dead-load-free run need not first go through the
+    ramp's steps of nothing. The tail is 1e-8 of the peak at both ends, and
+    both ends are 0, as the program's pulse is up to its start and from its
+    end on."""
+    f32 = np.float32
+    fc32 = f32(fc)
+    dt = f32(zr.STEP_SECONDS)
+    # The program's std::round, halves away from zero (np.round takes them
+    # to even).
+    centre = f32(math.floor(float(f32(1.5) / (fc32 * dt)) + 0.5))
+    steps = np.arange(0, 2 * int(centre) + 1)
+    m = steps[1:-1].astype(f32)
+    x = ((m - centre) * dt) * (f32(3.14159265) * fc32)
+    a = x * x
+    q = np.zeros(steps.size, dtype=f32)
+    q[1:-1] = f32(qe) * ((f32(1.0) - f32(2.0) * a) * np.exp(-a))
+    return steps, q
 
 
 def ricker_bands(frequencies, margin=RICKER_MARGIN):

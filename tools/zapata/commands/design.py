@@ -215,6 +215,8 @@ def prepare(runs, args, known_outputs=(CSV_NAME, JSON_NAME, PNG_NAME, PDF_NAME))
 # the two of every frequency: the massless block (the soil's impedance) and the
 # coupled one (the check), both under a Ricker pulse whose band holds the study
 # and without dead load, so that the static ramp does not enter the spectrum.
+# The pulse is a history from t = 0 in each run's directory (plan.pulse_history):
+# the program's own pulse waits out the dead load's ramp, 0.3 s of nothing here.
 
 TRANSIENT_RUN = "pulso"
 
@@ -251,20 +253,20 @@ def transient_steps(fc_text, frequencies, steps=None, periods=zt.DECAY_PERIODS):
     for `periods` after the pulse."""
     if steps is not None:
         return steps
-    return zt.pulse_steps(float(fc_text), min(float(f) for f in frequencies), periods)
+    return zt.pulse_steps(float(fc_text), min(float(f) for f in frequencies), periods, start=0)
 
 
-def transient_options(args, run, fc_text, steps, cells=None):
+def transient_options(args, run, steps, cells=None):
     return tuple(zrun.zapata_args(run.fr, args.boundary, cells or args.pml_cells, steps)) + (
-        "--footing=rigid", f"--mass={run.values['M']}", f"--load=pulse:{fc_text}")
+        "--footing=rigid", f"--mass={run.values['M']}") + sweep.history_options(run.history)
 
 
-def transient_check_runs(runs, args, fc_text, steps):
+def transient_check_runs(runs, args, steps):
     """The massless run under the pulse once more with a layer half as thick
     again (zapata.edgecheck), in DIR/bordes_masa_0_pulso/: one run more
     gives K's edge error at every frequency of the study."""
     return sweep.edge_check_runs(runs[:1], 1, lambda run, cells: transient_options(
-        args, run, fc_text, steps, cells))
+        args, run, steps, cells))
 
 
 def read_transient_run(run, code, mass):
@@ -403,7 +405,7 @@ RESPONSE_PDF = "informe-respuesta.pdf"
 # free vibration that follows it.
 RESPONSE_AFTER_STEPS = 30000
 # The history file as the run directory holds it.
-HISTORY_COPY = "carga.txt"
+HISTORY_COPY = sweep.HISTORY_COPY
 
 
 def response_steps(args, history_bytes):
@@ -2062,10 +2064,12 @@ def main(argv):
             soil_steps = transient_steps(fc_text, frequencies, args.steps,
                                          zt.SOIL_DECAY_PERIODS)
             runs = transient_plan(original, args.mass_text, args.out)
+            qe = sweep.answer_value(original, sweep.QE_ANSWER)
             for run, run_steps in zip(runs, (soil_steps, steps)):
-                run.options = transient_options(args, run, fc_text, run_steps)
+                run.history = sweep.pulse_history(fc_text, format(qe.normalize(), "f"))
+                run.options = transient_options(args, run, run_steps)
             if args.edge_check:
-                runs += transient_check_runs(runs, args, fc_text, soil_steps)
+                runs += transient_check_runs(runs, args, soil_steps)
         else:
             runs = (plan(original, frequencies, args.mass_text, args.out, args.rotating)
                     if "vertical" in args.motions else [])

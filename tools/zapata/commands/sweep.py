@@ -26,8 +26,10 @@ once they have run, --collect-only, with the same arguments, reads them
 into the CSV and figure.
 """
 
+import math
 import os
 
+from .. import analysis as za
 from .. import arguments
 from .. import collect as zc
 from .. import plan
@@ -37,7 +39,8 @@ from .. import runners as zrun
 from .. import version as zv
 from .. import transient as zt
 from ..plan import (FR_ANSWER, SweepError, answer_value, edge_check_runs, find_zapata,
-                    grid_points, parse_vary, plan_runs, prepare_runs, pulse_plan, read_input)
+                    grid_points, history_options, parse_vary, plan_runs, prepare_runs,
+                    pulse_plan, read_input)
 from . import add_study_arguments
 from . import run_tool
 from . import script
@@ -104,16 +107,17 @@ def main(argv):
             for run in runs:
                 # Three periods, as for a block: a row's window is judged by
                 # the periods it holds as well (four at least).
-                steps = args.steps or zt.pulse_steps(float(run.pulse),
-                                                     min(float(f) for f in run.band))
+                low = min(float(f) for f in run.band)
+                steps = args.steps or max(zt.pulse_steps(float(run.pulse), low, start=0),
+                                          window_steps(low))
                 run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells,
-                                                     steps)) + (f"--load=pulse:{run.pulse}",)
+                                                     steps)) + history_options(run.history)
             if args.boundary != "damping" and args.edge_check:
                 # One run more for each pulse gives the edge error at every
                 # frequency of its band.
                 runs += edge_check_runs(runs, 1, lambda run, cells: tuple(
                     zrun.zapata_args(run.fr, args.boundary, cells,
-                                     zr.run_steps(run.options))) + (f"--load=pulse:{run.pulse}",))
+                                     zr.run_steps(run.options))) + history_options(run.history))
         else:
             runs = plan_runs(original, varied, args.out, args.rotating)
             for run in runs:
@@ -162,6 +166,14 @@ def main(argv):
                       tool_options=tool_options(args),
                       explain=lambda d, why: zrun.explain(outcomes.get(d), why),
                       claim=lambda path: plan.claim(out_files, path))
+
+
+def window_steps(f_low):
+    """The fewest steps whose record, from the first sample to the last,
+    holds the MIN_PERIODS periods of f_low that a row's window is judged by
+    (a pulse from t = 0 may die out before its record is that long)."""
+    samples = math.ceil(za.MIN_PERIODS / (f_low * zr.STEP_SECONDS * zr.SAMPLE_STRIDE))
+    return 1 + zr.SAMPLE_STRIDE * samples
 
 
 def tool_options(args):
