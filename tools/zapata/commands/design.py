@@ -1121,12 +1121,18 @@ def write_csv(path, design, verdict, input_name, edges):
         "strata, and the slowest shear wave's dispersion)",
         edges.note(),
     ] + ([design.method["en"]] if design.method else []) + static_lines(design, "en")
+    write_table(path, comments, CSV_COLUMNS, design, len(design.fr))
+
+
+def write_table(path, comments, columns, record, rows):
+    """A CSV of `rows` rows of the (name, value(record, k)) columns under
+    its comment lines."""
     with files.replaced(path, "w", newline="") as f:
         for line in comments:
             f.write("# " + line.strip() + "\n")
-        f.write(",".join(name for name, _ in CSV_COLUMNS) + "\n")
-        for k in range(len(design.fr)):
-            f.write(",".join(value(design, k) for _, value in CSV_COLUMNS) + "\n")
+        f.write(",".join(name for name, _ in columns) + "\n")
+        for k in range(rows):
+            f.write(",".join(value(record, k) for _, value in columns) + "\n")
 
 
 def json_answer(design, args, failed, warnings, edges, program_options):
@@ -1249,15 +1255,16 @@ def impedance_table(design, lang):
 
 
 def design_content(design, args, failed, warnings, edges, fig, lang, program_options,
-                   plt=None):
-    """Everything the design's report shows, in the language asked."""
+                   sliding_fig=None):
+    """Everything the design's report shows, in the language asked;
+    sliding_fig is the sliding and rocking's figure when --motion asks it."""
     fails = failure_lines(design, lang)
     more = {}
     if design.sliding is not None:
         sr = design.sliding
         more = dict(
             extra_results=sliding_rows(sr, lang),
-            extra_figures=[(sliding_figure(plt, sr, lang), t("sr.caption", lang))],
+            extra_figures=[(sliding_fig, t("sr.caption", lang))],
             extra_tables=[(t("sr.impedance_table_head", lang), sliding_table(sr, lang))])
     return zp.DesignContent(
         **more,
@@ -1744,12 +1751,7 @@ def write_sliding_csv(path, sr, verdict_en):
         "inverse of the compliances of the massless sliding (u / Fx, theta / Fx) and rocking "
         "(theta / Ma) runs; c = Im K / omega; u_base, theta and u_axis of the block from "
         "(K - w^2 M_b) (u, theta) = (Fx, Ma + z Fx)"]
-    with files.replaced(path, "w", newline="") as f:
-        for line in comments:
-            f.write("# " + line + "\n")
-        f.write(",".join(name for name, _ in SLIDING_COLUMNS) + "\n")
-        for k in range(len(sr.fr)):
-            f.write(",".join(value(sr, k) for _, value in SLIDING_COLUMNS) + "\n")
+    write_table(path, comments, SLIDING_COLUMNS, sr, len(sr.fr))
 
 
 def sliding_answer(sr, lang="en"):
@@ -2235,15 +2237,17 @@ def report(design, runs, args, failed, edges, claim, expected=()):
     with files.replaced(png_path) as f:
         fig.savefig(f, format="png", dpi=110)
     print(png_path)
+    sliding_fig = None
     if design.sliding is not None:
-        print(write_sliding_figure(plt, design.sliding, args, claim))
+        sliding_fig = write_sliding_figure(plt, design.sliding, args, claim)
     pdf_path = os.path.join(args.out, PDF_NAME)
     claim(pdf_path)
     content = design_content(design, args, failed, warnings, edges, fig, args.lang,
-                             program_options, plt)
+                             program_options, sliding_fig)
     zp.design_report(plt, pdf_path, content)
-    for extra, _ in [(fig, None)] + content.extra_figures:
-        plt.close(extra)
+    for extra in (fig, sliding_fig):
+        if extra is not None:
+            plt.close(extra)
     print(pdf_path)
     if failed:
         print(f"{PROG}: {len(failed)} of {len(runs)} runs failed", file=sys.stderr)
@@ -2260,14 +2264,15 @@ def write_sliding_outputs(sr, args, verdict_en, claim):
 
 
 def write_sliding_figure(plt, sr, args, claim):
-    """diseno-giro.png; its path."""
+    """diseno-giro.png, its path said; the figure, which the report shows
+    too (the caller closes it)."""
     fig = sliding_figure(plt, sr, args.lang)
     path = os.path.join(args.out, SLIDING_PNG)
     claim(path)
     with files.replaced(path) as f:
         fig.savefig(f, format="png", dpi=110)
-    plt.close(fig)
-    return path
+    print(path)
+    return fig
 
 
 def motion_tool_options(args):
@@ -2339,8 +2344,7 @@ def report_sliding(sr, runs, args, failed, edges, claim):
         print(f"{PROG}: {e.name} is not available, {SLIDING_PNG} and {PDF_NAME} not drawn",
               file=sys.stderr)
         return 1
-    print(write_sliding_figure(plt, sr, args, claim))
-    fig = sliding_figure(plt, sr, lang)
+    fig = write_sliding_figure(plt, sr, args, claim)
     pdf_path = os.path.join(args.out, PDF_NAME)
     claim(pdf_path)
     zp.design_report(plt, pdf_path, sliding_content(sr, args, failed, warnings, edges, fig,
