@@ -232,16 +232,11 @@ def echo_of(run):
 # (zapata --load-history takes it from the run's own directory, which a
 # remote host receives whole).
 HISTORY_COPY = "carga.txt"
-# The program's record of the history's digest, which the run's files must
-# hold: an option the tools check, never one they give.
-HISTORY_DIGEST_OPTION = "--load-history-sha256="
-
-
 def history_options(history):
     """The options of a run under the history file of bytes `history` in
     its directory: its name and the digest its files record."""
     return (f"--load-history={HISTORY_COPY}",
-            HISTORY_DIGEST_OPTION + hashlib.sha256(history).hexdigest()[:32])
+            zrun.HISTORY_DIGEST_OPTION + hashlib.sha256(history).hexdigest()[:32])
 
 
 def pulse_history(fc_text, qe):

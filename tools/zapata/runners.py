@@ -139,10 +139,14 @@ def zapata_args(fr_text, boundary=None, pml_cells=None, steps=None, damping=None
     return args
 
 
+# The program's record of a load history's digest, which a run's files must
+# hold: an option the tools check, never one they give.
+HISTORY_DIGEST_OPTION = "--load-history-sha256="
+
+
 def write_args(run_dir, args):
-    # The history's digest is the program's record, not an option it takes.
     files.write_text(os.path.join(run_dir, zr.RUN_ARGS), "".join(
-        a + "\n" for a in args if not a.startswith("--load-history-sha256=")))
+        a + "\n" for a in args if not a.startswith(HISTORY_DIGEST_OPTION)))
 
 
 def _threads(each=1):

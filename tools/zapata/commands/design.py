@@ -36,7 +36,6 @@ coupled run: DIR/informe-respuesta.pdf, DIR/respuesta.csv, DIR/respuesta.png.
 
 import dataclasses
 import decimal
-import hashlib
 import math
 import os
 import re
@@ -563,13 +562,10 @@ def respond(args, original, parser):
                       os.path.abspath(os.path.join(args.out, RESPONSE_RUN)), given,
                       {"M": args.mass_text},
                       {k: v for k, v in expected.items() if v is not None})
-    load = (f"--load-history={HISTORY_COPY}" if args.load_history is not None
-            else f"--load={args.load}")
+    load = (sweep.history_options(history_bytes) if args.load_history is not None
+            else (f"--load={args.load}",))
     run.options = tuple(zrun.zapata_args(run.fr, args.boundary, args.pml_cells, steps)) + (
-        "--footing=rigid", f"--mass={args.mass_text}", load)
-    if args.load_history is not None:
-        # The digest the run records of its history, which its files must hold.
-        run.options += ("--load-history-sha256=" + hashlib.sha256(history_bytes).hexdigest()[:32],)
+        "--footing=rigid", f"--mass={args.mass_text}") + load
     out_files = prepare([run], args, (RESPONSE_CSV, RESPONSE_JSON, RESPONSE_PNG, RESPONSE_PDF))
     claim = lambda path: sweep.claim(out_files, path)  # noqa: E731
     if not args.collect_only:
@@ -577,8 +573,7 @@ def respond(args, original, parser):
             copy = os.path.join(run.run_dir, HISTORY_COPY)
             claim(copy)
             files.write_bytes(copy, history_bytes)
-            zrun.write_args(run.run_dir, [o for o in run.options
-                                          if not o.startswith("--load-history-sha256=")])
+            zrun.write_args(run.run_dir, run.options)
         if args.prepare_only:
             print(os.path.join(args.out, zrun.RUN_LIST))
             return 0
