@@ -71,20 +71,21 @@ class RealDesignTest(unittest.TestCase):
     def test_the_sliding_and_rocking_blocks_resonate_where_their_curves_say(self):
         # The coarse example (ten loaded columns): the massless runs of both
         # motions and a coupled run of each near its resonance, the sliding
-        # block's near 5.3 Hz, the rocking one's near 8.5 Hz.
+        # block's near 8.9 Hz, the rocking one's near 11.9 Hz (a light block,
+        # whose runs are short).
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "out")
             done = run_design(os.path.join(REPO, "examples", "faja-3m-malla-gruesa.txt"),
-                              "--mass", "18350", "--inertia", "17200", "--height", "0.75",
-                              "--operating", "7", "--motion", "horizontal,rocking", "--fr",
-                              "4.5,5,5.5,8,8.5,9", "--edge-check", "0", "--out", out,
+                              "--mass", "4590", "--inertia", "6400", "--height", "0.75",
+                              "--operating", "11", "--motion", "horizontal,rocking", "--fr",
+                              "8,8.5,9.5,11.5,12,12.5", "--edge-check", "0", "--out", out,
                               "--zapata", built_zapata(), "--jobs", "4", "--lang", "en")
             self.assertEqual(done.returncode, 0, done.stderr)
             with open(os.path.join(out, "diseno.json"), encoding="utf-8") as f:
                 answer = json.load(f)["sliding_rocking"]
             curves = {c["motion"]: c for c in answer["coupled_runs"]}
             self.assertEqual(sorted(curves), ["horizontal", "rocking"])
-            for motion, (lo, hi) in (("horizontal", (4.5, 5.5)), ("rocking", (8.0, 9.0))):
+            for motion, (lo, hi) in (("horizontal", (8.0, 9.5)), ("rocking", (11.5, 12.5))):
                 with self.subTest(motion=motion):
                     c = curves[motion]
                     self.assertTrue(lo < c["root_Hz"] < hi, c)
@@ -94,7 +95,7 @@ class RealDesignTest(unittest.TestCase):
             modes = answer["mode_frequencies_Hz"]
             self.assertEqual(len(modes), 1, modes)
             self.assertLess(modes[0], curves["horizontal"]["root_Hz"])
-            self.assertIn("1 of the two coupled modes between 4.5 and 9 Hz", done.stdout)
+            self.assertIn("1 of the two coupled modes between 8 and 12.5 Hz", done.stdout)
             # The coupling is the smaller term of the matrix, and every run
             # recorded the motion it was given.
             _, rows = read_table(os.path.join(out, "diseno-giro.csv"))
@@ -102,9 +103,9 @@ class RealDesignTest(unittest.TestCase):
                 kh, kr, khr = (float(r[k]) for k in ("Kh_re[N/m per m]", "Kr_re[N m per m]",
                                                      "Khr_re[N per m]"))
                 self.assertLess(abs(khr) / math.sqrt(kh * kr), 0.2, r)
-            footing = za.read_rigid_run(os.path.join(out, "giro_masa_18350_fr_8.5"))[3]
+            footing = za.read_rigid_run(os.path.join(out, "giro_masa_4590_fr_12"))[3]
             self.assertEqual((footing.mass, footing.inertia, footing.height),
-                             (18350.0, 17200.0, 0.75))
+                             (4590.0, 6400.0, 0.75))
             self.assertIn("--motion=rocking", footing.options)
 
     def test_one_transient_pair_meets_the_harmonic_design(self):
