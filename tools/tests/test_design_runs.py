@@ -28,6 +28,18 @@ from test_design_tool import REPO, read_table, run_design  # noqa: E402
 from test_sweep import built_zapata  # noqa: E402
 
 
+def smallest_without_dead_load(directory):
+    """The smallest grid's answers with Q0 = 0 (its settlement creeping
+    under the dead load would enter the fits) as DIR/input.txt; the path."""
+    with open(os.path.join(REPO, "examples", "malla-minima.txt"), "rb") as f:
+        answers = f.read().split(b"\n")
+    answers[12] = b"0"
+    source = os.path.join(directory, "input.txt")
+    with open(source, "wb") as f:
+        f.write(b"\n".join(answers))
+    return source
+
+
 @unittest.skipUnless(built_zapata(), "zapata is not built: set ZAPATA_EXE or build "
                      "build/release/zapata to run the real design")
 class RealDesignTest(unittest.TestCase):
@@ -35,13 +47,8 @@ class RealDesignTest(unittest.TestCase):
         # The smallest grid (26 x 41, two loaded columns of 1 m) without its
         # dead load, whose creeping settlement would enter the fits: a block
         # of 20 t per metre resonates near 6.6 Hz.
-        with open(os.path.join(REPO, "examples", "malla-minima.txt"), "rb") as f:
-            answers = f.read().split(b"\n")
-        answers[12] = b"0"
         with tempfile.TemporaryDirectory() as d:
-            source = os.path.join(d, "input.txt")
-            with open(source, "wb") as f:
-                f.write(b"\n".join(answers))
+            source = smallest_without_dead_load(d)
             out = os.path.join(d, "out")
             mass = 20000.0
             done = run_design(source, "--mass", f"{mass:g}", "--operating", "10", "--fr",
@@ -113,13 +120,8 @@ class RealDesignTest(unittest.TestCase):
         # pulse: the soil's impedance within 3 % and 3 degrees of the
         # harmonic runs' at every frequency, the resonance within 2 %, the
         # same verdict.
-        with open(os.path.join(REPO, "examples", "malla-minima.txt"), "rb") as f:
-            answers = f.read().split(b"\n")
-        answers[12] = b"0"
         with tempfile.TemporaryDirectory() as d:
-            source = os.path.join(d, "input.txt")
-            with open(source, "wb") as f:
-                f.write(b"\n".join(answers))
+            source = smallest_without_dead_load(d)
             tables, verdicts = {}, {}
             for method in ("harmonic", "transient"):
                 out = os.path.join(d, method)
