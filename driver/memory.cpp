@@ -135,6 +135,12 @@ MemoryRoom readMemoryRoom(const std::string &root, std::int64_t addressSpaceLimi
   return room;
 }
 
+// What the heap takes beyond the bytes counted here: the pages each mapped
+// block rounds up to and its headers, the set-up's small allocations. On
+// 801 x 421 points on three threads a limit the count left room in ran out at
+// the second segment's teams by less than this.
+constexpr std::int64_t heapOverhead = 1 << 20;
+
 std::int64_t memoryNeeded(const Grid &grid, const Settings &settings, int threads) {
   const std::int64_t nx = grid.nx, nz = grid.nz;
   const std::int64_t interior = (nx - 2) * (nz - 2);
@@ -146,7 +152,7 @@ std::int64_t memoryNeeded(const Grid &grid, const Settings &settings, int thread
   }
   const std::int64_t gridBytes = fieldBytes(nx, nz);
   std::int64_t fields = 16 * gridBytes + fieldBytes(interior, 3) + fieldBytes(nx, 2) +
-                        historyBytes(settings.ntTotal) + 4096;
+                        historyBytes(settings.ntTotal) + 4096 + heapOverhead;
   if (usesRigidFooting(settings)) {
     // The records of zapataRigida.txt, four values every twentieth step
     // (twelve with the block's motions).

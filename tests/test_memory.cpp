@@ -186,8 +186,10 @@ TEST(MemoryNeeded, CoversTheFieldsTheSetUpMakes) {
       // The absorbing layer's memory variables, beside the fields.
       const std::int64_t N = boundary == Boundary::Pml ? run.pmlCells : 0;
       const std::int64_t layer = 16 * (2 * N * run.nz + N * run.nx);
-      EXPECT_GE(needed, made + 19 * 4096 + layer + std::max(steps, scan));
-      EXPECT_LE(needed, made + 20 * 4096 + layer + 64 * 1024 +
+      // And a mebibyte for the heap's own overhead.
+      const std::int64_t heap = 1 << 20;
+      EXPECT_GE(needed, made + 19 * 4096 + heap + layer + std::max(steps, scan));
+      EXPECT_LE(needed, made + 20 * 4096 + heap + layer + 64 * 1024 +
                             std::max(steps, scan + (threads + 1) * 256 * 1024));
     }
   }
@@ -257,21 +259,21 @@ TEST(MemoryCheck, RefusesARunLargerThanTheTightestRoom) {
       {{-1, -1, -1}, ""},
       {{mapped, needed, needed}, ""},
       {{-1, -1, needed - 1},
-       "the run needs 3.1 MiB " + what +
-           "); the machine has 3.1 MiB available, free swap included"},
+       "the run needs 4.1 MiB " + what +
+           "); the machine has 4.1 MiB available, free swap included"},
       {{mapped - 1, 100 * MiB, needed},
        "the run needs " + mib(mapped) + " " + what +
            " on 1 thread, its stack included); the address-space limit (ulimit -v) leaves " +
            mib(mapped - 1)},
       {{-1, MiB, MiB / 2},
-       "the run needs 3.1 MiB " + what +
+       "the run needs 4.1 MiB " + what +
            "); the machine has 0.5 MiB available, free swap included"},
       {{mapped, MiB / 4, -1},
-       "the run needs 3.1 MiB " + what + "); the memory limit of its cgroup leaves 0.2 MiB"},
+       "the run needs 4.1 MiB " + what + "); the memory limit of its cgroup leaves 0.2 MiB"},
   };
-  // 3.1 MiB to one decimal.
-  ASSERT_GT(needed, 3.05 * MiB);
-  ASSERT_LT(needed, 3.15 * MiB);
+  // 4.1 MiB to one decimal.
+  ASSERT_GT(needed, 4.05 * MiB);
+  ASSERT_LT(needed, 4.15 * MiB);
   ASSERT_GT(mapped, needed);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.says);

@@ -174,7 +174,7 @@ TEST(Faults, EndsThatStopTheRunBeforeItsFiles) {
            41,
            dialogueUpTo(13),
            "zapata: severe (41): insufficient virtual memory\n"
-           "zapata: the run needs 1.23 GiB (the fields of 4001 x 2801 points, the history of "
+           "zapata: the run needs 1.24 GiB (the fields of 4001 x 2801 points, the history of "
            "100001 steps and the solver's working rows on 2 threads, their stacks included); the "
            "address-space limit (ulimit -v) leaves ",
            nullptr};
